@@ -1,0 +1,196 @@
+// Reference-counted strings, plain texts, _itoa and the text builder.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "value/array.h"
+#include "value/ref_string.h"
+#include "value/rvalue.h"
+#include "value_test_support.h"
+
+using namespace value_test;
+
+TEST(RefStringCreate, NullTextGivesRecordWithoutText)
+{
+    int before = LiveBlocks();
+    RValue v = Raw(VALUE_UNDEFINED);
+    QXCreateString(&v, static_cast<const char*>(nullptr));
+    EXPECT_EQ(v.kind, VALUE_STRING);
+    ASSERT_NE(v.pRefString, nullptr);
+    EXPECT_EQ(v.pRefString->get(), nullptr);
+    EXPECT_EQ(v.pRefString->size(), 0);
+    EXPECT_EQ(RefCount(v), 1);
+    EXPECT_EQ(LiveBlocks(), before);  // no text block
+    FREE_RValue(&v);                  // frees the record only
+    EXPECT_EQ(v.pRefString, nullptr);
+}
+
+TEST(RefStringCreate, CopiesTextAndClearsFlags)
+{
+    char text[] = "hello";
+    RValue v = Raw(VALUE_REAL);
+    v.flags = 7;
+    QXCreateString(&v, text);
+    text[0] = 'j';
+    EXPECT_STREQ(v.pRefString->get(), "hello");
+    EXPECT_EQ(v.pRefString->size(), 5);
+    EXPECT_EQ(v.flags, 0u);
+    FREE_RValue(&v);
+}
+
+TEST(RefStringCreate, OverSharedArrayDropsOneReference)
+{
+    QXRValue a, b;
+    QXRValue one(1.0);
+    SET_RValue(&a, &one, 0);
+    b = a;
+    RefDynamicArrayOfRValue* record = a.pRefArray;
+    ASSERT_EQ(record->refcount.load(), 2);
+    QXCreateString(&b, "text");
+    EXPECT_EQ(record->refcount.load(), 1);
+    EXPECT_EQ(b.kind, VALUE_STRING);
+}
+
+TEST(RefStringCreate, FromItsOwnText)
+{
+    QXRValue v("self");
+    QXCreateString(&v, v.pRefString->get());
+    EXPECT_STREQ(v.pRefString->get(), "self");
+}
+
+TEST(RefStringSetString, KeepsFlagsAndReleasesNothing)
+{
+    RValue v = Raw(VALUE_UNDEFINED);
+    v.flags = RVALUE_FLAG_ENUMERABLE | RVALUE_FLAG_WRITABLE;
+    QXSetString(&v, "attr");
+    EXPECT_EQ(v.kind, VALUE_STRING);
+    EXPECT_EQ(v.flags, RVALUE_FLAG_ENUMERABLE | RVALUE_FLAG_WRITABLE);
+    EXPECT_STREQ(v.pRefString->get(), "attr");
+    FREE_RValue(&v);
+}
+
+TEST(RefStringShare, RecordSharedByManyFreesTextOnce)
+{
+    int before = LiveBlocks();
+    RefString* record = RefString::assign("shared");
+    RValue a = Raw(VALUE_UNDEFINED), b = Raw(VALUE_UNDEFINED);
+    QXCreateString(&a, record);
+    QXCreateString(&b, record);
+    EXPECT_EQ(record->m_refCount.load(), 3);
+    EXPECT_EQ(a.pRefString, record);
+    record->dec();  // the maker's reference
+    FREE_RValue(&a);
+    EXPECT_STREQ(b.pRefString->get(), "shared");
+    FREE_RValue(&b);
+    EXPECT_EQ(LiveBlocks(), before);
+}
+
+TEST(RefStringShare, RecordReassignedToItsOnlyHolder)
+{
+    QXRValue v("only");
+    RefString* record = v.pRefString;
+    QXCreateString(&v, record);  // must not free the record before taking it
+    EXPECT_EQ(v.pRefString, record);
+    EXPECT_EQ(RefCount(v), 1);
+    EXPECT_STREQ(v.pRefString->get(), "only");
+}
+
+TEST(RefStringText, DupAndAdd)
+{
+    EXPECT_EQ(QXStrDup(nullptr), nullptr);
+    char* dup = QXStrDup("abc");
+    EXPECT_STREQ(dup, "abc");
+    QXStrFree(dup);
+
+    char* joined = QXZVL_AddString("ab", "cd");
+    EXPECT_STREQ(joined, "abcd");
+    QXStrFree(joined);
+
+    const char* one = "x";
+    char* onlySecond = QXZVL_AddString(nullptr, one);
+    EXPECT_STREQ(onlySecond, "x");
+    EXPECT_NE(onlySecond, one);
+    QXStrFree(onlySecond);
+
+    char* onlyFirst = QXZVL_AddString("y", nullptr);
+    EXPECT_STREQ(onlyFirst, "y");
+    QXStrFree(onlyFirst);
+
+    EXPECT_EQ(QXZVL_AddString(nullptr, nullptr), nullptr);
+}
+
+TEST(RefStringText, Strnlen)
+{
+    EXPECT_EQ(QXstrnlen("abc", 2), 2);
+    EXPECT_EQ(QXstrnlen("abc", 10), 3);
+    EXPECT_EQ(QXstrnlen("", 5), 0);
+    EXPECT_EQ(QXstrnlen("abc", 0), 0);
+}
+
+TEST(RefStringItoa, Table)
+{
+    struct Case {
+        int value;
+        int radix;
+        const char* text;
+    } cases[] = {
+        {INT_MIN, 10, "-2147483648"},
+        {255, 16, "ff"},
+        {5, 1, ""},
+        {5, 37, ""},
+        {0, 10, "0"},
+        {-255, 16, "-ff"},
+        {35, 36, "z"},
+        {INT_MAX, 2, "1111111111111111111111111111111"},
+        {INT_MIN, 2, "-10000000000000000000000000000000"},
+        {INT_MIN, 16, "-80000000"},
+        {123456, 10, "123456"},
+    };
+    for (const Case& c : cases) {
+        char buffer[34];
+        std::memset(buffer, '#', sizeof buffer);
+        EXPECT_EQ(_itoa(c.value, buffer, c.radix), buffer);
+        EXPECT_STREQ(buffer, c.text) << c.value << " radix " << c.radix;
+    }
+}
+
+TEST(RefStringBuilder, NullTextChangesNothing)
+{
+    QXStrBuilder builder;
+    builder << static_cast<const char*>(nullptr);
+    EXPECT_EQ(builder.m_pText, nullptr);
+    EXPECT_EQ(builder.m_capacity, 0);
+    EXPECT_EQ(builder.m_length, 0);
+}
+
+TEST(RefStringBuilder, GrowsByHalf)
+{
+    QXStrBuilder builder;
+    builder << "abc";
+    EXPECT_EQ(builder.m_capacity, 6);
+    EXPECT_EQ(builder.m_length, 3);
+    builder << "def";
+    EXPECT_EQ(builder.m_capacity, 9);
+    EXPECT_EQ(builder.m_length, 6);
+    EXPECT_STREQ(builder.m_pText, "abcdef");
+    // A text much longer than the block: (n + length) * 3 / 2.
+    builder << "0123456789012345678";  // n = 20, length 6 -> 39
+    EXPECT_EQ(builder.m_capacity, 39);
+    EXPECT_STREQ(builder.m_pText, "abcdef0123456789012345678");
+}
+
+TEST(RefStringBuilder, IntsAndValues)
+{
+    QXRValue text("t");
+    QXRValue number(2.5);
+    QXRValue array;
+    QXRValue one(1.0);
+    SET_RValue(&array, &one, 0);
+
+    QXStrBuilder builder;
+    builder << "n=" << -42 << " " << number << " " << text << " " << array;
+    EXPECT_STREQ(builder.m_pText, "n=-42 2.50 t { { 1 },  }");
+    EXPECT_EQ(builder.m_length, static_cast<int>(std::strlen(builder.m_pText)));
+}
