@@ -1,16 +1,26 @@
 #include "code/error.h"
+#include "code/timeline.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "code/code.h"
+#include "code/err_stream_console.h"
+#include "code/events.h"
+#include "net/profiler.h"
+#include "runtime/io_clear.h"
+#include "runtime/object.h"
 #include "runtime/room_change.h"
+#include "runtime/stack_trace.h"
 #include "shell/message.h"
 #include "value/console.h"
 
 bool aborterror = false;
 bool Code_Error_Occured = false;
+RefString* Code_Error_String = nullptr;
 RefString* Display_Error_Message = nullptr;
 bool Display_Error_Occurred = false;
 bool option_displayerrors = true;
@@ -18,28 +28,52 @@ bool option_aborterrors = false;
 bool g_fNoErrorWindow = false;
 bool g_fSuppressErrors = false;
 bool g_bLaunchedFromPlayer = false;
+const char* g_pszDebuggerErrorMsg = nullptr;
+const char* g_ShaderErrorName = nullptr;
+bool g_ShaderVorP = false;
 
 void (*g_pfnErrorExit)(int status) = std::exit;
 
+Code_Error ErrorForm;
+
+// The timeline table's name of a timeline index. Until the timeline table
+// defines it, no timeline exists.
+
 namespace {
 
-// Drops the last error text's reference at process exit.
-struct DisplayErrorOwner {
-    ~DisplayErrorOwner()
+constexpr int kRuleLength = 92;
+
+// Drops the references to the last error texts at process exit.
+struct ErrorTextOwner {
+    ~ErrorTextOwner()
     {
         if (Display_Error_Message != nullptr) Display_Error_Message->dec();
         Display_Error_Message = nullptr;
+        if (Code_Error_String != nullptr) Code_Error_String->dec();
+        Code_Error_String = nullptr;
     }
-} s_displayErrorOwner;
+} s_errorTextOwner;
 
-// The event context of the report. Event dispatch does not exist yet, so
-// there is no current event: the action number is that of the first action
-// and the event and object names are empty.
-constexpr int kCurrentActionIndex = 0;
-const char* const kEventName = "";
-const char* const kObjectName = "";
+// Ends the game after a fatal report: through the game-end command when
+// the authoring tool started it, else by leaving the process.
+void EndAfterFatal(int status)
+{
+    if (g_bLaunchedFromPlayer) {
+        QXZVL_game_end();
+        return;
+    }
+    g_pfnErrorExit(status);
+}
 
 }  // namespace
+
+void Code_Error::Create() {}
+
+int Code_Error::Show()
+{
+    ShowMessage(m_text != nullptr ? m_text : "");
+    return 1;
+}
 
 void QXError(const char* format, ...)
 {
@@ -55,36 +89,74 @@ void QXError(const char* format, ...)
     if (g_fSuppressErrors) return;
 
     Error_Show_Action(text, true);
-    if (g_bLaunchedFromPlayer) {
-        QXZVL_game_end();
-        return;
-    }
-    g_pfnErrorExit(1);
+    EndAfterFatal(1);
+}
+
+void VMError(VMExec* /*frame*/, const char* format, ...)
+{
+    Code_Error_Occured = true;
+    // While errors are suppressed the frame is to be stopped so that the
+    // interpreter leaves it; that is the interpreter's part once its frame
+    // record exists.
+    if (g_fSuppressErrors) return;
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+
+    Error_Show_Action(text, true);
+    EndAfterFatal(-1);
 }
 
 void Error_Show_Action(const char* message, bool fatal)
 {
     if (message == nullptr) message = "";
     const char* prefix = fatal ? "FATAL " : "";
-    int actionNumber = kCurrentActionIndex + 1;
+    // The interpreter frame may later name the object action from its debug
+    // information; without a frame it is the event's action index.
+    const int actionNumber = Current_Action_Index + 1;
+    const std::string dashes(kRuleLength, '-');
+    const std::string hashes(kRuleLength, '#');
 
-    // The compiled game's call stack is added here once it is kept.
-    std::string callStack(92, '-');
-    callStack += '\n';
+    TErrStreamConsole callStack;
+    callStack.Output("%s\n", dashes.c_str());
+    if (g_ppQXStackTrace != nullptr) {
+        for (const SQXStackTrace* record = *g_ppQXStackTrace; record != nullptr; record = record->pNext) {
+            const char* name = record->pName != nullptr ? record->pName : "";
+            if (record->line < 0)
+                callStack.Output("called from - %s\n", name);
+            else
+                callStack.Output("called from - %s (line %d)\n", name, record->line);
+        }
+    }
 
+    // At most 32766 characters of the header are kept.
     static char header[32768];
-    std::snprintf(header, sizeof header - 1, "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", prefix,
-                  actionNumber, kEventName, kObjectName, message);
+    if (Current_Event_Type == EVENT_TIMELINE) {
+        std::snprintf(header, sizeof header - 1,
+                      "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s", prefix, actionNumber,
+                      Current_Event_Number, TimeLine_Name(Current_Object), message);
+    } else if (Current_Event_Type == EVENT_SHADER) {
+        const char* title = g_ShaderVorP ? "FATAL ERROR in Fragment Shader compilation\n\nShaderName: "
+                                         : "FATAL ERROR in Vertex Shader compilation\n\nShaderName: ";
+        std::snprintf(header, sizeof header - 1, "%s%s\n\n\n%s\n", title,
+                      g_ShaderErrorName != nullptr ? g_ShaderErrorName : "", message);
+    } else {
+        std::snprintf(header, sizeof header - 1, "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", prefix,
+                      actionNumber, Get_Event_Name(Current_Event_Type, Current_Event_Number),
+                      Object_Name(Current_Object), message);
+    }
 
-    std::string report(92, '#');
-    report += '\n';
-    report += header;
-    report += '\n';
-    report.append(92, '#');
-    report += '\n';
-    report += callStack;
+    // The byte-code frame's line (" at %s (line %d) - %s\n" or "at %s\n")
+    // goes after the header once the interpreter frame exists.
+    TErrStreamConsole report;
+    report.Output("%s\n", hashes.c_str());
+    report.Output("%s\n", header);
+    report.Output("%s\n", hashes.c_str());
+    report.Output("%s", callStack.Text());
 
-    if (!aborterror) Error_Show(report.c_str(), fatal);
+    if (!aborterror) Error_Show(report.Text(), fatal);
 }
 
 void Error_Show(const char* message, bool abort)
@@ -92,13 +164,16 @@ void Error_Show(const char* message, bool abort)
     if (aborterror) return;
     if (message == nullptr) message = "";
     abort = abort || option_aborterrors;
+    // Leaving full-screen mode comes first; the window never covers the
+    // screen exclusively here, so there is nothing to leave.
     if (!g_fNoErrorWindow && option_displayerrors) {
         if (abort)
             ShowForm(message, false);
         else
             abort = ShowForm(message, true) != 0;
     }
-    // Keyboard and mouse state are cleared here once input exists.
+    // No key press or click may survive the window.
+    IO_Clear();
 
     RefString* previous = Display_Error_Message;
     Display_Error_Message = RefString::assign(message);
@@ -113,7 +188,7 @@ void Error_Show(const char* message, bool abort)
     }
 }
 
-int ShowForm(const char* text, bool /*ignore*/)
+int ShowForm(const char* text, bool ignore)
 {
     if (text == nullptr) text = "";
     // A rule, then the text line by line with CR LF breaks: any pair of
@@ -135,8 +210,67 @@ int ShowForm(const char* text, bool /*ignore*/)
         }
     }
     window += line;
-    size_t limit = 2 * std::char_traits<char>::length(text) + 255;
+    const size_t limit = 2 * std::strlen(text) + 255;
     if (window.size() > limit) window.resize(limit);
-    // No debugger can be connected: the window's one answer ends the game.
-    return ShowMessage(window.c_str()) == 1 ? 1 : 0;
+
+    ErrorForm.m_text = window.c_str();
+    ErrorForm.m_ignore = ignore;
+    int answer;
+    if (DebuggerIsConnected()) {
+        // The debugger shows the error itself and decides when the game
+        // goes on.
+        g_pszDebuggerErrorMsg = window.c_str();
+        DebuggerMessageLoop();
+        g_pszDebuggerErrorMsg = nullptr;
+        answer = 0;
+    } else {
+        answer = ErrorForm.Show() == 1 ? 1 : 0;
+    }
+    ErrorForm.m_text = nullptr;
+    return answer;
+}
+
+void Code_Report_Error(CCode* code, int position, const char* message)
+{
+    if (Code_Error_Occured) return;
+    Code_Error_Occured = true;
+    if (Code_Error_String != nullptr) Code_Error_String->dec();
+    Code_Error_String = nullptr;
+    if (message == nullptr) message = "";
+
+    const char* source = code != nullptr && code->GetText() != nullptr ? code->GetText() : "";
+    const int length = static_cast<int>(std::strlen(source));
+    if (position < 0) position = 0;
+    if (position > length) position = length;
+
+    // Line and column of the position; a carriage return takes no column.
+    int line = 1;
+    int column = 0;
+    int lineStart = 0;
+    for (int i = 0; i < position; ++i) {
+        if (source[i] == '\n') {
+            ++line;
+            column = 0;
+            lineStart = i + 1;
+        } else if (source[i] != '\r') {
+            ++column;
+        }
+    }
+    const char* lineEnd = std::strchr(source + lineStart, '\n');
+    const std::string lineText(source + lineStart, lineEnd != nullptr ? lineEnd : source + length);
+
+    // The texts are sized to fit: nothing of them is cut.
+    const bool isCode = code != nullptr && code->m_kind == CODE_KIND_CODE;
+    int size = isCode ? std::snprintf(nullptr, 0, "Error in code at line %d:\n   %s\n\nat position %d: %s", line,
+                                      lineText.c_str(), column + 1, message)
+                      : std::snprintf(nullptr, 0, "Error in expression: %s\n position %d: %s", source, column + 1,
+                                      message);
+    std::string text(static_cast<size_t>(size), '\0');
+    if (isCode)
+        std::snprintf(text.data(), text.size() + 1, "Error in code at line %d:\n   %s\n\nat position %d: %s", line,
+                      lineText.c_str(), column + 1, message);
+    else
+        std::snprintf(text.data(), text.size() + 1, "Error in expression: %s\n position %d: %s", source, column + 1,
+                      message);
+    Code_Error_String = RefString::assign(text.c_str());
 }

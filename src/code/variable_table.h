@@ -1,7 +1,4 @@
 #pragma once
-// Counts of the variable name tables. The tables themselves (names, slot
-// ids, lookups) come with the variable store.
-
-// The number of instance-variable names known; objects made for scripts get
-// this many property slots.
-inline int g_nInstanceVariables = 0;
+// The variable tables as their users see them: the name tables and the
+// instance-variable count live in variable_names.h.
+#include "code/variable_names.h"

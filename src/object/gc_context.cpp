@@ -1,13 +1,150 @@
 #include "object/gc_context.h"
 
+#include <cstdlib>
+
+#include "object/object_base.h"
+#include "value/console.h"
+#include "value/hash_map.h"
+#include "value/memory_manager.h"
+
+bool g_fJSGarbageCollection = false;
+
+QXObjectBase** g_ContextStack = nullptr;
+int32_t g_ContextStackTop = 0;
+int32_t g_ContextStackMax = 0;
+
 uint64_t g_nPotentialRootCalls = 0;
+
+namespace {
+
+// The efficiency a generation starts with, before any collection measured it.
+constexpr float kInitialCollectionEfficiency = 4096.0f;
+
+}  // namespace
+
+CGCGeneration g_GCGens[kGCGenerations] = {CGCGeneration(0), CGCGeneration(1), CGCGeneration(2), CGCGeneration(3)};
+
+namespace {
+
+// Frees the object runtime at process exit, so whatever game code or tests
+// left alive is released. It is defined after g_GCGens in this file so that
+// it is destroyed before them: the shutdown empties their root sets.
+struct ObjectRuntimeOwner {
+    ObjectRuntimeOwner() = default;
+    ObjectRuntimeOwner(const ObjectRuntimeOwner&) = delete;
+    ObjectRuntimeOwner& operator=(const ObjectRuntimeOwner&) = delete;
+    ~ObjectRuntimeOwner() { FINALIZE_ObjectRuntime(); }
+};
+ObjectRuntimeOwner s_objectRuntimeOwner;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Context stack
+
+void PushContextStack(QXObjectBase* obj)
+{
+    if (!g_fJSGarbageCollection) return;
+    if (g_ContextStackTop == g_ContextStackMax) {
+        int32_t grown = g_ContextStackMax == 0 ? 1 : g_ContextStackMax * 2;
+        auto* block = static_cast<QXObjectBase**>(MemoryManager::ReAlloc(
+            g_ContextStack, sizeof(QXObjectBase*) * static_cast<size_t>(grown), __FILE__, __LINE__, false));
+        if (block == nullptr) {
+            // A push that cannot be kept would unbalance every later pop.
+            rel_csol->Output("%s", "Out of memory growing the object context stack\n");
+            std::abort();
+        }
+        g_ContextStack = block;
+        g_ContextStackMax = grown;
+    }
+    g_ContextStack[g_ContextStackTop++] = obj;
+}
+
+void PopContextStack()
+{
+    if (g_ContextStackTop > 0) --g_ContextStackTop;
+}
 
 QXObjectBase* GetContextStackTop()
 {
-    return nullptr;
+    return g_ContextStackTop < 1 ? nullptr : g_ContextStack[g_ContextStackTop - 1];
 }
 
-void DeterminePotentialRoot(QXObjectBase* /*container*/, QXObjectBase* /*stored*/)
+// ---------------------------------------------------------------------------
+// Generations
+
+CGCGeneration::CGCGeneration(int level)
+    : m_roots(new CGCRootSet()),
+      m_dynamicRoots(nullptr),
+      m_dynamicRootCount(0),
+      m_dynamicRootCapacity(0),
+      m_level(level),
+      m_lastCollectionFrame(-1),
+      m_referenceTouched(0),
+      m_lastTouched(0),
+      m_lastFreed(0),
+      m_efficiency(kInitialCollectionEfficiency),
+      m_previousRootAge(0),
+      m_rootAge(0),
+      m_referenceGeneration(0),
+      m_lastDuration(0)
+{
+}
+
+CGCGeneration::~CGCGeneration()
+{
+    delete m_roots;
+    m_roots = nullptr;
+    if (m_dynamicRoots != nullptr) MemoryManager::Free(m_dynamicRoots);
+    m_dynamicRoots = nullptr;
+    m_dynamicRootCount = 0;
+    m_dynamicRootCapacity = 0;
+}
+
+void CGCGeneration::AddRootIndex(int32_t index)
+{
+    // m_roots is null only outside the program's lifetime of the records.
+    if (index < 0 || m_roots == nullptr) return;
+    m_roots->Insert(index, index);
+}
+
+void CGCGeneration::AddRoot(QXObjectBase* obj)
+{
+    if (obj != nullptr) AddRootIndex(obj->m_slotIndex);
+}
+
+void CGCGeneration::RemoveRoot(QXObjectBase* obj)
+{
+    if (obj != nullptr && m_roots != nullptr) m_roots->Delete(obj->m_slotIndex);
+}
+
+void CGCGeneration::ResetRoots()
+{
+    delete m_roots;
+    m_roots = new CGCRootSet();
+}
+
+// ---------------------------------------------------------------------------
+// Write barrier
+
+void DeterminePotentialRoot(QXObjectBase* container, QXObjectBase* stored)
 {
     ++g_nPotentialRootCalls;
+    if (stored == nullptr || container == nullptr || !g_fJSGarbageCollection) return;
+    const int32_t gs = stored->m_generation;
+    const int32_t gc = container->m_generation;
+    if (gs >= gc) return;  // the common case: no older object hides a younger one
+    if (gs < 0 || gs >= kGCGenerations) return;
+    g_GCGens[gs].AddRootIndex(stored->m_slotIndex);
+    const int32_t last = gc < kGCGenerations ? gc : kGCGenerations;
+    for (int32_t g = gs + 1; g < last; ++g) g_GCGens[g].AddRootIndex(container->m_slotIndex);
+}
+
+void FINALIZE_GCContext()
+{
+    if (g_ContextStack != nullptr) MemoryManager::Free(g_ContextStack);
+    g_ContextStack = nullptr;
+    g_ContextStackTop = 0;
+    g_ContextStackMax = 0;
+    for (CGCGeneration& gen : g_GCGens) gen.ResetRoots();
 }

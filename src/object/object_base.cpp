@@ -1,47 +1,59 @@
 #include "object/object_base.h"
 
-#include <unordered_set>
-
+#include "code/variable_names.h"
 #include "object/function_call.h"
+#include "object/gc_context.h"
 #include "object/property.h"
+#include "object/slot_table.h"
+#include "object/value_pool.h"
+#include "value/hash_map.h"
 #include "value/memory_manager.h"
 
 uint32_t QXObjectBase::ms_currentCounter = 0;
 QXObjectBase* QXObjectBase::ms_pFreeList = nullptr;
 
+QXObjectBase* g_pGlobal = nullptr;
+QXObjectBase* g_pScopeHead = nullptr;
+
 namespace {
 
-// Every object alive, free-listed ones included. Until the collector owns
-// objects, this list does: whatever is left at process exit is deleted.
-struct ObjectRegistry {
-    std::unordered_set<QXObjectBase*> objects;
-    ~ObjectRegistry()
-    {
-        QXObjectBase::ms_pFreeList = nullptr;
-        while (!objects.empty()) delete *objects.begin();  // the destructor unregisters
-    }
-};
-
-ObjectRegistry& Registry()
+RValue UnsetValue()
 {
-    static ObjectRegistry registry;
-    return registry;
+    RValue v;
+    v.v64 = 0;
+    v.flags = 0;
+    v.kind = VALUE_UNSET;
+    return v;
+}
+
+// A "dispose" property counts only when it holds a function object. Any
+// other kind (an array, an accessor, a pointer ...) is simply no dispose
+// function, never an error: freeing an object must not stop the game.
+bool IsFunctionValue(const RValue& v)
+{
+    return KIND_RValue(&v) == VALUE_OBJECT && JS_IsCallable_Object(v.pObj);
 }
 
 }  // namespace
 
+// ---------------------------------------------------------------------------
+// Making and destroying
+
 QXObjectBase::QXObjectBase(int slotCount, int defaultKind)
 {
     ResetAsNew(static_cast<unsigned>(slotCount), defaultKind);
-    Registry().objects.insert(this);
 }
 
 QXObjectBase::~QXObjectBase()
 {
-    ReleaseValues();
-    MemoryManager::Free(m_pAllocTrace);
+    if (m_slotIndex >= 0 && g_slotObjects.Get(m_slotIndex) == this) QXSlotTable_Clear(m_slotIndex);
+    m_slotIndex = -1;
+    ReleasePropertyMap([](RValue* v) { RValuePool_Give(v); });
+    ReleaseDenseValues();
+    m_pPrototype = nullptr;
+    m_slotCount = 0;
+    if (m_pAllocTrace != nullptr) MemoryManager::Free(m_pAllocTrace);
     m_pAllocTrace = nullptr;
-    Registry().objects.erase(this);
 }
 
 void QXObjectBase::ResetAsNew(unsigned slotCount, int defaultKind)
@@ -49,8 +61,9 @@ void QXObjectBase::ResetAsNew(unsigned slotCount, int defaultKind)
     m_denseValues = nullptr;
     m_pNextFree = nullptr;
     m_pScopeLink = nullptr;
-    // The two debug pointers are recorded only by the interpreter's debug
-    // mode, which does not exist yet.
+    // The debug pointers are recorded only in the interpreter's debug mode,
+    // which does not exist yet; the memory manager keeps no stack traces on
+    // this platform anyway.
     m_pAllocTrace = nullptr;
     m_pCreationCallStack = nullptr;
     m_pPrototype = nullptr;
@@ -71,19 +84,31 @@ void QXObjectBase::ResetAsNew(unsigned slotCount, int defaultKind)
     m_visitMark = 0;
 }
 
-void QXObjectBase::ReleaseValues()
+template <typename Give>
+void QXObjectBase::ReleasePropertyMap(Give&& give)
 {
-    if (m_denseValues != nullptr) {
-        for (uint32_t i = 0; i < m_capacity; ++i) {
-            FREE_RValue(&m_denseValues[i]);
-            SET_Undefined(&m_denseValues[i]);
-        }
-        MemoryManager::Free(m_denseValues);
-        m_denseValues = nullptr;
+    if (m_pPropertyMap == nullptr) return;
+    for (auto& entry : *m_pPropertyMap) {
+        RValue* v = entry.m_value;
+        FREE_RValue(v);
+        SET_Undefined(v);
+        give(v);
     }
+    delete m_pPropertyMap;
+    m_pPropertyMap = nullptr;
+}
+
+void QXObjectBase::ReleaseDenseValues()
+{
+    if (m_denseValues == nullptr) return;
+    for (uint32_t i = 0; i < m_capacity; ++i) {
+        FREE_RValue(&m_denseValues[i]);
+        SET_Undefined(&m_denseValues[i]);
+    }
+    MemoryManager::Free(m_denseValues);
+    m_denseValues = nullptr;
     m_capacity = 0;
     m_slotCount = 0;
-    m_pPrototype = nullptr;
 }
 
 QXObjectBase* QXObjectBase::Alloc(unsigned slotCount, int defaultKind, bool dense)
@@ -93,7 +118,9 @@ QXObjectBase* QXObjectBase::Alloc(unsigned slotCount, int defaultKind, bool dens
         ms_pFreeList = obj->m_pNextFree;
         obj->ResetAsNew(slotCount, defaultKind);
     } else {
-        obj = new QXObjectBase(static_cast<int>(slotCount), defaultKind);  // the registry owns it
+        // Owned by the collector through the slot table (and at shutdown by
+        // FINALIZE_ObjectRuntime).
+        obj = new QXObjectBase(static_cast<int>(slotCount), defaultKind);
     }
     if (dense && slotCount > 0) {
         auto* values = static_cast<RValue*>(
@@ -104,8 +131,7 @@ QXObjectBase* QXObjectBase::Alloc(unsigned slotCount, int defaultKind, bool dens
         }
         obj->m_capacity = values != nullptr ? slotCount : 0;
     }
-    // No slot table yet: the object has no slot index.
-    obj->m_slotIndex = -1;
+    QXSlotTable_Enter(obj);
     obj->m_generation = 0;
     obj->m_creationCounter = ms_currentCounter;
     return obj;
@@ -115,26 +141,42 @@ void QXObjectBase::Free(QXObjectBase* obj)
 {
     if (obj == nullptr) return;
     if (obj->m_kind == OBJECT_KIND_FUNCTION) {
-        delete obj;
+        // Function objects are never reused.
+        delete obj;  // the destructor clears the slot-table entry
         return;
     }
-    obj->m_slotIndex = -1;
-    obj->m_generation = 0;
+    if (obj->m_slotIndex != -1) {
+        QXSlotTable_Clear(obj->m_slotIndex);
+        obj->m_slotIndex = -1;
+        obj->m_generation = 0;
+    }
     if (obj->m_kind == OBJECT_KIND_PLAIN && obj->m_denseValues == nullptr) {
-        RValue dispose;
-        dispose.v64 = 0;
-        dispose.flags = 0;
-        dispose.kind = VALUE_UNSET;
+        RValue dispose = UnsetValue();
         JS_GetProperty(obj, &dispose, "dispose");
-        if (KIND_RValue(&dispose) != VALUE_UNSET && JS_IsCallable(dispose))
-            Call_RValue(obj, nullptr, &dispose, 0, nullptr);
+        if (IsFunctionValue(dispose)) Call_RValue(obj, nullptr, &dispose, 0, nullptr);
         FREE_RValue(&dispose);
     }
     obj->m_className = nullptr;
-    obj->ReleaseValues();
+    obj->m_pPrototype = nullptr;
+    FreeVars(obj, nullptr, nullptr);
     obj->m_pNextFree = ms_pFreeList;
     ms_pFreeList = obj;
     obj->m_pScopeLink = nullptr;
+}
+
+void QXObjectBase::FreeVars(QXObjectBase* obj, RValue** freeList, RValue** freeTail)
+{
+    if (obj == nullptr) return;
+    obj->ReleaseDenseValues();
+    if (freeList != nullptr) {
+        obj->ReleasePropertyMap([freeList, freeTail](RValue* v) {
+            if (freeTail != nullptr && *freeTail == nullptr) *freeTail = v;
+            RValuePool_Push(freeList, v);
+        });
+    } else {
+        obj->ReleasePropertyMap([](RValue* v) { RValuePool_Give(v); });
+    }
+    obj->m_pPrototype = nullptr;
 }
 
 void QXObjectBase::FreeAll()
@@ -146,19 +188,176 @@ void QXObjectBase::FreeAll()
     }
 }
 
+RValue QXObjectBase::GetDispose(QXObjectBase* obj)
+{
+    RValue dispose = UnsetValue();
+    if (obj == nullptr || obj->m_kind != OBJECT_KIND_PLAIN || obj->m_denseValues != nullptr ||
+        (obj->m_flags & OBJECT_FLAG_DISPOSE_CALLED) != 0)
+        return dispose;
+    JS_GetProperty(obj, &dispose, "dispose");
+    if (KIND_RValue(&dispose) != VALUE_UNSET && !IsFunctionValue(dispose)) {
+        FREE_RValue(&dispose);
+        dispose = UnsetValue();
+    }
+    return dispose;
+}
+
+// ---------------------------------------------------------------------------
+// Property values
+
+RValue* QXObjectBase::InternalGetQXVar(int slot)
+{
+    if (m_pPropertyMap == nullptr) m_pPropertyMap = new CPropertyMap();  // 8 buckets
+    RValue** found = m_pPropertyMap->Find(slot);
+    if (found != nullptr) return *found;
+    RValue* v = RValuePool_Take();
+    if (v == nullptr) return nullptr;
+    // A fresh cell holds recycled or fill bytes; flags 0 keeps a stale
+    // "owned" bit from ever deleting a pointer stored here later.
+    v->v64 = 0;
+    v->flags = 0;
+    v->kind = m_defaultKind;
+    m_pPropertyMap->Insert(slot, v);
+    return v;
+}
+
+RValue* QXObjectBase::InternalGetQXVarRef(int slot)
+{
+    return InternalGetQXVar(slot);
+}
+
+RValue* QXObjectBase::SlotValue(int id)
+{
+    if (id < 0) return nullptr;
+    if (m_denseValues != nullptr && static_cast<uint32_t>(id) < m_capacity) return &m_denseValues[id];
+    return InternalGetQXVar(id);
+}
+
+RValue* QXObjectBase::FindValue(const char* name)
+{
+    return SlotValue(Code_Variable_Find_Slot_From_Name(this, name));
+}
+
+RValue* QXObjectBase::FindOrAllocValue(const char* name)
+{
+    return SlotValue(Code_Variable_FindAlloc_Slot_From_Name(this, name));
+}
+
+RValue* QXObjectBase::AddTarget(const char* name)
+{
+    if (!IsExtensible()) return nullptr;
+    return SlotValue(Code_Variable_FindAlloc_Slot_From_Name(this, name));
+}
+
+void QXObjectBase::Add(const char* name, QXObjectBase* obj, int flags)
+{
+    RValue* target = AddTarget(name);
+    if (target == nullptr) return;
+    FREE_RValue(target);
+    target->pObj = obj;
+    target->kind = VALUE_OBJECT;
+    target->flags = static_cast<uint32_t>(flags);
+    if (obj != nullptr && g_fJSGarbageCollection) DeterminePotentialRoot(this, obj);
+}
+
+void QXObjectBase::Add(const char* name, bool b, int flags)
+{
+    RValue* target = AddTarget(name);
+    if (target == nullptr) return;
+    FREE_RValue(target);
+    target->val = b ? 1.0 : 0.0;
+    target->kind = VALUE_BOOL;
+    target->flags = static_cast<uint32_t>(flags);
+}
+
+void QXObjectBase::Add(const char* name, int n, int flags)
+{
+    Add(name, static_cast<double>(n), flags);
+}
+
+void QXObjectBase::Add(const char* name, double d, int flags)
+{
+    RValue* target = AddTarget(name);
+    if (target == nullptr) return;
+    FREE_RValue(target);
+    target->val = d;
+    target->kind = VALUE_REAL;
+    target->flags = static_cast<uint32_t>(flags);
+}
+
+void QXObjectBase::Add(const char* name, const char* text, int flags)
+{
+    RValue* target = AddTarget(name);
+    if (target == nullptr) return;
+    // The copy is made before the old value goes: text may be the old
+    // string's own text.
+    RValue fresh = UnsetValue();
+    QXSetString(&fresh, text);
+    FREE_RValue(target);
+    target->pRefString = fresh.pRefString;
+    target->kind = VALUE_STRING;
+    target->flags = static_cast<uint32_t>(flags);
+}
+
+void QXObjectBase::Add(const char* name, void* p, int flags)
+{
+    RValue* target = AddTarget(name);
+    if (target == nullptr) return;
+    // Storing the pointer the property already owns again must not delete it.
+    if (KIND_RValue(target) != VALUE_PTR || target->ptr != p) FREE_RValue(target);
+    target->ptr = p;
+    target->kind = VALUE_PTR;
+    target->flags = static_cast<uint32_t>(flags);
+}
+
+void QXObjectBase::Add(const char* name, RValue& v, int flags)
+{
+    RValue* target = AddTarget(name);
+    if (target == nullptr) return;
+    // Copied first (v may be the target itself), with this object as the
+    // barrier's container; then only a string or array is released.
+    RValue copy;
+    PushContextStack(this);
+    COPY_RValue(&copy, &v);
+    PopContextStack();
+    const uint32_t oldKind = KIND_RValue(target);
+    if (oldKind == VALUE_STRING || oldKind == VALUE_ARRAY) FREE_RValue__Pre(target);
+    MOVE_RValue(target, &copy);
+    target->flags = static_cast<uint32_t>(flags);
+}
+
+void QXObjectBase::AssignVars(QXObjectBase* other)
+{
+    if (other == nullptr || other == this || other->m_pPropertyMap == nullptr) return;
+    if (m_pPropertyMap == nullptr) m_pPropertyMap = new CPropertyMap();  // 8 buckets
+    for (auto& entry : *other->m_pPropertyMap) {
+        const RValue* source = entry.m_value;
+        RValue** existing = m_pPropertyMap->Find(entry.m_key);
+        RValue* target = existing != nullptr ? *existing : RValuePool_Take();
+        if (target == nullptr) return;
+        RValue copy;
+        COPY_RValue(&copy, source);
+        if (existing != nullptr) FREE_RValue(target);
+        MOVE_RValue(target, &copy);
+        if (existing == nullptr) m_pPropertyMap->Insert(entry.m_key, target);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Function objects
+
 CScriptRef::CScriptRef(int slotCount, int defaultKind)
     : QXObjectBase(slotCount, defaultKind),
       m_pScript(nullptr),
       m_callCppBuiltin(nullptr),
+      m_scope(UnsetValue()),
+      m_boundThis(UnsetValue()),
       m_pCode(nullptr),
       m_hasInstance(nullptr),
       m_construct(nullptr)
 {
     m_kind = OBJECT_KIND_FUNCTION;
-    m_scope.v64 = 0;
-    m_scope.flags = 0;
-    m_scope.kind = VALUE_UNSET;
-    m_boundThis = m_scope;
+    QXSlotTable_Enter(this);
 }
 
 CScriptRef::~CScriptRef()
@@ -171,4 +370,45 @@ CScriptRef::~CScriptRef()
 bool JS_IsCallable_Object(QXObjectBase* obj)
 {
     return obj != nullptr && obj->m_kind == OBJECT_KIND_FUNCTION;
+}
+
+// ---------------------------------------------------------------------------
+// Slot table
+
+constinit QXSlot<QXObjectBase> g_slotObjects;
+
+int32_t QXSlotTable_Enter(QXObjectBase* obj)
+{
+    return g_slotObjects.Enter(obj);
+}
+
+void QXSlotTable_Clear(int32_t index)
+{
+    g_slotObjects.Clear(index);
+}
+
+// ---------------------------------------------------------------------------
+// Shutdown
+
+void FINALIZE_ObjectRuntime()
+{
+    for (int32_t i = 0; i < g_slotObjects.m_capacity; ++i) {
+        QXObjectBase* obj = g_slotObjects.m_slots[i];
+        if (obj == nullptr) continue;
+        g_slotObjects.Clear(i);
+        obj->m_slotIndex = -1;
+        if (obj->m_kind == OBJECT_KIND_INSTANCE) {
+            // The rooms own their instances and delete them later; their
+            // pooled values must go now, before the pool's pages do.
+            QXObjectBase::FreeVars(obj, nullptr, nullptr);
+        } else {
+            delete obj;
+        }
+    }
+    QXObjectBase::FreeAll();
+    g_pGlobal = nullptr;
+    g_pScopeHead = nullptr;
+    g_slotObjects.Finalize();
+    FINALIZE_GCContext();
+    FINALIZE_RValuePool();
 }

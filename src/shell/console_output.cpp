@@ -8,7 +8,6 @@
 #include <cstring>
 
 bool g_fInhibitDefaultOutput = false;
-__attribute__((weak)) bool g_isOrvex = false;
 bool g_bSendDebuggerOutput = false;
 bool g_DebugConsoleOutput = false;
 bool g_ConsoleOutput = false;

@@ -27,9 +27,8 @@ extern TConsole& g_TConsole;
 constexpr int kConsoleFileNameSize = 4096;
 
 extern bool g_fInhibitDefaultOutput;
-// Set by the game data loader for the newer, layer-based data
-// format. Defined weakly in console_output.cpp so that the runtime's own
-// definition, when it exists, takes its place.
+// Set by the game data loader for the newer, layer-based data format
+// (defined with the game data globals).
 extern bool g_isOrvex;
 // The debugger link does not exist yet: this stays false, nothing behind it.
 extern bool g_bSendDebuggerOutput;

@@ -227,5 +227,25 @@ public:
 
     // Copies src into this value, which holds nothing to release.
     void __localCopy(const QXRValue& src) { COPY_RValue(this, &src); }
+
+    // Arithmetic of the compiled game logic. Bodies, the two-operand and
+    // comparison operators, QXOpError and the math epsilon are in
+    // value/value_ops.h and value_ops.cpp. The compound assignments and the
+    // prefix forms return this value.
+    QXRValue& operator+=(const QXRValue& r);
+    QXRValue& operator-=(const QXRValue& r);
+    QXRValue& operator*=(const QXRValue& r);
+    QXRValue& operator/=(const QXRValue& r);
+    // Only number, bool, int32, int64 (and string, which reports) take
+    // these two, by the whole kind word; other values are left alone.
+    QXRValue& operator+=(double x);
+    QXRValue& operator+=(int a);
+    QXRValue& operator++();
+    QXRValue& operator--();
+    // Postfix: the value as it was.
+    QXRValue operator++(int);
+    QXRValue operator--(int);
+    // Read access to the element at a packed index (row * 32000 + column).
+    QXRValue* operator[](int index);
 };
 static_assert(sizeof(QXRValue) == sizeof(RValue), "QXRValue must keep the RValue layout");

@@ -644,7 +644,7 @@ TEST(ConversionErrorReport, LayoutConsoleAndExit)
     std::string hashes(92, '#');
     std::string dashes(92, '-');
     EXPECT_EQ(errors.m_lines[0], "ERROR!!! :: " + hashes +
-                                     "\nFATAL ERROR in\naction number 1\nof \nfor object :\n\n\nbad thing 7\n" +
+                                     "\nFATAL ERROR in\naction number 1\nof Create Event\nfor object <undefined>:\n\n\nbad thing 7\n" +
                                      hashes + "\n" + dashes + "\n\n");
     EXPECT_EQ(ExitStatuses(), std::vector<int>{1});
     EXPECT_TRUE(Display_Error_Occurred);

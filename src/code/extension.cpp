@@ -1,0 +1,15 @@
+#include "code/extension.h"
+
+// No package is loaded yet, so no function has a name or an id.
+
+int Extension_Function_GetId(const char* name)
+{
+    (void)name;
+    return -1;
+}
+
+int Extension_Function_GetArguments(int id)
+{
+    (void)id;
+    return -100;
+}

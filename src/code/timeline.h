@@ -1,0 +1,5 @@
+#pragma once
+// Timeline lookups that other modules need before the timeline table exists.
+
+// The name of timeline index, or "<undefined>" when there is none.
+const char* TimeLine_Name(int index);

@@ -1,0 +1,33 @@
+#pragma once
+// The profiler and the debugger link as the code-execution layer sees them.
+// No profiler session and no debugger server run in this runner: profiling
+// stays off and the debugger is never connected, so every call here returns
+// at once. The calls stay at their places so the layer needs no changes
+// when either arrives.
+
+// Records where time goes while a profile is taken.
+class CProfiler {
+public:
+    // Node kinds of Push.
+    enum : int {
+        KIND_BUILTIN = 0,  // a built-in function, by its function index
+        KIND_CODE = 1,     // a code object, by its code index
+    };
+
+    // Enters a node; callers push only while g_bProfile is set.
+    void Push(int kind, int id);
+    // Leaves the node entered last.
+    void Pop();
+    // Pauses (true) or resumes (false) profiling, as a breakpoint stop does.
+    void Pause(bool pause);
+};
+
+extern CProfiler g_Profiler;
+// True while a profile is being taken; never set here.
+extern bool g_bProfile;
+
+// True while the authoring tool's debugger is connected; never here.
+bool DebuggerIsConnected();
+// Services the debugger connection until the debugger lets the game go on;
+// returns at once without a connection.
+void DebuggerMessageLoop();

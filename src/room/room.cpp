@@ -1,0 +1,90 @@
+#include "room/room.h"
+
+#include <cstring>
+
+#include "runtime/instance.h"
+
+CRoom* Run_Room = nullptr;
+cARRAY_CLASS<CRoom*> g_RoomItems;
+cARRAY_MEMORY<char*> g_RoomNames;
+
+void CInstanceList::Append(CInstance* instance)
+{
+    instance->i_next = nullptr;
+    instance->i_prev = m_pLast;
+    if (m_pLast != nullptr)
+        m_pLast->i_next = instance;
+    else
+        m_pFirst = instance;
+    m_pLast = instance;
+    ++m_Count;
+}
+
+void CInstanceList::Remove(CInstance* instance)
+{
+    if (instance->i_prev != nullptr)
+        instance->i_prev->i_next = instance->i_next;
+    else
+        m_pFirst = instance->i_next;
+    if (instance->i_next != nullptr)
+        instance->i_next->i_prev = instance->i_prev;
+    else
+        m_pLast = instance->i_prev;
+    instance->i_next = nullptr;
+    instance->i_prev = nullptr;
+    --m_Count;
+}
+
+namespace {
+
+void DeleteInstances(CInstanceList& list)
+{
+    while (CInstance* instance = list.m_pFirst) {
+        list.Remove(instance);
+        if (CInstance::ms_ID2Instance.Find(static_cast<uint32_t>(instance->i_id)) == instance)
+            CInstance::ms_ID2Instance.Delete(static_cast<uint32_t>(instance->i_id), eDelete_Leave);
+        delete instance;
+    }
+}
+
+}  // namespace
+
+CRoom::~CRoom()
+{
+    if (Run_Room == this) Run_Room = nullptr;
+    DeleteInstances(m_Active);
+    DeleteInstances(m_Deactive);
+}
+
+int Room_Number()
+{
+    return g_RoomItems.Count();
+}
+
+bool Room_Exists(int index)
+{
+    return g_RoomItems.Get(index) != nullptr;
+}
+
+const char* Room_Name(int index)
+{
+    if (!Room_Exists(index)) return "<undefined>";
+    const char* name = index < g_RoomNames.Count() ? g_RoomNames[index] : nullptr;
+    return name != nullptr ? name : "";
+}
+
+int Room_Find(const char* name)
+{
+    if (name == nullptr) return -1;
+    for (int i = 0; i < g_RoomNames.Count(); ++i) {
+        if (Room_Exists(i) && g_RoomNames[i] != nullptr && std::strcmp(g_RoomNames[i], name) == 0) return i;
+    }
+    return -1;
+}
+
+void FINALIZE_Room_Main()
+{
+    Run_Room = nullptr;
+    g_RoomItems.setLength(0);
+    g_RoomNames.setLength(0);
+}

@@ -1,0 +1,3 @@
+#include "runtime/stack_trace.h"
+
+SQXStackTrace** g_ppQXStackTrace = nullptr;

@@ -1,0 +1,65 @@
+#pragma once
+// Shared set-up of the object runtime tests: every test starts with empty
+// name tables, the collector off and empty root sets, and ends by freeing
+// every object, the slot table, the context stack and the value pool.
+#include <gtest/gtest.h>
+
+#include "code/variable_names.h"
+#include "object/gc_context.h"
+#include "object/object_base.h"
+#include "object/slot_table.h"
+#include "object/value_pool.h"
+#include "value/hash_map.h"
+#include "value/rvalue.h"
+
+namespace object_test {
+
+class ObjectRuntimeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_fJSGarbageCollection = false;
+        for (CGCGeneration& gen : g_GCGens) gen.ResetRoots();
+    }
+    void TearDown() override
+    {
+        g_fJSGarbageCollection = false;
+        FINALIZE_ObjectRuntime();
+        FINALIZE_Code_Variable();
+    }
+};
+
+inline RValue Unset()
+{
+    RValue v;
+    v.v64 = 0;
+    v.flags = 0;
+    v.kind = VALUE_UNSET;
+    return v;
+}
+
+inline RValue ObjectValue(QXObjectBase* obj)
+{
+    RValue v;
+    v.pObj = obj;
+    v.flags = 0;
+    v.kind = VALUE_OBJECT;
+    return v;
+}
+
+inline int SlotOf(const char* name)
+{
+    return Code_Variable_FindAlloc_Slot_From_Name(nullptr, name);
+}
+
+inline bool InRoots(int generation, const QXObjectBase* obj)
+{
+    return g_GCGens[generation].m_roots->Contains(obj->m_slotIndex);
+}
+
+inline int RootCount(int generation)
+{
+    return g_GCGens[generation].m_roots->Count();
+}
+
+}  // namespace object_test
