@@ -10,7 +10,7 @@ TEST_DIR := build/test
 TSAN_DIR := build/tsan
 TSAN_TESTS ?= Thread
 
-.PHONY: deps run build test tsan bench clean
+.PHONY: deps run build test tsan bench fuzz clean
 
 deps:
 	@scripts/install-deps
@@ -42,3 +42,13 @@ bench: deps
 
 clean:
 	rm -rf build
+
+FUZZ_DIR := build/fuzz
+FUZZ_SECONDS ?= 120
+# Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DENGINE_TESTS=OFF -DENGINE_FUZZ=ON
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	@for f in $(FUZZ_DIR)/fuzz/fuzz_*; do echo "== $$f"; mkdir -p $(FUZZ_DIR)/corpus/$$(basename $$f); \
+	  $$f -max_total_time=$(FUZZ_SECONDS) $(FUZZ_DIR)/corpus/$$(basename $$f) || exit 1; done

@@ -1,0 +1,19 @@
+#pragma once
+// gamepack: writes a game data file (game.ios) from a readable description.
+// The command-line tool and the tests use the same library.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace gamepack {
+
+// Packs the JSON description text; files it names (PNG pages, sounds) are
+// read relative to baseDir. On success `out` holds the whole file. On failure
+// returns false and `error` says what is wrong and where (never throws).
+bool PackJson(const std::string& jsonText, const std::string& baseDir, std::vector<uint8_t>& out,
+              std::string& error);
+
+// Reads the description at jsonPath and writes the game data file to outPath.
+bool PackFile(const std::string& jsonPath, const std::string& outPath, std::string& error);
+
+}  // namespace gamepack
