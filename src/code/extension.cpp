@@ -13,3 +13,5 @@ int Extension_Function_GetArguments(int id)
     (void)id;
     return -100;
 }
+
+bool ExtDisabled = false;

@@ -9,3 +9,6 @@ int Extension_Function_GetId(const char* name);
 // The argument count of the first extension function with that id; -100
 // when none has it.
 int Extension_Function_GetArguments(int id);
+
+// Extension packages are not loaded (-ext).
+extern bool ExtDisabled;

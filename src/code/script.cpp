@@ -15,3 +15,6 @@ bool Script_Perform(int index, CInstance*, CInstance*, int, RValue*, DynamicArra
     rel_csol->Output("Script %d cannot run: there is no script table\n", index);
     return false;
 }
+
+// No script table is ever made yet, so there is nothing to release.
+void FINALIZE_Script_Main() {}

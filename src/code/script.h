@@ -15,3 +15,6 @@ struct DynamicArrayOfRValue;
 // pointer to values). False when the script cannot run.
 bool Script_Perform(int index, CInstance* self, CInstance* other, int argc, RValue* result,
                     DynamicArrayOfRValue* args);
+
+// Releases the script table at the end of a game.
+void FINALIZE_Script_Main();

@@ -19,3 +19,6 @@ const char* TimeLine_Name(int)
 {
     return "<undefined>";
 }
+
+// No timeline table is ever made yet, so there is nothing to release.
+void FINALIZE_Timeline_Main() {}

@@ -3,3 +3,6 @@
 
 // The name of timeline index, or "<undefined>" when there is none.
 const char* TimeLine_Name(int index);
+
+// Releases the timeline table at the end of a game.
+void FINALIZE_Timeline_Main();

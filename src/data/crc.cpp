@@ -26,3 +26,8 @@ uint32_t CalcCRC_string(const char* text)
         crc = table[(crc ^ *p) & 0xFF] ^ (crc >> 8);
     return crc;
 }
+
+void InitFastCRC()
+{
+    (void)CalcCRC_string(nullptr);  // the table is made on the function's first call
+}

@@ -7,3 +7,7 @@
 // inversion: the standard CRC-32 of the text XOR 0xFFFFFFFF. A null text
 // counts as empty.
 uint32_t CalcCRC_string(const char* text);
+
+// Builds the table behind CalcCRC_string now, at start-up, instead of at
+// the first hash.
+void InitFastCRC();

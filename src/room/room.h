@@ -29,6 +29,7 @@ public:
     CRoom(const CRoom&) = delete;
     CRoom& operator=(const CRoom&) = delete;
 
+    int32_t m_Speed = 30;         // steps per second (older-format games pace by it)
     bool m_Persistent = false;    // the live room survives leaving it
     CInstanceList m_Active;       // the active instances
     CInstanceList m_Deactive;     // the deactivated instances

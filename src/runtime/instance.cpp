@@ -55,3 +55,8 @@ void CInstance::SetTimer(int n, int value)
 {
     if (n >= 0 && n < kAlarmCount) i_timer[n] = value;
 }
+
+void FINALIZE_Instance_Class()
+{
+    CInstance::ms_ID2Instance.Clear(eDelete_Delete);
+}

@@ -65,3 +65,7 @@ public:
 
     static CInstanceIdMap ms_ID2Instance;
 };
+
+// At shutdown: deletes every instance still in the id map (rooms take their
+// own instances out before they delete them) and empties the map.
+void FINALIZE_Instance_Class();

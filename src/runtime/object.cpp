@@ -159,3 +159,8 @@ void FINALIZE_Object_Main()
     delete g_ObjectHash;  // destroys and deletes every object
     g_ObjectHash = nullptr;
 }
+
+// The per-event lists and the collision pairs are not built yet: nothing to free.
+void FINALIZE_Object_Lists() {}
+
+void FINALIZE_Object_Class() {}

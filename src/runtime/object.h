@@ -83,3 +83,8 @@ int Object_Find(const char* name);
 
 // Destroys every object and frees the table; g_ObjectNumber becomes 0.
 void FINALIZE_Object_Main();
+
+// Frees the per-event instance lists and the collision pairs of the objects.
+void FINALIZE_Object_Lists();
+// The object class keeps nothing of its own to free.
+void FINALIZE_Object_Class();

@@ -16,4 +16,8 @@ bool PackJson(const std::string& jsonText, const std::string& baseDir, std::vect
 // Reads the description at jsonPath and writes the game data file to outPath.
 bool PackFile(const std::string& jsonPath, const std::string& outPath, std::string& error);
 
+// Byte offset of the room-order count inside the header chunk body for a
+// header version: each version adds fields in front of the room order.
+int HeaderRoomOrderOffset(int version);
+
 }  // namespace gamepack

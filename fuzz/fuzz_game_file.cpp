@@ -1,0 +1,71 @@
+// Feeds arbitrary bytes to the game data loader as start-up does: the header
+// pre-scan, then the chunk walk. Every run starts from the state of a fresh
+// runner, so one input cannot hide the faults of the next.
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "code/function_table.h"
+#include "object/value_pool.h"
+#include "render/texture.h"
+#include "room/room_order.h"
+#include "runtime/game_file.h"
+#include "runtime/language.h"
+#include "runtime/main_loop.h"
+#include "runtime/object.h"
+#include "runtime/options.h"
+#include "runtime/run_config.h"
+#include "value/console.h"
+
+namespace {
+
+// Formats every line, as a real console would, and keeps none of them.
+struct DiscardingConsole : tagIConsole {
+    bool Create(const wchar_t*, bool) override { return true; }
+    void Output(const char* format, ...) override
+    {
+        char text[1024];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+    }
+};
+
+DiscardingConsole g_console;
+
+void ResetLoader()
+{
+    FINALIZE_Game_File();
+    FINALIZE_Graphics_Texture();
+    Room_Init();
+    FINALIZE_Object_Main();
+    FINALIZE_Code_Function();
+    Option_Quit();
+    FINALIZE_Language();
+    FINALIZE_RValuePool();
+    g_GameTimer = CTimingSource{};
+    g_SteamWorkshop = false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    init_csol = &g_console;
+    dbg_csol = &g_console;
+    rel_csol = &g_console;
+
+    // The loaders write into the file (texture-page entries), and the walk
+    // keeps pointers into it: it gets a buffer of its own, alive for the run.
+    std::vector<uint8_t> file(data, data + size);
+    uint8_t* bytes = file.empty() ? nullptr : file.data();
+    // Start-up stops when the pre-scan refuses a file; the walk runs anyway
+    // here, because it must be just as safe on its own.
+    GetResolution(bytes, static_cast<int>(size));
+    LoadGameData(bytes, static_cast<unsigned>(size));
+    ResetLoader();
+    return 0;
+}

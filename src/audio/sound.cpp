@@ -1,0 +1,4 @@
+#include "audio/sound.h"
+
+// Sounds are not loaded from the game data yet, so there is no table to empty.
+void Sound_Init() {}

@@ -1,0 +1,11 @@
+#pragma once
+// The sound engine as start-up, the frame loop and shutdown see it. No
+// output device is opened yet, so the engine has nothing to mix or play.
+
+// Start-up and shutdown of the sound modules.
+void INITIALIZE_Sound_DirectX();
+void FINALIZE_Sound();
+// Once per frame, before the game step.
+void Sound_Tick();
+// At the end of a run: stops the engine.
+void SND_End();

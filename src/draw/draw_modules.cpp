@@ -1,0 +1,27 @@
+#include "draw/draw_modules.h"
+
+// The drawing state is not kept yet: nothing to set up.
+void INITIALIZE_Graphics_Draw() {}
+
+// Particle systems are not written yet: nothing to set up.
+void INITIALIZE_Particle_Main() {}
+
+// No graphics device yet, so there are no textures to make.
+void Part_CreateTextures() {}
+
+// Particle systems are not written yet: nothing to free.
+void FINALIZE_Particle_Main() {}
+
+// Sprites are not loaded yet: nothing to free.
+void FINALIZE_Sprite_Class() {}
+
+void FINALIZE_Sprite_Main() {}
+
+// Backgrounds are not loaded yet: nothing to free.
+void FINALIZE_Background() {}
+
+// Fonts are not loaded yet: nothing to free.
+void FINALIZE_Font_Main() {}
+
+// Text drawing keeps no state yet: nothing to free.
+void FINALIZE_Graphics_Text() {}

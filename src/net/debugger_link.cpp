@@ -1,0 +1,9 @@
+#include "net/debugger_link.h"
+
+bool g_bWaitForDebuggerConnect = false;
+
+// The server is not started, so there is nothing to set up.
+void Debug_InitRemoteInterface() {}
+
+// No debugger is ever connected: nothing to service.
+void TickDebugger() {}

@@ -1,0 +1,8 @@
+#include "net/graphics_perf.h"
+
+int GraphicsPerf::ms_DisplayFlags = 0;
+
+// The overlay keeps no timings yet, so a marker records nothing.
+void GraphicsPerf::Push(uint32_t /*colour*/, const char* /*name*/) {}
+
+void GraphicsPerf::Pop() {}

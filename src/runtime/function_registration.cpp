@@ -1,0 +1,33 @@
+#include "runtime/function_registration.h"
+
+#include "value/console.h"
+
+// Each area writes its name and then runs its registration routines. An
+// area whose built-ins are not written yet registers nothing; its routine
+// takes its place in this order when it arrives, so the ids of the areas
+// before it never move.
+void InitZVLFunctions()
+{
+    init_csol->Output("%s", "HighScore..");  // HighScore_InitLoad
+    init_csol->Output("%s", "Game..");       // InitGameFunctions
+    init_csol->Output("%s", "Math..");       // InitMathFunctions
+    init_csol->Output("%s", "Graphic..");    // InitGraphicFunctions
+    init_csol->Output("%s", "Action..");     // InitActionFunctions
+    init_csol->Output("%s", "File..");       // InitFileFunctions
+    init_csol->Output("%s", "Resource..");   // InitResourceFunctions
+    init_csol->Output("%s", "Interaction..");  // InitInteractionFunctions
+    init_csol->Output("%s", "3D..");         // Init3DFunctions
+    init_csol->Output("%s", "Particle..");   // InitParticlesFunctions
+    init_csol->Output("%s", "Misc..");       // InitMiscFunctions
+    init_csol->Output("%s", "DS..");         // InitDataStructuresFunctions
+    init_csol->Output("%s", "Sound..");      // InitSoundFunctions
+    init_csol->Output("%s", "Physics..");    // InitPhysicsFunctions
+    init_csol->Output("%s", "Gamepad..");    // InitGamepadFunctions
+    init_csol->Output("%s", "Buffers..");    // InitBufferFunctions, InitBufferVertexFunctions
+    init_csol->Output("%s", "Networking..");  // InitNetworkingFunctions
+    // InitShaderFunctions, InitVertexFormats, InitSteamFunctions, InitPushFunctions
+    init_csol->Output("%s", "Shaders..");
+    // InitQuixFunctions, InitMetroFunctions, CLayerManager::InitLayerFunctions
+    init_csol->Output("%s", "Quix..");
+    init_csol->Output("%s", "Fini\n");
+}

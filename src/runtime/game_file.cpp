@@ -1,0 +1,813 @@
+#include "runtime/game_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "audio/sound.h"
+#include "code/error.h"
+#include "draw/background.h"
+#include "draw/font.h"
+#include "draw/sprite.h"
+#include "object/gc_context.h"
+#include "object/value_pool.h"
+#include "render/texture.h"
+#include "room/camera_manager.h"
+#include "room/room_order.h"
+#include "runtime/function_registration.h"
+#include "runtime/game_data.h"
+#include "runtime/game_load.h"
+#include "runtime/language.h"
+#include "runtime/main_loop.h"
+#include "runtime/object.h"
+#include "runtime/options.h"
+#include "runtime/path.h"
+#include "runtime/run_config.h"
+#include "value/console.h"
+#include "value/memory_manager.h"
+
+uint8_t* g_pWADEndAddress = nullptr;
+
+uint8_t* g_pQXHeader = nullptr;
+int g_DebugWad = 0;
+int g_DebugBuild = 0;
+int g_wadVersion = 0;
+int g_fileVersion = 0;
+char* g_pQuixConfig = nullptr;
+char* g_pGameProjectName = nullptr;
+char* g_pGameDisplayName = nullptr;
+int32_t Game_Id = 0;
+uint8_t Game_GUID[16] = {};
+int g_InitialScreenSizeX = 800;
+int g_InitialScreenSizeY = 480;
+int g_ApplicationWidth = 800;
+int g_ApplicationHeight = 480;
+uint32_t g_InitialScreenFlags = 0;
+uint64_t g_FunctionClassifications = ~0ull;
+int32_t g_SteamAppId = 0;
+int32_t g_DebuggerServerPort = 0;
+uint8_t* g_pZVS2Header = nullptr;
+double g_WadGameSpeed = 60.0;
+
+uint32_t* g_ppQXString = nullptr;
+int g_QXStringCount = 0;
+uint8_t* g_ppVariables = nullptr;
+int g_VariableCount = 0;
+int g_numGlobalScripts = 0;
+int32_t* g_pGlobalScripts = nullptr;
+uint8_t* g_pTexturePageChunk = nullptr;
+uint32_t g_TexturePageChunkLength = 0;
+int32_t* g_QXTextures = nullptr;
+int32_t g_QXTextureCount = 0;
+std::vector<DeferredChunk> g_DeferredChunks;
+
+namespace {
+
+// Chunks whose loaders are not written yet. Each is recorded in
+// g_DeferredChunks; a loader that arrives takes its tag out of this table
+// and gets its own entry in LoadChunk. (AGRP, recorded only for the sound
+// engine, has its entry in LoadChunk already.)
+constexpr const char* kDeferredChunkTags[] = {
+    "EXTN", "SOND", "SPRT", "BGND", "PATH", "SCPT", "SHDR", "FONT",
+    "TMLN", "OBJT", "ROOM", "AUDO", "EMBI", "CODE", "FUNC",
+};
+
+// Chunks the walk passes over: the pre-scan has read the first two, and the
+// rest carry nothing the runner uses.
+constexpr const char* kSkippedChunkTags[] = {"VARI", "STRG", "DAFL", "HELP", "PSPS", "STAT", "RASP"};
+
+constexpr uint32_t kTexturePageEntrySize = 22;
+constexpr uint32_t kTexturePageTextureField = 20;
+
+// A chunk tag as printable text: bytes outside printable ASCII show as '?'.
+struct TagText {
+    char text[5];
+};
+
+TagText MakeTagText(const uint8_t* tag)
+{
+    TagText t{};
+    for (int i = 0; i < 4; ++i) t.text[i] = (tag[i] >= 0x20 && tag[i] < 0x7F) ? static_cast<char>(tag[i]) : '?';
+    return t;
+}
+
+bool TagIs(const uint8_t* tag, const char* name)
+{
+    return std::memcmp(tag, name, 4) == 0;
+}
+
+template <size_t N>
+bool TagIn(const uint8_t* tag, const char* const (&names)[N])
+{
+    return std::any_of(std::begin(names), std::end(names), [tag](const char* name) { return TagIs(tag, name); });
+}
+
+// The game data as a loader may read it. Every read goes through a check
+// against its length first, and words are read with memcpy because nothing
+// in the file need be aligned.
+struct FileView {
+    uint8_t* base = nullptr;
+    uint64_t length = 0;
+
+    bool Holds(uint64_t offset, uint64_t size) const { return offset <= length && size <= length - offset; }
+    uint32_t Word(uint64_t offset) const
+    {
+        uint32_t value;
+        std::memcpy(&value, base + offset, sizeof value);
+        return value;
+    }
+    uint64_t Word64(uint64_t offset) const
+    {
+        uint64_t value;
+        std::memcpy(&value, base + offset, sizeof value);
+        return value;
+    }
+    // True when a zero-terminated text starts at offset inside the file.
+    bool HoldsText(uint64_t offset) const
+    {
+        return offset < length && std::memchr(base + offset, 0, length - offset) != nullptr;
+    }
+};
+
+// A chunk as a loader sees it: where its body lies in the file.
+struct ChunkView {
+    FileView file;
+    uint64_t at = 0;  // offset of the body in the file
+    uint32_t length = 0;
+
+    uint32_t Word(uint64_t offset) const { return file.Word(at + offset); }
+};
+
+// The view of a chunk handed to a loader. The whole game data is readable
+// when the chunk lies in it; otherwise only the bytes up to the chunk's end
+// are known to exist.
+bool MakeChunkView(uint8_t* body, uint32_t length, uint8_t* file, ChunkView& view)
+{
+    if (body == nullptr || file == nullptr || body < file) return false;
+    view.at = static_cast<uint64_t>(body - file);
+    view.length = length;
+    view.file.base = file;
+    const uint64_t known = file == g_pWADBaseAddress ? g_WADLength : 0;
+    view.file.length = std::max(known, view.at + length);
+    return true;
+}
+
+// Writes why a chunk is refused on dbg_csol; always false.
+bool BadChunk(const char* tag, const char* format, ...) __attribute__((format(printf, 2, 3)));
+bool BadChunk(const char* tag, const char* format, ...)
+{
+    char problem[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(problem, sizeof problem, format, args);
+    va_end(args);
+    dbg_csol->Output("Game data: chunk %s: %s\n", tag, problem);
+    return false;
+}
+
+// Checks the container and the length of every chunk, so that the walks
+// that follow may step from chunk to chunk without further checks. False,
+// with a console line, for anything that is not a whole container.
+bool CheckContainer(const uint8_t* file, uint64_t length)
+{
+    if (file == nullptr) {
+        dbg_csol->Output("%s", "Game data: there is no game data\n");
+        return false;
+    }
+    if (length < 9) {
+        dbg_csol->Output("Game data: the file is too short to hold any chunk (%llu bytes)\n",
+                         static_cast<unsigned long long>(length));
+        return false;
+    }
+    if (std::memcmp(file, "FORM", 4) != 0 && std::memcmp(file, "MROF", 4) != 0) {
+        dbg_csol->Output("%s", "Game data: the file does not begin with the tag FORM\n");
+        return false;
+    }
+    uint32_t stored;
+    std::memcpy(&stored, file + 4, sizeof stored);
+    if (stored != length - 8) {
+        dbg_csol->Output("Game data: the stored length %u does not match the file (%llu bytes, so %llu expected)\n",
+                         stored, static_cast<unsigned long long>(length), static_cast<unsigned long long>(length - 8));
+        return false;
+    }
+    for (uint64_t at = 8; at < length;) {
+        if (length - at < 8) {
+            dbg_csol->Output("Game data: the chunk at offset %llu is cut short (%llu bytes left)\n",
+                             static_cast<unsigned long long>(at), static_cast<unsigned long long>(length - at));
+            return false;
+        }
+        uint32_t chunkLength;
+        std::memcpy(&chunkLength, file + at + 4, sizeof chunkLength);
+        if (chunkLength > length - at - 8) {
+            dbg_csol->Output("Game data: chunk %s at offset %llu: its length %u runs past the end of the file "
+                             "(%llu bytes left)\n",
+                             MakeTagText(file + at).text, static_cast<unsigned long long>(at), chunkLength,
+                             static_cast<unsigned long long>(length - at - 8));
+            return false;
+        }
+        at += 8 + static_cast<uint64_t>(chunkLength);
+    }
+    return true;
+}
+
+struct Chunk {
+    const uint8_t* tag;
+    TagText name;
+    uint8_t* body;
+    uint32_t length;
+};
+
+// Calls visit for every chunk of a container that CheckContainer accepted,
+// in file order, until visit returns false; false when it did.
+template <typename Visit>
+bool ForEachChunk(uint8_t* file, uint64_t length, Visit visit)
+{
+    for (uint64_t at = 8; at < length;) {
+        Chunk chunk{file + at, MakeTagText(file + at), file + at + 8, 0};
+        std::memcpy(&chunk.length, file + at + 4, sizeof chunk.length);
+        at += 8 + static_cast<uint64_t>(chunk.length);
+        if (!visit(chunk)) return false;
+    }
+    return true;
+}
+
+// A copy of the text at a file offset, or null for offset 0. The header
+// check has made sure the text ends inside the file.
+char* CopyText(const FileView& file, uint32_t offset)
+{
+    if (offset == 0) return nullptr;
+    return QXStrDup(reinterpret_cast<const char*>(file.base + offset));
+}
+
+void ReplaceText(char*& text, char* copy)
+{
+    QXFree(text);
+    text = copy;
+}
+
+// ---------------------------------------------------------------------------
+// The header
+
+// Byte offsets inside the header body.
+constexpr uint32_t kHeaderGameName = 4;
+constexpr uint32_t kHeaderConfigName = 8;
+constexpr uint32_t kHeaderMaxId = 12;
+constexpr uint32_t kHeaderMaxTileId = 16;
+constexpr uint32_t kHeaderGameId = 20;
+constexpr uint32_t kHeaderGUID = 24;
+constexpr uint32_t kHeaderProjectName = 40;
+constexpr uint32_t kHeaderGeneration = 44;
+constexpr uint32_t kHeaderWindowWidth = 60;
+constexpr uint32_t kHeaderWindowHeight = 64;
+constexpr uint32_t kHeaderWindowFlags = 68;
+constexpr uint32_t kHeaderDisplayName = 100;
+constexpr uint32_t kHeaderClassifications = 112;
+constexpr uint32_t kHeaderSteamAppId = 120;
+constexpr uint32_t kHeaderDebuggerPort = 124;
+// Behind the room order of a newer-format header from version 14 on: 40
+// bytes the runner does not read, then the game speed.
+constexpr uint32_t kHeaderSpeedAfterRooms = 40;
+
+// The generation word (version 8 on) marks the newer, layer-based format.
+bool HeaderIsNewerFormat(const ChunkView& h, int version)
+{
+    return version >= 8 && static_cast<int32_t>(h.Word(kHeaderGeneration)) > 1;
+}
+
+// Offset of the game speed inside the header, or 0 when it has none.
+uint64_t HeaderGameSpeedOffset(const ChunkView& h, int version)
+{
+    if (version < 14 || !HeaderIsNewerFormat(h, version)) return 0;
+    const uint32_t order = Room_OrderOffset(version);
+    return order + 4 + 4 * static_cast<uint64_t>(h.Word(order)) + kHeaderSpeedAfterRooms;
+}
+
+// Checks that the header holds every field its version has, that its room
+// order fits, and that the texts it names lie inside the file.
+bool CheckHeader(const char* tag, const ChunkView& h)
+{
+    if (h.length < 2) return BadChunk(tag, "the header is too short to hold its version (%u bytes)", h.length);
+    const int version = h.file.base[h.at + 1];
+    const uint32_t order = Room_OrderOffset(version);
+    if (h.length < order + 4)
+        return BadChunk(tag, "a version %d header needs at least %u bytes, it has %u", version, order + 4, h.length);
+    const uint32_t rooms = h.Word(order);
+    if (rooms > (h.length - order - 4) / 4)
+        return BadChunk(tag, "the room order of %u rooms runs past the end of the header (%u bytes)", rooms, h.length);
+
+    const uint64_t speed = HeaderGameSpeedOffset(h, version);
+    if (speed != 0) {
+        if (speed + 4 > h.length)
+            return BadChunk(tag, "the header is too short to hold its game speed (%u bytes)", h.length);
+        float value;
+        std::memcpy(&value, h.file.base + h.at + speed, sizeof value);
+        if (!std::isfinite(value)) return BadChunk(tag, "the game speed is not a number");
+    }
+    if (version >= 8) {
+        const auto width = static_cast<int32_t>(h.Word(kHeaderWindowWidth));
+        const auto height = static_cast<int32_t>(h.Word(kHeaderWindowHeight));
+        if (width <= 0 || height <= 0) return BadChunk(tag, "the window size %d x %d is not a size", width, height);
+    }
+
+    struct NamedText {
+        const char* what;
+        uint32_t field;
+        int fromVersion;
+    };
+    const NamedText texts[] = {
+        {"game name", kHeaderGameName, 0},
+        {"configuration name", kHeaderConfigName, 0},
+        {"project name", kHeaderProjectName, 8},
+        {"display name", kHeaderDisplayName, 10},
+    };
+    for (const NamedText& text : texts) {
+        if (version < text.fromVersion) continue;
+        const uint32_t offset = h.Word(text.field);
+        if (offset != 0 && !h.file.HoldsText(offset))
+            return BadChunk(tag, "the %s at offset %u is not a text inside the file", text.what, offset);
+    }
+    return true;
+}
+
+// The window the header asks for; the full-screen bit is dropped when the
+// game must stay in a window.
+void ReadHeaderWindow(const ChunkView& h)
+{
+    g_InitialScreenSizeX = g_ApplicationWidth = static_cast<int32_t>(h.Word(kHeaderWindowWidth));
+    g_InitialScreenSizeY = g_ApplicationHeight = static_cast<int32_t>(h.Word(kHeaderWindowHeight));
+    g_InitialScreenFlags = h.Word(kHeaderWindowFlags);
+    if (g_fInAWindow) g_InitialScreenFlags &= ~kWindowFlagFullScreen;
+}
+
+// The pre-scan's part of the header: what start-up needs before the window
+// exists, then the registration of every built-in.
+bool ScanHeader(const Chunk& chunk, const FileView& file)
+{
+    init_csol->Output("%s", "Get Header Information\n");
+    const ChunkView h{file, static_cast<uint64_t>(chunk.body - file.base), chunk.length};
+    if (!CheckHeader(chunk.name.text, h)) return false;
+
+    g_pQXHeader = chunk.body;
+    g_DebugWad = g_DebugBuild = chunk.body[0];
+    g_wadVersion = chunk.body[1];
+    const int version = g_wadVersion;
+    ReplaceText(g_pQuixConfig, CopyText(file, h.Word(kHeaderConfigName)));
+    Game_Id = static_cast<int32_t>(h.Word(kHeaderGameId));
+    if (version >= 8) {
+        ReplaceText(g_pGameProjectName, CopyText(file, h.Word(kHeaderProjectName)));
+        const uint32_t flags = h.Word(kHeaderWindowFlags);
+        if ((flags & kWindowFlagSteamWorkshop) != 0) g_SteamWorkshop = true;
+        g_fJSGarbageCollection = (flags & kWindowFlagGarbageCollection) != 0;
+        ReadHeaderWindow(h);
+    }
+    if (g_bLaunchedFromPlayer) g_SteamWorkshop = true;
+    if (version >= 10) ReplaceText(g_pGameDisplayName, CopyText(file, h.Word(kHeaderDisplayName)));
+    g_FunctionClassifications = version >= 12 ? file.Word64(h.at + kHeaderClassifications) : ~0ull;
+    if (version >= 13) g_SteamAppId = static_cast<int32_t>(h.Word(kHeaderSteamAppId));
+    if (version >= 14) g_DebuggerServerPort = static_cast<int32_t>(h.Word(kHeaderDebuggerPort));
+    g_subFunctionsOption = version > 14;
+    g_fileVersion = 800;
+    init_csol->Output("%s", "InitZVLFunctions\n");
+    g_isOrvex = HeaderIsNewerFormat(h, version);
+    InitZVLFunctions();
+    return true;
+}
+
+bool HeaderLoad(const char* tag, uint8_t* body, uint32_t length, uint8_t* file)
+{
+    ChunkView h;
+    if (!MakeChunkView(body, length, file, h)) return BadChunk(tag, "the chunk does not lie in the game data");
+    if (!CheckHeader(tag, h)) return false;
+
+    g_pQXHeader = body;
+    g_wadVersion = body[1];
+    const int version = g_wadVersion;
+    Game_Id = static_cast<int32_t>(h.Word(kHeaderGameId));
+    // Headers before version 8 end their GUID after 12 bytes, where the room
+    // order begins.
+    std::memset(Game_GUID, 0, sizeof Game_GUID);
+    std::memcpy(Game_GUID, body + kHeaderGUID, version >= 8 ? 16 : 12);
+    Room_Set_maxid(static_cast<int32_t>(h.Word(kHeaderMaxId)));
+    Room_Set_maxtileid(static_cast<int32_t>(h.Word(kHeaderMaxTileId)));
+    if (version >= 8) ReadHeaderWindow(h);
+    if (!Room_LoadOrder(body, length, version)) return BadChunk(tag, "the room order cannot be read");
+
+    const uint64_t speed = HeaderGameSpeedOffset(h, version);
+    if (speed != 0) {
+        g_pZVS2Header = body + speed;
+        float value;
+        std::memcpy(&value, g_pZVS2Header, sizeof value);
+        g_WadGameSpeed = value;
+        g_GameTimer.SetFrameRate(g_WadGameSpeed);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Code, string and variable chunks (pre-scan)
+
+bool ScanCode(const Chunk& chunk, const FileView& file)
+{
+    init_csol->Output("%s", "Code_Load()\n");
+    const ChunkView c{file, static_cast<uint64_t>(chunk.body - file.base), chunk.length};
+    if (c.length < 4) return BadChunk(chunk.name.text, "the chunk is too short to hold its count");
+    const uint32_t count = c.Word(0);
+    if (count > (c.length - 4) / 4)
+        return BadChunk(chunk.name.text, "the list of %u code entries runs past the end of the chunk", count);
+    g_fCompiledToVM = true;
+    g_nQXCode = static_cast<int>(count);
+    g_ppQXCode = reinterpret_cast<uint32_t*>(chunk.body + 4);
+    return true;
+}
+
+// Every string must have its text and the zero behind it inside the file:
+// readers may use either the stored length or the terminator.
+bool ScanStrings(const Chunk& chunk, const FileView& file)
+{
+    init_csol->Output("%s", "ID_STRG\n");
+    const char* tag = chunk.name.text;
+    const ChunkView c{file, static_cast<uint64_t>(chunk.body - file.base), chunk.length};
+    if (c.length < 4) return BadChunk(tag, "the chunk is too short to hold its count");
+    const uint32_t count = c.Word(0);
+    if (count > (c.length - 4) / 4)
+        return BadChunk(tag, "the list of %u strings runs past the end of the chunk", count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t offset = c.Word(4 + 4 * static_cast<uint64_t>(i));
+        if (offset == 0 || !file.Holds(offset, 4))
+            return BadChunk(tag, "string %u at offset %u lies outside the file", i, offset);
+        const uint32_t textLength = file.Word(offset);
+        const uint64_t text = static_cast<uint64_t>(offset) + 4;
+        if (!file.Holds(text, static_cast<uint64_t>(textLength) + 1) || file.base[text + textLength] != 0)
+            return BadChunk(tag, "string %u at offset %u (%u bytes) does not end inside the file", i, offset,
+                            textLength);
+    }
+    g_ppQXString = reinterpret_cast<uint32_t*>(chunk.body + 4);
+    g_QXStringCount = static_cast<int>(count);
+    return true;
+}
+
+void RecordDeferred(const char* tag, uint8_t* body, uint32_t length)
+{
+    DeferredChunk chunk{};
+    std::memcpy(chunk.tag, tag, 4);
+    chunk.body = body;
+    chunk.length = length;
+    g_DeferredChunks.push_back(chunk);
+    init_csol->Output("Chunk %s not loaded yet (%u bytes kept for its loader)\n", tag, length);
+}
+
+// ---------------------------------------------------------------------------
+// Texture pages and textures
+
+// Records the texture-page chunk for the texture chunk, after checking that
+// every entry it lists lies inside the file.
+bool RecordTexturePages(const char* tag, uint8_t* body, uint32_t length, uint8_t* file)
+{
+    ChunkView c;
+    if (!MakeChunkView(body, length, file, c)) return BadChunk(tag, "the chunk does not lie in the game data");
+    if (c.length < 4) return BadChunk(tag, "the chunk is too short to hold its count");
+    const uint32_t count = c.Word(0);
+    if (count > (c.length - 4) / 4)
+        return BadChunk(tag, "the list of %u texture-page entries runs past the end of the chunk", count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t entry = c.Word(4 + 4 * static_cast<uint64_t>(i));
+        if (entry == 0 || !c.file.Holds(entry, kTexturePageEntrySize))
+            return BadChunk(tag, "texture-page entry %u at offset %u lies outside the file", i, entry);
+    }
+    g_pTexturePageChunk = body;
+    g_TexturePageChunkLength = length;
+    return true;
+}
+
+// The length of a PNG image that starts at data: the end of its IEND chunk,
+// or 0 when data is not a PNG image that ends within limit bytes.
+uint64_t PngLength(const uint8_t* data, uint64_t limit)
+{
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (limit < sizeof kSignature || std::memcmp(data, kSignature, sizeof kSignature) != 0) return 0;
+    uint64_t at = sizeof kSignature;
+    while (limit - at >= 12) {  // length, type, data, CRC
+        const uint64_t length = (uint64_t{data[at]} << 24) | (uint64_t{data[at + 1]} << 16) |
+                                (uint64_t{data[at + 2]} << 8) | uint64_t{data[at + 3]};
+        if (length > limit - at - 12) return 0;
+        const bool end = std::memcmp(data + at + 4, "IEND", 4) == 0;
+        at += 12 + length;
+        if (end) return at;
+    }
+    return 0;
+}
+
+// The bytes of the image whose data starts at offset. Images are stored one
+// after another, so an image runs up to the next image's data (of any entry)
+// or, for the last one, to the end of the texture chunk when it lies in it,
+// else to the end of the file. A PNG image is cut at the end of its IEND
+// chunk, which leaves out any padding behind it.
+uint32_t ImageSize(const ChunkView& c, uint32_t offset, const std::vector<uint32_t>& sortedOffsets)
+{
+    uint64_t end = c.file.length;
+    auto next = std::upper_bound(sortedOffsets.begin(), sortedOffsets.end(), offset);
+    if (next != sortedOffsets.end())
+        end = *next;
+    else if (offset >= c.at && offset < c.at + c.length)
+        end = c.at + c.length;
+    const uint64_t size = end - offset;
+    const uint64_t png = PngLength(c.file.base + offset, size);
+    return static_cast<uint32_t>(png != 0 ? png : size);
+}
+
+struct TextureEntry {
+    uint32_t flags;
+    uint32_t mips;
+    uint32_t data;  // file offset of the image, 0 for none
+};
+
+// Points every recorded texture-page entry at the runtime id of the texture
+// it names; an index that names no texture is reported and left as it is.
+void FixTexturePages(const FileView& file)
+{
+    if (g_pTexturePageChunk == nullptr || g_pTexturePageChunk < file.base) return;
+    const ChunkView pages{file, static_cast<uint64_t>(g_pTexturePageChunk - file.base), g_TexturePageChunkLength};
+    if (!file.Holds(pages.at, pages.length) || pages.length < 4) return;
+    const uint32_t count = pages.Word(0);
+    for (uint32_t i = 0; i < count && 4 + 4 * static_cast<uint64_t>(i) + 4 <= pages.length; ++i) {
+        const uint32_t entry = pages.Word(4 + 4 * static_cast<uint64_t>(i));
+        if (entry == 0 || !file.Holds(entry, kTexturePageEntrySize)) continue;  // refused when recorded
+        uint8_t* field = file.base + entry + kTexturePageTextureField;
+        int16_t index;
+        std::memcpy(&index, field, sizeof index);
+        if (index >= 0 && index < g_QXTextureCount) {
+            const auto id = static_cast<int16_t>(g_QXTextures[index] & 0xFFFF);
+            std::memcpy(field, &id, sizeof id);
+        } else {
+            dbg_csol->Output("%s", "what!!!!\n");
+        }
+    }
+}
+
+void FreeTextureIds()
+{
+    MemoryManager::Free(g_QXTextures);
+    g_QXTextures = nullptr;
+    g_QXTextureCount = 0;
+}
+
+bool TextureLoad(const char* tag, uint8_t* body, uint32_t length, uint8_t* file)
+{
+    ChunkView c;
+    if (!MakeChunkView(body, length, file, c)) return BadChunk(tag, "the chunk does not lie in the game data");
+    if (c.length < 4) return BadChunk(tag, "the chunk is too short to hold its count");
+    const uint32_t count = c.Word(0);
+    if (count > (c.length - 4) / 4)
+        return BadChunk(tag, "the list of %u textures runs past the end of the chunk", count);
+
+    // Every entry is checked before the first texture is made, so a refused
+    // chunk leaves no textures behind.
+    const bool newer = g_isOrvex;
+    const uint32_t entrySize = newer ? 12 : 8;
+    std::vector<TextureEntry> entries(count);
+    std::vector<uint32_t> sortedOffsets;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t entry = c.Word(4 + 4 * static_cast<uint64_t>(i));
+        if (entry == 0 || !c.file.Holds(entry, entrySize))
+            return BadChunk(tag, "texture entry %u at offset %u lies outside the file", i, entry);
+        TextureEntry& e = entries[i];
+        e.flags = c.file.Word(entry);
+        e.mips = newer ? c.file.Word(entry + 4) : 0;
+        e.data = c.file.Word(entry + (newer ? 8 : 4));
+        if (e.data != 0 && !c.file.Holds(e.data, 1))
+            return BadChunk(tag, "the image of texture %u at offset %u lies outside the file", i, e.data);
+        if (e.data != 0) sortedOffsets.push_back(e.data);
+    }
+    std::sort(sortedOffsets.begin(), sortedOffsets.end());
+
+    FreeTextureIds();
+    if (count > 0) {
+        g_QXTextures = static_cast<int32_t*>(MEM_ALLOC(sizeof(int32_t) * count));
+        g_QXTextureCount = static_cast<int32_t>(count);
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        const TextureEntry& e = entries[i];
+        const uint8_t* data = e.data != 0 ? file + e.data : nullptr;
+        const uint32_t size = e.data != 0 ? ImageSize(c, e.data, sortedOffsets) : 0;
+        const int id = GR_Texture_Create(data, size, false, (e.flags & 1) != 0);
+        g_QXTextures[i] = id;
+        Texture* texture = GR_Texture_Get(id);
+        if (newer && e.mips != 0 && texture != nullptr) {
+            texture->m_flags |= kTextureGenerateMips;
+            texture->m_mipLevels = static_cast<int32_t>(e.mips);
+        }
+    }
+    FixTexturePages(c.file);
+    return true;
+}
+
+bool GlobLoad(const char* tag, uint8_t* body, uint32_t length, uint8_t* file)
+{
+    ChunkView c;
+    if (!MakeChunkView(body, length, file, c)) return BadChunk(tag, "the chunk does not lie in the game data");
+    if (c.length < 4) return BadChunk(tag, "the chunk is too short to hold its count");
+    const uint32_t count = c.Word(0);
+    if (count > (c.length - 4) / 4)
+        return BadChunk(tag, "the list of %u global scripts runs past the end of the chunk", count);
+    g_numGlobalScripts = static_cast<int>(count);
+    g_pGlobalScripts = reinterpret_cast<int32_t*>(body + 4);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The walk
+
+// Hands one chunk to its loader. False when the loader refuses the chunk;
+// `known` is cleared for a tag the walk does not know.
+bool LoadChunk(const Chunk& chunk, uint8_t* file, bool& known)
+{
+    const uint8_t* tag = chunk.tag;
+    const char* name = chunk.name.text;
+    if (TagIs(tag, "GEN8")) return HeaderLoad(name, chunk.body, chunk.length, file);
+    if (TagIs(tag, "GEN7") || TagIs(tag, "GENL")) {
+        g_fileVersion = 700;
+        return HeaderLoad(name, chunk.body, chunk.length, file);
+    }
+    if (TagIs(tag, "OPTN")) return Option_Load(chunk.body, chunk.length, file);
+    if (TagIs(tag, "LANG")) return CLangMan::Language_Load(chunk.body, chunk.length, file);
+    if (TagIs(tag, "TPAG")) return RecordTexturePages(name, chunk.body, chunk.length, file);
+    if (TagIs(tag, "TXTR")) return TextureLoad(name, chunk.body, chunk.length, file);
+    if (TagIs(tag, "GLOB")) return GlobLoad(name, chunk.body, chunk.length, file);
+    // Audio groups exist only for the sound engine; the legacy sound layer
+    // has none and passes over them.
+    if (TagIs(tag, "AGRP")) {
+        if (g_UseNewAudio) RecordDeferred(name, chunk.body, chunk.length);
+        return true;
+    }
+    if (TagIn(tag, kDeferredChunkTags)) {
+        RecordDeferred(name, chunk.body, chunk.length);
+        return true;
+    }
+    if (TagIn(tag, kSkippedChunkTags)) return true;
+    dbg_csol->Output("unknown Chunk %s:%d\n", name, static_cast<int>(chunk.length));
+    known = false;
+    return true;
+}
+
+// Forgets what an earlier walk kept, before a new walk.
+void ResetWalkState()
+{
+    g_pTexturePageChunk = nullptr;
+    g_TexturePageChunkLength = 0;
+    FreeTextureIds();
+    g_numGlobalScripts = 0;
+    g_pGlobalScripts = nullptr;
+}
+
+void ResetHeaderState()
+{
+    g_pQXHeader = nullptr;
+    g_DebugWad = g_DebugBuild = 0;
+    g_wadVersion = 0;
+    g_fileVersion = 0;
+    ReplaceText(g_pQuixConfig, nullptr);
+    ReplaceText(g_pGameProjectName, nullptr);
+    ReplaceText(g_pGameDisplayName, nullptr);
+    Game_Id = 0;
+    std::memset(Game_GUID, 0, sizeof Game_GUID);
+    g_InitialScreenSizeX = g_ApplicationWidth = 800;
+    g_InitialScreenSizeY = g_ApplicationHeight = 480;
+    g_InitialScreenFlags = 0;
+    g_FunctionClassifications = ~0ull;
+    g_SteamAppId = 0;
+    g_DebuggerServerPort = 0;
+    g_pZVS2Header = nullptr;
+    g_WadGameSpeed = 60.0;
+    g_isOrvex = false;
+    g_subFunctionsOption = false;
+    g_fJSGarbageCollection = false;
+}
+
+}  // namespace
+
+bool GetResolution(unsigned char* file, int length)
+{
+    ResetHeaderState();
+    g_ppQXString = nullptr;
+    g_QXStringCount = 0;
+    g_ppVariables = nullptr;
+    g_VariableCount = 0;
+    g_DeferredChunks.clear();
+
+    const uint32_t size = length > 0 ? static_cast<uint32_t>(length) : 0;
+    g_pWADBaseAddress = file;
+    g_WADLength = size;
+    g_pWADEndAddress = file != nullptr ? file + size : nullptr;
+    if (length < 0 || !CheckContainer(file, size)) return false;
+
+    const FileView view{file, size};
+    return ForEachChunk(file, size, [&view](const Chunk& chunk) {
+        if (chunk.length == 0) return true;
+        if (TagIs(chunk.tag, "GEN7") || TagIs(chunk.tag, "GEN8") || TagIs(chunk.tag, "GENL"))
+            return ScanHeader(chunk, view);
+        if (TagIs(chunk.tag, "CODE")) return ScanCode(chunk, view);
+        if (TagIs(chunk.tag, "STRG")) return ScanStrings(chunk, view);
+        if (TagIs(chunk.tag, "VARI")) {
+            init_csol->Output("%s", "VARI_Load()\n");
+            VARI_Load(chunk.body, chunk.length, view.base);
+            g_ppVariables = chunk.body;
+            g_VariableCount = static_cast<int>(chunk.length / 4);
+        }
+        return true;
+    });
+}
+
+bool RunnerLoadWad()
+{
+    init_csol->Output("%s", "LoadGameData()\n");
+    return LoadGameData(g_pGameFileBuffer, static_cast<unsigned>(g_GameFileLength));
+}
+
+bool LoadGameData(void* data, unsigned length)
+{
+    init_csol->Output("%s", "initialise everything!\n");
+    Sound_Init();
+    Sprite_Init();
+    Background_Init();
+    Path_Init();
+    Font_Init();
+    Object_Init();
+    Room_Init();
+    Option_Init();
+    if (g_isOrvex) g_CM.Clean();
+    if (g_fJSGarbageCollection) CREATE_RVALUE_MUTEX();
+    ResetWalkState();
+
+    auto* file = static_cast<uint8_t*>(data);
+    if (file == nullptr) {
+        dbg_csol->Output("%s", "Game data: there is no game data to load\n");
+        return false;
+    }
+    g_pWADBaseAddress = file;
+    g_WADLength = length;
+    g_pWADEndAddress = file + length;
+    if (!CheckContainer(file, length)) return false;
+
+    bool allKnown = true;
+    const bool loaded = ForEachChunk(file, length, [file, &allKnown](const Chunk& chunk) {
+        init_csol->Output("Process Chunk: %s   %d\n", chunk.name.text, static_cast<int>(chunk.length));
+        if (chunk.length == 0) return true;
+        memLogPushContext(chunk.name.text);
+        bool known = true;
+        const bool accepted = LoadChunk(chunk, file, known);
+        memLogPopContext();
+        if (!known) allKnown = false;
+        if (!accepted) dbg_csol->Output("Game data: the %s chunk is refused; the game is not loaded\n", chunk.name.text);
+        return accepted;
+    });
+    return loaded && allKnown;
+}
+
+bool Header_Load(unsigned char* body, unsigned length, unsigned char* file)
+{
+    return HeaderLoad("GEN8", body, length, file);
+}
+
+bool Texture_Load(unsigned char* body, unsigned length, unsigned char* file)
+{
+    return TextureLoad("TXTR", body, length, file);
+}
+
+bool GLOB_Load(unsigned char* body, unsigned length, unsigned char* file)
+{
+    return GlobLoad("GLOB", body, length, file);
+}
+
+bool VARI_Load(unsigned char* body, unsigned length, unsigned char* file)
+{
+    (void)file;
+    RecordDeferred("VARI", body, length);
+    return true;
+}
+
+int RunnerGetWADSize()
+{
+    return 0;
+}
+
+void FINALIZE_Game_File()
+{
+    ResetHeaderState();
+    ResetWalkState();
+    g_ppQXString = nullptr;
+    g_QXStringCount = 0;
+    g_ppVariables = nullptr;
+    g_VariableCount = 0;
+    g_DeferredChunks.clear();
+    g_DeferredChunks.shrink_to_fit();
+    if (g_fCompiledToVM) {
+        g_fCompiledToVM = false;
+        g_ppQXCode = nullptr;
+        g_nQXCode = 0;
+    }
+    g_pWADBaseAddress = nullptr;
+    g_WADLength = 0;
+    g_pWADEndAddress = nullptr;
+}

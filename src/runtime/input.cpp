@@ -1,0 +1,10 @@
+#include "runtime/input.h"
+
+// The input state is not kept yet: nothing to prepare.
+void IO_Init() {}
+
+// No recording is opened and no virtual key is made yet: nothing to close.
+void IO_Quit() {}
+
+// No virtual key can be shown yet: nothing to draw.
+void IO_Render() {}

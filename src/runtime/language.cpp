@@ -1,0 +1,159 @@
+#include "runtime/language.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "runtime/game_data.h"
+#include "value/console.h"
+#include "value/ref_string.h"
+
+int32_t CLangMan::m_NumLanguages = 0;
+int32_t CLangMan::m_NumStrings = 0;
+int32_t CLangMan::m_nActiveLanguage = -1;
+std::vector<const char*> CLangMan::m_StringIDs;
+std::vector<CLangMan::Language> CLangMan::m_pLanguages;
+
+namespace {
+
+// The chunk and the game data as the loader may read them. All of the game
+// data is readable when file is the loaded game data; otherwise only the
+// bytes up to the end of the chunk are known to exist.
+struct ChunkReader {
+    const unsigned char* body;
+    uint32_t length;
+    const unsigned char* file;
+    uint64_t fileLength = 0;
+
+    ChunkReader(const unsigned char* b, uint32_t n, const unsigned char* f) : body(b), length(n), file(f)
+    {
+        if (file != nullptr && file == g_pWADBaseAddress) {
+            fileLength = g_WADLength;
+        } else if (file != nullptr && reinterpret_cast<uintptr_t>(body) >= reinterpret_cast<uintptr_t>(file)) {
+            fileLength = reinterpret_cast<uintptr_t>(body) - reinterpret_cast<uintptr_t>(file) + length;
+        }
+    }
+
+    // Word index of the body; the caller has checked that it lies inside.
+    uint32_t Word(size_t index) const
+    {
+        const unsigned char* p = body + 4 * index;
+        return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+               static_cast<uint32_t>(p[3]) << 24;
+    }
+
+    // The text at the file offset held in word index (null for offset 0);
+    // false, with a report, when it does not lie zero-terminated inside the
+    // game data.
+    bool Text(size_t index, const char** text) const;
+};
+
+// Writes why the chunk is refused on dbg_csol; always false.
+bool Refuse(const char* format, ...) __attribute__((format(printf, 1, 2)));
+bool Refuse(const char* format, ...)
+{
+    char problem[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(problem, sizeof problem, format, args);
+    va_end(args);
+    dbg_csol->Output("Game data: chunk LANG: %s\n", problem);
+    return false;
+}
+
+bool ChunkReader::Text(size_t index, const char** text) const
+{
+    const uint32_t offset = Word(index);
+    *text = nullptr;
+    if (offset == 0) return true;
+    if (offset >= fileLength || std::memchr(file + offset, 0, fileLength - offset) == nullptr) {
+        return Refuse("the text at offset %u does not lie, terminated, inside the game data", offset);
+    }
+    *text = reinterpret_cast<const char*>(file + offset);
+    return true;
+}
+
+const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
+
+}  // namespace
+
+bool CLangMan::Language_Load(unsigned char* body, unsigned length, unsigned char* file)
+{
+    FINALIZE_Language();
+    if (body == nullptr || length < 12) return Refuse("%u bytes are too few for its counts", length);
+    const ChunkReader c(body, length, file);
+    const int32_t languages = static_cast<int32_t>(c.Word(1));
+    const int32_t strings = static_cast<int32_t>(c.Word(2));
+    if (languages <= 0 || strings <= 0) return true;
+
+    // Words: 3 counts, the identifiers, then per language its name, its
+    // region and its texts.
+    const uint64_t words = 3 + static_cast<uint64_t>(strings) +
+                           static_cast<uint64_t>(languages) * (2 + static_cast<uint64_t>(strings));
+    if (words > length / 4) {
+        return Refuse("%d texts in %d languages do not fit its %u bytes", strings, languages, length);
+    }
+
+    std::vector<const char*> ids(static_cast<size_t>(strings));
+    size_t word = 3;
+    for (const char*& id : ids) {
+        if (!c.Text(word++, &id)) return false;
+    }
+    std::vector<Language> records(static_cast<size_t>(languages));
+    for (Language& record : records) {
+        if (!c.Text(word++, &record.m_pName) || !c.Text(word++, &record.m_pRegion)) return false;
+        record.m_Strings.resize(static_cast<size_t>(strings));
+        for (const char*& text : record.m_Strings) {
+            if (!c.Text(word++, &text)) return false;
+        }
+    }
+
+    m_StringIDs = std::move(ids);
+    m_pLanguages = std::move(records);
+    m_NumLanguages = languages;
+    m_NumStrings = strings;
+    m_nActiveLanguage = 0;
+    return true;
+}
+
+void CLangMan::SetActiveLanguage(const char* language, const char* region)
+{
+    if (language == nullptr || region == nullptr || m_NumLanguages <= 0) return;
+    int32_t fallback = -1;
+    for (int32_t i = 0; i < m_NumLanguages; ++i) {
+        const Language& record = m_pLanguages[static_cast<size_t>(i)];
+        if (std::strcmp(OrEmpty(record.m_pName), language) != 0) continue;
+        const char* recordRegion = OrEmpty(record.m_pRegion);
+        if (std::strcmp(recordRegion, region) == 0) {
+            m_nActiveLanguage = i;
+            return;
+        }
+        // The first language of that name, unless a later one of that name
+        // has no region: that one is the language's general form.
+        if (fallback < 0 || recordRegion[0] == '\0') fallback = i;
+    }
+    m_nActiveLanguage = fallback >= 0 ? fallback : 0;
+}
+
+void CLangMan::GetActiveLanguage(const char** language, const char** region)
+{
+    if (language == nullptr || region == nullptr) return;
+    if (m_nActiveLanguage < 0 || m_nActiveLanguage >= m_NumLanguages) {
+        *language = nullptr;
+        *region = nullptr;
+        return;
+    }
+    const Language& record = m_pLanguages[static_cast<size_t>(m_nActiveLanguage)];
+    *language = QXStrDup(record.m_pName);
+    *region = QXStrDup(record.m_pRegion);
+}
+
+void FINALIZE_Language()
+{
+    CLangMan::m_NumLanguages = 0;
+    CLangMan::m_NumStrings = 0;
+    CLangMan::m_nActiveLanguage = -1;
+    std::vector<const char*>().swap(CLangMan::m_StringIDs);
+    std::vector<CLangMan::Language>().swap(CLangMan::m_pLanguages);
+}

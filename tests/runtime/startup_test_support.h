@@ -1,0 +1,170 @@
+#pragma once
+// Shared set-up of the start-up, command-line and frame-loop tests: the
+// three consoles are recorded, a fatal error is recorded instead of ending
+// the process, and the run configuration that the command line and a run
+// change is put back to its start values after every test.
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "code/error.h"
+#include "code/extension.h"
+#include "data/timing.h"
+#include "net/graphics_perf.h"
+#include "physics/physics_world.h"
+#include "runtime/command_line.h"
+#include "runtime/game_load.h"
+#include "runtime/main_loop.h"
+#include "runtime/room_change.h"
+#include "runtime/run_config.h"
+#include "runtime/run_state.h"
+#include "runtime/startup.h"
+#include "shell/console_output.h"
+#include "value/console.h"
+#include "value/memory_manager.h"
+
+namespace startup_test {
+
+inline std::vector<int>& ExitStatuses()
+{
+    static std::vector<int> statuses;
+    return statuses;
+}
+
+inline void RecordExit(int status)
+{
+    ExitStatuses().push_back(status);
+}
+
+// Puts every global that the command line sets back to its start value and
+// releases the texts it copied.
+inline void ResetRunConfig()
+{
+    FreeCommandLine();
+    DebugMode = true;
+    g_DebugMode = false;
+    g_fVMUse = true;
+    g_fVMTrace = false;
+    g_fVMDebug = false;
+    ExtDisabled = false;
+    option_displayerrors = true;
+    g_fNoAudio = false;
+    g_fInAWindow = false;
+    g_fHeadless = false;
+    g_fExitAfterFirstRoomCreationCode = false;
+    g_fInhibitDefaultOutput = false;
+    g_fNoErrorWindow = false;
+    g_fDisableWindow = false;
+    g_SteamWorkshop = false;
+    g_SoftwareVertexProcessing = false;
+    g_IntelHWMode = false;
+    g_bManualClear = false;
+    g_bVanillaGFX = false;
+    g_OverrideVBmethod = false;
+    g_UseSingleDynamicVB = true;
+    g_UseDrawPrimitiveUP = false;
+    g_CompressTextures = false;
+    g_ManualVSync = false;
+    g_NoDirectInput = false;
+    g_IO_Record = false;
+    g_IO_Playback = false;
+    g_DebugNetworkOutput = false;
+    g_ProfileDumpInterval = 0;
+    g_OverrideSleepMargin = false;
+    g_SleepMargin = 10;
+    GraphicsPerf::ms_DisplayFlags = 0;
+    CPhysicsWorld::ms_debugMode = false;
+    g_ConsoleOutput = false;
+    g_DebugConsoleOutput = false;
+    SetConsoleOutputFileName(g_ConsoleOutputFileName, "");
+    SetConsoleOutputFileName(g_DebugConsoleOutputFileName, "");
+    g_ReStart = true;
+    g_bGetResolution = true;
+    g_bLaunchedFromPlayer = false;
+    Run_Running = false;
+    Run_Paused = false;
+    New_Room = -1;
+    aborterror = false;
+}
+
+// A console that keeps every text written to it.
+class RecordingConsole : public tagIConsole {
+public:
+    bool Create(const wchar_t*, bool) override { return true; }
+    void Output(const char* format, ...) override
+    {
+        char text[16384];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+        m_lines.push_back(text);
+    }
+
+    // True when some text written equals `text` exactly.
+    bool Has(const std::string& text) const
+    {
+        for (const std::string& line : m_lines)
+            if (line == text) return true;
+        return false;
+    }
+    // True when some text written contains `part`.
+    bool Contains(const std::string& part) const
+    {
+        for (const std::string& line : m_lines)
+            if (line.find(part) != std::string::npos) return true;
+        return false;
+    }
+
+    std::vector<std::string> m_lines;
+};
+
+class StartupFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_savedInit = init_csol;
+        m_savedDbg = dbg_csol;
+        m_savedRel = rel_csol;
+        init_csol = &m_init;
+        dbg_csol = &m_dbg;
+        rel_csol = &m_rel;
+        g_pfnErrorExit = &RecordExit;
+        ExitStatuses().clear();
+        ResetRunConfig();
+    }
+
+    void TearDown() override
+    {
+        ResetRunConfig();
+        g_pfnErrorExit = std::exit;
+        init_csol = m_savedInit;
+        dbg_csol = m_savedDbg;
+        rel_csol = m_savedRel;
+    }
+
+    // Every console's texts, in the order of the consoles init, dbg, rel.
+    bool AnyConsoleHas(const std::string& text) const
+    {
+        return m_init.Has(text) || m_dbg.Has(text) || m_rel.Has(text);
+    }
+    bool AnyConsoleContains(const std::string& part) const
+    {
+        return m_init.Contains(part) || m_dbg.Contains(part) || m_rel.Contains(part);
+    }
+
+    RecordingConsole m_init;
+    RecordingConsole m_dbg;
+    RecordingConsole m_rel;
+
+private:
+    tagIConsole* m_savedInit = nullptr;
+    tagIConsole* m_savedDbg = nullptr;
+    tagIConsole* m_savedRel = nullptr;
+};
+
+}  // namespace startup_test

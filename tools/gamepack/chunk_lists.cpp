@@ -1,0 +1,58 @@
+// Resource lists that have no entries yet. Most are written as a chunk with
+// a count of 0; the description may name each list, and for now only as an
+// empty array.
+#include "chunks.h"
+
+namespace gamepack {
+
+namespace {
+
+struct ListKey {
+    const char* key;
+    EmptyList Description::*member;
+};
+
+const ListKey kLists[] = {
+    {"sounds", &Description::sounds},
+    {"audio_groups", &Description::audioGroups},
+    {"sprites", &Description::sprites},
+    {"backgrounds", &Description::backgrounds},
+    {"paths", &Description::paths},
+    {"scripts", &Description::scripts},
+    {"shaders", &Description::shaders},
+    {"fonts", &Description::fonts},
+    {"timelines", &Description::timelines},
+    {"objects", &Description::objects},
+    {"rooms", &Description::rooms},
+    {"audio", &Description::audio},
+    {"embedded_images", &Description::embeddedImages},
+    {"extensions", &Description::extensions},
+    {"code", &Description::code},
+    {"variables", &Description::variables},
+    {"functions", &Description::functions},
+};
+
+}  // namespace
+
+void ParseEmptyLists(JsonObject& top, Description& d)
+{
+    for (const ListKey& l : kLists) {
+        if (!top.Has(l.key)) {
+            continue;
+        }
+        JsonArray list = top.Array(l.key);
+        if (list.Size() != 0) {
+            Fail(list.ItemPath(0), "entries of this list are not supported yet (only [] is)");
+        }
+        (d.*l.member).asked = true;
+    }
+}
+
+void WriteEmptyList(Writer& w, const char* tag)
+{
+    size_t chunk = w.BeginChunk(tag);
+    w.U32(0);
+    w.EndChunk(chunk);
+}
+
+}  // namespace gamepack

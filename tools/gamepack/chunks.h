@@ -1,0 +1,33 @@
+#pragma once
+// One writer per chunk, each in its own file (chunk_<tag>.cpp). A writer
+// appends its whole chunk, tag and length included, at the writer's current
+// position. Offsets to things laid out later (strings, texture-page entries)
+// go through labels kept in Layout.
+#include <vector>
+
+#include "description.h"
+#include "writer.h"
+
+namespace gamepack {
+
+// Labels shared between chunks, made before any chunk is written.
+struct Layout {
+    std::vector<Writer::Label> textureItems;  // one per texture-page entry
+};
+
+void WriteGEN8(Writer& w, const Description& d, Layout& layout);
+void WriteOPTN(Writer& w, const Description& d, Layout& layout);
+void WriteLANG(Writer& w, const Description& d, Layout& layout);
+void WriteGLOB(Writer& w, const Description& d, Layout& layout);
+void WriteTPAG(Writer& w, const Description& d, Layout& layout);
+void WriteTXTR(Writer& w, const Description& d, Layout& layout);
+void WriteSTRG(Writer& w, const Description& d, Layout& layout);
+void WriteFONT(Writer& w, const Description& d, Layout& layout);
+void WriteEMBI(Writer& w, const Description& d, Layout& layout);
+void WriteCODE(Writer& w, const Description& d, Layout& layout);
+void WriteVARI(Writer& w, const Description& d, Layout& layout);
+void WriteFUNC(Writer& w, const Description& d, Layout& layout);
+// A list chunk with no entries: a single count word of 0.
+void WriteEmptyList(Writer& w, const char* tag);
+
+}  // namespace gamepack

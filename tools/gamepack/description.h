@@ -1,0 +1,118 @@
+#pragma once
+// The game description as the chunk writers see it: read from JSON by the
+// Parse* functions (each beside the writer of its chunk), checked, with
+// defaults filled in.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "json_reader.h"
+
+namespace gamepack {
+
+struct Header {
+    uint8_t debug = 0;
+    int version = 15;  // header version byte: selects the header layout
+    std::string name = "game";
+    std::string config = "Default";
+    std::string project;       // defaults to name
+    std::string displayName;   // defaults to name
+    int32_t maxInstanceId = 100000;
+    int32_t maxTileId = 10000000;
+    uint32_t gameId = 0;
+    std::array<uint8_t, 16> guid{};
+    int32_t generation = 2;    // above 1: the newer, layer-based format
+    int32_t windowWidth = 800;
+    int32_t windowHeight = 480;
+    uint32_t windowFlags = 0;
+    uint64_t classifications = ~0ull;
+    uint32_t steamAppId = 0;
+    uint32_t debuggerPort = 0;
+    float gameSpeed = 60.0f;
+    std::vector<int32_t> roomOrder;
+
+    bool NewerFormat() const { return generation > 1; }
+};
+
+struct OptionConstant {
+    std::string name;
+    std::string value;
+};
+
+struct Options {
+    bool present = false;
+    bool olderLayout = false;
+    // Flags, by the bit they take in the newer layout.
+    bool fullscreen = false, interpolate = false, useNewAudio = true, noBorder = false, showCursor = true,
+         sizeable = false, stayOnTop = false, changeResolution = false, noButtons = false, screenKey = true,
+         helpKey = true, quitKey = true, saveKey = true, screenshotKey = true, closeEsc = true, freeze = false,
+         showProgress = true, loadTransparent = false, scaleProgress = true, writeErrors = false,
+         abortErrors = false, variableErrors = false, creationEventOrder = false, useFrontTouch = false,
+         useRearTouch = false, useFastCollision = false, fastCollisionCompatibility = false;
+    int32_t scale = 100;
+    uint32_t windowColor = 0xFFFFFF;
+    int32_t colorDepth = 0, resolution = 0, frequency = 0, syncVertex = 0, priority = 0;
+    int32_t loadAlpha = 255;
+    std::vector<OptionConstant> constants;
+};
+
+struct Language {
+    std::string name;
+    std::string region;
+    std::vector<std::string> texts;  // one per identifier, in identifier order
+};
+
+struct Languages {
+    bool present = false;
+    std::vector<std::string> ids;
+    std::vector<Language> list;
+};
+
+struct TexturePage {
+    std::string file;           // as written in the description
+    std::vector<uint8_t> data;  // the PNG file's bytes
+    uint32_t flags = 0;
+    uint32_t mips = 0;
+    uint32_t width = 0, height = 0;
+};
+
+// Eleven 16-bit fields, in file order.
+struct TextureItem {
+    int16_t x = 0, y = 0, w = 0, h = 0, xOffset = 0, yOffset = 0, cropW = 0, cropH = 0, fullW = 0, fullH = 0;
+    int16_t page = 0;
+};
+
+// Resource lists that are written as chunks holding no entries yet; later
+// work fills them. `asked` records that the description named the list.
+struct EmptyList {
+    bool asked = false;
+};
+
+struct Description {
+    Header header;
+    Options options;
+    Languages languages;
+    std::vector<std::string> strings;
+    std::vector<TexturePage> texturePages;
+    std::vector<TextureItem> textureItems;
+    std::vector<int32_t> globalScripts;
+    EmptyList sounds, audioGroups, sprites, backgrounds, paths, scripts, shaders, fonts, timelines, objects, rooms,
+        audio, embeddedImages, extensions, code, variables, functions;
+};
+
+// Section readers; each reads its top-level key (when present) and checks
+// its values. baseDir resolves file names.
+void ParseHeader(JsonObject& top, Description& d);
+void ParseOptions(JsonObject& top, Description& d);
+void ParseLanguages(JsonObject& top, Description& d);
+void ParseStrings(JsonObject& top, Description& d);
+void ParseTexturePages(JsonObject& top, const std::string& baseDir, Description& d);
+void ParseTextureItems(JsonObject& top, Description& d);
+void ParseGlobalScripts(JsonObject& top, Description& d);
+void ParseEmptyLists(JsonObject& top, Description& d);
+
+// The whole description; throws PackError.
+void ParseDescription(const std::string& jsonText, const std::string& baseDir, Description& d);
+
+}  // namespace gamepack

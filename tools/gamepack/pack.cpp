@@ -1,0 +1,104 @@
+// PackJson and PackFile: read the description, then write every chunk in
+// the order the runner needs (the header first, texture-page entries before
+// the textures, code before functions, the string pool last).
+#include <json-c/json.h>
+
+#include <new>
+
+#include "chunks.h"
+#include "files.h"
+#include "gamepack.h"
+
+namespace gamepack {
+
+void ParseDescription(const std::string& jsonText, const std::string& baseDir, Description& d)
+{
+    JsonDocument doc(jsonText);
+    if (!json_object_is_type(doc.Root(), json_type_object)) {
+        Fail("", "the description must be a JSON object");
+    }
+    JsonObject top(doc.Root(), "");
+    // The header decides layouts that the other sections check against.
+    ParseHeader(top, d);
+    ParseOptions(top, d);
+    ParseLanguages(top, d);
+    ParseStrings(top, d);
+    ParseTexturePages(top, baseDir, d);
+    ParseTextureItems(top, d);
+    ParseGlobalScripts(top, d);
+    ParseEmptyLists(top, d);
+    top.Finish();
+}
+
+static void WriteAll(Writer& w, const Description& d)
+{
+    Layout layout;
+    for (size_t i = 0; i < d.textureItems.size(); i++) {
+        layout.textureItems.push_back(w.NewLabel());
+    }
+    WriteGEN8(w, d, layout);
+    WriteOPTN(w, d, layout);
+    WriteLANG(w, d, layout);
+    WriteEmptyList(w, "EXTN");
+    WriteEmptyList(w, "SOND");
+    WriteEmptyList(w, "AGRP");
+    WriteEmptyList(w, "SPRT");
+    WriteEmptyList(w, "BGND");
+    WriteEmptyList(w, "PATH");
+    WriteEmptyList(w, "SCPT");
+    WriteGLOB(w, d, layout);
+    WriteEmptyList(w, "SHDR");
+    WriteFONT(w, d, layout);
+    WriteEmptyList(w, "TMLN");
+    WriteEmptyList(w, "OBJT");
+    WriteEmptyList(w, "ROOM");
+    WriteTPAG(w, d, layout);
+    WriteTXTR(w, d, layout);
+    WriteEmptyList(w, "AUDO");
+    WriteEMBI(w, d, layout);
+    WriteCODE(w, d, layout);
+    WriteVARI(w, d, layout);
+    WriteFUNC(w, d, layout);
+    WriteSTRG(w, d, layout);
+}
+
+bool PackJson(const std::string& jsonText, const std::string& baseDir, std::vector<uint8_t>& out,
+              std::string& error)
+{
+    try {
+        Description d;
+        ParseDescription(jsonText, baseDir, d);
+        Writer w;
+        WriteAll(w, d);
+        return w.Finish(out, error);
+    } catch (const PackError& e) {
+        error = e.message;
+    } catch (const std::bad_alloc&) {
+        error = "out of memory";
+    }
+    return false;
+}
+
+bool PackFile(const std::string& jsonPath, const std::string& outPath, std::string& error)
+{
+    std::vector<uint8_t> text;
+    std::string reason;
+    if (!ReadWholeFile(jsonPath, text, reason)) {
+        error = "cannot read \"" + jsonPath + "\": " + reason;
+        return false;
+    }
+    size_t slash = jsonPath.find_last_of('/');
+    std::string baseDir = slash == std::string::npos ? "." : jsonPath.substr(0, slash + 1);
+    std::vector<uint8_t> out;
+    if (!PackJson(std::string(text.begin(), text.end()), baseDir, out, error)) {
+        error = jsonPath + ": " + error;
+        return false;
+    }
+    if (!WriteWholeFile(outPath, out, reason)) {
+        error = "cannot write \"" + outPath + "\": " + reason;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace gamepack
