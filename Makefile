@@ -19,8 +19,11 @@ build: deps
 	cmake -S . -B $(RELEASE_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DENGINE_TESTS=OFF
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
+DEMO := game/data/demo/game.json
+
 run: build
-	$(RELEASE_DIR)/runner $(ARGS)
+	$(RELEASE_DIR)/tools/gamepack/gamepack $(DEMO) -o $(RELEASE_DIR)/game.ios
+	$(RELEASE_DIR)/runner -game $(RELEASE_DIR)/game.ios $(ARGS)
 
 test: deps
 	cmake -S . -B $(TEST_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug \

@@ -1,4 +1,5 @@
 #include "room/room.h"
+#include "room/room_order.h"
 
 #include <cstring>
 
@@ -87,4 +88,5 @@ void FINALIZE_Room_Main()
     Run_Room = nullptr;
     g_RoomItems.setLength(0);
     g_RoomNames.setLength(0);
+    g_RoomList.setLength(0);
 }

@@ -32,7 +32,6 @@ void Room_Set_maxtileid(int32_t id)
 void Room_Init()
 {
     FINALIZE_Room_Main();
-    g_RoomList.setLength(0);
 }
 
 uint32_t Room_OrderOffset(int headerVersion)

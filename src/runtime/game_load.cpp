@@ -1,4 +1,6 @@
 #include "runtime/game_load.h"
+#include "runtime/language.h"
+#include "runtime/options.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -136,8 +138,11 @@ bool PrepareGame()
 
 void FINALIZE_Runner_Form()
 {
-    // The walk's tables point into the buffer: drop them first.
+    // The walk's tables, the options and the languages point into the
+    // buffer: drop them first.
     FINALIZE_Game_File();
+    Option_Quit();
+    FINALIZE_Language();
     if (g_pWADBaseAddress == g_pGameFileBuffer) {
         g_pWADBaseAddress = nullptr;
         g_WADLength = 0;

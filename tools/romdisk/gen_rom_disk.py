@@ -17,7 +17,7 @@ its size with a private ancillary chunk ("paDd") that decoders skip.
 The table is int32 count, then per file int32 size and int32 offset (from
 the table start), then the files. The C++ source holds it packed: "ROMZ", the
 packed length and the table length (little-endian 32-bit), then the table as
-one raw deflate stream, which RomDisk::Init unpacks.
+one raw deflate stream, which RomDisk::Init unpacks with zlib.
 
 Standard library only; the output depends on nothing but this file (and the
 zlib behind Python's zlib module). Usage:
