@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <iconv.h>
 
 #include <cerrno>
@@ -140,6 +142,13 @@ struct Decoding {
     int length;
 };
 
+// Test names show the bytes in hex rather than the struct's raw memory.
+void PrintTo(const Decoding& d, std::ostream* os)
+{
+    for (const char* p = d.bytes; *p != 0; ++p) *os << std::hex << (static_cast<unsigned>(*p) & 0xFF) << ' ';
+    *os << "-> " << d.code;
+}
+
 class Utf8Malformed : public ::testing::TestWithParam<Decoding> {};
 
 TEST_P(Utf8Malformed, DecodesByTheLeadByteRule)
@@ -232,6 +241,11 @@ struct Comparison {
     int n;
     int result;
 };
+
+void PrintTo(const Comparison& c, std::ostream* os)
+{
+    *os << c.a << " | " << c.b << " | " << c.n;
+}
 
 class Utf8Strncmp : public ::testing::TestWithParam<Comparison> {};
 
