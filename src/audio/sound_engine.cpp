@@ -11,3 +11,5 @@ void Sound_Tick() {}
 
 // The engine is never started yet, so there is nothing to stop.
 void SND_End() {}
+
+void Audio_Prepare() {}

@@ -9,3 +9,7 @@ void FINALIZE_Sound();
 void Sound_Tick();
 // At the end of a run: stops the engine.
 void SND_End();
+
+// Prepares the sound engine's audio groups and assets after the sounds;
+// none are loaded yet.
+void Audio_Prepare();

@@ -238,8 +238,8 @@ CCode::CCode(int index, bool flag)
     const bool inTable = index >= 0 && index < g_nQXCode;
     if (g_fQXC) {
         m_pText = "";
-        if (inTable && g_ZVLFuncs != nullptr) {
-            m_pFunc = &g_ZVLFuncs[index];
+        if (inTable && g_pZVLFuncs != nullptr) {
+            m_pFunc = &g_pZVLFuncs[index];
             m_pName = m_pFunc->pName;
         } else if (index >= 0) {
             ReportIndexOutside(index);

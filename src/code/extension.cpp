@@ -15,3 +15,8 @@ int Extension_Function_GetArguments(int id)
 }
 
 bool ExtDisabled = false;
+
+bool Extension_Prepare()
+{
+    return true;
+}

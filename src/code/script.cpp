@@ -18,3 +18,8 @@ bool Script_Perform(int index, CInstance*, CInstance*, int, RValue*, DynamicArra
 
 // No script table is ever made yet, so there is nothing to release.
 void FINALIZE_Script_Main() {}
+
+bool Script_Prepare()
+{
+    return true;
+}

@@ -18,3 +18,7 @@ bool Script_Perform(int index, CInstance* self, CInstance* other, int argc, RVal
 
 // Releases the script table at the end of a game.
 void FINALIZE_Script_Main();
+
+// Prepares the loaded scripts for running. The script table is not loaded
+// yet, so there is nothing that could fail: true.
+bool Script_Prepare();

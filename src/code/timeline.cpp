@@ -22,3 +22,10 @@ const char* TimeLine_Name(int)
 
 // No timeline table is ever made yet, so there is nothing to release.
 void FINALIZE_Timeline_Main() {}
+
+bool TimeLine_Prepare()
+{
+    return true;
+}
+
+void TimeLine_Quit() {}

@@ -46,6 +46,8 @@ enum : int {
 // The number of instance-variable names known; objects made for scripts get
 // this many property slots.
 inline int g_nInstanceVariables = 0;
+// The number of global-variable slots (the global object's size).
+inline int g_nGlobalVariables = 0;
 
 // The flat list: VarNumb names; the id of name i is 100000 + i.
 extern char** VarNames;

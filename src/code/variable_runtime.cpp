@@ -1,10 +1,18 @@
 #include "code/variable_runtime.h"
 
-// The built-in variables are not registered yet: there is no registry to build.
-void INITIALIZE_Variable_BuiltIn() {}
+#include "code/builtin_variables.h"
+#include "code/variable_access.h"
+#include "code/variable_list.h"
 
-// The global variables' declared table is not kept yet: nothing to prepare.
-void Variable_Global_Init() {}
+// INITIALIZE_Variable_BuiltIn lives with the registry in builtin_variables.cpp.
 
-// Nothing was built, so nothing to release.
-void FINALIZE_Variable_Main() {}
+// Variable_Global_Init lives with the global variables in variable_access.cpp.
+
+// Releases the built-in registry's name copies (the name map stays), the
+// declared-globals table and the variable lists' free store.
+void FINALIZE_Variable_Main()
+{
+    FINALIZE_Variable_BuiltIn();
+    FINALIZE_Variable_Access();
+    FINALIZE_Variable_List();
+}

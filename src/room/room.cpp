@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "code/code.h"
 #include "runtime/instance.h"
 
 CRoom* Run_Room = nullptr;
@@ -55,6 +56,16 @@ CRoom::~CRoom()
     if (Run_Room == this) Run_Room = nullptr;
     DeleteInstances(m_Active);
     DeleteInstances(m_Deactive);
+    delete m_pCodeObject;
+}
+
+void Room_SetCreationCode(CRoom* room, int codeIndex)
+{
+    if (room == nullptr) return;
+    delete room->m_pCodeObject;
+    room->m_pCodeObject = nullptr;
+    room->m_codeIndex = codeIndex >= 0 ? codeIndex : -1;
+    if (codeIndex >= 0) room->m_pCodeObject = new CCode(codeIndex, false);  // owned by the room
 }
 
 int Room_Number()
@@ -89,4 +100,9 @@ void FINALIZE_Room_Main()
     g_RoomItems.setLength(0);
     g_RoomNames.setLength(0);
     g_RoomList.setLength(0);
+}
+
+bool Room_Prepare()
+{
+    return true;
 }

@@ -5,6 +5,7 @@
 
 #include "value/array_class.h"
 
+class CCode;
 class CInstance;
 
 // A room's list of instances, chained through the instances' i_next and
@@ -33,7 +34,13 @@ public:
     bool m_Persistent = false;    // the live room survives leaving it
     CInstanceList m_Active;       // the active instances
     CInstanceList m_Deactive;     // the deactivated instances
+    int32_t m_codeIndex = -1;     // the creation code's code index, -1 for none
+    CCode* m_pCodeObject = nullptr;  // the creation code (owned), or null
 };
+
+// Gives a room its creation code: the code index and a code object for it
+// (replacing an earlier one). -1 takes the creation code away.
+void Room_SetCreationCode(CRoom* room, int codeIndex);
 
 // The room the game is in, or null.
 extern CRoom* Run_Room;
@@ -55,3 +62,7 @@ int Room_Find(const char* name);
 
 // Empties the room table (deleting its rooms); the current room becomes none.
 void FINALIZE_Room_Main();
+
+// Prepares the loaded rooms for running. Rooms are not loaded from the game
+// data yet, so there is nothing that could fail: true.
+bool Room_Prepare();

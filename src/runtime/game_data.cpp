@@ -15,7 +15,7 @@ uint32_t* g_ppDebugScript = nullptr;
 uint8_t* g_pDEBUGBaseAddress = nullptr;
 uint32_t g_DEBUGLength = 0;
 
-ZVLFuncEntry* g_ZVLFuncs = nullptr;
+ZVLFuncEntry* g_pZVLFuncs = nullptr;
 
 // Game data of the newer, layer-based generation (set by the header pre-scan).
 bool g_isOrvex = false;

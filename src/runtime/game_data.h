@@ -47,6 +47,7 @@ struct ZVLFuncEntry {
     PFUNC_ZVL pFunc;
 };
 
-// The compiled game's code table, g_nQXCode entries; null without compiled
+// The runner's pointer to the compiled game's code table (the game's own
+// table keeps the name g_ZVLFuncs), g_nQXCode entries; null without compiled
 // code.
-extern ZVLFuncEntry* g_ZVLFuncs;
+extern ZVLFuncEntry* g_pZVLFuncs;

@@ -16,10 +16,13 @@
 #include "render/texture.h"
 #include "room/camera_manager.h"
 #include "room/room_order.h"
+#include "runtime/chunk_reader.h"
+#include "runtime/code_chunks.h"
 #include "runtime/function_registration.h"
 #include "runtime/game_data.h"
 #include "runtime/game_load.h"
 #include "runtime/language.h"
+#include "runtime/llvm_handover.h"
 #include "runtime/main_loop.h"
 #include "runtime/object.h"
 #include "runtime/options.h"
@@ -71,7 +74,7 @@ namespace {
 // engine, has its entry in LoadChunk already.)
 constexpr const char* kDeferredChunkTags[] = {
     "EXTN", "SOND", "SPRT", "BGND", "PATH", "SCPT", "SHDR", "FONT",
-    "TMLN", "OBJT", "ROOM", "AUDO", "EMBI", "CODE", "FUNC",
+    "TMLN", "OBJT", "ROOM", "AUDO", "EMBI",
 };
 
 // Chunks the walk passes over: the pre-scan has read the first two, and the
@@ -102,69 +105,6 @@ template <size_t N>
 bool TagIn(const uint8_t* tag, const char* const (&names)[N])
 {
     return std::any_of(std::begin(names), std::end(names), [tag](const char* name) { return TagIs(tag, name); });
-}
-
-// The game data as a loader may read it. Every read goes through a check
-// against its length first, and words are read with memcpy because nothing
-// in the file need be aligned.
-struct FileView {
-    uint8_t* base = nullptr;
-    uint64_t length = 0;
-
-    bool Holds(uint64_t offset, uint64_t size) const { return offset <= length && size <= length - offset; }
-    uint32_t Word(uint64_t offset) const
-    {
-        uint32_t value;
-        std::memcpy(&value, base + offset, sizeof value);
-        return value;
-    }
-    uint64_t Word64(uint64_t offset) const
-    {
-        uint64_t value;
-        std::memcpy(&value, base + offset, sizeof value);
-        return value;
-    }
-    // True when a zero-terminated text starts at offset inside the file.
-    bool HoldsText(uint64_t offset) const
-    {
-        return offset < length && std::memchr(base + offset, 0, length - offset) != nullptr;
-    }
-};
-
-// A chunk as a loader sees it: where its body lies in the file.
-struct ChunkView {
-    FileView file;
-    uint64_t at = 0;  // offset of the body in the file
-    uint32_t length = 0;
-
-    uint32_t Word(uint64_t offset) const { return file.Word(at + offset); }
-};
-
-// The view of a chunk handed to a loader. The whole game data is readable
-// when the chunk lies in it; otherwise only the bytes up to the chunk's end
-// are known to exist.
-bool MakeChunkView(uint8_t* body, uint32_t length, uint8_t* file, ChunkView& view)
-{
-    if (body == nullptr || file == nullptr || body < file) return false;
-    view.at = static_cast<uint64_t>(body - file);
-    view.length = length;
-    view.file.base = file;
-    const uint64_t known = file == g_pWADBaseAddress ? g_WADLength : 0;
-    view.file.length = std::max(known, view.at + length);
-    return true;
-}
-
-// Writes why a chunk is refused on dbg_csol; always false.
-bool BadChunk(const char* tag, const char* format, ...) __attribute__((format(printf, 2, 3)));
-bool BadChunk(const char* tag, const char* format, ...)
-{
-    char problem[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(problem, sizeof problem, format, args);
-    va_end(args);
-    dbg_csol->Output("Game data: chunk %s: %s\n", tag, problem);
-    return false;
 }
 
 // Checks the container and the length of every chunk, so that the walks
@@ -235,7 +175,7 @@ bool ForEachChunk(uint8_t* file, uint64_t length, Visit visit)
 
 // A copy of the text at a file offset, or null for offset 0. The header
 // check has made sure the text ends inside the file.
-char* CopyText(const FileView& file, uint32_t offset)
+char* CopyText(const GameDataView& file, uint32_t offset)
 {
     if (offset == 0) return nullptr;
     return QXStrDup(reinterpret_cast<const char*>(file.base + offset));
@@ -271,13 +211,13 @@ constexpr uint32_t kHeaderDebuggerPort = 124;
 constexpr uint32_t kHeaderSpeedAfterRooms = 40;
 
 // The generation word (version 8 on) marks the newer, layer-based format.
-bool HeaderIsNewerFormat(const ChunkView& h, int version)
+bool HeaderIsNewerFormat(const ChunkReader& h, int version)
 {
     return version >= 8 && static_cast<int32_t>(h.Word(kHeaderGeneration)) > 1;
 }
 
 // Offset of the game speed inside the header, or 0 when it has none.
-uint64_t HeaderGameSpeedOffset(const ChunkView& h, int version)
+uint64_t HeaderGameSpeedOffset(const ChunkReader& h, int version)
 {
     if (version < 14 || !HeaderIsNewerFormat(h, version)) return 0;
     const uint32_t order = Room_OrderOffset(version);
@@ -286,29 +226,29 @@ uint64_t HeaderGameSpeedOffset(const ChunkView& h, int version)
 
 // Checks that the header holds every field its version has, that its room
 // order fits, and that the texts it names lie inside the file.
-bool CheckHeader(const char* tag, const ChunkView& h)
+bool CheckHeader(const char* tag, const ChunkReader& h)
 {
-    if (h.length < 2) return BadChunk(tag, "the header is too short to hold its version (%u bytes)", h.length);
+    if (h.length < 2) return RefuseChunk(tag, "the header is too short to hold its version (%u bytes)", h.length);
     const int version = h.file.base[h.at + 1];
     const uint32_t order = Room_OrderOffset(version);
     if (h.length < order + 4)
-        return BadChunk(tag, "a version %d header needs at least %u bytes, it has %u", version, order + 4, h.length);
+        return RefuseChunk(tag, "a version %d header needs at least %u bytes, it has %u", version, order + 4, h.length);
     const uint32_t rooms = h.Word(order);
     if (rooms > (h.length - order - 4) / 4)
-        return BadChunk(tag, "the room order of %u rooms runs past the end of the header (%u bytes)", rooms, h.length);
+        return RefuseChunk(tag, "the room order of %u rooms runs past the end of the header (%u bytes)", rooms, h.length);
 
     const uint64_t speed = HeaderGameSpeedOffset(h, version);
     if (speed != 0) {
         if (speed + 4 > h.length)
-            return BadChunk(tag, "the header is too short to hold its game speed (%u bytes)", h.length);
+            return RefuseChunk(tag, "the header is too short to hold its game speed (%u bytes)", h.length);
         float value;
         std::memcpy(&value, h.file.base + h.at + speed, sizeof value);
-        if (!std::isfinite(value)) return BadChunk(tag, "the game speed is not a number");
+        if (!std::isfinite(value)) return RefuseChunk(tag, "the game speed is not a number");
     }
     if (version >= 8) {
         const auto width = static_cast<int32_t>(h.Word(kHeaderWindowWidth));
         const auto height = static_cast<int32_t>(h.Word(kHeaderWindowHeight));
-        if (width <= 0 || height <= 0) return BadChunk(tag, "the window size %d x %d is not a size", width, height);
+        if (width <= 0 || height <= 0) return RefuseChunk(tag, "the window size %d x %d is not a size", width, height);
     }
 
     struct NamedText {
@@ -326,14 +266,14 @@ bool CheckHeader(const char* tag, const ChunkView& h)
         if (version < text.fromVersion) continue;
         const uint32_t offset = h.Word(text.field);
         if (offset != 0 && !h.file.HoldsText(offset))
-            return BadChunk(tag, "the %s at offset %u is not a text inside the file", text.what, offset);
+            return RefuseChunk(tag, "the %s at offset %u is not a text inside the file", text.what, offset);
     }
     return true;
 }
 
 // The window the header asks for; the full-screen bit is dropped when the
 // game must stay in a window.
-void ReadHeaderWindow(const ChunkView& h)
+void ReadHeaderWindow(const ChunkReader& h)
 {
     g_InitialScreenSizeX = g_ApplicationWidth = static_cast<int32_t>(h.Word(kHeaderWindowWidth));
     g_InitialScreenSizeY = g_ApplicationHeight = static_cast<int32_t>(h.Word(kHeaderWindowHeight));
@@ -343,10 +283,10 @@ void ReadHeaderWindow(const ChunkView& h)
 
 // The pre-scan's part of the header: what start-up needs before the window
 // exists, then the registration of every built-in.
-bool ScanHeader(const Chunk& chunk, const FileView& file)
+bool ScanHeader(const Chunk& chunk, const GameDataView& file)
 {
     init_csol->Output("%s", "Get Header Information\n");
-    const ChunkView h{file, static_cast<uint64_t>(chunk.body - file.base), chunk.length};
+    const ChunkReader h = ChunkReader::Within(chunk.name.text, file, static_cast<uint64_t>(chunk.body - file.base), chunk.length);
     if (!CheckHeader(chunk.name.text, h)) return false;
 
     g_pQXHeader = chunk.body;
@@ -377,8 +317,8 @@ bool ScanHeader(const Chunk& chunk, const FileView& file)
 
 bool HeaderLoad(const char* tag, uint8_t* body, uint32_t length, uint8_t* file)
 {
-    ChunkView h;
-    if (!MakeChunkView(body, length, file, h)) return BadChunk(tag, "the chunk does not lie in the game data");
+    const ChunkReader h(tag, body, length, file);
+    if (!h.inFile) return h.Refuse("%s", "the chunk does not lie in the game data");
     if (!CheckHeader(tag, h)) return false;
 
     g_pQXHeader = body;
@@ -392,7 +332,7 @@ bool HeaderLoad(const char* tag, uint8_t* body, uint32_t length, uint8_t* file)
     Room_Set_maxid(static_cast<int32_t>(h.Word(kHeaderMaxId)));
     Room_Set_maxtileid(static_cast<int32_t>(h.Word(kHeaderMaxTileId)));
     if (version >= 8) ReadHeaderWindow(h);
-    if (!Room_LoadOrder(body, length, version)) return BadChunk(tag, "the room order cannot be read");
+    if (!Room_LoadOrder(body, length, version)) return RefuseChunk(tag, "the room order cannot be read");
 
     const uint64_t speed = HeaderGameSpeedOffset(h, version);
     if (speed != 0) {
@@ -408,39 +348,31 @@ bool HeaderLoad(const char* tag, uint8_t* body, uint32_t length, uint8_t* file)
 // ---------------------------------------------------------------------------
 // Code, string and variable chunks (pre-scan)
 
-bool ScanCode(const Chunk& chunk, const FileView& file)
+bool ScanCode(const Chunk& chunk, const GameDataView& file)
 {
     init_csol->Output("%s", "Code_Load()\n");
-    const ChunkView c{file, static_cast<uint64_t>(chunk.body - file.base), chunk.length};
-    if (c.length < 4) return BadChunk(chunk.name.text, "the chunk is too short to hold its count");
-    const uint32_t count = c.Word(0);
-    if (count > (c.length - 4) / 4)
-        return BadChunk(chunk.name.text, "the list of %u code entries runs past the end of the chunk", count);
-    g_fCompiledToVM = true;
-    g_nQXCode = static_cast<int>(count);
-    g_ppQXCode = reinterpret_cast<uint32_t*>(chunk.body + 4);
-    return true;
+    return Code_Load(chunk.body, chunk.length, file.base);
 }
 
 // Every string must have its text and the zero behind it inside the file:
 // readers may use either the stored length or the terminator.
-bool ScanStrings(const Chunk& chunk, const FileView& file)
+bool ScanStrings(const Chunk& chunk, const GameDataView& file)
 {
     init_csol->Output("%s", "ID_STRG\n");
     const char* tag = chunk.name.text;
-    const ChunkView c{file, static_cast<uint64_t>(chunk.body - file.base), chunk.length};
-    if (c.length < 4) return BadChunk(tag, "the chunk is too short to hold its count");
+    const ChunkReader c = ChunkReader::Within(chunk.name.text, file, static_cast<uint64_t>(chunk.body - file.base), chunk.length);
+    if (c.length < 4) return RefuseChunk(tag, "the chunk is too short to hold its count");
     const uint32_t count = c.Word(0);
     if (count > (c.length - 4) / 4)
-        return BadChunk(tag, "the list of %u strings runs past the end of the chunk", count);
+        return RefuseChunk(tag, "the list of %u strings runs past the end of the chunk", count);
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t offset = c.Word(4 + 4 * static_cast<uint64_t>(i));
         if (offset == 0 || !file.Holds(offset, 4))
-            return BadChunk(tag, "string %u at offset %u lies outside the file", i, offset);
+            return RefuseChunk(tag, "string %u at offset %u lies outside the file", i, offset);
         const uint32_t textLength = file.Word(offset);
         const uint64_t text = static_cast<uint64_t>(offset) + 4;
         if (!file.Holds(text, static_cast<uint64_t>(textLength) + 1) || file.base[text + textLength] != 0)
-            return BadChunk(tag, "string %u at offset %u (%u bytes) does not end inside the file", i, offset,
+            return RefuseChunk(tag, "string %u at offset %u (%u bytes) does not end inside the file", i, offset,
                             textLength);
     }
     g_ppQXString = reinterpret_cast<uint32_t*>(chunk.body + 4);
@@ -465,16 +397,16 @@ void RecordDeferred(const char* tag, uint8_t* body, uint32_t length)
 // every entry it lists lies inside the file.
 bool RecordTexturePages(const char* tag, uint8_t* body, uint32_t length, uint8_t* file)
 {
-    ChunkView c;
-    if (!MakeChunkView(body, length, file, c)) return BadChunk(tag, "the chunk does not lie in the game data");
-    if (c.length < 4) return BadChunk(tag, "the chunk is too short to hold its count");
+    const ChunkReader c(tag, body, length, file);
+    if (!c.inFile) return c.Refuse("%s", "the chunk does not lie in the game data");
+    if (c.length < 4) return RefuseChunk(tag, "the chunk is too short to hold its count");
     const uint32_t count = c.Word(0);
     if (count > (c.length - 4) / 4)
-        return BadChunk(tag, "the list of %u texture-page entries runs past the end of the chunk", count);
+        return RefuseChunk(tag, "the list of %u texture-page entries runs past the end of the chunk", count);
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t entry = c.Word(4 + 4 * static_cast<uint64_t>(i));
         if (entry == 0 || !c.file.Holds(entry, kTexturePageEntrySize))
-            return BadChunk(tag, "texture-page entry %u at offset %u lies outside the file", i, entry);
+            return RefuseChunk(tag, "texture-page entry %u at offset %u lies outside the file", i, entry);
     }
     g_pTexturePageChunk = body;
     g_TexturePageChunkLength = length;
@@ -504,7 +436,7 @@ uint64_t PngLength(const uint8_t* data, uint64_t limit)
 // or, for the last one, to the end of the texture chunk when it lies in it,
 // else to the end of the file. A PNG image is cut at the end of its IEND
 // chunk, which leaves out any padding behind it.
-uint32_t ImageSize(const ChunkView& c, uint32_t offset, const std::vector<uint32_t>& sortedOffsets)
+uint32_t ImageSize(const ChunkReader& c, uint32_t offset, const std::vector<uint32_t>& sortedOffsets)
 {
     uint64_t end = c.file.length;
     auto next = std::upper_bound(sortedOffsets.begin(), sortedOffsets.end(), offset);
@@ -525,10 +457,10 @@ struct TextureEntry {
 
 // Points every recorded texture-page entry at the runtime id of the texture
 // it names; an index that names no texture is reported and left as it is.
-void FixTexturePages(const FileView& file)
+void FixTexturePages(const GameDataView& file)
 {
     if (g_pTexturePageChunk == nullptr || g_pTexturePageChunk < file.base) return;
-    const ChunkView pages{file, static_cast<uint64_t>(g_pTexturePageChunk - file.base), g_TexturePageChunkLength};
+    const ChunkReader pages = ChunkReader::Within("TPAG", file, static_cast<uint64_t>(g_pTexturePageChunk - file.base), g_TexturePageChunkLength);
     if (!file.Holds(pages.at, pages.length) || pages.length < 4) return;
     const uint32_t count = pages.Word(0);
     for (uint32_t i = 0; i < count && 4 + 4 * static_cast<uint64_t>(i) + 4 <= pages.length; ++i) {
@@ -555,12 +487,12 @@ void FreeTextureIds()
 
 bool TextureLoad(const char* tag, uint8_t* body, uint32_t length, uint8_t* file)
 {
-    ChunkView c;
-    if (!MakeChunkView(body, length, file, c)) return BadChunk(tag, "the chunk does not lie in the game data");
-    if (c.length < 4) return BadChunk(tag, "the chunk is too short to hold its count");
+    const ChunkReader c(tag, body, length, file);
+    if (!c.inFile) return c.Refuse("%s", "the chunk does not lie in the game data");
+    if (c.length < 4) return RefuseChunk(tag, "the chunk is too short to hold its count");
     const uint32_t count = c.Word(0);
     if (count > (c.length - 4) / 4)
-        return BadChunk(tag, "the list of %u textures runs past the end of the chunk", count);
+        return RefuseChunk(tag, "the list of %u textures runs past the end of the chunk", count);
 
     // Every entry is checked before the first texture is made, so a refused
     // chunk leaves no textures behind.
@@ -571,13 +503,13 @@ bool TextureLoad(const char* tag, uint8_t* body, uint32_t length, uint8_t* file)
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t entry = c.Word(4 + 4 * static_cast<uint64_t>(i));
         if (entry == 0 || !c.file.Holds(entry, entrySize))
-            return BadChunk(tag, "texture entry %u at offset %u lies outside the file", i, entry);
+            return RefuseChunk(tag, "texture entry %u at offset %u lies outside the file", i, entry);
         TextureEntry& e = entries[i];
         e.flags = c.file.Word(entry);
         e.mips = newer ? c.file.Word(entry + 4) : 0;
         e.data = c.file.Word(entry + (newer ? 8 : 4));
         if (e.data != 0 && !c.file.Holds(e.data, 1))
-            return BadChunk(tag, "the image of texture %u at offset %u lies outside the file", i, e.data);
+            return RefuseChunk(tag, "the image of texture %u at offset %u lies outside the file", i, e.data);
         if (e.data != 0) sortedOffsets.push_back(e.data);
     }
     std::sort(sortedOffsets.begin(), sortedOffsets.end());
@@ -605,12 +537,12 @@ bool TextureLoad(const char* tag, uint8_t* body, uint32_t length, uint8_t* file)
 
 bool GlobLoad(const char* tag, uint8_t* body, uint32_t length, uint8_t* file)
 {
-    ChunkView c;
-    if (!MakeChunkView(body, length, file, c)) return BadChunk(tag, "the chunk does not lie in the game data");
-    if (c.length < 4) return BadChunk(tag, "the chunk is too short to hold its count");
+    const ChunkReader c(tag, body, length, file);
+    if (!c.inFile) return c.Refuse("%s", "the chunk does not lie in the game data");
+    if (c.length < 4) return RefuseChunk(tag, "the chunk is too short to hold its count");
     const uint32_t count = c.Word(0);
     if (count > (c.length - 4) / 4)
-        return BadChunk(tag, "the list of %u global scripts runs past the end of the chunk", count);
+        return RefuseChunk(tag, "the list of %u global scripts runs past the end of the chunk", count);
     g_numGlobalScripts = static_cast<int>(count);
     g_pGlobalScripts = reinterpret_cast<int32_t*>(body + 4);
     return true;
@@ -635,6 +567,8 @@ bool LoadChunk(const Chunk& chunk, uint8_t* file, bool& known)
     if (TagIs(tag, "TPAG")) return RecordTexturePages(name, chunk.body, chunk.length, file);
     if (TagIs(tag, "TXTR")) return TextureLoad(name, chunk.body, chunk.length, file);
     if (TagIs(tag, "GLOB")) return GlobLoad(name, chunk.body, chunk.length, file);
+    if (TagIs(tag, "CODE")) return Code_Patch(chunk.body, chunk.length, file);
+    if (TagIs(tag, "FUNC")) return FUNC_Load(chunk.body, chunk.length, file);
     // Audio groups exist only for the sound engine; the legacy sound layer
     // has none and passes over them.
     if (TagIs(tag, "AGRP")) {
@@ -695,6 +629,7 @@ bool GetResolution(unsigned char* file, int length)
     g_ppVariables = nullptr;
     g_VariableCount = 0;
     g_DeferredChunks.clear();
+    Code_Chunks_Reset();
 
     const uint32_t size = length > 0 ? static_cast<uint32_t>(length) : 0;
     g_pWADBaseAddress = file;
@@ -702,7 +637,7 @@ bool GetResolution(unsigned char* file, int length)
     g_pWADEndAddress = file != nullptr ? file + size : nullptr;
     if (length < 0 || !CheckContainer(file, size)) return false;
 
-    const FileView view{file, size};
+    const GameDataView view{file, size};
     return ForEachChunk(file, size, [&view](const Chunk& chunk) {
         if (chunk.length == 0) return true;
         if (TagIs(chunk.tag, "GEN7") || TagIs(chunk.tag, "GEN8") || TagIs(chunk.tag, "GENL"))
@@ -711,7 +646,7 @@ bool GetResolution(unsigned char* file, int length)
         if (TagIs(chunk.tag, "STRG")) return ScanStrings(chunk, view);
         if (TagIs(chunk.tag, "VARI")) {
             init_csol->Output("%s", "VARI_Load()\n");
-            VARI_Load(chunk.body, chunk.length, view.base);
+            if (!VARI_Load(chunk.body, chunk.length, view.base)) return false;
             g_ppVariables = chunk.body;
             g_VariableCount = static_cast<int>(chunk.length / 4);
         }
@@ -737,8 +672,11 @@ bool LoadGameData(void* data, unsigned length)
     Room_Init();
     Option_Init();
     if (g_isOrvex) g_CM.Clean();
-    if (g_fJSGarbageCollection) CREATE_RVALUE_MUTEX();
     ResetWalkState();
+    // The compiled game's variables get their slots and the global object
+    // is made before any chunk can refer to them.
+    if (!LLVM_FirstBinding()) return false;
+    if (g_fJSGarbageCollection) CREATE_RVALUE_MUTEX();
 
     auto* file = static_cast<uint8_t*>(data);
     if (file == nullptr) {
@@ -762,6 +700,8 @@ bool LoadGameData(void* data, unsigned length)
         if (!accepted) dbg_csol->Output("Game data: the %s chunk is refused; the game is not loaded\n", chunk.name.text);
         return accepted;
     });
+    // The compiled game's tables receive the runner's ids for their names.
+    if (loaded && !LLVM_SecondBinding()) return false;
     return loaded && allKnown;
 }
 
@@ -780,13 +720,6 @@ bool GLOB_Load(unsigned char* body, unsigned length, unsigned char* file)
     return GlobLoad("GLOB", body, length, file);
 }
 
-bool VARI_Load(unsigned char* body, unsigned length, unsigned char* file)
-{
-    (void)file;
-    RecordDeferred("VARI", body, length);
-    return true;
-}
-
 int RunnerGetWADSize()
 {
     return 0;
@@ -794,6 +727,7 @@ int RunnerGetWADSize()
 
 void FINALIZE_Game_File()
 {
+    Code_Chunks_Reset();
     ResetHeaderState();
     ResetWalkState();
     g_ppQXString = nullptr;

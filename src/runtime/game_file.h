@@ -132,8 +132,6 @@ bool Header_Load(unsigned char* body, unsigned length, unsigned char* file);
 bool Texture_Load(unsigned char* body, unsigned length, unsigned char* file);
 // Global-script chunk: records the list of code indices.
 bool GLOB_Load(unsigned char* body, unsigned length, unsigned char* file);
-// Variable chunk: recorded (see g_DeferredChunks) until its loader exists.
-bool VARI_Load(unsigned char* body, unsigned length, unsigned char* file);
 
 // The size of game data built into the runner: there is none.
 int RunnerGetWADSize();

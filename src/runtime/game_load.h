@@ -1,18 +1,25 @@
 #pragma once
-// Finding and reading the game data file, preparing the game for running,
-// and releasing what was loaded at shutdown.
+// Finding and reading the game data file and the settings file options.ini
+// beside it, taking over the compiled game's hand-over record, preparing
+// the game for running, and releasing what was loaded at shutdown.
 #include <cstdint>
 
+class IniFile;
+
 // The game data file named by -game (a memory-manager block owned here), or
-// null; after a successful load it holds the path that was read.
+// null; after a load it holds the path that was resolved.
 extern char* g_pGameName;
-// The path of the game data file that was read (a memory-manager block
+// The path of the game data file that was resolved (a memory-manager block
 // owned here), or null.
 extern char* g_pGameFileName;
+// The first path ever resolved (a memory-manager block owned here), kept
+// across restarts.
+extern char* g_pOrigName;
 
-// The game data file in memory (a memory-manager block owned here) and its
-// length in bytes; g_GameFileSize is the length + 128. Null and 0 when no
-// file is loaded.
+// The game data file in memory and its length in bytes; g_GameFileSize is
+// the length + 128. Null and 0 when no file is loaded. The buffer is a
+// memory-manager block owned here, except when the compiled game carries
+// its game data itself (the buffer is then the game's).
 extern uint8_t* g_pGameFileBuffer;
 extern int g_GameFileLength;
 extern int g_GameFileSize;
@@ -21,19 +28,60 @@ extern int g_GameFileSize;
 // 32-bit signed int).
 constexpr int64_t kMaxGameFileLength = 0x7FFFFFFF - 128;
 
-// Reads the game data file whole into g_pGameFileBuffer: the file named by
-// -game, else game.ios beside the executable. A file that is missing, is a
-// directory, is empty, is too big or cannot be read gives a console line
-// saying which, "FAILED to load File %s\n" on rel_csol, the message
-// "Unable to find game!!: %s", and false.
+// The parsed options.ini (owned here), or null when there was none; and the
+// path at which it was looked for (a memory-manager block owned here).
+extern IniFile* g_pGameINI;
+extern char* g_pGameININame;
+
+// The options.ini keys of section "Mac": the game's version, and the screen
+// orientations it allows (a desktop window has none to restrict).
+extern int g_MajorVersion;  // 1
+extern int g_MinorVersion;  // 0
+extern int g_BuildVersion;  // 0
+extern bool g_DefaultOrient_landscape;
+extern bool g_DefaultOrient_landscapeFlipped;
+extern bool g_DefaultOrient_portrait;
+extern bool g_DefaultOrient_portraitFlipped;
+
+// Locates and reads the game: takes the compiled game's hand-over record,
+// resolves the game data file's path, reads options.ini beside it and the
+// debug file, and reads the game data file whole into g_pGameFileBuffer.
+//
+// The path: the compiled game's own game data when it carries one (the
+// executable's path names it); else the name given with -game: an absolute
+// path as it is, a relative one in the bundle (the executable's folder) when
+// the file is there, else relative to the working directory; without a
+// name, game.ios in the executable's folder.
+//
+// False when the file cannot be read (missing, a folder, empty, too big,
+// unreadable): a console line says which, "FAILED to load File %s\n" goes to
+// rel_csol and the message "Unable to find game!!: %s" is shown; a game
+// launched from the player is then asked to end.
 bool RunnerLoadGame();
+
+// Reads the section "Mac" of options.ini into the globals above, the shell,
+// the debug mode and the interpreter trace (see the .cpp for each key).
+// Missing keys leave their variables as they are. Null does nothing.
+void Platform_Setup(IniFile* ini);
+// The first five keys: DisplayName, Copyright and the three version numbers.
+void Platform_SetupM(IniFile* ini);
+
+// When `from` holds the key, sets it in `to` to the same value; true then.
+bool OverwriteGameINIKey(IniFile* to, IniFile* from, const char* section, const char* key);
+// Nothing on this platform (nor does anything call these).
+void OverwriteGameINI(IniFile* to, IniFile* from);
+void Facebook_Setup(IniFile* ini);
+void Misc_Setup(IniFile* ini);
 
 // Sets up the graphics device and the resource textures; true when the game
 // can be drawn.
 bool InitGraphics();
-// Prepares every loaded resource for running; true when the game can run.
+// Prepares every loaded resource for running, step by step in a fixed order,
+// each step announced on init_csol. The first step that fails shows its
+// message (ShowMessage) and makes the result false.
 bool PrepareGame();
 
 // Releases the game data file (and what the chunk walk keeps pointing into
-// it) and the game file name, at shutdown.
+// it), the hand-over record, the debug file, options.ini and the game file
+// name, at shutdown.
 void FINALIZE_Runner_Form();

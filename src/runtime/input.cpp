@@ -8,3 +8,5 @@ void IO_Quit() {}
 
 // No virtual key can be shown yet: nothing to draw.
 void IO_Render() {}
+
+void IO_Setup(IniFile* /*ini*/) {}

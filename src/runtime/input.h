@@ -8,3 +8,8 @@ void IO_Init();
 void IO_Quit();
 // Draws the virtual keys that are shown; once per frame.
 void IO_Render();
+
+class IniFile;
+// Reads the input settings of options.ini (virtual buttons, touch options);
+// none are read yet.
+void IO_Setup(IniFile* ini);

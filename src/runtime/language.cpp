@@ -1,11 +1,9 @@
 #include "runtime/language.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
-#include "runtime/game_data.h"
+#include "runtime/chunk_reader.h"
 #include "value/console.h"
 #include "value/ref_string.h"
 
@@ -17,60 +15,16 @@ std::vector<CLangMan::Language> CLangMan::m_pLanguages;
 
 namespace {
 
-// The chunk and the game data as the loader may read them. All of the game
-// data is readable when file is the loaded game data; otherwise only the
-// bytes up to the end of the chunk are known to exist.
-struct ChunkReader {
-    const unsigned char* body;
-    uint32_t length;
-    const unsigned char* file;
-    uint64_t fileLength = 0;
-
-    ChunkReader(const unsigned char* b, uint32_t n, const unsigned char* f) : body(b), length(n), file(f)
-    {
-        if (file != nullptr && file == g_pWADBaseAddress) {
-            fileLength = g_WADLength;
-        } else if (file != nullptr && reinterpret_cast<uintptr_t>(body) >= reinterpret_cast<uintptr_t>(file)) {
-            fileLength = reinterpret_cast<uintptr_t>(body) - reinterpret_cast<uintptr_t>(file) + length;
-        }
-    }
-
-    // Word index of the body; the caller has checked that it lies inside.
-    uint32_t Word(size_t index) const
-    {
-        const unsigned char* p = body + 4 * index;
-        return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-               static_cast<uint32_t>(p[3]) << 24;
-    }
-
-    // The text at the file offset held in word index (null for offset 0);
-    // false, with a report, when it does not lie zero-terminated inside the
-    // game data.
-    bool Text(size_t index, const char** text) const;
-};
-
-// Writes why the chunk is refused on dbg_csol; always false.
-bool Refuse(const char* format, ...) __attribute__((format(printf, 1, 2)));
-bool Refuse(const char* format, ...)
+// The text at the file offset held in word index of the chunk (null for
+// offset 0); false, with a report, when it does not lie zero-terminated
+// inside the game data.
+bool TextField(const ChunkReader& c, size_t index, const char** text)
 {
-    char problem[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(problem, sizeof problem, format, args);
-    va_end(args);
-    dbg_csol->Output("Game data: chunk LANG: %s\n", problem);
-    return false;
-}
-
-bool ChunkReader::Text(size_t index, const char** text) const
-{
-    const uint32_t offset = Word(index);
+    const uint32_t offset = c.Word(4 * index);
     *text = nullptr;
     if (offset == 0) return true;
-    if (offset >= fileLength || std::memchr(file + offset, 0, fileLength - offset) == nullptr) {
-        return Refuse("the text at offset %u does not lie, terminated, inside the game data", offset);
-    }
-    *text = reinterpret_cast<const char*>(file + offset);
+    *text = c.file.Text(offset);
+    if (*text == nullptr) return c.Refuse("the text at offset %u does not lie, terminated, inside the game data", offset);
     return true;
 }
 
@@ -81,10 +35,10 @@ const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
 bool CLangMan::Language_Load(unsigned char* body, unsigned length, unsigned char* file)
 {
     FINALIZE_Language();
-    if (body == nullptr || length < 12) return Refuse("%u bytes are too few for its counts", length);
-    const ChunkReader c(body, length, file);
-    const int32_t languages = static_cast<int32_t>(c.Word(1));
-    const int32_t strings = static_cast<int32_t>(c.Word(2));
+    if (body == nullptr || length < 12) return RefuseChunk("LANG", "%u bytes are too few for its counts", length);
+    const ChunkReader c("LANG", body, length, file);
+    const int32_t languages = static_cast<int32_t>(c.Word(4));
+    const int32_t strings = static_cast<int32_t>(c.Word(8));
     if (languages <= 0 || strings <= 0) return true;
 
     // Words: 3 counts, the identifiers, then per language its name, its
@@ -92,20 +46,20 @@ bool CLangMan::Language_Load(unsigned char* body, unsigned length, unsigned char
     const uint64_t words = 3 + static_cast<uint64_t>(strings) +
                            static_cast<uint64_t>(languages) * (2 + static_cast<uint64_t>(strings));
     if (words > length / 4) {
-        return Refuse("%d texts in %d languages do not fit its %u bytes", strings, languages, length);
+        return c.Refuse("%d texts in %d languages do not fit its %u bytes", strings, languages, length);
     }
 
     std::vector<const char*> ids(static_cast<size_t>(strings));
     size_t word = 3;
     for (const char*& id : ids) {
-        if (!c.Text(word++, &id)) return false;
+        if (!TextField(c, word++, &id)) return false;
     }
     std::vector<Language> records(static_cast<size_t>(languages));
     for (Language& record : records) {
-        if (!c.Text(word++, &record.m_pName) || !c.Text(word++, &record.m_pRegion)) return false;
+        if (!TextField(c, word++, &record.m_pName) || !TextField(c, word++, &record.m_pRegion)) return false;
         record.m_Strings.resize(static_cast<size_t>(strings));
         for (const char*& text : record.m_Strings) {
-            if (!c.Text(word++, &text)) return false;
+            if (!TextField(c, word++, &text)) return false;
         }
     }
 

@@ -271,6 +271,8 @@ void Run_Start()
     if (!Run_Running) {
         Run_Running = true;
         StartGame();
+        // The first room's creation code ended the run (-headless).
+        if (!Run_Running) return;
     }
     Run_Running = true;
     Run_Paused = false;

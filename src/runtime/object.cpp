@@ -164,3 +164,8 @@ void FINALIZE_Object_Main()
 void FINALIZE_Object_Lists() {}
 
 void FINALIZE_Object_Class() {}
+
+bool Object_Prepare()
+{
+    return true;
+}

@@ -88,3 +88,7 @@ void FINALIZE_Object_Main();
 void FINALIZE_Object_Lists();
 // The object class keeps nothing of its own to free.
 void FINALIZE_Object_Class();
+
+// Prepares the loaded objects' events for running. Object events are not
+// loaded yet, so there is nothing that could fail: true.
+bool Object_Prepare();

@@ -1,6 +1,5 @@
 #include "runtime/options.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include "data/timing.h"
 #include "draw/draw_color.h"
 #include "render/window_color.h"
+#include "runtime/chunk_reader.h"
 #include "runtime/game_data.h"
 #include "runtime/game_file.h"
 #include "runtime/run_config.h"
@@ -68,58 +68,6 @@ namespace {
 constexpr uint32_t kNewerLayoutVersion = 2;
 constexpr size_t kNewerConstantsAt = 64;
 constexpr size_t kOlderConstantsAt = 36 * 4;
-
-// The chunk and the game data as the loader may read them. All of the game
-// data is readable when file is the loaded game data; otherwise only the
-// bytes up to the end of the chunk are known to exist.
-struct ChunkReader {
-    const unsigned char* body;
-    uint32_t length;
-    const unsigned char* file;
-    uint64_t fileLength = 0;
-
-    ChunkReader(const unsigned char* b, uint32_t n, const unsigned char* f) : body(b), length(n), file(f)
-    {
-        if (file != nullptr && file == g_pWADBaseAddress) {
-            fileLength = g_WADLength;
-        } else if (file != nullptr && reinterpret_cast<uintptr_t>(body) >= reinterpret_cast<uintptr_t>(file)) {
-            fileLength = reinterpret_cast<uintptr_t>(body) - reinterpret_cast<uintptr_t>(file) + length;
-        }
-    }
-
-    // The little-endian 32-bit word at byte offset at; the caller has
-    // checked that it lies inside the body.
-    uint32_t Word(size_t at) const
-    {
-        const unsigned char* p = body + at;
-        return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-               static_cast<uint32_t>(p[3]) << 24;
-    }
-    int32_t Int(size_t at) const { return static_cast<int32_t>(Word(at)); }
-    bool Flag(size_t at) const { return Word(at) != 0; }
-
-    // The zero-terminated text at a file offset; false when it does not lie
-    // inside the game data.
-    bool Text(uint32_t offset, const char** text) const
-    {
-        if (offset >= fileLength || std::memchr(file + offset, 0, fileLength - offset) == nullptr) return false;
-        *text = reinterpret_cast<const char*>(file + offset);
-        return true;
-    }
-};
-
-// Writes why the chunk is refused on dbg_csol; always false.
-bool Refuse(const char* format, ...) __attribute__((format(printf, 1, 2)));
-bool Refuse(const char* format, ...)
-{
-    char problem[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(problem, sizeof problem, format, args);
-    va_end(args);
-    dbg_csol->Output("Game data: chunk OPTN: %s\n", problem);
-    return false;
-}
 
 struct Constant {
     const char* name;
@@ -307,23 +255,23 @@ void Option_Init()
 
 bool Option_Load(unsigned char* body, unsigned length, unsigned char* file)
 {
-    if (body == nullptr || length < 4) return Refuse("%u bytes are too few for any layout", length);
-    const ChunkReader c(body, length, file);
+    if (body == nullptr || length < 4) return RefuseChunk("OPTN", "%u bytes are too few for any layout", length);
+    const ChunkReader c("OPTN", body, length, file);
 
     const bool newer = c.Int(0) < 0;
     size_t constantsAt = kOlderConstantsAt;
     size_t imageAt = 26 * 4;
     if (newer) {
-        if (length < 8) return Refuse("%u bytes are too few for the layout version", length);
-        if (c.Word(4) != kNewerLayoutVersion) return Refuse("layout version %d is not 2", c.Int(4));
+        if (length < 8) return RefuseChunk("OPTN", "%u bytes are too few for the layout version", length);
+        if (c.Word(4) != kNewerLayoutVersion) return RefuseChunk("OPTN", "layout version %d is not 2", c.Int(4));
         constantsAt = kNewerConstantsAt;
         imageAt = 52;
     }
-    if (length < constantsAt) return Refuse("%u bytes are too few for the settings", length);
+    if (length < constantsAt) return RefuseChunk("OPTN", "%u bytes are too few for the settings", length);
 
     const int32_t count = c.Int(constantsAt - 4);
     if (count < 0 || static_cast<uint64_t>(count) > (length - constantsAt) / 8) {
-        return Refuse("%d constants do not fit the %u bytes of the chunk", count, length);
+        return RefuseChunk("OPTN", "%d constants do not fit the %u bytes of the chunk", count, length);
     }
     std::vector<Constant> constants(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
@@ -331,17 +279,18 @@ bool Option_Load(unsigned char* body, unsigned length, unsigned char* file)
         Constant& constant = constants[static_cast<size_t>(i)];
         const uint32_t nameOffset = c.Word(at);
         const uint32_t valueOffset = c.Word(at + 4);
-        if (nameOffset == 0 || !c.Text(nameOffset, &constant.name)) {
-            return Refuse("the name of constant %d (offset %u) does not lie inside the game data", i, nameOffset);
+        constant.name = nameOffset != 0 ? c.file.Text(nameOffset) : nullptr;
+        if (constant.name == nullptr) {
+            return c.Refuse("the name of constant %d (offset %u) does not lie inside the game data", i, nameOffset);
         }
-        constant.value = nullptr;
-        if (valueOffset != 0 && !c.Text(valueOffset, &constant.value)) {
-            return Refuse("the value of constant %d (offset %u) does not lie inside the game data", i, valueOffset);
+        constant.value = valueOffset != 0 ? c.file.Text(valueOffset) : nullptr;
+        if (valueOffset != 0 && constant.value == nullptr) {
+            return c.Refuse("the value of constant %d (offset %u) does not lie inside the game data", i, valueOffset);
         }
     }
     const uint32_t imageOffset = c.Word(imageAt);
-    if (imageOffset != 0 && imageOffset >= c.fileLength) {
-        return Refuse("the loading image (offset %u) does not lie inside the game data", imageOffset);
+    if (imageOffset != 0 && imageOffset >= c.file.length) {
+        return RefuseChunk("OPTN", "the loading image (offset %u) does not lie inside the game data", imageOffset);
     }
 
     // Everything is known to be readable: from here on nothing fails.

@@ -2,3 +2,5 @@
 
 // Paths are not loaded from the game data yet, so there is no table to empty.
 void Path_Init() {}
+
+void Path_Quit() {}

@@ -56,7 +56,7 @@ protected:
         g_WADLength = 0;
         g_ppQXCode = nullptr;
         g_nQXCode = 0;
-        g_ZVLFuncs = nullptr;
+        g_pZVLFuncs = nullptr;
         g_ppDebugInfo = nullptr;
         g_ppDebugScript = nullptr;
         g_pDEBUGBaseAddress = nullptr;

@@ -43,7 +43,7 @@ protected:
     {
         CodeExecFixture::SetUp();
         g_fQXC = true;
-        g_ZVLFuncs = g_table;
+        g_pZVLFuncs = g_table;
         g_nQXCode = 2;
         g_seenSelf = g_seenOther = nullptr;
         g_calls = 0;

@@ -63,7 +63,7 @@ protected:
     {
         CodeExecFixture::SetUp();
         g_fQXC = true;
-        g_ZVLFuncs = g_codeTable;
+        g_pZVLFuncs = g_codeTable;
         g_nQXCode = kCodes;
         g_runs.clear();
         Object_Init();

@@ -237,9 +237,10 @@ TEST_F(GameFileTest, WalkProcessesEveryChunkInFileOrder)
         expected.push_back("Process Chunk: " + c.tag + "   " + std::to_string(c.length) + "\n");
         // Audio groups belong to the sound engine only.
         const bool recorded = c.tag != "GEN8" && c.tag != "OPTN" && c.tag != "LANG" && c.tag != "TPAG" &&
-                              c.tag != "TXTR" && c.tag != "GLOB" && c.tag != "STRG" && c.length != 0 &&
+                              c.tag != "TXTR" && c.tag != "GLOB" && c.tag != "STRG" && c.tag != "CODE" &&
+                              c.tag != "VARI" && c.tag != "FUNC" && c.length != 0 &&
                               (c.tag != "AGRP" || g_UseNewAudio);
-        if (recorded) deferred.push_back(c.tag);  // VARI by the pre-scan, the rest by the walk
+        if (recorded) deferred.push_back(c.tag);
     }
     EXPECT_EQ(ProcessedChunks(), expected);
     EXPECT_GE(expected.size(), 20u);

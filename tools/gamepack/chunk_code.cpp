@@ -1,42 +1,413 @@
 // The byte-code chunks: code entries, variables and functions with their
 // reference chains. Written only when the description asks for them: a code
 // chunk tells the runner that game code comes as byte code. Header versions
-// from 15 on use the newer variable and function layouts.
+// from 15 on use the newer code, variable and function layouts.
+//
+// A reference chain links every instruction that names one variable or
+// function: the record holds the file offset of the first, and each
+// instruction's operand holds the distance in bytes to the next (variables:
+// the low 28 bits, 29 before version 15, flag bits above; functions: the
+// whole word). The runner follows the chain and writes the id over it.
+#include <algorithm>
+#include <map>
+
 #include "chunks.h"
 
 namespace gamepack {
 
-void WriteCODE(Writer& w, const Description& d, Layout&)
+namespace {
+
+bool NewerLayout(const Description& d)
 {
-    if (d.code.asked) {
-        WriteEmptyList(w, "CODE");
+    return d.header.version >= 15;
+}
+
+// Operand bytes by the first value type (bits 16-19) of an instruction
+// word whose bit 30 is set.
+uint32_t InstructionSize(uint32_t word)
+{
+    static const uint32_t kSizes[16] = {8, 4, 4, 8, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    return 4 + ((word & 0x40000000u) != 0 ? kSizes[(word >> 16) & 0xF] : 0);
+}
+
+// Byte offsets of the instructions of a stream; fails when the last one
+// runs past the end.
+std::vector<uint32_t> InstructionStarts(const std::vector<uint32_t>& words, const std::string& path)
+{
+    std::vector<uint32_t> starts;
+    const size_t bytes = 4 * words.size();
+    for (size_t at = 0; at < bytes;) {
+        starts.push_back(static_cast<uint32_t>(at));
+        const uint32_t size = InstructionSize(words[at / 4]);
+        if (size > bytes - at) {
+            Fail(path, "the instruction at byte " + std::to_string(at) + " runs past the end of the words");
+        }
+        at += size;
+    }
+    return starts;
+}
+
+uint32_t ReadWordItem(const JsonArray& list, size_t i)
+{
+    if (list.IsStringAt(i)) {
+        const std::string text = list.StringAt(i);
+        const bool hex = text.size() > 2 && text.size() <= 10 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') &&
+                         text.find_first_not_of("0123456789abcdefABCDEF", 2) == std::string::npos;
+        if (!hex) {
+            Fail(list.ItemPath(i), "expected an integer or a hexadecimal text such as \"0x40050000\"");
+        }
+        return static_cast<uint32_t>(std::stoul(text.substr(2), nullptr, 16));
+    }
+    return static_cast<uint32_t>(list.IntAt(i, INT32_MIN, UINT32_MAX));
+}
+
+void ParseCode(JsonObject& top, Description& d)
+{
+    ByteCode& b = d.byteCode;
+    if (!top.Has("code")) {
+        return;
+    }
+    b.codeAsked = true;
+    JsonArray list = top.Array("code");
+    std::map<std::string, size_t> byName;
+    std::vector<std::pair<std::string, std::string>> parents;  // parent name, key path
+    for (size_t i = 0; i < list.Size(); i++) {
+        JsonObject o = list.ObjectAt(i);
+        CodeEntry e;
+        e.name = o.String("name", "");
+        if (e.name.empty()) {
+            Fail(o.KeyPath("name"), "every code entry needs a name");
+        }
+        if (!byName.emplace(e.name, i).second) {
+            Fail(o.KeyPath("name"), "a second code entry is named \"" + e.name + "\"");
+        }
+        const bool newer = NewerLayout(d);
+        for (const char* key : {"locals", "arguments", "flags", "sub_function_of", "entry"}) {
+            if (!newer && o.Has(key)) {
+                Fail(o.KeyPath(key), "only code entries of header version 15 on have this");
+            }
+        }
+        e.locals = static_cast<uint32_t>(o.Int("locals", 0, 0, 0xFFFF));
+        e.arguments = static_cast<uint32_t>(o.Int("arguments", 0, 0, 0x1FFF));
+        e.flags = static_cast<uint32_t>(o.Int("flags", 0, 0, 7));
+        std::string parent = o.String("sub_function_of", "");
+        if (!parent.empty()) {
+            if (o.Has("words")) {
+                Fail(o.KeyPath("words"), "a sub-function has no words of its own: its code lies in its parent's");
+            }
+            if (!o.Has("entry")) {
+                Fail(o.KeyPath("entry"), "a sub-function needs the byte offset where it starts in its parent");
+            }
+            e.entry = static_cast<uint32_t>(o.Int("entry", 0, 4, INT32_MAX));
+            parents.emplace_back(parent, o.KeyPath("sub_function_of"));
+        } else {
+            if (o.Has("entry")) {
+                Fail(o.KeyPath("entry"), "only a sub-function has an entry point");
+            }
+            parents.emplace_back("", "");
+            if (o.Has("words")) {
+                JsonArray words = o.Array("words");
+                for (size_t k = 0; k < words.Size(); k++) {
+                    e.words.push_back(ReadWordItem(words, k));
+                }
+                InstructionStarts(e.words, o.KeyPath("words"));
+            }
+        }
+        o.Finish();
+        b.code.push_back(e);
+    }
+    for (size_t i = 0; i < b.code.size(); i++) {
+        const std::string& parent = parents[i].first;
+        if (parent.empty()) {
+            continue;
+        }
+        auto found = byName.find(parent);
+        if (found == byName.end() || b.code[found->second].parent >= 0 || !parents[found->second].first.empty()) {
+            Fail(parents[i].second, "\"" + parent + "\" is not a code entry with words of its own");
+        }
+        CodeEntry& e = b.code[i];
+        const CodeEntry& p = b.code[found->second];
+        const std::vector<uint32_t> starts = InstructionStarts(p.words, parents[i].second);
+        if (!std::binary_search(starts.begin(), starts.end(), e.entry)) {
+            Fail(parents[i].second, "entry " + std::to_string(e.entry) + " is not an instruction of \"" + parent +
+                                        "\" (other than its first)");
+        }
+        e.parent = static_cast<int>(found->second);
     }
 }
 
-void WriteVARI(Writer& w, const Description& d, Layout&)
+// The references of one record: {"code": name, "at": byte offset}. Each
+// must be an instruction with a 4-byte operand; used collects every
+// instruction referred to so far, so that no operand is in two chains.
+std::vector<CodeRef> ParseRefs(JsonObject& o, const Description& d, bool variable,
+                               std::map<std::pair<size_t, uint32_t>, std::string>& used)
 {
-    if (!d.variables.asked) {
+    std::vector<CodeRef> refs;
+    if (!o.Has("refs")) {
+        return refs;
+    }
+    JsonArray list = o.Array("refs");
+    for (size_t i = 0; i < list.Size(); i++) {
+        JsonObject r = list.ObjectAt(i);
+        CodeRef ref;
+        ref.path = list.ItemPath(i);
+        const std::string code = r.String("code", "");
+        if (!r.Has("at")) {
+            Fail(r.KeyPath("at"), "a reference needs the byte offset of its instruction");
+        }
+        ref.at = static_cast<uint32_t>(r.Int("at", 0, 0, INT32_MAX));
+        r.Finish();
+        const std::vector<CodeEntry>& entries = d.byteCode.code;
+        auto e = std::find_if(entries.begin(), entries.end(), [&code](const CodeEntry& c) { return c.name == code; });
+        if (e == entries.end() || e->parent >= 0) {
+            Fail(r.KeyPath("code"), "\"" + code + "\" is not a code entry with words of its own");
+        }
+        ref.code = static_cast<size_t>(e - entries.begin());
+        const std::vector<uint32_t> starts = InstructionStarts(e->words, ref.path);
+        if (!std::binary_search(starts.begin(), starts.end(), ref.at) || InstructionSize(e->words[ref.at / 4]) != 8) {
+            Fail(r.KeyPath("at"), "byte " + std::to_string(ref.at) + " of \"" + code +
+                                      "\" is not an instruction with a 4-byte operand");
+        }
+        const uint32_t operand = e->words[ref.at / 4 + 1];
+        if (variable && !NewerLayout(d) && (operand & 0x10000000u) != 0) {
+            Fail(r.KeyPath("at"), "bit 28 of the operand belongs to the chain distance before header version 15");
+        }
+        auto [slot, fresh] = used.emplace(std::make_pair(ref.code, ref.at), ref.path);
+        if (!fresh) {
+            Fail(ref.path, "the instruction is already referred to by " + slot->second);
+        }
+        refs.push_back(ref);
+    }
+    return refs;
+}
+
+void ParseVariables(JsonObject& top, Description& d, std::map<std::pair<size_t, uint32_t>, std::string>& used)
+{
+    ByteCode& b = d.byteCode;
+    const bool newer = NewerLayout(d);
+    if (top.Has("variables")) {
+        b.variablesAsked = true;
+        JsonArray list = top.Array("variables");
+        for (size_t i = 0; i < list.Size(); i++) {
+            JsonObject o = list.ObjectAt(i);
+            VariableRecord v;
+            v.name = o.String("name", "");
+            if (v.name.empty()) {
+                Fail(o.KeyPath("name"), "every variable needs a name");
+            }
+            if (!newer && (o.Has("kind") || o.Has("slot"))) {
+                Fail(o.Path(), "kind and slot exist only from header version 15 on");
+            }
+            v.kind = static_cast<int32_t>(o.Int("kind", -6, INT32_MIN, INT32_MAX));
+            v.slot = static_cast<int32_t>(o.Int("slot", -6, INT32_MIN, INT32_MAX));
+            v.refs = ParseRefs(o, d, true, used);
+            o.Finish();
+            if (v.kind == -5 && v.slot >= 0) {
+                b.globals = std::max(b.globals, v.slot + 1);
+            }
+            if (v.kind == -1 && v.slot >= 0 && v.slot < 10000000) {
+                b.instances = std::max(b.instances, v.slot + 1);
+            }
+            b.variables.push_back(v);
+        }
+    }
+    if (top.Has("variable_counts")) {
+        if (!newer) {
+            Fail(top.KeyPath("variable_counts"), "only the variable chunk of header version 15 on has counts");
+        }
+        JsonObject counts = top.Object("variable_counts");
+        b.globals = static_cast<int32_t>(counts.Int("globals", b.globals, 0, INT32_MAX));
+        b.instances = static_cast<int32_t>(counts.Int("instances", b.instances, 0, INT32_MAX));
+        b.locals = static_cast<int32_t>(counts.Int("locals", b.locals, 0, INT32_MAX));
+        counts.Finish();
+        b.variablesAsked = true;
+    }
+}
+
+void ParseFunctions(JsonObject& top, Description& d, std::map<std::pair<size_t, uint32_t>, std::string>& used)
+{
+    ByteCode& b = d.byteCode;
+    if (top.Has("functions")) {
+        b.functionsAsked = true;
+        JsonArray list = top.Array("functions");
+        for (size_t i = 0; i < list.Size(); i++) {
+            JsonObject o = list.ObjectAt(i);
+            FunctionRecord f;
+            f.name = o.String("name", "");
+            if (f.name.empty()) {
+                Fail(o.KeyPath("name"), "every function needs a name");
+            }
+            f.refs = ParseRefs(o, d, false, used);
+            o.Finish();
+            b.functions.push_back(f);
+        }
+    }
+    if (top.Has("local_names")) {
+        if (!NewerLayout(d)) {
+            Fail(top.KeyPath("local_names"), "only the function chunk of header version 15 on has local names");
+        }
+        b.functionsAsked = true;
+        JsonArray list = top.Array("local_names");
+        for (size_t i = 0; i < list.Size(); i++) {
+            JsonObject o = list.ObjectAt(i);
+            LocalNames l;
+            l.function = o.String("function", "");
+            if (o.Has("names")) {
+                JsonArray names = o.Array("names");
+                for (size_t k = 0; k < names.Size(); k++) {
+                    l.names.push_back(names.StringAt(k));
+                }
+            }
+            o.Finish();
+            b.localNames.push_back(l);
+        }
+    }
+}
+
+// Links the references of one record into its chain (in file order) and
+// gives the file offset of the first, 0 for none. keep selects the operand
+// bits that stay (flags); the distance goes into the others.
+uint32_t WriteChain(Writer& w, const Description& d, const Layout& layout, const std::vector<CodeRef>& refs,
+                    uint32_t keep, int distanceBits, const std::string& what)
+{
+    if (refs.empty()) {
+        return 0;
+    }
+    std::vector<std::pair<size_t, const CodeRef*>> at;
+    for (const CodeRef& r : refs) {
+        at.emplace_back(layout.codeWords[r.code] + r.at, &r);
+    }
+    std::sort(at.begin(), at.end());
+    const int64_t limit = distanceBits >= 32 ? INT32_MAX : (int64_t{1} << (distanceBits - 1)) - 1;
+    for (size_t k = 0; k < at.size(); k++) {
+        const int64_t distance = k + 1 < at.size() ? static_cast<int64_t>(at[k + 1].first - at[k].first) : 0;
+        if (distance > limit) {
+            Fail(at[k].second->path, "the next reference of " + what + " is too far away for its chain");
+        }
+        const CodeRef& r = *at[k].second;
+        const uint32_t operand = d.byteCode.code[r.code].words[r.at / 4 + 1];
+        w.Patch32(at[k].first + 4, (operand & keep) | (static_cast<uint32_t>(distance) & ~keep));
+    }
+    return static_cast<uint32_t>(at.front().first);
+}
+
+}  // namespace
+
+void ParseByteCode(JsonObject& top, Description& d)
+{
+    std::map<std::pair<size_t, uint32_t>, std::string> used;
+    ParseCode(top, d);
+    ParseVariables(top, d, used);
+    ParseFunctions(top, d, used);
+}
+
+void WriteCODE(Writer& w, const Description& d, Layout& layout)
+{
+    const ByteCode& b = d.byteCode;
+    if (!b.codeAsked) {
         return;
     }
-    size_t chunk = w.BeginChunk("VARI");
-    if (d.header.version >= 15) {
-        w.U32(0);  // global variables
-        w.U32(0);  // instance variables (the runner reads 0 as 2)
-        w.U32(0);  // local variables
+    size_t chunk = w.BeginChunk("CODE");
+    w.U32(static_cast<uint32_t>(b.code.size()));
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < b.code.size(); i++) {
+        offsets.push_back(w.Reserve32());
     }
-    // The older layout is records to the end of the chunk: none.
+    layout.codeWords.assign(b.code.size(), 0);
+    auto writeWords = [&w](const CodeEntry& e) {
+        for (uint32_t word : e.words) {
+            w.U32(word);
+        }
+    };
+    if (!NewerLayout(d)) {
+        // Older layout: name, byte length, the byte code inline.
+        for (size_t i = 0; i < b.code.size(); i++) {
+            const CodeEntry& e = b.code[i];
+            w.Patch32(offsets[i], static_cast<uint32_t>(w.Pos()));
+            w.Text(e.name);
+            w.U32(static_cast<uint32_t>(4 * e.words.size()));
+            layout.codeWords[i] = w.Pos();
+            writeWords(e);
+        }
+    } else {
+        // Newer layout: the byte code of every entry first, then the
+        // entries, each pointing at its code relative to its own field.
+        for (size_t i = 0; i < b.code.size(); i++) {
+            if (b.code[i].parent < 0) {
+                layout.codeWords[i] = w.Pos();
+                writeWords(b.code[i]);
+            }
+        }
+        for (size_t i = 0; i < b.code.size(); i++) {
+            const CodeEntry& e = b.code[i];
+            const bool sub = e.parent >= 0;
+            const size_t owner = sub ? static_cast<size_t>(e.parent) : i;
+            w.Patch32(offsets[i], static_cast<uint32_t>(w.Pos()));
+            w.Text(e.name);
+            w.U32(static_cast<uint32_t>(4 * b.code[owner].words.size()));
+            w.U16(static_cast<uint16_t>(e.locals));
+            w.U16(static_cast<uint16_t>(e.arguments | (e.flags << 13)));
+            w.I32(static_cast<int32_t>(static_cast<int64_t>(layout.codeWords[owner]) - static_cast<int64_t>(w.Pos())));
+            w.U32(sub ? e.entry : 0);
+        }
+    }
     w.EndChunk(chunk);
 }
 
-void WriteFUNC(Writer& w, const Description& d, Layout&)
+void WriteVARI(Writer& w, const Description& d, Layout& layout)
 {
-    if (!d.functions.asked) {
+    const ByteCode& b = d.byteCode;
+    if (!b.variablesAsked) {
         return;
     }
+    const bool newer = NewerLayout(d);
+    size_t chunk = w.BeginChunk("VARI");
+    if (newer) {
+        w.I32(b.globals);
+        w.I32(b.instances);  // the runner reads 0 as 2
+        w.I32(b.locals);
+    }
+    for (const VariableRecord& v : b.variables) {
+        w.Text(v.name);
+        if (newer) {
+            w.I32(v.kind);
+            w.I32(v.slot);
+        }
+        w.U32(static_cast<uint32_t>(v.refs.size()));
+        const uint32_t keep = newer ? 0xF0000000u : 0xE0000000u;
+        w.U32(WriteChain(w, d, layout, v.refs, keep, newer ? 28 : 29, "variable " + v.name));
+    }
+    w.EndChunk(chunk);
+}
+
+void WriteFUNC(Writer& w, const Description& d, Layout& layout)
+{
+    const ByteCode& b = d.byteCode;
+    if (!b.functionsAsked) {
+        return;
+    }
+    const bool newer = NewerLayout(d);
     size_t chunk = w.BeginChunk("FUNC");
-    if (d.header.version >= 15) {
-        w.U32(0);  // function records
-        w.U32(0);  // code entries with local-variable names
+    if (newer) {
+        w.U32(static_cast<uint32_t>(b.functions.size()));
+    }
+    for (const FunctionRecord& f : b.functions) {
+        w.Text(f.name);
+        w.U32(static_cast<uint32_t>(f.refs.size()));
+        w.U32(WriteChain(w, d, layout, f.refs, 0, 32, "function " + f.name));
+    }
+    if (newer) {
+        // The local-variable names: a count, then per function its number
+        // of names, its name and {local slot, name} pairs.
+        w.U32(static_cast<uint32_t>(b.localNames.size()));
+        for (const LocalNames& l : b.localNames) {
+            w.U32(static_cast<uint32_t>(l.names.size()));
+            w.Text(l.function);
+            for (size_t k = 0; k < l.names.size(); k++) {
+                w.U32(static_cast<uint32_t>(k));
+                w.Text(l.names[k]);
+            }
+        }
     }
     w.EndChunk(chunk);
 }

@@ -27,9 +27,6 @@ const ListKey kLists[] = {
     {"audio", &Description::audio},
     {"embedded_images", &Description::embeddedImages},
     {"extensions", &Description::extensions},
-    {"code", &Description::code},
-    {"variables", &Description::variables},
-    {"functions", &Description::functions},
 };
 
 }  // namespace

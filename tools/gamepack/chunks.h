@@ -13,6 +13,7 @@ namespace gamepack {
 // Labels shared between chunks, made before any chunk is written.
 struct Layout {
     std::vector<Writer::Label> textureItems;  // one per texture-page entry
+    std::vector<size_t> codeWords;            // file offset of each code entry's words
 };
 
 void WriteGEN8(Writer& w, const Description& d, Layout& layout);
@@ -27,6 +28,8 @@ void WriteEMBI(Writer& w, const Description& d, Layout& layout);
 void WriteCODE(Writer& w, const Description& d, Layout& layout);
 void WriteVARI(Writer& w, const Description& d, Layout& layout);
 void WriteFUNC(Writer& w, const Description& d, Layout& layout);
+// The debug information file, a container of its own.
+void WriteDebugFile(Writer& w, const Description& d);
 // A list chunk with no entries: a single count word of 0.
 void WriteEmptyList(Writer& w, const char* tag);
 

@@ -89,6 +89,65 @@ struct EmptyList {
     bool asked = false;
 };
 
+// Where a variable or function is named in byte code: the instruction at
+// byte `at` of the words of code entry `code`.
+struct CodeRef {
+    size_t code = 0;
+    uint32_t at = 0;
+    std::string path;  // key path, for messages
+};
+
+// One code entry. An entry with a parent is a sub-function: its code starts
+// `entry` bytes into its parent's words and it has no words of its own.
+struct CodeEntry {
+    std::string name;
+    std::vector<uint32_t> words;
+    uint32_t locals = 0, arguments = 0, flags = 0;  // newer layout only
+    int parent = -1;
+    uint32_t entry = 0;
+};
+
+struct VariableRecord {
+    std::string name;
+    int32_t kind = -6;  // -1 instance, -5 global, -6 look the name up
+    int32_t slot = -6;
+    std::vector<CodeRef> refs;
+};
+
+struct FunctionRecord {
+    std::string name;
+    std::vector<CodeRef> refs;
+};
+
+struct LocalNames {
+    std::string function;
+    std::vector<std::string> names;
+};
+
+struct ByteCode {
+    bool codeAsked = false, variablesAsked = false, functionsAsked = false;
+    std::vector<CodeEntry> code;
+    std::vector<VariableRecord> variables;
+    std::vector<FunctionRecord> functions;
+    std::vector<LocalNames> localNames;
+    // The newer variable chunk's three counts; by default the globals and
+    // instances cover the slots of the records and locals is 0.
+    int32_t globals = 0, instances = 0, locals = 0;
+};
+
+// The debug information file: per code index its source text and its
+// debug words, and the names of the room instances.
+struct DebugCode {
+    std::string source;
+    std::vector<uint32_t> info;
+};
+
+struct DebugDescription {
+    bool present = false;
+    std::vector<DebugCode> code;
+    std::vector<std::string> instances;
+};
+
 struct Description {
     Header header;
     Options options;
@@ -98,7 +157,9 @@ struct Description {
     std::vector<TextureItem> textureItems;
     std::vector<int32_t> globalScripts;
     EmptyList sounds, audioGroups, sprites, backgrounds, paths, scripts, shaders, fonts, timelines, objects, rooms,
-        audio, embeddedImages, extensions, code, variables, functions;
+        audio, embeddedImages, extensions;
+    ByteCode byteCode;
+    DebugDescription debug;
 };
 
 // Section readers; each reads its top-level key (when present) and checks
@@ -111,6 +172,9 @@ void ParseTexturePages(JsonObject& top, const std::string& baseDir, Description&
 void ParseTextureItems(JsonObject& top, Description& d);
 void ParseGlobalScripts(JsonObject& top, Description& d);
 void ParseEmptyLists(JsonObject& top, Description& d);
+// code, variables, variable_counts, functions, local_names, then debug.
+void ParseByteCode(JsonObject& top, Description& d);
+void ParseDebug(JsonObject& top, Description& d);
 
 // The whole description; throws PackError.
 void ParseDescription(const std::string& jsonText, const std::string& baseDir, Description& d);

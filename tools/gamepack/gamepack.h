@@ -13,7 +13,19 @@ namespace gamepack {
 bool PackJson(const std::string& jsonText, const std::string& baseDir, std::vector<uint8_t>& out,
               std::string& error);
 
-// Reads the description at jsonPath and writes the game data file to outPath.
+// As PackJson, and also the debug information file when the description has
+// a "debug" section: `debugOut` then holds it, else it is left empty.
+bool PackJsonWithDebug(const std::string& jsonText, const std::string& baseDir, std::vector<uint8_t>& out,
+                       std::vector<uint8_t>& debugOut, std::string& error);
+
+// Where the runner looks for the debug file of a game data file: the
+// extension of the path's last component replaced by ".qxdebug". Empty when
+// that component has no extension.
+std::string DebugPathFor(const std::string& gamePath);
+
+// Reads the description at jsonPath and writes the game data file to
+// outPath, and its debug file beside it (DebugPathFor) when the description
+// has debug information.
 bool PackFile(const std::string& jsonPath, const std::string& outPath, std::string& error);
 
 // Byte offset of the room-order count inside the header chunk body for a

@@ -267,4 +267,9 @@ int64_t JsonArray::IntAt(size_t i, int64_t min, int64_t max) const
     return ReadInt(Item(m_value, i, ItemPath(i)), ItemPath(i), min, max);
 }
 
+bool JsonArray::IsStringAt(size_t i) const
+{
+    return json_object_is_type(Item(m_value, i, ItemPath(i)), json_type_string);
+}
+
 }  // namespace gamepack

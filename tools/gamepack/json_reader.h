@@ -78,6 +78,7 @@ public:
     JsonObject ObjectAt(size_t i) const;
     std::string StringAt(size_t i) const;
     int64_t IntAt(size_t i, int64_t min, int64_t max) const;
+    bool IsStringAt(size_t i) const;
 
 private:
     json_object* m_value;

@@ -27,6 +27,8 @@ void ParseDescription(const std::string& jsonText, const std::string& baseDir, D
     ParseTextureItems(top, d);
     ParseGlobalScripts(top, d);
     ParseEmptyLists(top, d);
+    ParseByteCode(top, d);
+    ParseDebug(top, d);
     top.Finish();
 }
 
@@ -62,21 +64,56 @@ static void WriteAll(Writer& w, const Description& d)
     WriteSTRG(w, d, layout);
 }
 
-bool PackJson(const std::string& jsonText, const std::string& baseDir, std::vector<uint8_t>& out,
-              std::string& error)
+// Packs the game data file, and the debug file when debugOut is given and
+// the description has debug information.
+static bool Pack(const std::string& jsonText, const std::string& baseDir, std::vector<uint8_t>& out,
+                 std::vector<uint8_t>* debugOut, std::string& error)
 {
     try {
         Description d;
         ParseDescription(jsonText, baseDir, d);
         Writer w;
         WriteAll(w, d);
-        return w.Finish(out, error);
+        if (!w.Finish(out, error)) {
+            return false;
+        }
+        if (debugOut != nullptr) {
+            debugOut->clear();
+            if (d.debug.present) {
+                Writer debug;
+                WriteDebugFile(debug, d);
+                return debug.Finish(*debugOut, error);
+            }
+        }
+        return true;
     } catch (const PackError& e) {
         error = e.message;
     } catch (const std::bad_alloc&) {
         error = "out of memory";
     }
     return false;
+}
+
+bool PackJson(const std::string& jsonText, const std::string& baseDir, std::vector<uint8_t>& out,
+              std::string& error)
+{
+    return Pack(jsonText, baseDir, out, nullptr, error);
+}
+
+bool PackJsonWithDebug(const std::string& jsonText, const std::string& baseDir, std::vector<uint8_t>& out,
+                       std::vector<uint8_t>& debugOut, std::string& error)
+{
+    return Pack(jsonText, baseDir, out, &debugOut, error);
+}
+
+std::string DebugPathFor(const std::string& gamePath)
+{
+    const size_t slash = gamePath.find_last_of('/');
+    const size_t dot = gamePath.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+        return "";
+    }
+    return gamePath.substr(0, dot) + ".qxdebug";
 }
 
 bool PackFile(const std::string& jsonPath, const std::string& outPath, std::string& error)
@@ -89,13 +126,22 @@ bool PackFile(const std::string& jsonPath, const std::string& outPath, std::stri
     }
     size_t slash = jsonPath.find_last_of('/');
     std::string baseDir = slash == std::string::npos ? "." : jsonPath.substr(0, slash + 1);
-    std::vector<uint8_t> out;
-    if (!PackJson(std::string(text.begin(), text.end()), baseDir, out, error)) {
+    std::vector<uint8_t> out, debug;
+    if (!PackJsonWithDebug(std::string(text.begin(), text.end()), baseDir, out, debug, error)) {
         error = jsonPath + ": " + error;
+        return false;
+    }
+    const std::string debugPath = debug.empty() ? "" : DebugPathFor(outPath);
+    if (!debug.empty() && debugPath.empty()) {
+        error = "\"" + outPath + "\" has no extension, so the runner would find no debug file beside it";
         return false;
     }
     if (!WriteWholeFile(outPath, out, reason)) {
         error = "cannot write \"" + outPath + "\": " + reason;
+        return false;
+    }
+    if (!debugPath.empty() && !WriteWholeFile(debugPath, debug, reason)) {
+        error = "cannot write \"" + debugPath + "\": " + reason;
         return false;
     }
     return true;

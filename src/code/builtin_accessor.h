@@ -1,0 +1,67 @@
+#pragma once
+// Helpers shared by the built-in variable accessors (GV_... getters and
+// SV_... setters): how a result is delivered, how a written value is
+// converted, how a fixed array index is chosen, and how an accessor whose
+// subsystem is not built yet says so.
+#include <cmath>
+#include <cstdint>
+
+#include "value/conversion.h"
+#include "value/rvalue.h"
+
+// Replaces the result's content with a real (flags 0), releasing a string,
+// array or object payload first.
+inline void Builtin_SetReal(RValue* result, double value)
+{
+    FREE_RValue(result);
+    result->val = value;
+    result->flags = 0;
+    result->kind = VALUE_REAL;
+}
+
+// A truth value delivered as the real 1 or 0.
+inline void Builtin_SetBool(RValue* result, bool value) { Builtin_SetReal(result, value ? 1.0 : 0.0); }
+
+// Replaces the result's content with a new string holding a copy of text
+// (null gives the empty string).
+void Builtin_SetString(RValue* result, const char* text);
+
+// The written value's number: a real unchanged, anything else converted.
+inline double Builtin_Number(const RValue* value)
+{
+    return KIND_RValue(value) == VALUE_REAL ? value->val : REAL_RValue_Ex(value);
+}
+
+// The nearest integer, ties to even. NaN and numbers beyond the int range
+// give INT32_MIN rather than undefined behaviour.
+inline int32_t Builtin_RoundDouble(double d)
+{
+    if (!(d >= -2147483648.5 && d < 2147483647.5)) return INT32_MIN;
+    return static_cast<int32_t>(std::nearbyint(d));
+}
+inline int32_t Builtin_Rounded(const RValue* value) { return Builtin_RoundDouble(Builtin_Number(value)); }
+// The number narrowed to float32 first, then rounded the same way.
+inline int32_t Builtin_RoundedSingle(const RValue* value)
+{
+    return Builtin_RoundDouble(static_cast<double>(static_cast<float>(Builtin_Number(value))));
+}
+// The number narrowed to float32.
+inline float Builtin_Single(const RValue* value) { return static_cast<float>(Builtin_Number(value)); }
+
+// Truth rules of the setters.
+inline bool Builtin_AboveZero(const RValue* value) { return Builtin_Rounded(value) > 0; }
+inline bool Builtin_NotZero(const RValue* value) { return Builtin_RoundedSingle(value) != 0; }
+inline bool Builtin_AtLeastHalf(const RValue* value) { return !(Builtin_Number(value) < 0.5); }
+
+// A fixed array of count elements: an index outside 0 .. count - 1 (negative
+// and the no-index value included) selects element 0.
+inline int Builtin_FixedIndex(int index, int count) { return index >= 0 && index < count ? index : 0; }
+
+// Reports, through the non-fatal error path, that the variable cannot be
+// read or written yet because the state it reaches is not built; answers
+// false. The accessor leaves its result untouched.
+bool Builtin_NotAvailable(const char* name);
+
+// Defines a getter or setter that only reports Builtin_NotAvailable.
+#define BUILTIN_NOT_AVAILABLE(accessor, name) \
+    bool accessor(CInstance*, int, RValue*) { return Builtin_NotAvailable(name); }

@@ -1,0 +1,307 @@
+#include "runtime/builtins_global_vars.h"
+
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "code/builtin_accessor.h"
+#include "code/events.h"
+#include "data/timing.h"
+#include "runtime/game_file.h"
+#include "runtime/game_load.h"
+#include "runtime/main_loop.h"
+#include "runtime/score_state.h"
+#include "shell/executable_path.h"
+#include "value/console.h"
+#include "value/memory_manager.h"
+#include "value/ref_string.h"
+
+char* g_pWorkingDirectory = nullptr;
+
+namespace {
+
+// Other event numbers run when lives or health run out.
+constexpr int kEventOther = 7;
+constexpr int kOtherNoMoreLives = 6;
+constexpr int kOtherNoMoreHealth = 9;
+
+// The caption text, empty when none is set.
+void GetCaption(const RefString* caption, RValue* result)
+{
+    Builtin_SetString(result, caption != nullptr && caption->get() != nullptr ? caption->get() : "");
+}
+
+// The caption shares the string value's text; a value of another kind has
+// no text to share and is ignored.
+bool SetCaption(RefString*& caption, RValue* value)
+{
+    if (KIND_RValue(value) != VALUE_STRING || value->pRefString == nullptr) return false;
+    RefString* previous = caption;
+    value->pRefString->inc();
+    caption = value->pRefString;
+    if (previous != nullptr) previous->dec();
+    return true;
+}
+
+// The current time broken down in local time.
+bool LocalTime(std::tm* out)
+{
+    const std::time_t now = std::time(nullptr);
+    return localtime_r(&now, out) != nullptr;
+}
+
+}  // namespace
+
+void SetWorkingDirectory()
+{
+    if (g_pWorkingDirectory != nullptr) return;
+    const char* path = g_pGameFileName != nullptr ? g_pGameFileName : "";
+    const char* separator = std::strrchr(path, '/');
+    if (separator == nullptr) separator = std::strrchr(path, '\\');
+    if (separator == nullptr || separator == path) {
+        g_pWorkingDirectory = static_cast<char*>(MemoryManager::Alloc(1, __FILE__, __LINE__, true));
+        return;
+    }
+    const size_t length = static_cast<size_t>(separator - path) + 1;
+    g_pWorkingDirectory = static_cast<char*>(MemoryManager::Alloc(length + 1, __FILE__, __LINE__, true));
+    std::memcpy(g_pWorkingDirectory, path, length);
+    g_pWorkingDirectory[length] = '\0';
+    const std::string rule(73, '#');
+    init_csol->Output("%s\n", rule.c_str());
+    init_csol->Output("####!!!!$$$$$$ pwd - %s\n", g_pWorkingDirectory);
+    init_csol->Output("%s\n", rule.c_str());
+}
+
+void FreeWorkingDirectory()
+{
+    MemoryManager::Free(g_pWorkingDirectory);
+    g_pWorkingDirectory = nullptr;
+}
+
+// 1 when bit 0 of the header's debug byte is clear.
+bool GV_DebugMode(CInstance*, int, RValue* result)
+{
+    Builtin_SetBool(result, (g_DebugWad & 1) == 0);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Score, lives and health.
+
+bool GV_Score(CInstance*, int, RValue* result)
+{
+    Builtin_SetReal(result, Score);
+    return true;
+}
+
+bool SV_Score(CInstance*, int, RValue* value)
+{
+    Score = Builtin_Rounded(value);
+    return true;
+}
+
+bool GV_Lives(CInstance*, int, RValue* result)
+{
+    Builtin_SetReal(result, Lives);
+    return true;
+}
+
+bool SV_Lives(CInstance*, int, RValue* value)
+{
+    const int32_t old = Lives;
+    Lives = Builtin_Rounded(value);
+    if (old > 0 && Lives <= 0) Perform_Event_All(kEventOther, kOtherNoMoreLives);
+    return true;
+}
+
+bool GV_Health(CInstance*, int, RValue* result)
+{
+    Builtin_SetReal(result, Health);
+    return true;
+}
+
+bool SV_Health(CInstance*, int, RValue* value)
+{
+    const double old = Health;
+    Health = Builtin_Number(value);
+    if (old > 0 && !(Health > 0)) Perform_Event_All(kEventOther, kOtherNoMoreHealth);
+    return true;
+}
+
+bool GV_ShowScore(CInstance*, int, RValue* result)
+{
+    Builtin_SetBool(result, Score_ShowCaption);
+    return true;
+}
+
+bool SV_ShowScore(CInstance*, int, RValue* value)
+{
+    Score_ShowCaption = Builtin_AboveZero(value);
+    Score_ShowCaptionSet = true;
+    return true;
+}
+
+bool GV_ShowLives(CInstance*, int, RValue* result)
+{
+    Builtin_SetBool(result, Lives_ShowCaption);
+    return true;
+}
+
+bool SV_ShowLives(CInstance*, int, RValue* value)
+{
+    Lives_ShowCaption = Builtin_AboveZero(value);
+    return true;
+}
+
+bool GV_ShowHealth(CInstance*, int, RValue* result)
+{
+    Builtin_SetBool(result, Health_ShowCaption);
+    return true;
+}
+
+bool SV_ShowHealth(CInstance*, int, RValue* value)
+{
+    Health_ShowCaption = Builtin_AboveZero(value);
+    return true;
+}
+
+bool GV_CaptionScore(CInstance*, int, RValue* result)
+{
+    GetCaption(Score_Caption, result);
+    return true;
+}
+
+bool SV_CaptionScore(CInstance*, int, RValue* value) { return SetCaption(Score_Caption, value); }
+
+bool GV_CaptionLives(CInstance*, int, RValue* result)
+{
+    GetCaption(Lives_Caption, result);
+    return true;
+}
+
+bool SV_CaptionLives(CInstance*, int, RValue* value) { return SetCaption(Lives_Caption, value); }
+
+bool GV_CaptionHealth(CInstance*, int, RValue* result)
+{
+    GetCaption(Health_Caption, result);
+    return true;
+}
+
+bool SV_CaptionHealth(CInstance*, int, RValue* value) { return SetCaption(Health_Caption, value); }
+
+// ---------------------------------------------------------------------------
+// The game's identity and folders.
+
+bool GV_GameId(CInstance*, int, RValue* result)
+{
+    Builtin_SetReal(result, Game_Id);
+    return true;
+}
+
+// The header's GUID is not exposed to game code.
+bool GV_GameGuId(CInstance*, int, RValue* result)
+{
+    Builtin_SetString(result, "");
+    return true;
+}
+
+bool GV_GameDisplayName(CInstance*, int, RValue* result)
+{
+    Builtin_SetString(result, g_pGameDisplayName);
+    return true;
+}
+
+bool GV_GameProjectName(CInstance*, int, RValue* result)
+{
+    Builtin_SetString(result, g_pGameProjectName);
+    return true;
+}
+
+// The save area and the temporary folder belong to the file services, not
+// built yet.
+BUILTIN_NOT_AVAILABLE(GV_SaveDirectory, "game_save_id")
+BUILTIN_NOT_AVAILABLE(GV_TempDirectory, "temp_directory")
+
+bool GV_WorkingDirectory(CInstance*, int, RValue* result)
+{
+    Builtin_SetString(result, g_pWorkingDirectory);
+    return true;
+}
+
+// The executable's folder without its final separator.
+bool GV_ProgramDirectory(CInstance*, int, RValue* result)
+{
+    std::string folder = GetExeName();
+    const size_t separator = folder.find_last_of("/\\");
+    folder.erase(separator == std::string::npos ? 0 : separator + 1);
+    if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+    Builtin_SetString(result, folder.c_str());
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Mouse, keyboard and cursor: the input state is not built yet.
+
+BUILTIN_NOT_AVAILABLE(GV_MouseX, "mouse_x")
+BUILTIN_NOT_AVAILABLE(GV_MouseY, "mouse_y")
+BUILTIN_NOT_AVAILABLE(GV_MouseButton, "mouse_button")
+BUILTIN_NOT_AVAILABLE(SV_MouseButton, "mouse_button")
+BUILTIN_NOT_AVAILABLE(GV_MouseLastButton, "mouse_lastbutton")
+BUILTIN_NOT_AVAILABLE(SV_MouseLastButton, "mouse_lastbutton")
+BUILTIN_NOT_AVAILABLE(GV_KeyboardKey, "keyboard_key")
+BUILTIN_NOT_AVAILABLE(SV_KeyboardKey, "keyboard_key")
+BUILTIN_NOT_AVAILABLE(GV_KeyboardLastKey, "keyboard_lastkey")
+BUILTIN_NOT_AVAILABLE(SV_KeyboardLastKey, "keyboard_lastkey")
+BUILTIN_NOT_AVAILABLE(GV_KeyboardLastChar, "keyboard_lastchar")
+BUILTIN_NOT_AVAILABLE(SV_KeyboardLastChar, "keyboard_lastchar")
+BUILTIN_NOT_AVAILABLE(GV_KeyboardString, "keyboard_string")
+BUILTIN_NOT_AVAILABLE(SV_KeyboardString, "keyboard_string")
+BUILTIN_NOT_AVAILABLE(GV_CursorSprite, "cursor_sprite")
+BUILTIN_NOT_AVAILABLE(SV_CursorSprite, "cursor_sprite")
+
+// ---------------------------------------------------------------------------
+// Frame rate and clock.
+
+bool GV_Fps(CInstance*, int, RValue* result)
+{
+    Builtin_SetReal(result, Fps);
+    return true;
+}
+
+// The frame rate measured from the last frame comes with the profiler's
+// frame statistics, not built yet.
+BUILTIN_NOT_AVAILABLE(GV_FpsReal, "fps_real")
+
+// Milliseconds since the clock started.
+bool GV_CurrentTime(CInstance*, int, RValue* result)
+{
+    Builtin_SetReal(result, static_cast<double>(Timing_Time() / 1000));
+    return true;
+}
+
+#define CLOCK_FIELD(accessor, expression)              \
+    bool accessor(CInstance*, int, RValue* result)     \
+    {                                                  \
+        std::tm now{};                                 \
+        if (!LocalTime(&now)) return false;            \
+        Builtin_SetReal(result, (expression));         \
+        return true;                                   \
+    }
+
+CLOCK_FIELD(GV_CurrentYear, now.tm_year + 1900)
+CLOCK_FIELD(GV_CurrentMonth, now.tm_mon + 1)
+CLOCK_FIELD(GV_CurrentDay, now.tm_mday)
+CLOCK_FIELD(GV_CurrentWeekday, now.tm_wday)
+CLOCK_FIELD(GV_CurrentHour, now.tm_hour)
+CLOCK_FIELD(GV_CurrentMinute, now.tm_min)
+CLOCK_FIELD(GV_CurrentSecond, now.tm_sec)
+
+#undef CLOCK_FIELD
+
+// ---------------------------------------------------------------------------
+// Graphics settings: the application surface and the glyph cache are not
+// built yet.
+
+BUILTIN_NOT_AVAILABLE(GV_ApplicationSurface, "application_surface")
+BUILTIN_NOT_AVAILABLE(GV_FontTexturePageSize, "font_texture_page_size")
+BUILTIN_NOT_AVAILABLE(SV_FontTexturePageSize, "font_texture_page_size")
