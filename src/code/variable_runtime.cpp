@@ -8,7 +8,7 @@
 
 // Variable_Global_Init lives with the global variables in variable_access.cpp.
 
-// Releases the built-in registry's name copies (the name map stays), the
+// Releases the built-in registry's name copies and its name map, the
 // declared-globals table and the variable lists' free store.
 void FINALIZE_Variable_Main()
 {

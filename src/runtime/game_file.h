@@ -27,7 +27,7 @@ extern uint8_t* g_pWADEndAddress;
 // room order, and a field the version has no room for keeps its default.
 
 extern uint8_t* g_pQXHeader;  // the header chunk's body, or null
-extern int g_DebugWad;        // the header's debug byte (0: a release build)
+extern int g_DebugWad;        // the header's debug byte (debug_mode derives from bit 0)
 extern int g_DebugBuild;      // the same byte
 extern int g_wadVersion;      // the header version byte
 extern int g_fileVersion;     // 800 for GEN8, 700 for GEN7 and GENL

@@ -1,4 +1,5 @@
 #include "runtime/game_load.h"
+#include "runtime/builtins_global_vars.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -262,6 +263,7 @@ bool RunnerLoadGame()
     }
     ReplaceName(g_pGameFileName, path.c_str());
     ReplaceName(g_pGameName, path.c_str());
+    SetWorkingDirectory();
 
     init_csol->Output("QXG Game launching. Game file: %s\n", path.c_str());
     LoadSettings(path);

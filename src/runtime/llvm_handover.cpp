@@ -45,13 +45,6 @@ const char* NameOrNothing(const char* name)
     return name != nullptr ? name : "(no name)";
 }
 
-// True when the runner's variable tables hold the name in some scope.
-bool VariableNameKnown(const char* name)
-{
-    return Variable_FindNameNoAlloc(name) >= 0 || Code_Variable_Find_Slot_From_Global_Name(name) >= 0 ||
-           Code_Variable_Find_Slot_From_Local_Name(name) >= 0;
-}
-
 // The code indices the walk loaded: the global scripts and the rooms'
 // creation codes. Each one is called through the code table later.
 bool CheckCodeIndices()
@@ -148,17 +141,9 @@ bool LLVM_SecondBinding()
     if (g_pLLVMVars == nullptr) return true;
     SLLVMVars& rec = *g_pLLVMVars;
 
-    // Check every name first: a refused load changes no record.
+    // Every built-in name must be registered and every code index in range:
+    // checked before any record changes, so a refused load changes none.
     const int varCount = TableLength(rec.ppVars);
-    for (int i = 0; i < varCount; ++i) {
-        const SLLVMVar& v = *rec.ppVars[i];
-        // -1 after the first binding: the name was to be a built-in
-        // variable and is none.
-        if (v.val == -1 && !VariableNameKnown(v.pName)) {
-            dbg_csol->Output("Error on load\nUnable to find variable %s\n", NameOrNothing(v.pName));
-            return false;
-        }
-    }
     const int funcCount = TableLength(rec.ppFuncs);
     for (int i = 0; i < funcCount; ++i) {
         int id = -1;
@@ -169,7 +154,17 @@ bool LLVM_SecondBinding()
     }
     if (!CheckCodeIndices()) return false;
 
-    for (int i = 0; i < varCount; ++i) rec.ppVars[i]->val = Code_Variable_Find(rec.ppVars[i]->pName);
+    // A variable name that is not a built-in variable becomes an instance
+    // variable (the lookup adds it), so only a name the tables cannot take
+    // at all is left without an id; that refuses the load as well.
+    for (int i = 0; i < varCount; ++i) {
+        const int id = Code_Variable_Find(rec.ppVars[i]->pName);
+        if (id == -1) {
+            dbg_csol->Output("Error on load\nUnable to find variable %s\n", NameOrNothing(rec.ppVars[i]->pName));
+            return false;
+        }
+        rec.ppVars[i]->val = id;
+    }
     for (int i = 0; i < funcCount; ++i) {
         int id = -1;
         Code_Function_Find(rec.ppFuncs[i]->pName, &id);

@@ -1,4 +1,6 @@
 #include "runtime/run_state.h"
+#include "runtime/builtins_global_vars.h"
+#include "runtime/score_state.h"
 
 #include <memory>
 
@@ -88,11 +90,14 @@ void INITIALIZE_Run_Global()
     Run_Running = false;
     Run_Paused = false;
     Draw_Automatic = true;
+    Run_ScoreState_Init();
 }
 
 void FINALIZE_Run_Global()
 {
     LLVM_FreeGlobalObject();
+    Run_ScoreState_Free();
+    FreeWorkingDirectory();
     MemoryManager::Free(g_pGameName);
     g_pGameName = nullptr;
 }

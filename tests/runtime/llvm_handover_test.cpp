@@ -264,11 +264,21 @@ TEST_F(HandoverTest, WithoutAGameHookThereIsNoCompiledCode)
     EXPECT_TRUE(LLVM_SecondBinding());
 }
 
+// A variable name of the game's own that is no built-in variable becomes an
+// instance variable: the load goes on and the record holds its user id.
+TEST_F(HandoverTest, OwnVariableNameBecomesAnInstanceVariable)
+{
+    static SLLVMVar ownVar{"tg_own_variable", -1};
+    s_vars[3] = &ownVar;
+    EXPECT_TRUE(Load(kGame));
+    EXPECT_GE(ownVar.val, 100000);
+    EXPECT_EQ(ownVar.val, Code_Variable_Find("tg_own_variable"));
+}
+
 // Names and indices the runner cannot honour refuse the load, naming what is
 // wrong, instead of leaving an id of -1 to be called through later.
 TEST_F(HandoverTest, UnbindableTablesRefuseTheLoad)
 {
-    static SLLVMVar unknownVar{"tg_no_such_variable", -1};
     static SLLVMVar farSlot{"tg_far", 7};
     static SLLVMFunc unknownFunc{"tg_no_such_builtin", 0};
     struct Case {
@@ -279,7 +289,6 @@ TEST_F(HandoverTest, UnbindableTablesRefuseTheLoad)
     };
     const Case cases[] = {
         {"unknown built-in", [] { s_funcs[1] = &unknownFunc; }, kGame, "Unable to find function tg_no_such_builtin"},
-        {"unknown variable", [] { s_vars[3] = &unknownVar; }, kGame, "Unable to find variable tg_no_such_variable"},
         {"slot beyond the counts", [] { s_vars[3] = &farSlot; }, kGame, "Variable tg_far has slot 7"},
         {"code index beyond the table", [] {}, R"({"global_scripts": [1, 4]})", "names code index 4, outside the 4"},
     };
