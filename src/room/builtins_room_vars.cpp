@@ -10,6 +10,12 @@
 #include "runtime/game_data.h"
 #include "runtime/instance.h"
 #include "runtime/main_loop.h"
+#include "runtime/room_change.h"
+#include "runtime/run_state.h"
+#include "value/console.h"
+#include "value/conversion.h"
+#include "value/memory_manager.h"
+#include "value/ref_string.h"
 
 namespace {
 
@@ -17,10 +23,19 @@ constexpr double kNoone = -4.0;
 
 }  // namespace
 
-// The room index of the running room and the room-change command are part
-// of the room transitions, which are not built yet.
-BUILTIN_NOT_AVAILABLE(GV_Room, "room")
-BUILTIN_NOT_AVAILABLE(SV_Room, "room")
+// The index of the current room; a write asks for a change to that room,
+// which the main loop carries out at the end of the step.
+bool GV_Room(CInstance*, int, RValue* result)
+{
+    Builtin_SetReal(result, Current_Room);
+    return true;
+}
+
+bool SV_Room(CInstance*, int, RValue* value)
+{
+    Command_GotoRoom(Builtin_Rounded(value), Transition_Kind);
+    return true;
+}
 
 // The first and last entries of the room order; -1 while the order is empty.
 bool GV_RoomFirst(CInstance*, int, RValue* result)
@@ -36,9 +51,22 @@ bool GV_RoomLast(CInstance*, int, RValue* result)
     return true;
 }
 
-// The transition kind belongs to the room transitions, not built yet.
-BUILTIN_NOT_AVAILABLE(GV_TransitionKind, "transition_kind")
-BUILTIN_NOT_AVAILABLE(SV_TransitionKind, "transition_kind")
+// Transitions are not drawn: a write is noted on the debug console and the
+// kind goes back to 0.
+bool GV_TransitionKind(CInstance*, int, RValue* result)
+{
+    Builtin_SetReal(result, Transition_Kind);
+    return true;
+}
+
+bool SV_TransitionKind(CInstance*, int, RValue* value)
+{
+    Transition_Kind = Builtin_Rounded(value);
+    dbg_csol->Output("%s", "BUG: Room transitions don't function well - setting to 0 - look at Variable_BuiltIn "
+                           "SV_TransitionKind() .\n");
+    Transition_Kind = 0;
+    return true;
+}
 
 // Transition steps are not used: they read 0 and writes are accepted.
 bool GV_TransitionSteps(CInstance*, int, RValue* result)
@@ -69,13 +97,53 @@ bool GV_InstanceId(CInstance*, int arrayIndex, RValue* result)
     return true;
 }
 
-// Rooms do not keep their size or caption yet.
-BUILTIN_NOT_AVAILABLE(GV_RoomWidth, "room_width")
-BUILTIN_NOT_AVAILABLE(SV_RoomWidth, "room_width")
-BUILTIN_NOT_AVAILABLE(GV_RoomHeight, "room_height")
-BUILTIN_NOT_AVAILABLE(SV_RoomHeight, "room_height")
-BUILTIN_NOT_AVAILABLE(GV_RoomCaption, "room_caption")
-BUILTIN_NOT_AVAILABLE(SV_RoomCaption, "room_caption")
+// The size and caption of the current room; without one there is nothing
+// to read or write.
+bool GV_RoomWidth(CInstance*, int, RValue* result)
+{
+    if (Run_Room == nullptr) return false;
+    Builtin_SetReal(result, Run_Room->m_Width);
+    return true;
+}
+
+bool SV_RoomWidth(CInstance*, int, RValue* value)
+{
+    if (Run_Room == nullptr) return false;
+    Run_Room->m_Width = Builtin_Rounded(value);
+    return true;
+}
+
+bool GV_RoomHeight(CInstance*, int, RValue* result)
+{
+    if (Run_Room == nullptr) return false;
+    Builtin_SetReal(result, Run_Room->m_Height);
+    return true;
+}
+
+bool SV_RoomHeight(CInstance*, int, RValue* value)
+{
+    if (Run_Room == nullptr) return false;
+    Run_Room->m_Height = Builtin_Rounded(value);
+    return true;
+}
+
+bool GV_RoomCaption(CInstance*, int, RValue* result)
+{
+    if (Run_Room == nullptr) return false;
+    Builtin_SetString(result, Run_Room->m_pCaption != nullptr ? Run_Room->m_pCaption : "");
+    return true;
+}
+
+// A string value gives the new caption; a value of another kind leaves none.
+bool SV_RoomCaption(CInstance*, int, RValue* value)
+{
+    if (Run_Room == nullptr) return false;
+    const char* text = value->kind == VALUE_STRING ? QXGetString(value, 0) : nullptr;
+    char* copy = text != nullptr ? QXStrDup(text) : nullptr;
+    QXFree(Run_Room->m_pCaption);
+    Run_Room->m_pCaption = copy;
+    return true;
+}
 
 // Newer-format games run at the game timer's rate; older ones at the room's
 // speed. Without a room an older-format game has no speed to read or write.
@@ -121,73 +189,104 @@ bool SV_RoomPersistent(CInstance*, int, RValue* value)
     return true;
 }
 
-// Rooms keep no background colour, background slots or views yet.
-BUILTIN_NOT_AVAILABLE(GV_BackgroundColor, "background_color")
-BUILTIN_NOT_AVAILABLE(SV_BackgroundColor, "background_color")
-BUILTIN_NOT_AVAILABLE(GV_BackgroundShowColor, "background_showcolor")
-BUILTIN_NOT_AVAILABLE(SV_BackgroundShowColor, "background_showcolor")
-BUILTIN_NOT_AVAILABLE(GV_BackgroundVisible, "background_visible")
-BUILTIN_NOT_AVAILABLE(SV_BackgroundVisible, "background_visible")
-BUILTIN_NOT_AVAILABLE(GV_BackgroundForeground, "background_foreground")
-BUILTIN_NOT_AVAILABLE(SV_BackgroundForeground, "background_foreground")
-BUILTIN_NOT_AVAILABLE(GV_BackgroundIndex, "background_index")
-BUILTIN_NOT_AVAILABLE(SV_BackgroundIndex, "background_index")
-BUILTIN_NOT_AVAILABLE(GV_BackgroundX, "background_x")
-BUILTIN_NOT_AVAILABLE(SV_BackgroundX, "background_x")
-BUILTIN_NOT_AVAILABLE(GV_BackgroundY, "background_y")
-BUILTIN_NOT_AVAILABLE(SV_BackgroundY, "background_y")
-BUILTIN_NOT_AVAILABLE(GV_BackgroundWidth, "background_width")
-BUILTIN_NOT_AVAILABLE(GV_BackgroundHeight, "background_height")
-BUILTIN_NOT_AVAILABLE(GV_BackgroundHTiled, "background_htiled")
-BUILTIN_NOT_AVAILABLE(SV_BackgroundHTiled, "background_htiled")
-BUILTIN_NOT_AVAILABLE(GV_BackgroundVTiled, "background_vtiled")
-BUILTIN_NOT_AVAILABLE(SV_BackgroundVTiled, "background_vtiled")
-BUILTIN_NOT_AVAILABLE(GV_BackgroundXScale, "background_xscale")
-BUILTIN_NOT_AVAILABLE(SV_BackgroundXScale, "background_xscale")
-BUILTIN_NOT_AVAILABLE(GV_BackgroundYScale, "background_yscale")
-BUILTIN_NOT_AVAILABLE(SV_BackgroundYScale, "background_yscale")
-BUILTIN_NOT_AVAILABLE(GV_BackgroundHSpeed, "background_hspeed")
-BUILTIN_NOT_AVAILABLE(SV_BackgroundHSpeed, "background_hspeed")
-BUILTIN_NOT_AVAILABLE(GV_BackgroundVSpeed, "background_vspeed")
-BUILTIN_NOT_AVAILABLE(SV_BackgroundVSpeed, "background_vspeed")
-BUILTIN_NOT_AVAILABLE(GV_BackgroundBlend, "background_blend")
-BUILTIN_NOT_AVAILABLE(SV_BackgroundBlend, "background_blend")
-BUILTIN_NOT_AVAILABLE(GV_BackgroundAlpha, "background_alpha")
-BUILTIN_NOT_AVAILABLE(SV_BackgroundAlpha, "background_alpha")
-BUILTIN_NOT_AVAILABLE(GV_ViewEnabled, "view_enabled")
-BUILTIN_NOT_AVAILABLE(SV_ViewEnabled, "view_enabled")
+// The backgrounds and views of the current room. An index outside 0..7
+// selects slot 0; without a current room there is nothing to read or write.
+namespace {
+
+CBackZV* Background(int index)
+{
+    return Run_Room != nullptr ? &Run_Room->m_Backgrounds[Builtin_FixedIndex(index, CRoom::kSlots)] : nullptr;
+}
+
+CViewZV* View(int index)
+{
+    return Run_Room != nullptr ? &Run_Room->m_Views[Builtin_FixedIndex(index, CRoom::kSlots)] : nullptr;
+}
+
+}  // namespace
+
+#define ROOM_FIELD(getter, setter, object, field, read, write)          \
+    bool getter(CInstance*, int index, RValue* result)                  \
+    {                                                                   \
+        auto* target = object;                                          \
+        if (target == nullptr) return false;                            \
+        Builtin_SetReal(result, read(target->field));                   \
+        return true;                                                    \
+    }                                                                   \
+    bool setter(CInstance*, int index, RValue* value)                   \
+    {                                                                   \
+        auto* target = object;                                          \
+        if (target == nullptr) return false;                            \
+        target->field = write(value);                                   \
+        return true;                                                    \
+    }
+
+namespace {
+
+double AsNumber(double v) { return v; }
+double AsFlag(bool v) { return v ? 1.0 : 0.0; }
+double AsUnsigned(uint32_t v) { return static_cast<double>(v); }
+uint32_t RoundedWord(const RValue* value) { return static_cast<uint32_t>(Builtin_Rounded(value)); }
+
+}  // namespace
+
+// The index argument is unused by the room-wide fields.
+#define ROOM_WIDE(index) ((void)(index), Run_Room)
+
+ROOM_FIELD(GV_BackgroundColor, SV_BackgroundColor, ROOM_WIDE(index), m_Colour, AsUnsigned, RoundedWord)
+ROOM_FIELD(GV_BackgroundShowColor, SV_BackgroundShowColor, ROOM_WIDE(index), m_ShowColour, AsFlag,
+           Builtin_AboveZero)
+ROOM_FIELD(GV_BackgroundVisible, SV_BackgroundVisible, Background(index), m_visible, AsFlag, Builtin_AboveZero)
+ROOM_FIELD(GV_BackgroundForeground, SV_BackgroundForeground, Background(index), m_foreground, AsFlag,
+           Builtin_AboveZero)
+ROOM_FIELD(GV_BackgroundIndex, SV_BackgroundIndex, Background(index), m_index, AsNumber, Builtin_Rounded)
+ROOM_FIELD(GV_BackgroundX, SV_BackgroundX, Background(index), m_x, AsNumber, Builtin_Single)
+ROOM_FIELD(GV_BackgroundY, SV_BackgroundY, Background(index), m_y, AsNumber, Builtin_Single)
+ROOM_FIELD(GV_BackgroundHTiled, SV_BackgroundHTiled, Background(index), m_htiled, AsFlag, Builtin_AboveZero)
+ROOM_FIELD(GV_BackgroundVTiled, SV_BackgroundVTiled, Background(index), m_vtiled, AsFlag, Builtin_AboveZero)
+ROOM_FIELD(GV_BackgroundXScale, SV_BackgroundXScale, Background(index), m_xscale, AsNumber, Builtin_Single)
+ROOM_FIELD(GV_BackgroundYScale, SV_BackgroundYScale, Background(index), m_yscale, AsNumber, Builtin_Single)
+ROOM_FIELD(GV_BackgroundHSpeed, SV_BackgroundHSpeed, Background(index), m_hspeed, AsNumber, Builtin_Single)
+ROOM_FIELD(GV_BackgroundVSpeed, SV_BackgroundVSpeed, Background(index), m_vspeed, AsNumber, Builtin_Single)
+ROOM_FIELD(GV_BackgroundBlend, SV_BackgroundBlend, Background(index), m_blend, AsUnsigned, RoundedWord)
+ROOM_FIELD(GV_BackgroundAlpha, SV_BackgroundAlpha, Background(index), m_alpha, AsNumber, Builtin_Single)
+ROOM_FIELD(GV_ViewEnabled, SV_ViewEnabled, ROOM_WIDE(index), m_EnableViews, AsFlag, Builtin_AboveZero)
+ROOM_FIELD(GV_ViewVisible, SV_ViewVisible, View(index), m_visible, AsFlag, Builtin_AboveZero)
+ROOM_FIELD(GV_ViewXview, SV_ViewXview, View(index), m_xview, AsNumber, Builtin_Single)
+ROOM_FIELD(GV_ViewYview, SV_ViewYview, View(index), m_yview, AsNumber, Builtin_Single)
+ROOM_FIELD(GV_ViewWview, SV_ViewWview, View(index), m_wview, AsNumber, Builtin_Single)
+ROOM_FIELD(GV_ViewHview, SV_ViewHview, View(index), m_hview, AsNumber, Builtin_Single)
+ROOM_FIELD(GV_ViewXport, SV_ViewXport, View(index), m_xport, AsNumber, Builtin_Rounded)
+ROOM_FIELD(GV_ViewYport, SV_ViewYport, View(index), m_yport, AsNumber, Builtin_Rounded)
+ROOM_FIELD(GV_ViewWport, SV_ViewWport, View(index), m_wport, AsNumber, Builtin_Rounded)
+ROOM_FIELD(GV_ViewHport, SV_ViewHport, View(index), m_hport, AsNumber, Builtin_Rounded)
+ROOM_FIELD(GV_ViewAngle, SV_ViewAngle, View(index), m_angle, AsNumber, Builtin_Single)
+ROOM_FIELD(GV_ViewHBorder, SV_ViewHBorder, View(index), m_hborder, AsNumber, Builtin_Rounded)
+ROOM_FIELD(GV_ViewVBorder, SV_ViewVBorder, View(index), m_vborder, AsNumber, Builtin_Rounded)
+ROOM_FIELD(GV_ViewHSpeed, SV_ViewHSpeed, View(index), m_hspeed, AsNumber, Builtin_Rounded)
+ROOM_FIELD(GV_ViewVspeed, SV_ViewVSpeed, View(index), m_vspeed, AsNumber, Builtin_Rounded)
+ROOM_FIELD(GV_ViewObject, SV_ViewObject, View(index), m_object, AsNumber, Builtin_Rounded)
+ROOM_FIELD(GV_ViewSurfaceID, SV_ViewSurfaceID, View(index), m_surfaceID, AsNumber, Builtin_Rounded)
+ROOM_FIELD(GV_ViewCamera, SV_ViewCamera, View(index), m_cameraID, AsNumber, Builtin_Rounded)
+
+#undef ROOM_WIDE
+#undef ROOM_FIELD
+
+// Background resources are not loaded yet: no slot names an existing one,
+// so the size is 0.
+bool GV_BackgroundWidth(CInstance*, int, RValue* result)
+{
+    if (Run_Room == nullptr) return false;
+    Builtin_SetReal(result, 0.0);
+    return true;
+}
+
+bool GV_BackgroundHeight(CInstance*, int, RValue* result)
+{
+    if (Run_Room == nullptr) return false;
+    Builtin_SetReal(result, 0.0);
+    return true;
+}
+
+// The view being drawn belongs to room drawing, not built yet.
 BUILTIN_NOT_AVAILABLE(GV_ViewCurrent, "view_current")
-BUILTIN_NOT_AVAILABLE(GV_ViewVisible, "view_visible")
-BUILTIN_NOT_AVAILABLE(SV_ViewVisible, "view_visible")
-BUILTIN_NOT_AVAILABLE(GV_ViewXview, "view_xview")
-BUILTIN_NOT_AVAILABLE(SV_ViewXview, "view_xview")
-BUILTIN_NOT_AVAILABLE(GV_ViewYview, "view_yview")
-BUILTIN_NOT_AVAILABLE(SV_ViewYview, "view_yview")
-BUILTIN_NOT_AVAILABLE(GV_ViewWview, "view_wview")
-BUILTIN_NOT_AVAILABLE(SV_ViewWview, "view_wview")
-BUILTIN_NOT_AVAILABLE(GV_ViewHview, "view_hview")
-BUILTIN_NOT_AVAILABLE(SV_ViewHview, "view_hview")
-BUILTIN_NOT_AVAILABLE(GV_ViewXport, "view_xport")
-BUILTIN_NOT_AVAILABLE(SV_ViewXport, "view_xport")
-BUILTIN_NOT_AVAILABLE(GV_ViewYport, "view_yport")
-BUILTIN_NOT_AVAILABLE(SV_ViewYport, "view_yport")
-BUILTIN_NOT_AVAILABLE(GV_ViewWport, "view_wport")
-BUILTIN_NOT_AVAILABLE(SV_ViewWport, "view_wport")
-BUILTIN_NOT_AVAILABLE(GV_ViewHport, "view_hport")
-BUILTIN_NOT_AVAILABLE(SV_ViewHport, "view_hport")
-BUILTIN_NOT_AVAILABLE(GV_ViewAngle, "view_angle")
-BUILTIN_NOT_AVAILABLE(SV_ViewAngle, "view_angle")
-BUILTIN_NOT_AVAILABLE(GV_ViewHBorder, "view_hborder")
-BUILTIN_NOT_AVAILABLE(SV_ViewHBorder, "view_hborder")
-BUILTIN_NOT_AVAILABLE(GV_ViewVBorder, "view_vborder")
-BUILTIN_NOT_AVAILABLE(SV_ViewVBorder, "view_vborder")
-BUILTIN_NOT_AVAILABLE(GV_ViewHSpeed, "view_hspeed")
-BUILTIN_NOT_AVAILABLE(SV_ViewHSpeed, "view_hspeed")
-BUILTIN_NOT_AVAILABLE(GV_ViewVspeed, "view_vspeed")
-BUILTIN_NOT_AVAILABLE(SV_ViewVSpeed, "view_vspeed")
-BUILTIN_NOT_AVAILABLE(GV_ViewObject, "view_object")
-BUILTIN_NOT_AVAILABLE(SV_ViewObject, "view_object")
-BUILTIN_NOT_AVAILABLE(GV_ViewSurfaceID, "view_surface_id")
-BUILTIN_NOT_AVAILABLE(SV_ViewSurfaceID, "view_surface_id")
-BUILTIN_NOT_AVAILABLE(GV_ViewCamera, "view_camera")
-BUILTIN_NOT_AVAILABLE(SV_ViewCamera, "view_camera")

@@ -1,14 +1,58 @@
 #include "room/room.h"
 #include "room/room_order.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "code/code.h"
+#include "code/events.h"
 #include "runtime/instance.h"
+#include "runtime/object.h"
+#include "value/memory_manager.h"
+#include "value/ref_string.h"
 
 CRoom* Run_Room = nullptr;
 cARRAY_CLASS<CRoom*> g_RoomItems;
 cARRAY_MEMORY<char*> g_RoomNames;
+
+namespace {
+
+constexpr int kCleanUpEvent = 12;
+constexpr size_t kTileGrowth = 10;
+
+// A memory-manager copy of text that replaces *slot (freeing the old one).
+void ReplaceText(char** slot, const char* text)
+{
+    char* copy = text != nullptr ? QXStrDup(text) : nullptr;
+    QXFree(*slot);
+    *slot = copy;
+}
+
+void UnmapInstance(CInstance* instance)
+{
+    const uint32_t key = static_cast<uint32_t>(instance->i_id);
+    if (CInstance::ms_ID2Instance.Find(key) == instance) CInstance::ms_ID2Instance.Delete(key, eDelete_Leave);
+}
+
+void DeleteInstances(CInstanceList& list)
+{
+    while (CInstance* instance = list.m_pFirst) {
+        list.Remove(instance);
+        UnmapInstance(instance);
+        delete instance;
+    }
+}
+
+// Blend and alpha out of a stored record's colour word (alpha on top).
+uint32_t BlendOf(uint32_t colour) { return colour & 0xFFFFFFu; }
+float AlphaOf(uint32_t colour) { return static_cast<float>((colour >> 24) / 255.0); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Instance lists
 
 void CInstanceList::Append(CInstance* instance)
 {
@@ -37,36 +81,422 @@ void CInstanceList::Remove(CInstance* instance)
     --m_Count;
 }
 
+void CViewZV::Reset()
+{
+    const int32_t surface = m_surfaceID;
+    *this = CViewZV();
+    m_surfaceID = surface;
+}
+
+// ---------------------------------------------------------------------------
+// Construction, clearing, copying
+
+CRoom::CRoom()
+{
+    Clear();
+}
+
+CRoom::~CRoom()
+{
+    // The instances' destructors may look at the current room.
+    CRoom* const previous = Run_Room;
+    Run_Room = this;
+    QXFree(m_pCaption);
+    m_pCaption = nullptr;
+    QXFree(m_pCode);
+    m_pCode = nullptr;
+    Clear();
+    if (m_OwnsCodeObject) delete m_pCodeObject;
+    QXFree(m_pName);
+    Run_Room = previous == this ? nullptr : previous;
+}
+
+void CRoom::Clear()
+{
+    m_LastTile = -1;
+    m_pCaption = nullptr;
+    m_Speed = 30;
+    m_Width = 640;
+    m_Height = 480;
+    m_Persistent = false;
+    m_Colour = 0xC0C0C0;
+    m_ShowColour = true;
+    for (CBackZV& background : m_Backgrounds) background = CBackZV();
+    m_EnableViews = false;
+    m_ClearViewBackground = false;
+    m_ClearDisplayBuffer = false;
+    for (CViewZV& view : m_Views) view.Reset();
+    m_pCode = nullptr;
+    m_PhysicsWorld = false;
+    ClearInstances();
+    ClearDeactiveInstances();
+    m_pCreatedIDs.clear();
+    m_pStorage.reset();
+    m_Tiles.clear();
+    m_Tiles.shrink_to_fit();
+    m_LayersOffset = 0;
+}
+
+void CRoom::Assign(CRoom* source, bool createInstances)
+{
+    // Code text and caption are freed here: unlike the destructor, nobody
+    // else frees them before a reassignment.
+    QXFree(m_pCaption);
+    QXFree(m_pCode);
+    Clear();
+    if (source == nullptr) return;
+
+    ReplaceText(&m_pCaption, source->m_pCaption);
+    m_Width = source->m_Width;
+    m_Height = source->m_Height;
+    m_Speed = source->m_Speed;
+    m_Persistent = source->m_Persistent;
+    m_Colour = source->m_Colour;
+    m_ShowColour = source->m_ShowColour;
+    ReplaceText(&m_pCode, source->m_pCode);
+    if (m_OwnsCodeObject) delete m_pCodeObject;
+    m_pCodeObject = source->m_pCodeObject;  // shared: the source keeps it
+    m_OwnsCodeObject = false;
+    m_codeIndex = source->m_codeIndex;
+    m_PhysicsWorld = source->m_PhysicsWorld;
+    m_PhysicsGravityX = source->m_PhysicsGravityX;
+    m_PhysicsGravityY = source->m_PhysicsGravityY;
+    m_PhysicsPixToMeters = source->m_PhysicsPixToMeters;
+
+    for (int i = 0; i < kSlots; ++i) m_Backgrounds[i] = source->m_Backgrounds[i];
+    m_EnableViews = source->m_EnableViews;
+    m_ClearViewBackground = source->m_ClearViewBackground;
+    m_ClearDisplayBuffer = source->m_ClearDisplayBuffer;
+    for (int i = 0; i < kSlots; ++i) {
+        const int32_t surface = m_Views[i].m_surfaceID;
+        m_Views[i] = source->m_Views[i];
+        m_Views[i].m_surfaceID = surface;
+    }
+    m_LayersOffset = source->m_LayersOffset;
+
+    // Stored records: a duplicate gets its own, every other copy shares.
+    if (m_IsDuplicate) {
+        auto own = std::make_shared<CRoomStorage>();
+        if (source->m_pStorage != nullptr) {
+            own->speed = source->m_pStorage->speed;
+            own->codeIndices = source->m_pStorage->codeIndices;
+            if (source->m_pStorage->hasInstances) own->instances = source->m_pStorage->instances;
+            if (source->m_pStorage->hasTiles) own->tiles = source->m_pStorage->tiles;
+        }
+        own->hasInstances = true;
+        own->hasTiles = true;
+        m_pStorage = std::move(own);
+    } else {
+        m_pStorage = source->m_pStorage;
+    }
+
+    const CRoomStorage* stored = source->m_pStorage.get();
+    if (createInstances && stored != nullptr) {
+        if (stored->hasInstances) {
+            m_pCreatedIDs.reserve(stored->instances.size());
+            for (const QXRoomInstance& record : stored->instances) {
+                if (record.object < 0) continue;
+                auto* instance = new CInstance(static_cast<float>(record.x), static_cast<float>(record.y), record.id,
+                                               record.object, true);  // owned by this room's list
+                instance->i_creationcode = Code_GetEntry(record.creationCode);
+                instance->i_precreatecode = Code_GetEntry(record.preCreateCode);
+                instance->SetImageScaleX(record.xscale);
+                instance->SetImageScaleY(record.yscale);
+                instance->SetImageAngle(record.angle);
+                instance->i_imageblend = BlendOf(record.colour);
+                instance->i_imagealpha = AlphaOf(record.colour);
+                Current_Object = record.object;
+                InsertInstance(instance);
+                CInstance::ms_ID2Instance.Insert(static_cast<uint32_t>(record.id), instance);
+                m_pCreatedIDs.push_back(record.id);
+            }
+        }
+        if (stored->hasTiles) {
+            m_Tiles.reserve(stored->tiles.size());
+            for (const QXRoomTile& record : stored->tiles) {
+                RTile tile;
+                tile.m_x = static_cast<float>(record.x);
+                tile.m_y = static_cast<float>(record.y);
+                tile.m_index = record.background;
+                tile.m_xo = record.left;
+                tile.m_yo = record.top;
+                tile.m_width = record.width;
+                tile.m_height = record.height;
+                tile.m_depth = static_cast<float>(record.depth);
+                tile.m_id = record.id;
+                tile.m_xscale = record.xscale;
+                tile.m_yscale = record.yscale;
+                tile.m_blend = static_cast<int32_t>(BlendOf(record.colour));
+                tile.m_alpha = AlphaOf(record.colour);
+                tile.m_visible = true;
+                m_Tiles.push_back(tile);
+            }
+        }
+    } else if (!m_IsDuplicate) {
+        m_Tiles = source->m_Tiles;
+    }
+
+    for (CInstance* from = source->m_Active.m_pFirst; from != nullptr; from = from->i_next) {
+        auto* copy = new CInstance(0.0f, 0.0f, 0, -1, false);  // owned by this room's list
+        copy->Assign(from, true);
+        InsertInstance(copy);
+        CInstance::ms_ID2Instance.Insert(static_cast<uint32_t>(copy->i_id), copy);
+    }
+    for (CInstance* from = source->m_Deactive.m_pFirst; from != nullptr; from = from->i_next) {
+        auto* copy = new CInstance(0.0f, 0.0f, 0, -1, false);  // owned by this room's list
+        copy->Assign(from, false);
+        m_Deactive.Append(copy);
+        CInstance::ms_ID2Instance.Insert(static_cast<uint32_t>(copy->i_id), copy);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Instances
+
+CInstance* CRoom::AddInstance(float x, float y, int object)
+{
+    ++room_maxid;
+    auto* instance = new CInstance(x, y, room_maxid, object, true);  // owned by m_Active
+    InsertInstance(instance);
+    CInstance::ms_ID2Instance.Insert(static_cast<uint32_t>(instance->i_id), instance);
+    return instance;
+}
+
+CInstance* CRoom::AddInstance(float x, float y, int depth, int object)
+{
+    ++room_maxid;
+    auto* instance = new CInstance(x, y, room_maxid, object, true);  // owned by m_Active
+    instance->i_depth = static_cast<float>(depth);
+    InsertInstance(instance);
+    CInstance::ms_ID2Instance.Insert(static_cast<uint32_t>(instance->i_id), instance);
+    return instance;
+}
+
+void CRoom::InsertInstance(CInstance* instance)
+{
+    const float depth = instance->i_depth;
+    instance->i_sortdepth = depth;
+    CInstance* after = m_Active.m_pLast;
+    while (after != nullptr && !(after->i_sortdepth <= depth)) after = after->i_prev;
+    ++m_Active.m_Count;
+    instance->i_prev = after;
+    if (after == nullptr) {
+        instance->i_next = m_Active.m_pFirst;
+        m_Active.m_pFirst = instance;
+    } else {
+        instance->i_next = after->i_next;
+        after->i_next = instance;
+    }
+    if (instance->i_next != nullptr)
+        instance->i_next->i_prev = instance;
+    else
+        m_Active.m_pLast = instance;
+}
+
+void CRoom::DeleteInstance(CInstance* instance)
+{
+    if (instance == nullptr) return;
+    UnmapInstance(instance);
+    if (instance->i_deactivated)
+        m_Deactive.Remove(instance);
+    else
+        m_Active.Remove(instance);
+    delete instance;
+}
+
+void CRoom::RemoveMarked()
+{
+    for (CInstance* instance = m_Active.m_pFirst; instance != nullptr;) {
+        CInstance* const next = instance->i_next;
+        if (instance->i_marked) {
+            // The flag chooses the list; a marked instance here is active.
+            instance->i_deactivated = false;
+            DeleteInstance(instance);
+        }
+        instance = next;
+    }
+    CInstance::ms_markedCount = 0;
+}
+
+void CRoom::UpdateActive()
+{
+    for (CInstance* instance = m_Deactive.m_pFirst; instance != nullptr;) {
+        CInstance* const next = instance->i_next;
+        if (!instance->i_deactivated) {
+            m_Deactive.Remove(instance);
+            InsertInstance(instance);
+            if (instance->i_object != nullptr) instance->i_object->AddInstance(instance);
+        }
+        instance = next;
+    }
+    for (CInstance* instance = m_Active.m_pFirst; instance != nullptr;) {
+        CInstance* const next = instance->i_next;
+        if (instance->i_deactivated) {
+            m_Active.Remove(instance);
+            m_Deactive.Append(instance);
+            if (instance->i_object != nullptr) instance->i_object->RemoveInstance(instance);
+        }
+        instance = next;
+    }
+}
+
+void CRoom::ClearInstances()
+{
+    DeleteInstances(m_Active);
+}
+
+void CRoom::ClearDeactiveInstances()
+{
+    DeleteInstances(m_Deactive);
+}
+
+void CRoom::CleanPersistent()
+{
+    for (CInstance* instance = m_Active.m_pFirst; instance != nullptr;) {
+        CInstance* const next = instance->i_next;
+        if (instance->i_persistent) Perform_Event(instance, instance, kCleanUpEvent, 0);
+        instance = next;
+    }
+}
+
+void CRoom::ScrollBackground()
+{
+    for (CBackZV& background : m_Backgrounds) {
+        background.m_x += background.m_hspeed;
+        background.m_y += background.m_vspeed;
+    }
+}
+
+void CRoom::UpdateLayers() {}
+
+// ---------------------------------------------------------------------------
+// Live tiles
+
+int CRoom::AddTile(const RTile& tile)
+{
+    if (m_Tiles.size() == m_Tiles.capacity()) m_Tiles.reserve(m_Tiles.size() + kTileGrowth);
+    m_Tiles.push_back(tile);
+    m_Tiles.back().m_id = ++room_maxtileid;
+    m_LastTile = static_cast<int32_t>(m_Tiles.size() - 1);
+    return m_LastTile;
+}
+
+int CRoom::FindTile(int id)
+{
+    const int count = static_cast<int>(m_Tiles.size());
+    if (m_LastTile >= 0 && m_LastTile < count && m_Tiles[static_cast<size_t>(m_LastTile)].m_id == id)
+        return m_LastTile;
+    for (int i = 0; i < count; ++i) {
+        if (m_Tiles[static_cast<size_t>(i)].m_id == id) {
+            m_LastTile = i;
+            return i;
+        }
+    }
+    return -1;
+}
+
+void CRoom::DeleteTile(int index)
+{
+    if (index < 0 || index >= static_cast<int>(m_Tiles.size())) return;
+    m_Tiles.erase(m_Tiles.begin() + index);
+    if (m_Tiles.empty()) m_Tiles.shrink_to_fit();
+}
+
+void CRoom::SortTiles()
+{
+    std::stable_sort(m_Tiles.begin(), m_Tiles.end(),
+                     [](const RTile& a, const RTile& b) { return a.m_depth > b.m_depth; });
+}
+
+// ---------------------------------------------------------------------------
+// Stored records
+
+void CRoom::CreateWADStorage()
+{
+    auto storage = std::make_shared<CRoomStorage>();
+    storage->hasInstances = true;
+    storage->hasTiles = true;
+    m_pStorage = std::move(storage);
+}
+
 namespace {
 
-void DeleteInstances(CInstanceList& list)
+// A private copy of a room's stored records to edit (the old ones stay with
+// the live copies that share them); an empty set when there are none.
+std::shared_ptr<CRoomStorage> EditableStorage(const std::shared_ptr<CRoomStorage>& old)
 {
-    while (CInstance* instance = list.m_pFirst) {
-        list.Remove(instance);
-        if (CInstance::ms_ID2Instance.Find(static_cast<uint32_t>(instance->i_id)) == instance)
-            CInstance::ms_ID2Instance.Delete(static_cast<uint32_t>(instance->i_id), eDelete_Leave);
-        delete instance;
-    }
+    auto copy = old != nullptr ? std::make_shared<CRoomStorage>(*old) : std::make_shared<CRoomStorage>();
+    copy->hasInstances = true;
+    copy->hasTiles = true;
+    return copy;
 }
 
 }  // namespace
 
-CRoom::~CRoom()
+int CRoom::AddInstanceToStorage(int x, int y, int object)
 {
-    if (Run_Room == this) Run_Room = nullptr;
-    DeleteInstances(m_Active);
-    DeleteInstances(m_Deactive);
-    delete m_pCodeObject;
+    auto storage = EditableStorage(m_pStorage);
+    QXRoomInstance record{};
+    record.x = x;
+    record.y = y;
+    record.object = object;
+    record.id = ++room_maxid;
+    record.creationCode = -1;
+    record.xscale = 1.0f;
+    record.yscale = 1.0f;
+    record.colour = 0xFFFFFFFFu;
+    record.angle = 0.0f;
+    record.preCreateCode = -1;
+    storage->instances.push_back(record);
+    m_pStorage = std::move(storage);
+    return record.id;
+}
+
+int CRoom::AddTileToStorage(int background, int left, int top, int width, int height, int x, int y, int depth,
+                            float xscale, float yscale, uint32_t colour)
+{
+    auto storage = EditableStorage(m_pStorage);
+    QXRoomTile record{};
+    record.x = x;
+    record.y = y;
+    record.background = background;
+    record.left = left;
+    record.top = top;
+    record.width = width;
+    record.height = height;
+    record.depth = depth;
+    record.id = ++room_maxtileid;
+    record.xscale = xscale;
+    record.yscale = yscale;
+    record.colour = colour;
+    storage->tiles.push_back(record);
+    m_pStorage = std::move(storage);
+    return record.id;
+}
+
+void CRoom::ClearStorageTiles()
+{
+    auto storage = EditableStorage(m_pStorage);
+    storage->tiles.clear();
+    m_pStorage = std::move(storage);
 }
 
 void Room_SetCreationCode(CRoom* room, int codeIndex)
 {
     if (room == nullptr) return;
-    delete room->m_pCodeObject;
+    if (room->m_OwnsCodeObject) delete room->m_pCodeObject;
     room->m_pCodeObject = nullptr;
+    room->m_OwnsCodeObject = false;
     room->m_codeIndex = codeIndex >= 0 ? codeIndex : -1;
-    if (codeIndex >= 0) room->m_pCodeObject = new CCode(codeIndex, false);  // owned by the room
+    if (codeIndex >= 0) {
+        room->m_pCodeObject = new CCode(codeIndex, false);  // owned by the room (m_OwnsCodeObject)
+        room->m_OwnsCodeObject = true;
+        if (room->m_pCode == nullptr) room->m_pCode = QXStrDup("");
+    }
 }
+
+// ---------------------------------------------------------------------------
+// The room table
 
 int Room_Number()
 {
@@ -76,6 +506,11 @@ int Room_Number()
 bool Room_Exists(int index)
 {
     return g_RoomItems.Get(index) != nullptr;
+}
+
+CRoom* Room_Data(int index)
+{
+    return g_RoomItems.Get(index);
 }
 
 const char* Room_Name(int index)
@@ -94,7 +529,96 @@ int Room_Find(const char* name)
     return -1;
 }
 
-void FINALIZE_Room_Main()
+namespace {
+
+// Appends a room and its name "__newroom<number>" to the table (the two
+// arrays grow in step); returns its index.
+int AppendRoom(CRoom* room, int number)
+{
+    char name[128];
+    std::snprintf(name, sizeof name, "__newroom%d", number);
+    const int index = std::max(g_RoomItems.Count(), g_RoomNames.Count());
+    g_RoomNames.setLength(index + 1);
+    g_RoomNames[index] = QXStrDup(name);
+    g_RoomItems.setLength(index + 1);
+    g_RoomItems[index] = room;
+    QXFree(room->m_pName);
+    room->m_pName = QXStrDup(name);
+    return index;
+}
+
+}  // namespace
+
+int Room_Add()
+{
+    auto* room = new CRoom();  // owned by the room table
+    room->CreateWADStorage();
+    return AppendRoom(room, g_RoomNames.Count());
+}
+
+int Room_Duplicate(int index)
+{
+    CRoom* source = Room_Data(index);
+    if (source == nullptr) return -1;
+    auto* room = new CRoom();  // owned by the room table
+    room->m_IsDuplicate = true;
+    const int result = AppendRoom(room, g_RoomItems.Count());
+    room->Assign(source, false);
+    return result;
+}
+
+bool Room_Assign(int index, int source)
+{
+    CRoom* from = Room_Data(source);
+    if (Room_Data(index) == nullptr || from == nullptr) return false;
+    auto* room = new CRoom();  // owned by the room table
+    room->Assign(from, true);
+    room->m_pName = QXStrDup(from->m_pName);
+    // The old template goes only now: assigning a room to itself copies
+    // it, where building in place would first have cleared the source.
+    CRoom* old = g_RoomItems[index];
+    if (old->m_OwnsCodeObject && room->m_pCodeObject == old->m_pCodeObject) {
+        room->m_OwnsCodeObject = true;  // the code object outlives the old template
+        old->m_OwnsCodeObject = false;
+    }
+    g_RoomItems[index] = room;
+    if (Run_Room == old) Run_Room = nullptr;
+    delete old;
+    return true;
+}
+
+int Room_First()
+{
+    return g_RoomList.Count() > 0 ? g_RoomList[0] : -1;
+}
+
+int Room_Last()
+{
+    const int count = g_RoomList.Count();
+    return count > 0 ? g_RoomList[count - 1] : -1;
+}
+
+int Room_Previous(int room)
+{
+    const int count = g_RoomList.Count();
+    if (count < 2) return -1;
+    for (int i = 1; i < count; ++i) {
+        if (g_RoomList[i] == room) return g_RoomList[i - 1];
+    }
+    return -1;
+}
+
+int Room_Next(int room)
+{
+    const int count = g_RoomList.Count();
+    if (count < 2) return -1;
+    for (int i = count - 1; i >= 1; --i) {
+        if (g_RoomList[i - 1] == room) return g_RoomList[i];
+    }
+    return -1;
+}
+
+void Room_Free()
 {
     Run_Room = nullptr;
     g_RoomItems.setLength(0);
@@ -102,7 +626,7 @@ void FINALIZE_Room_Main()
     g_RoomList.setLength(0);
 }
 
-bool Room_Prepare()
+void FINALIZE_Room_Main()
 {
-    return true;
+    Room_Free();
 }

@@ -1,7 +1,12 @@
 #include "runtime/builtins_instance_vars.h"
 
+#include <cmath>
+
 #include "code/builtin_accessor.h"
+#include "draw/sprite.h"
+#include "runtime/game_step.h"
 #include "runtime/instance.h"
+#include "value/array_class.h"
 
 namespace {
 
@@ -17,85 +22,62 @@ CInstance* AsInstance(CInstance* self)
 
 }  // namespace
 
+// Accessor bodies: each works on self when it is an instance and answers
+// false otherwise.
+#define INSTANCE_GETTER(accessor, expression)                 \
+    bool accessor(CInstance* self, int, RValue* result)       \
+    {                                                         \
+        CInstance* instance = AsInstance(self);               \
+        if (instance == nullptr) return false;                \
+        Builtin_SetReal(result, (expression));                \
+        return true;                                          \
+    }
+#define INSTANCE_SETTER(accessor, statement)                  \
+    bool accessor(CInstance* self, int, RValue* value)        \
+    {                                                         \
+        CInstance* instance = AsInstance(self);               \
+        if (instance == nullptr) return false;                \
+        statement;                                            \
+        return true;                                          \
+    }
+
 // ---------------------------------------------------------------------------
-// Position. The instance has no bounding box or collision entry yet, so a
-// position write is the field itself.
+// Position and motion. Position and velocity writes go through the
+// instance's setters, so that the box and the other form of the velocity
+// follow.
 
-bool GV_X(CInstance* self, int, RValue* result)
-{
-    CInstance* instance = AsInstance(self);
-    if (instance == nullptr) return false;
-    Builtin_SetReal(result, instance->i_x);
-    return true;
-}
-
-bool SV_X(CInstance* self, int, RValue* value)
-{
-    CInstance* instance = AsInstance(self);
-    if (instance == nullptr) return false;
-    instance->i_x = Builtin_Single(value);
-    return true;
-}
-
-bool GV_Y(CInstance* self, int, RValue* result)
-{
-    CInstance* instance = AsInstance(self);
-    if (instance == nullptr) return false;
-    Builtin_SetReal(result, instance->i_y);
-    return true;
-}
-
-bool SV_Y(CInstance* self, int, RValue* value)
-{
-    CInstance* instance = AsInstance(self);
-    if (instance == nullptr) return false;
-    instance->i_y = Builtin_Single(value);
-    return true;
-}
-
-// The previous and start positions and the motion fields are not kept by
-// instances yet.
-BUILTIN_NOT_AVAILABLE(GV_XPrevious, "xprevious")
-BUILTIN_NOT_AVAILABLE(SV_XPrevious, "xprevious")
-BUILTIN_NOT_AVAILABLE(GV_YPrevious, "yprevious")
-BUILTIN_NOT_AVAILABLE(SV_YPrevious, "yprevious")
-BUILTIN_NOT_AVAILABLE(GV_XStart, "xstart")
-BUILTIN_NOT_AVAILABLE(SV_XStart, "xstart")
-BUILTIN_NOT_AVAILABLE(GV_YStart, "ystart")
-BUILTIN_NOT_AVAILABLE(SV_YStart, "ystart")
-BUILTIN_NOT_AVAILABLE(GV_Hspeed, "hspeed")
-BUILTIN_NOT_AVAILABLE(SV_HSpeed, "hspeed")
-BUILTIN_NOT_AVAILABLE(GV_Vspeed, "vspeed")
-BUILTIN_NOT_AVAILABLE(SV_VSpeed, "vspeed")
-BUILTIN_NOT_AVAILABLE(GV_Direction, "direction")
-BUILTIN_NOT_AVAILABLE(SV_Direction, "direction")
-BUILTIN_NOT_AVAILABLE(GV_Speed, "speed")
-BUILTIN_NOT_AVAILABLE(SV_Speed, "speed")
-BUILTIN_NOT_AVAILABLE(GV_Friction, "friction")
-BUILTIN_NOT_AVAILABLE(SV_Friction, "friction")
-BUILTIN_NOT_AVAILABLE(GV_Gravity, "gravity")
-BUILTIN_NOT_AVAILABLE(SV_Gravity, "gravity")
-BUILTIN_NOT_AVAILABLE(GV_GravityDir, "gravity_direction")
-BUILTIN_NOT_AVAILABLE(SV_GravityDir, "gravity_direction")
+INSTANCE_GETTER(GV_X, instance->i_x)
+INSTANCE_SETTER(SV_X, instance->SetPosition(Builtin_Single(value), instance->i_y))
+INSTANCE_GETTER(GV_Y, instance->i_y)
+INSTANCE_SETTER(SV_Y, instance->SetPosition(instance->i_x, Builtin_Single(value)))
+INSTANCE_GETTER(GV_XPrevious, instance->i_xprevious)
+INSTANCE_SETTER(SV_XPrevious, instance->i_xprevious = Builtin_Single(value))
+INSTANCE_GETTER(GV_YPrevious, instance->i_yprevious)
+INSTANCE_SETTER(SV_YPrevious, instance->i_yprevious = Builtin_Single(value))
+INSTANCE_GETTER(GV_XStart, instance->i_xstart)
+INSTANCE_SETTER(SV_XStart, instance->i_xstart = Builtin_Single(value))
+INSTANCE_GETTER(GV_YStart, instance->i_ystart)
+INSTANCE_SETTER(SV_YStart, instance->i_ystart = Builtin_Single(value))
+INSTANCE_GETTER(GV_Hspeed, instance->i_hspeed)
+INSTANCE_SETTER(SV_HSpeed, instance->SetHspeed(Builtin_Single(value)))
+INSTANCE_GETTER(GV_Vspeed, instance->i_vspeed)
+INSTANCE_SETTER(SV_VSpeed, instance->SetVspeed(Builtin_Single(value)))
+INSTANCE_GETTER(GV_Direction, instance->i_direction)
+INSTANCE_SETTER(SV_Direction, instance->SetDirection(Builtin_Single(value)))
+INSTANCE_GETTER(GV_Speed, instance->i_speed)
+INSTANCE_SETTER(SV_Speed, instance->SetSpeed(Builtin_Single(value)))
+INSTANCE_GETTER(GV_Friction, instance->i_friction)
+INSTANCE_SETTER(SV_Friction, instance->i_friction = Builtin_Single(value))
+INSTANCE_GETTER(GV_Gravity, instance->i_gravity)
+INSTANCE_SETTER(SV_Gravity, instance->i_gravity = Builtin_Single(value))
+INSTANCE_GETTER(GV_GravityDir, instance->i_gravitydir)
+INSTANCE_SETTER(SV_GravityDir, instance->i_gravitydir = Builtin_Single(value))
 
 // ---------------------------------------------------------------------------
 // Identity, alarms and flags.
 
-bool GV_ObjectIndex(CInstance* self, int, RValue* result)
-{
-    CInstance* instance = AsInstance(self);
-    if (instance == nullptr) return false;
-    Builtin_SetReal(result, instance->i_objindex);
-    return true;
-}
-
-bool GV_Id(CInstance* self, int, RValue* result)
-{
-    CInstance* instance = AsInstance(self);
-    if (instance == nullptr) return false;
-    Builtin_SetReal(result, instance->i_id);
-    return true;
-}
+INSTANCE_GETTER(GV_ObjectIndex, instance->i_objindex)
+INSTANCE_GETTER(GV_Id, instance->i_id)
 
 bool GV_Alarm(CInstance* self, int arrayIndex, RValue* result)
 {
@@ -113,99 +95,179 @@ bool SV_Alarm(CInstance* self, int arrayIndex, RValue* value)
     return true;
 }
 
-BUILTIN_NOT_AVAILABLE(GV_Solid, "solid")
-BUILTIN_NOT_AVAILABLE(SV_Solid, "solid")
-BUILTIN_NOT_AVAILABLE(GV_Visible, "visible")
-BUILTIN_NOT_AVAILABLE(SV_Visible, "visible")
+INSTANCE_GETTER(GV_Solid, instance->i_solid ? 1.0 : 0.0)
+INSTANCE_SETTER(SV_Solid, instance->i_solid = Builtin_NotZero(value))
+INSTANCE_GETTER(GV_Visible, instance->i_visible ? 1.0 : 0.0)
+INSTANCE_SETTER(SV_Visible, instance->i_visible = Builtin_NotZero(value))
+INSTANCE_GETTER(GV_Persistent, instance->i_persistent ? 1.0 : 0.0)
+INSTANCE_SETTER(SV_Persistent, instance->i_persistent = Builtin_NotZero(value))
 
-bool GV_Persistent(CInstance* self, int, RValue* result)
+// ---------------------------------------------------------------------------
+// Depth and layer.
+
+INSTANCE_GETTER(GV_Depth, instance->i_depth)
+
+// A new depth takes effect in the room's order when the step re-sorts the
+// queued instances; each instance is queued once.
+bool SV_Depth(CInstance* self, int, RValue* value)
 {
     CInstance* instance = AsInstance(self);
     if (instance == nullptr) return false;
-    Builtin_SetBool(result, instance->i_persistent);
+    const float depth = Builtin_Single(value);
+    if (!(depth != instance->i_depth) || std::isnan(depth) || std::isnan(instance->i_depth)) return true;
+    instance->i_depth = depth;
+    const int32_t count = g_InstanceChangeDepth.Count();
+    for (int32_t i = 0; i < count; ++i)
+        if (g_InstanceChangeDepth[i] == instance) return true;
+    g_InstanceChangeDepth.setLength(count + 1);
+    g_InstanceChangeDepth[count] = instance;
     return true;
 }
 
-bool SV_Persistent(CInstance* self, int, RValue* value)
+// Rooms hold no layers yet: no instance is on a layer, so the layer reads
+// -1 and a written layer id is kept with the instance on no layer.
+bool GV_Layer(CInstance* self, int, RValue* result)
 {
     CInstance* instance = AsInstance(self);
     if (instance == nullptr) return false;
-    instance->i_persistent = Builtin_NotZero(value);
+    Builtin_SetReal(result, -1.0);
     return true;
 }
 
-// Depth needs the instance's depth field and the step's depth queue.
-BUILTIN_NOT_AVAILABLE(GV_Depth, "depth")
-BUILTIN_NOT_AVAILABLE(SV_Depth, "depth")
+bool SV_Layer(CInstance* self, int, RValue* value)
+{
+    CInstance* instance = AsInstance(self);
+    if (instance == nullptr) return false;
+    const double number = std::trunc(Builtin_Number(value));
+    instance->i_layer = number >= -2147483648.0 && number <= 2147483647.0 ? static_cast<int32_t>(number) : -1;
+    instance->i_onlayer = 0;
+    return true;
+}
 
 // ---------------------------------------------------------------------------
-// Bounding box, sprite and image: instances keep no box or image state yet.
+// Bounding box: recomputed first when it is out of date.
 
-BUILTIN_NOT_AVAILABLE(GV_Bbl, "bbox_left")
-BUILTIN_NOT_AVAILABLE(GV_Bbr, "bbox_right")
-BUILTIN_NOT_AVAILABLE(GV_Bbt, "bbox_top")
-BUILTIN_NOT_AVAILABLE(GV_Bbb, "bbox_bottom")
-BUILTIN_NOT_AVAILABLE(GV_SpriteIndex, "sprite_index")
-BUILTIN_NOT_AVAILABLE(SV_SpriteIndex, "sprite_index")
-BUILTIN_NOT_AVAILABLE(GV_ImageIndex, "image_index")
-BUILTIN_NOT_AVAILABLE(SV_ImageIndex, "image_index")
-BUILTIN_NOT_AVAILABLE(GV_ImageSingle, "image_single")
-BUILTIN_NOT_AVAILABLE(SV_ImageSingle, "image_single")
-BUILTIN_NOT_AVAILABLE(GV_ImageNumber, "image_number")
-BUILTIN_NOT_AVAILABLE(GV_SpriteWidth, "sprite_width")
-BUILTIN_NOT_AVAILABLE(GV_SpriteHeight, "sprite_height")
-BUILTIN_NOT_AVAILABLE(GV_SpriteXOffset, "sprite_xoffset")
-BUILTIN_NOT_AVAILABLE(GV_SpriteYOffset, "sprite_yoffset")
-BUILTIN_NOT_AVAILABLE(GV_ImageXScale, "image_xscale")
-BUILTIN_NOT_AVAILABLE(SV_ImageXScale, "image_xscale")
-BUILTIN_NOT_AVAILABLE(GV_ImageYScale, "image_yscale")
-BUILTIN_NOT_AVAILABLE(SV_ImageYScale, "image_yscale")
-BUILTIN_NOT_AVAILABLE(GV_ImageAngle, "image_angle")
-BUILTIN_NOT_AVAILABLE(SV_ImageAngle, "image_angle")
-BUILTIN_NOT_AVAILABLE(GV_ImageAlpha, "image_alpha")
-BUILTIN_NOT_AVAILABLE(SV_ImageAlpha, "image_alpha")
-BUILTIN_NOT_AVAILABLE(GV_ImageBlend, "image_blend")
-BUILTIN_NOT_AVAILABLE(SV_ImageBlend, "image_blend")
-BUILTIN_NOT_AVAILABLE(GV_ImageSpeed, "image_speed")
-BUILTIN_NOT_AVAILABLE(SV_ImageSpeed, "image_speed")
-BUILTIN_NOT_AVAILABLE(GV_MaskIndex, "mask_index")
-BUILTIN_NOT_AVAILABLE(SV_MaskIndex, "mask_index")
+namespace {
+
+const CInstanceBox* CurrentBox(CInstance* instance)
+{
+    if (instance->i_bboxdirty) instance->Compute_BoundingBox(true);
+    return &instance->i_bbox;
+}
+
+}  // namespace
+
+INSTANCE_GETTER(GV_Bbl, CurrentBox(instance)->left)
+INSTANCE_GETTER(GV_Bbr, CurrentBox(instance)->right)
+INSTANCE_GETTER(GV_Bbt, CurrentBox(instance)->top)
+INSTANCE_GETTER(GV_Bbb, CurrentBox(instance)->bottom)
 
 // ---------------------------------------------------------------------------
-// Path and timeline: instances do not follow paths or timelines yet.
+// Sprite and image.
 
-BUILTIN_NOT_AVAILABLE(GV_PathIndex, "path_index")
-BUILTIN_NOT_AVAILABLE(GV_PathPosition, "path_position")
-BUILTIN_NOT_AVAILABLE(SV_PathPosition, "path_position")
-BUILTIN_NOT_AVAILABLE(GV_PathPositionPrevious, "path_positionprevious")
-BUILTIN_NOT_AVAILABLE(SV_PathPositionPrevious, "path_positionprevious")
-BUILTIN_NOT_AVAILABLE(GV_PathSpeed, "path_speed")
-BUILTIN_NOT_AVAILABLE(SV_PathSpeed, "path_speed")
-BUILTIN_NOT_AVAILABLE(GV_PathScale, "path_scale")
-BUILTIN_NOT_AVAILABLE(SV_PathScale, "path_scale")
-BUILTIN_NOT_AVAILABLE(GV_PathOrientation, "path_orientation")
-BUILTIN_NOT_AVAILABLE(SV_PathOrientation, "path_orientation")
-BUILTIN_NOT_AVAILABLE(GV_PathEndAction, "path_endaction")
-BUILTIN_NOT_AVAILABLE(SV_PathEndAction, "path_endaction")
-BUILTIN_NOT_AVAILABLE(GV_TimelineIndex, "timeline_index")
-BUILTIN_NOT_AVAILABLE(SV_TimelineIndex, "timeline_index")
-BUILTIN_NOT_AVAILABLE(GV_TimelinePosition, "timeline_position")
-BUILTIN_NOT_AVAILABLE(SV_TimelinePosition, "timeline_position")
-BUILTIN_NOT_AVAILABLE(GV_TimelineSpeed, "timeline_speed")
-BUILTIN_NOT_AVAILABLE(SV_TimelineSpeed, "timeline_speed")
-BUILTIN_NOT_AVAILABLE(GV_TimelineRunning, "timeline_running")
-BUILTIN_NOT_AVAILABLE(SV_TimelineRunning, "timeline_running")
-BUILTIN_NOT_AVAILABLE(GV_TimelineLoop, "timeline_loop")
-BUILTIN_NOT_AVAILABLE(SV_TimelineLoop, "timeline_loop")
+INSTANCE_GETTER(GV_SpriteIndex, instance->i_spriteindex)
+INSTANCE_SETTER(SV_SpriteIndex, instance->SetSpriteIndex(INT32_RValue(value)))
+INSTANCE_GETTER(GV_ImageIndex, instance->i_imageindex)
+INSTANCE_SETTER(SV_ImageIndex, instance->i_imageindex = Builtin_Single(value))
+
+// -1 while the image animates; a NaN speed counts as still.
+INSTANCE_GETTER(GV_ImageSingle, instance->i_imagespeed != 0.0f && !std::isnan(instance->i_imagespeed)
+                                    ? -1.0
+                                    : static_cast<double>(instance->i_imageindex))
+
+bool SV_ImageSingle(CInstance* self, int, RValue* value)
+{
+    CInstance* instance = AsInstance(self);
+    if (instance == nullptr) return false;
+    const double number = Builtin_Number(value);
+    if (number >= 0.0) {
+        instance->i_imageindex = static_cast<float>(number);
+        instance->i_imagespeed = 0.0f;
+    } else {
+        instance->i_imagespeed = 1.0f;
+    }
+    return true;
+}
+
+INSTANCE_GETTER(GV_ImageNumber, instance->GetImageNumber())
+
+namespace {
+
+// The sprite of the instance's sprite index, or null.
+const CSprite* InstanceSprite(const CInstance* instance) { return Sprite_Data(instance->i_spriteindex); }
+
+}  // namespace
+
+INSTANCE_GETTER(GV_SpriteWidth, InstanceSprite(instance) == nullptr
+                                    ? 0.0
+                                    : static_cast<float>(InstanceSprite(instance)->m_width) * instance->i_imagescalex)
+INSTANCE_GETTER(GV_SpriteHeight, InstanceSprite(instance) == nullptr
+                                     ? 0.0
+                                     : static_cast<float>(InstanceSprite(instance)->m_height) * instance->i_imagescaley)
+INSTANCE_GETTER(GV_SpriteXOffset, InstanceSprite(instance) == nullptr
+                                      ? 0.0
+                                      : static_cast<float>(InstanceSprite(instance)->m_xorigin) * instance->i_imagescalex)
+INSTANCE_GETTER(GV_SpriteYOffset, InstanceSprite(instance) == nullptr
+                                      ? 0.0
+                                      : static_cast<float>(InstanceSprite(instance)->m_yorigin) * instance->i_imagescaley)
+INSTANCE_GETTER(GV_ImageXScale, instance->i_imagescalex)
+INSTANCE_SETTER(SV_ImageXScale, instance->SetImageScaleX(Builtin_Single(value)))
+INSTANCE_GETTER(GV_ImageYScale, instance->i_imagescaley)
+INSTANCE_SETTER(SV_ImageYScale, instance->SetImageScaleY(Builtin_Single(value)))
+INSTANCE_GETTER(GV_ImageAngle, instance->i_imageangle)
+INSTANCE_SETTER(SV_ImageAngle, instance->SetImageAngle(Builtin_Single(value)))
+INSTANCE_GETTER(GV_ImageAlpha, instance->i_imagealpha)
+INSTANCE_SETTER(SV_ImageAlpha, instance->i_imagealpha = Builtin_Single(value))
+INSTANCE_GETTER(GV_ImageBlend, static_cast<double>(instance->i_imageblend))
+INSTANCE_SETTER(SV_ImageBlend, instance->i_imageblend = static_cast<uint32_t>(Builtin_RoundedSingle(value)))
+INSTANCE_GETTER(GV_ImageSpeed, instance->i_imagespeed)
+INSTANCE_SETTER(SV_ImageSpeed, instance->i_imagespeed = Builtin_Single(value))
+INSTANCE_GETTER(GV_MaskIndex, instance->i_maskindex)
+INSTANCE_SETTER(SV_MaskIndex, instance->Set_MaskIndex(Builtin_RoundedSingle(value)))
+
+// ---------------------------------------------------------------------------
+// Path and timeline. The fields are kept and read back; following a path
+// and running a timeline come with the paths and the timeline stage.
+
+INSTANCE_GETTER(GV_PathIndex, instance->i_pathindex)
+INSTANCE_GETTER(GV_PathPosition, instance->i_pathposition)
+INSTANCE_SETTER(SV_PathPosition, instance->SetPathPosition(Builtin_Single(value)))
+INSTANCE_GETTER(GV_PathPositionPrevious, instance->i_pathpositionprevious)
+INSTANCE_SETTER(SV_PathPositionPrevious, instance->SetPathPositionPrevious(Builtin_Single(value)))
+INSTANCE_GETTER(GV_PathSpeed, instance->i_pathspeed)
+INSTANCE_SETTER(SV_PathSpeed, instance->SetPathSpeed(Builtin_Single(value)))
+INSTANCE_GETTER(GV_PathScale, instance->i_pathscale)
+INSTANCE_SETTER(SV_PathScale, instance->i_pathscale = Builtin_Single(value))
+INSTANCE_GETTER(GV_PathOrientation, instance->i_pathorientation)
+INSTANCE_SETTER(SV_PathOrientation, instance->i_pathorientation = Builtin_Single(value))
+INSTANCE_GETTER(GV_PathEndAction, instance->i_pathend)
+INSTANCE_SETTER(SV_PathEndAction, instance->i_pathend = Builtin_RoundedSingle(value))
+INSTANCE_GETTER(GV_TimelineIndex, instance->i_timelineindex)
+INSTANCE_SETTER(SV_TimelineIndex, instance->i_timelineindex = Builtin_RoundedSingle(value))
+INSTANCE_GETTER(GV_TimelinePosition, instance->i_timelineposition)
+INSTANCE_SETTER(SV_TimelinePosition, instance->i_timelineposition = Builtin_Single(value))
+INSTANCE_GETTER(GV_TimelineSpeed, instance->i_timelinespeed)
+INSTANCE_SETTER(SV_TimelineSpeed, instance->i_timelinespeed = Builtin_Single(value))
+INSTANCE_GETTER(GV_TimelineRunning, instance->i_timelinerunning ? 1.0 : 0.0)
+INSTANCE_SETTER(SV_TimelineRunning, instance->i_timelinerunning = Builtin_AboveZero(value))
+INSTANCE_GETTER(GV_TimelineLoop, instance->i_timelineloop ? 1.0 : 0.0)
+INSTANCE_SETTER(SV_TimelineLoop, instance->i_timelineloop = Builtin_AboveZero(value))
+
+#undef INSTANCE_GETTER
+#undef INSTANCE_SETTER
 
 // ---------------------------------------------------------------------------
 // Global values read through the instance block.
 
-// The asynchronous and gesture event stages, and the step's delta time,
-// are not built yet.
+// The asynchronous requests and the gesture events are not built yet.
 BUILTIN_NOT_AVAILABLE(GV_AsyncLoad, "async_load")
 BUILTIN_NOT_AVAILABLE(GV_EventData, "event_data")
-BUILTIN_NOT_AVAILABLE(GV_GetDeltaTime, "delta_time")
+
+bool GV_GetDeltaTime(CInstance*, int, RValue* result)
+{
+    Builtin_SetReal(result, static_cast<double>(g_ZVL_DeltaTime));
+    return true;
+}
 
 // Multisampling is never made available by the graphics device.
 bool GV_GetDisplayAA(CInstance*, int, RValue* result)
@@ -220,6 +282,3 @@ bool GV_GetWebGLEnabled(CInstance*, int, RValue* result)
     return true;
 }
 
-// Layers are not built yet.
-BUILTIN_NOT_AVAILABLE(GV_Layer, "layer")
-BUILTIN_NOT_AVAILABLE(SV_Layer, "layer")

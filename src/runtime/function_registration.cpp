@@ -1,5 +1,6 @@
 #include "runtime/function_registration.h"
 
+#include "room/room_builtins.h"
 #include "value/console.h"
 
 // Each area writes its name and then runs its registration routines. An
@@ -10,11 +11,13 @@ void InitZVLFunctions()
 {
     init_csol->Output("%s", "HighScore..");  // HighScore_InitLoad
     init_csol->Output("%s", "Game..");       // InitGameFunctions
+    InitRoomGameFunctions();
     init_csol->Output("%s", "Math..");       // InitMathFunctions
     init_csol->Output("%s", "Graphic..");    // InitGraphicFunctions
     init_csol->Output("%s", "Action..");     // InitActionFunctions
     init_csol->Output("%s", "File..");       // InitFileFunctions
     init_csol->Output("%s", "Resource..");   // InitResourceFunctions
+    InitRoomResourceFunctions();
     init_csol->Output("%s", "Interaction..");  // InitInteractionFunctions
     init_csol->Output("%s", "3D..");         // Init3DFunctions
     init_csol->Output("%s", "Particle..");   // InitParticlesFunctions

@@ -15,6 +15,7 @@
 #include "object/value_pool.h"
 #include "render/texture.h"
 #include "room/camera_manager.h"
+#include "room/room.h"
 #include "room/room_order.h"
 #include "runtime/chunk_reader.h"
 #include "runtime/code_chunks.h"
@@ -74,7 +75,7 @@ namespace {
 // engine, has its entry in LoadChunk already.)
 constexpr const char* kDeferredChunkTags[] = {
     "EXTN", "SOND", "SPRT", "BGND", "PATH", "SCPT", "SHDR", "FONT",
-    "TMLN", "OBJT", "ROOM", "AUDO", "EMBI",
+    "TMLN", "AUDO", "EMBI",
 };
 
 // Chunks the walk passes over: the pre-scan has read the first two, and the
@@ -569,6 +570,8 @@ bool LoadChunk(const Chunk& chunk, uint8_t* file, bool& known)
     if (TagIs(tag, "GLOB")) return GlobLoad(name, chunk.body, chunk.length, file);
     if (TagIs(tag, "CODE")) return Code_Patch(chunk.body, chunk.length, file);
     if (TagIs(tag, "FUNC")) return FUNC_Load(chunk.body, chunk.length, file);
+    if (TagIs(tag, "ROOM")) return Room_Load(chunk.body, chunk.length, file);
+    if (TagIs(tag, "OBJT")) return Object_Load(chunk.body, chunk.length, file);
     // Audio groups exist only for the sound engine; the legacy sound layer
     // has none and passes over them.
     if (TagIs(tag, "AGRP")) {

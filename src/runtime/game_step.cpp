@@ -1,5 +1,305 @@
 #include "runtime/game_step.h"
 
-// The stages of a step (input, events, motion, collisions) are not written
-// yet, so a step does nothing.
-void DoAStep() {}
+#include "code/events.h"
+#include "data/timing.h"
+#include "net/graphics_perf.h"
+#include "net/profiler.h"
+#include "room/room.h"
+#include "room/room_order.h"
+#include "runtime/instance.h"
+#include "runtime/instance_change.h"
+#include "runtime/main_loop.h"
+#include "runtime/object.h"
+#include "runtime/room_change.h"
+#include "runtime/run_state.h"
+#include "value/array_class.h"
+
+int64_t g_ZVL_DeltaTime = 0;
+bool g_DoResizeEvent = false;
+
+cARRAY_CLASS_NO_DELETE<CInstance*> g_InstanceChangeDepth;
+
+namespace {
+
+constexpr int kDrawEventResize = 65;
+constexpr int kOtherOutsideRoom = 0;
+constexpr int kOtherBoundary = 1;
+
+// True when an instance takes part in a pass stamped `stamp`.
+bool TakesPart(const CInstance* instance, int64_t stamp)
+{
+    return !instance->i_marked && !instance->i_deactivated && instance->i_createcounter <= stamp;
+}
+
+// Calls fn(instance) for every instance of every object listed for the
+// event (type, number), in list order and then in each object's instance
+// order. The next node is taken before fn runs, so fn may make instances
+// (they go to the end of their object's list and the stamp skips them).
+template <typename Fn>
+void ForInstancesWithEvent(int type, int number, Fn&& fn)
+{
+    const int64_t stamp = GameStep_BeginPass();
+    const int count = obj_numb_event[type][number];
+    const int32_t* objects = obj_has_event[type][number].objects;
+    for (int k = 0; k < count; ++k) {
+        CObjectZV* object = Object_Data(objects[k]);
+        if (object == nullptr) continue;
+        for (auto* node = object->m_instances.m_pFirst; node != nullptr;) {
+            auto* next = node->m_pNext;
+            CInstance* instance = node->m_pObj;
+            if (instance != nullptr && TakesPart(instance, stamp)) fn(instance);
+            node = next;
+        }
+    }
+}
+
+// A stage that another module fills in (input, networking, collisions,
+// particles); it exists so that the order of the step is already the real
+// one.
+void EmptyStage() {}
+
+// True when the step must stop: a room change is pending.
+bool RoomChangePending()
+{
+    return New_Room != -1;
+}
+
+// Whether the instance is tested by its box (it has a sprite or a mask)
+// rather than by its point.
+bool HasBox(CInstance* instance)
+{
+    return instance->i_spriteindex >= 0 || instance->i_maskindex >= 0;
+}
+
+const CInstanceBox& Box(CInstance* instance)
+{
+    if (instance->i_bboxdirty) instance->Compute_BoundingBox(true);
+    return instance->i_bbox;
+}
+
+bool OutsideRoom(CInstance* instance, const CRoom* room)
+{
+    if (HasBox(instance)) {
+        const CInstanceBox& b = Box(instance);
+        return b.right < 0 || b.left > room->m_Width || b.bottom < 0 || b.top > room->m_Height;
+    }
+    return instance->i_x < 0 || instance->i_x > room->m_Width || instance->i_y < 0 ||
+           instance->i_y > room->m_Height;
+}
+
+bool OnBoundary(CInstance* instance, const CRoom* room)
+{
+    if (HasBox(instance)) {
+        const CInstanceBox& b = Box(instance);
+        const bool inside = b.left >= 0 && b.right <= room->m_Width && b.top >= 0 && b.bottom <= room->m_Height;
+        return !inside;
+    }
+    return OutsideRoom(instance, room);
+}
+
+}  // namespace
+
+int64_t GameStep_BeginPass()
+{
+    return CInstance::ms_CurrentCreateCounter++;
+}
+
+void Run_ResizeEvent(int /*width*/, int /*height*/)
+{
+    g_DoResizeEvent = true;
+}
+
+void ProcessActivateDeactveLists()
+{
+    if (Run_Room != nullptr) Run_Room->UpdateActive();
+    g_InstanceActivateDeactive.setLength(0);
+}
+
+void ChangeInstanceTypes()
+{
+    // RelinkObjectTypes never queues an object change itself, so the count
+    // read once is the whole queue.
+    const int count = g_InstanceChangeArray.Count();
+    for (int i = 0; i < count; ++i) {
+        CInstance* instance = g_InstanceChangeArray[i];
+        if (instance != nullptr) instance->RelinkObjectTypes();
+    }
+    g_InstanceChangeArray.setLength(0);
+}
+
+void ChangeInstanceDepths()
+{
+    CRoom* room = Run_Room;
+    const int count = g_InstanceChangeDepth.Count();
+    if (room != nullptr) {
+        // Unlink every queued instance first, then insert them again in
+        // queue order, so equal depths end up in queue order.
+        for (int i = 0; i < count; ++i) {
+            CInstance* instance = g_InstanceChangeDepth[i];
+            if (instance != nullptr && !instance->i_deactivated) room->m_Active.Remove(instance);
+        }
+        for (int i = 0; i < count; ++i) {
+            CInstance* instance = g_InstanceChangeDepth[i];
+            if (instance != nullptr && !instance->i_deactivated) room->InsertInstance(instance);
+        }
+    }
+    g_InstanceChangeDepth.setLength(0);
+}
+
+void UpdateActiveLists()
+{
+    if (g_bProfile) g_Profiler.Push(6, 7);
+    if (g_InstanceActivateDeactive.Count() != 0) ProcessActivateDeactveLists();
+    if (g_InstanceChangeArray.Count() != 0) ChangeInstanceTypes();
+    if (g_InstanceChangeDepth.Count() != 0) ChangeInstanceDepths();
+    if (g_bProfile) g_Profiler.Pop();
+}
+
+void HandleStep(int number)
+{
+    if (g_bProfile) g_Profiler.Push(6, 4);
+    if (number < 0 || number >= kObjectEventNumbers) return;
+    ForInstancesWithEvent(EVENT_STEP, number, [number](CInstance* instance) { Perform_Event(instance, instance, EVENT_STEP, number); });
+    if (g_bProfile) g_Profiler.Pop();
+}
+
+void HandleAlarm()
+{
+    if (g_bProfile) g_Profiler.Push(6, 8);
+    for (int alarm = 0; alarm < CInstance::kAlarmCount; ++alarm) {
+        ForInstancesWithEvent(EVENT_ALARM, alarm, [alarm](CInstance* instance) {
+            int value = instance->GetTimer(alarm);
+            if (value < 0) return;
+            instance->SetTimer(alarm, --value);
+            if (value == 0) Perform_Event(instance, instance, EVENT_ALARM, alarm);
+        });
+    }
+    if (g_bProfile) g_Profiler.Pop();
+}
+
+void HandleTimeLine() {}
+
+void HandleOther()
+{
+    if (g_bProfile) g_Profiler.Push(6, 10);
+    CRoom* room = Run_Room;
+    if (room != nullptr) {
+        ForInstancesWithEvent(EVENT_OTHER, kOtherOutsideRoom, [room](CInstance* instance) {
+            const bool outside = OutsideRoom(instance, room);
+            // Once per exit: the flag keeps the state seen last.
+            if (outside && !instance->i_outsideroom) {
+                instance->i_outsideroom = 1;
+                Perform_Event(instance, instance, EVENT_OTHER, kOtherOutsideRoom);
+            } else {
+                instance->i_outsideroom = outside ? 1 : 0;
+            }
+        });
+        ForInstancesWithEvent(EVENT_OTHER, kOtherBoundary, [room](CInstance* instance) {
+            if (OnBoundary(instance, room)) Perform_Event(instance, instance, EVENT_OTHER, kOtherBoundary);
+        });
+    }
+    if (g_bProfile) g_Profiler.Pop();
+}
+
+void HandleAsyncEvents() {}
+
+void HandleJoystick() {}
+
+void HandleDraw()
+{
+    ForInstancesWithEvent(EVENT_DRAW, 0, [](CInstance* instance) { Perform_Event(instance, instance, EVENT_DRAW, 0); });
+}
+
+// The order of the stages is fixed: after each stage the queued instance
+// changes are applied, and a pending room change ends the step (the frame
+// acts on it afterwards).
+void DoAStep()
+{
+    const int64_t now = Timing_Time();
+    g_ZVL_DeltaTime = now - g_ZVL_LastTime;
+    g_ZVL_LastTime = now;
+
+    // The generational collector runs here once it exists; it does nothing
+    // unless the game turned the collector on.
+    GraphicsPerf::Push(0xFF808080u, "Garbage Collector");
+    GraphicsPerf::Pop();
+
+    GraphicsPerf::Push(0xFF00FF00u, "IO&Quix");
+    EmptyStage();  // this step's keyboard and mouse states
+    GraphicsPerf::Pop();
+
+    GraphicsPerf::Push(0xFF0000FFu, "Update");
+    auto check = [] {
+        UpdateActiveLists();
+        if (!RoomChangePending()) return false;
+        GraphicsPerf::Pop();
+        return true;
+    };
+
+    if (g_DoResizeEvent) {
+        g_DoResizeEvent = false;
+        if (Run_Room != nullptr) Run_Room->RemoveMarked();
+        Perform_Event_All(EVENT_DRAW, kDrawEventResize);
+        if (Run_Room != nullptr) Run_Room->RemoveMarked();
+    }
+
+    // Previous positions and image animation; note what later stages need.
+    bool anyTimeline = false;
+    bool anyPath = false;
+    if (Run_Room != nullptr) {
+        for (CInstance* instance = Run_Room->m_Active.m_pFirst; instance != nullptr;) {
+            CInstance* next = instance->i_next;
+            instance->i_xprevious = instance->i_x;
+            instance->i_yprevious = instance->i_y;
+            instance->i_pathpositionprevious = instance->i_pathposition;
+            Instance_Animate(instance);
+            if (instance->i_timelinerunning) anyTimeline = true;
+            if (instance->i_pathindex >= 0) anyPath = true;
+            instance = next;
+        }
+        Run_Room->UpdateLayers();
+    }
+
+    HandleStep(1);
+    if (check()) return;
+    EmptyStage();  // networking
+    if (check()) return;
+    if (anyTimeline) HandleTimeLine();
+    if (check()) return;
+    HandleAlarm();
+    if (check()) return;
+    EmptyStage();  // keyboard events
+    if (check()) return;
+    HandleJoystick();
+    if (check()) return;
+    EmptyStage();  // mouse events
+    if (check()) return;
+    HandleStep(0);
+    if (check()) return;
+    const bool physicsStepped = HandleInstanceMovement(anyPath);
+    if (check()) return;
+    HandleOther();
+    if (check()) return;
+    HandleAsyncEvents();
+    if (check()) return;
+    if (!physicsStepped) EmptyStage();  // collisions
+    if (check()) return;
+    HandleStep(2);
+    if (check()) return;
+    EmptyStage();  // particles
+    GraphicsPerf::Pop();
+
+    GraphicsPerf::Push(0xFF00FFFFu, "Draw");
+    if (Run_Room != nullptr) Run_Room->RemoveMarked();
+    if (Draw_Automatic) {
+        HandleDraw();
+        UpdateActiveLists();
+    }
+    GraphicsPerf::Pop();
+
+    GraphicsPerf::Push(0xFF008080u, "Scroll");
+    if (Run_Room != nullptr) Run_Room->ScrollBackground();
+    UpdateActiveLists();
+    ++Cursor_Subimage;
+    GraphicsPerf::Pop();
+}

@@ -17,6 +17,7 @@
 #include "runtime/game_step.h"
 #include "runtime/gamepad.h"
 #include "runtime/input.h"
+#include "runtime/instance.h"
 #include "runtime/instance_change.h"
 #include "runtime/room_change.h"
 #include "runtime/run_config.h"
@@ -286,13 +287,20 @@ void Run_Start()
 
 void INITIALIZE_Main()
 {
-    // The depth-change queue joins this one with the game step.
     g_InstanceChangeArray.setLength(0);
+    g_InstanceChangeDepth.setLength(0);
 }
 
-// The persistent instances carried between rooms are not kept yet (rooms
-// are not entered), so the frame loop holds nothing to release.
-void FINALIZE_Run_Main() {}
+// Deletes the persistent instances still on their way between rooms.
+void FINALIZE_Run_Main()
+{
+    for (int i = 0; i < persinst.Count(); ++i) {
+        delete persinst[i];
+        persinst[i] = nullptr;
+    }
+    persinst.setLength(0);
+    persnumb = 0;
+}
 
 void F_GameSetSpeed(RValue& /*result*/, CInstance* /*self*/, CInstance* /*other*/, int argc, RValue* args)
 {

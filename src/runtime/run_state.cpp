@@ -3,8 +3,18 @@
 #include "runtime/score_state.h"
 
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "code/code.h"
+#include "code/error.h"
+#include "code/events.h"
+#include "net/debugger_link.h"
+#include "runtime/instance_change.h"
+#include "runtime/object.h"
+#include "value/array_class.h"
+#include "value/rvalue.h"
 #include "room/room.h"
 #include "room/room_order.h"
 #include "runtime/game_load.h"
@@ -19,47 +29,243 @@
 bool Run_Running = false;
 bool Run_Paused = false;
 bool Draw_Automatic = true;
+int Current_Room = -1;
+bool g_GameStarted = false;
+int Transition_Kind = 0;
+int Cursor_Sprite = -1;
+int Cursor_Subimage = 0;
+
+cARRAY_CLASS<CRoom*> Run_Room_List;
+cARRAY_CLASS_NO_DELETE<CInstance*> persinst;
+int persnumb = 0;
 
 int Run_FirstRoom()
 {
-    if (g_RoomList.Count() == 0) return -1;
-    const int room = g_RoomList[0];
+    const int room = Room_First();
     return Room_Exists(room) ? room : -1;
 }
 
 namespace {
 
-// Runs a room's creation code with a free-standing instance as self and
-// other, as room creation code has no instance of its own.
-void RunRoomCreationCode(CRoom* room)
+constexpr int kOtherGameStart = 2;
+constexpr int kOtherGameEnd = 3;
+constexpr int kOtherRoomStart = 4;
+constexpr int kOtherRoomEnd = 5;
+
+void RemoveMarked()
 {
-    if (room->m_pCodeObject == nullptr) return;
-    auto self = std::make_unique<CInstance>(0.0f, 0.0f, 0, 0, false);
+    if (Run_Room != nullptr) Run_Room->RemoveMarked();
+}
+
+// Deletes the persistent instance copies still held (none are kept between
+// a room's end and the next room's start, except when the game ended).
+void FreeCarriedInstances()
+{
+    for (int i = 0; i < persinst.Count(); ++i) {
+        delete persinst[i];
+        persinst[i] = nullptr;
+    }
+    persinst.setLength(0);
+    persnumb = 0;
+}
+
+// Runs code with self and other both `self`.
+void RunCode(CInstance* self, CCode* code)
+{
     RValue result;
     SET_Undefined(&result);
-    Code_Execute(self.get(), self.get(), room->m_pCodeObject, &result, 0);
+    Code_Execute(self, self, code, &result, 0);
     FREE_RValue(&result);
 }
 
-// Enters a room. Rooms are not copied into live rooms yet, nor do they hold
-// instances: the room template itself becomes the running room, and only
-// its creation code runs.
-void StartRoom(int index, bool first)
+// Runs a room's creation code with a free-standing instance as self and
+// other: room creation code has no instance of its own. (The global object
+// is no instance, so it cannot stand in for one even with the collector on.)
+void RunRoomCreationCode(CRoom* room)
 {
-    New_Room = -1;
-    if (first) IO_Clear();
-    CRoom* room = g_RoomItems.Get(index);
-    Run_Room = room;
-    if (room == nullptr) return;
-    RunRoomCreationCode(room);
-    // -headless with its exit request: the run ends here, normally.
-    if (g_fExitAfterFirstRoomCreationCode) Run_Running = false;
+    if (room == nullptr || room->m_pCode == nullptr || room->m_pCodeObject == nullptr) return;
+    auto self = std::make_unique<CInstance>(0.0f, 0.0f, 0, 0, false);
+    RunCode(self.get(), room->m_pCodeObject);
+}
+
+// Places the persistent instances carried from the room left before: an
+// instance with the same id already in the room takes over the carried
+// state; otherwise the carried instance's state enters the room as a new
+// instance. Either way its creation events do not run again.
+void PlaceCarriedInstances(CRoom* room)
+{
+    for (int i = 0; i < persnumb && i < persinst.Count(); ++i) {
+        CInstance* carried = persinst[i];
+        if (carried == nullptr) continue;
+        CInstance* found = nullptr;
+        for (CInstance* instance = room->m_Active.m_pFirst; instance != nullptr; instance = instance->i_next) {
+            if (instance->i_id == carried->i_id) {
+                found = instance;
+                break;
+            }
+        }
+        if (found != nullptr) {
+            found->Assign(carried, true);
+            found->i_carriedover = 1;
+        } else {
+            auto* placed = new CInstance(carried->i_x, carried->i_y, carried->i_id, carried->i_objindex, false);
+            placed->i_depth = carried->i_depth;
+            placed->Assign(carried, true);
+            room->InsertInstance(placed);  // owned by the room from here
+            CInstance::ms_ID2Instance.Insert(static_cast<uint32_t>(placed->i_id), placed);
+            placed->i_carriedover = 1;
+        }
+        delete carried;
+        persinst[i] = nullptr;
+    }
+    persinst.setLength(0);
+    persnumb = 0;
+}
+
+// The creation events of the instances the room copy made: pre-create,
+// its pre-create code, create, its creation code. Carried instances and
+// instances already destroyed get none.
+void RunCreationEvents(CRoom* room)
+{
+    const std::vector<int32_t> ids = std::move(room->m_pCreatedIDs);
+    room->m_pCreatedIDs.clear();
+    for (int32_t id : ids) {
+        CInstance* instance = CInstance::ms_ID2Instance.Find(static_cast<uint32_t>(id));
+        if (instance == nullptr) continue;
+        if (instance->i_carriedover) {
+            instance->i_carriedover = 0;
+            continue;
+        }
+        if (instance->i_marked) continue;
+        Perform_Event_Object(instance, instance, instance->i_objindex, EVENT_PRE_CREATE, 0);
+        if (instance->i_precreatecode != nullptr) RunCode(instance, instance->i_precreatecode);
+        Perform_Event_Object(instance, instance, instance->i_objindex, EVENT_CREATE, 0);
+        if (instance->i_creationcode != nullptr) RunCode(instance, instance->i_creationcode);
+        instance->i_created = 1;
+    }
 }
 
 }  // namespace
 
+void StartRoom(int index, bool first)
+{
+    New_Room = -1;
+    if (first) IO_Clear();
+    if (index < 0) return;
+    if (index >= Run_Room_List.Count()) {
+        const int old = Run_Room_List.Count();
+        Run_Room_List.setLength(index + 1);
+        for (int i = old; i <= index; ++i) Run_Room_List[i] = nullptr;
+    }
+
+    Current_Room = index;
+    CRoom* room = Run_Room_List[index];
+    const bool revisit = room != nullptr;
+    if (revisit) {
+        // The instances kept with the room come back into their objects'
+        // lists and the id map.
+        for (CInstance* instance = room->m_Active.m_pFirst; instance != nullptr; instance = instance->i_next) {
+            if (instance->i_object != nullptr) instance->i_object->AddInstance(instance);
+            CInstance::ms_ID2Instance.Insert(static_cast<uint32_t>(instance->i_id), instance);
+        }
+    } else {
+        room = new CRoom();  // owned by Run_Room_List
+        Run_Room_List[index] = room;
+        room->Assign(Room_Data(index), true);
+    }
+    Run_Room = room;
+
+    PlaceCarriedInstances(room);
+    if (!revisit) RunCreationEvents(room);
+    RemoveMarked();
+    persnumb = 0;
+
+    if (first) {
+        Perform_Event_All(EVENT_OTHER, kOtherGameStart);
+        RemoveMarked();
+    }
+
+    if (!revisit) {
+        RunRoomCreationCode(room);
+        // -headless: the run ends right after the first room's creation
+        // code, as a normal end.
+        if (g_fExitAfterFirstRoomCreationCode) {
+            Run_Running = false;
+            return;
+        }
+    }
+
+    Perform_Event_All(EVENT_OTHER, kOtherRoomStart);
+    RemoveMarked();
+    g_GameStarted = true;
+}
+
+void EndRoom(bool gameEnding)
+{
+    CRoom* room = Run_Room;
+    if (room == nullptr) return;
+
+    room->RemoveMarked();
+    // Room changes asked for by the end events are dropped.
+    const int pending = New_Room;
+    New_Room = -1;
+    Perform_Event_All(EVENT_OTHER, kOtherRoomEnd);
+    room->RemoveMarked();
+    if (gameEnding) {
+        room->CleanPersistent();
+        Perform_Event_All(EVENT_OTHER, kOtherGameEnd);
+        room->RemoveMarked();
+    }
+    New_Room = pending;
+
+    // Persistent instances travel as copies; the originals leave with the
+    // room's marked instances.
+    FreeCarriedInstances();
+    for (CInstance* instance = room->m_Active.m_pFirst; instance != nullptr; instance = instance->i_next) {
+        if (!instance->i_persistent || instance->i_marked || instance->i_deactivated) continue;
+        auto* copy = new CInstance(instance->i_x, instance->i_y, instance->i_id, instance->i_objindex, false);
+        copy->Assign(instance, false);
+        persinst.setLength(persnumb + 1);
+        persinst[persnumb++] = copy;  // owned by persinst until the next room places it
+        instance->i_marked = 1;
+        ++CInstance::ms_markedCount;
+    }
+    room->RemoveMarked();
+
+    if (room->m_Persistent && !gameEnding) {
+        // The room keeps its instances for the next visit, unregistered.
+        for (CInstance* instance = room->m_Active.m_pFirst; instance != nullptr; instance = instance->i_next) {
+            if (instance->i_marked || instance->i_deactivated || instance->i_persistent) continue;
+            if (instance->i_object != nullptr) instance->i_object->RemoveInstance(instance);
+            if (CInstance::ms_ID2Instance.Find(static_cast<uint32_t>(instance->i_id)) == instance)
+                CInstance::ms_ID2Instance.Delete(static_cast<uint32_t>(instance->i_id), eDelete_Leave);
+        }
+    } else {
+        for (int i = 0; i < Run_Room_List.Count(); ++i) {
+            if (Run_Room_List[i] == room) Run_Room_List[i] = nullptr;
+        }
+        delete room;
+    }
+    Run_Room = nullptr;
+    g_InstanceActivateDeactive.setLength(0);
+}
+
 void StartGame()
 {
+    Create_Object_Lists();
+    Score = 0;
+    Lives = -1;
+    Cursor_Sprite = -1;
+    Cursor_Subimage = 0;
+    Transition_Kind = 0;
+
+    const int rooms = Room_Number();
+    Run_Room_List.setLength(0);
+    Run_Room_List.setLength(rooms);
+    for (int i = 0; i < rooms; ++i) Run_Room_List[i] = nullptr;
+    FreeCarriedInstances();
+
+    if (g_bWaitForDebuggerConnect) return;
     const int room = Run_FirstRoom();
     if (room < 0) return;
     New_Room = room;
@@ -67,16 +273,21 @@ void StartGame()
     if (New_Room >= 0) SwitchRoom(New_Room);
 }
 
-// Entering rooms is not written yet: the request is dropped (and said so),
-// so that the frame loop does not meet it again every frame.
 void SwitchRoom(int room)
 {
-    New_Room = -1;
-    rel_csol->Output("Rooms cannot be entered yet: the switch to room %d is dropped\n", room);
+    EndRoom(false);
+    StartRoom(room, false);
 }
 
-// No room is ever entered yet, so there is none to leave.
-void Run_EndGame() {}
+void Run_EndGame()
+{
+    EndRoom(true);
+    // The copies of persistent rooms still hold their instances.
+    Run_Room_List.setLength(0);
+    Run_Room = nullptr;
+    Current_Room = -1;
+    FreeCarriedInstances();
+}
 
 void LoadGame()
 {
@@ -85,8 +296,54 @@ void LoadGame()
     rel_csol->Output("%s", "Saved games cannot be loaded yet: the request is dropped\n");
 }
 
+bool Command_GotoRoom(int room, int /*transition*/)
+{
+    New_Room = room;
+    Transition_Kind = 0;
+    if (Room_Exists(room)) return true;
+    const std::string message = "Unexisting room number: " + std::to_string(room);
+    Error_Show_Action(message.c_str(), true);
+    New_Room = -400;
+    return false;
+}
+
+void Command_PreviousRoom(int transition)
+{
+    if (Current_Room == Room_First()) {
+        Error_Show_Action("Moving to previous room before the first room.", true);
+        New_Room = -400;
+        return;
+    }
+    Command_GotoRoom(Room_Previous(Current_Room), transition);
+}
+
+void Command_NextRoom(int transition)
+{
+    if (Current_Room == Room_Last()) {
+        Error_Show_Action("Moving to next room after the last room.", true);
+        New_Room = -400;
+        return;
+    }
+    Command_GotoRoom(Room_Next(Current_Room), transition);
+}
+
+void Command_CurrentRoom(int transition)
+{
+    Command_GotoRoom(Current_Room, transition);
+}
+
+void Command_RestartGame()
+{
+    New_Room = -200;
+}
+
 void INITIALIZE_Run_Global()
 {
+    Current_Room = -1;
+    g_GameStarted = false;
+    Transition_Kind = 0;
+    Cursor_Sprite = -1;
+    Cursor_Subimage = 0;
     Run_Running = false;
     Run_Paused = false;
     Draw_Automatic = true;

@@ -487,13 +487,13 @@ TEST_F(BuiltinVariables, AVariableWhoseStateIsNotBuiltSaysSo)
 {
     CInstance instance(0, 0, 100001, -1, false);
     m_result = Real(42.0);
-    EXPECT_FALSE(Get("xprevious", &instance));
+    EXPECT_FALSE(Get("event_data", &instance));
     EXPECT_EQ(KIND_RValue(&m_result), VALUE_REAL);
     EXPECT_EQ(m_result.val, 42.0);
     ASSERT_EQ(ErrorMessages().size(), 1u);
-    EXPECT_EQ(ErrorMessages()[0], "xprevious: not available yet");
+    EXPECT_EQ(ErrorMessages()[0], "event_data: not available yet");
     EXPECT_FALSE(AnyFatalReport());
 
-    EXPECT_FALSE(Set("view_xview", Real(100.0), nullptr, 9));
-    EXPECT_EQ(ErrorMessages().back(), "view_xview: not available yet");
+    EXPECT_FALSE(Set("keyboard_key", Real(100.0), nullptr, 9));
+    EXPECT_EQ(ErrorMessages().back(), "keyboard_key: not available yet");
 }

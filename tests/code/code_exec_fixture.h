@@ -5,8 +5,6 @@
 // after every test.
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -17,27 +15,17 @@
 #include "runtime/object.h"
 #include "runtime/room_change.h"
 #include "value/console.h"
+#include "recording_console.h"
 
 namespace code_exec_test {
 
-inline std::vector<int>& ExitStatuses()
-{
-    static std::vector<int> statuses;
-    return statuses;
-}
+using test_support::ExitStatuses;
+using test_support::RecordExit;
 
-// Stands in for the process exit: records the status and lets the test go on.
-inline void RecordExit(int status)
-{
-    ExitStatuses().push_back(status);
-}
-
-class CodeExecFixture : public ::testing::Test, public tagIConsole {
+class CodeExecFixture : public ::testing::Test, public test_support::RecordingConsole {
 protected:
     void SetUp() override
     {
-        m_savedConsole = rel_csol;
-        rel_csol = this;
         g_pfnErrorExit = &RecordExit;
         g_fNoErrorWindow = true;  // keeps the error window's text off stderr
         ExitStatuses().clear();
@@ -64,7 +52,6 @@ protected:
         ResetErrorState();
         g_fNoErrorWindow = false;
         g_pfnErrorExit = std::exit;
-        rel_csol = m_savedConsole;
     }
 
     static void ResetErrorState()
@@ -74,43 +61,22 @@ protected:
         New_Room = -1;
     }
 
-    bool Create(const wchar_t*, bool) override { return true; }
-    void Output(const char* format, ...) override
-    {
-        char text[40000];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(text, sizeof text, format, args);
-        va_end(args);
-        m_lines.push_back(text);
-    }
-
-    // The messages of the error reports so far: the text after the
-    // report's header, up to the end of its line.
-    std::vector<std::string> ErrorMessages() const
-    {
-        std::vector<std::string> messages;
-        for (const std::string& line : m_lines) {
-            size_t start = line.find(":\n\n\n");
-            if (line.rfind("ERROR!!! :: ", 0) != 0 || start == std::string::npos) continue;
-            start += 4;
-            messages.push_back(line.substr(start, line.find('\n', start) - start));
-        }
-        return messages;
-    }
+    // The messages of the error reports so far.
+    std::vector<std::string> ErrorMessages() const { return test_support::ErrorMessages(lines); }
 
     // True when some report was a fatal one.
     bool AnyFatalReport() const
     {
-        for (const std::string& line : m_lines)
+        for (const std::string& line : lines)
             if (line.rfind("ERROR!!! :: ", 0) == 0 && line.find("FATAL ERROR in") != std::string::npos) return true;
         return false;
     }
 
-    std::vector<std::string> m_lines;
+    // Another name for `lines`, as the code and event tests read them.
+    std::vector<std::string>& m_lines = lines;
 
 private:
-    tagIConsole* m_savedConsole = nullptr;
+    test_support::ConsoleRoute m_release{rel_csol, *this};
 };
 
 }  // namespace code_exec_test

@@ -2,13 +2,12 @@
 // must; QXprintf writes one formatted text to the debug console.
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "code/err_stream_console.h"
 #include "value/console.h"
+#include "recording_console.h"
 
 namespace {
 
@@ -60,27 +59,9 @@ TEST(ErrStreamConsole, OneLongTextIsKeptWhole)
     EXPECT_EQ(console.m_capacity, 102400 + 150002 + 1024);
 }
 
-class DebugText : public tagIConsole {
-public:
-    DebugText() : m_saved(dbg_csol) { dbg_csol = this; }
-    ~DebugText() override { dbg_csol = m_saved; }
-    bool Create(const wchar_t*, bool) override { return true; }
-    void Output(const char* format, ...) override
-    {
-        va_list args;
-        va_start(args, format);
-        va_list measure;
-        va_copy(measure, args);
-        std::string text(static_cast<size_t>(std::vsnprintf(nullptr, 0, format, measure)), '\0');
-        va_end(measure);
-        std::vsnprintf(text.data(), text.size() + 1, format, args);
-        va_end(args);
-        texts.push_back(text);
-    }
-    std::vector<std::string> texts;
-
-private:
-    tagIConsole* m_saved;
+// Records the debug console's texts.
+class DebugText : public test_support::RecordingConsole {
+    test_support::ConsoleRoute m_route{dbg_csol, *this};
 };
 
 TEST(ErrStreamConsole, QXprintfWritesToTheDebugConsoleCutAt1023)
@@ -91,7 +72,7 @@ TEST(ErrStreamConsole, QXprintfWritesToTheDebugConsoleCutAt1023)
     QXprintf("%s", "100%d");
     const std::string longText(3000, 'y');
     QXprintf("%s", longText.c_str());
-    EXPECT_EQ(debug.texts, (std::vector<std::string>{"frame 7 of run\n", "100%d", longText.substr(0, 1023)}));
+    EXPECT_EQ(debug.lines, (std::vector<std::string>{"frame 7 of run\n", "100%d", longText.substr(0, 1023)}));
 }
 
 }  // namespace

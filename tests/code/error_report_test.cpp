@@ -4,8 +4,6 @@
 // and the compile-error text.
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -17,18 +15,15 @@
 #include "runtime/room_change.h"
 #include "runtime/stack_trace.h"
 #include "value/console.h"
+#include "recording_console.h"
 
 // The timeline table's name of a timeline, as the report asks for it.
 const char* TimeLine_Name(int index);
 
 namespace {
 
-std::vector<int> g_exitStatuses;
-
-void RecordExit(int status)
-{
-    g_exitStatuses.push_back(status);
-}
+using test_support::ExitStatuses;
+using test_support::RecordExit;
 
 const std::string kHashes(92, '#');
 const std::string kDashes(92, '-');
@@ -36,14 +31,12 @@ const std::string kWindowRule = "\r\n" + std::string(43, '_') + "\r\n";
 
 // Records the release console's lines and puts every setting the report
 // reads back after the test.
-class ErrorReportTest : public ::testing::Test, public tagIConsole {
+class ErrorReportTest : public ::testing::Test, public test_support::RecordingConsole {
 protected:
     void SetUp() override
     {
-        m_savedConsole = rel_csol;
-        rel_csol = this;
         g_pfnErrorExit = &RecordExit;
-        g_exitStatuses.clear();
+        ExitStatuses().clear();
         g_fNoErrorWindow = true;  // the window's text would go to stderr
         Reset();
     }
@@ -54,7 +47,6 @@ protected:
         FINALIZE_Object_Main();
         g_fNoErrorWindow = false;
         g_pfnErrorExit = std::exit;
-        rel_csol = m_savedConsole;
     }
 
     static void Reset()
@@ -73,24 +65,8 @@ protected:
         New_Room = -1;
     }
 
-    bool Create(const wchar_t*, bool) override { return true; }
-    void Output(const char* format, ...) override
-    {
-        va_list args;
-        va_start(args, format);
-        va_list measure;
-        va_copy(measure, args);
-        std::string text(static_cast<size_t>(std::vsnprintf(nullptr, 0, format, measure)), '\0');
-        va_end(measure);
-        std::vsnprintf(text.data(), text.size() + 1, format, args);
-        va_end(args);
-        m_lines.push_back(text);
-    }
-
-    std::vector<std::string> m_lines;
-
 private:
-    tagIConsole* m_savedConsole = nullptr;
+    test_support::ConsoleRoute m_release{rel_csol, *this};
 };
 
 TEST_F(ErrorReportTest, FatalErrorInStepEventGivesTheWholeReport)
@@ -116,7 +92,7 @@ TEST_F(ErrorReportTest, FatalErrorInStepEventGivesTheWholeReport)
                                "called from - scr_hit_test (line 27)\n"
                                "called from - scr_attack (line 0)\n"
                                "called from - obj_fighter_step\n";
-    EXPECT_EQ(m_lines, std::vector<std::string>{"ERROR!!! :: " + report + "\n"});
+    EXPECT_EQ(lines, std::vector<std::string>{"ERROR!!! :: " + report + "\n"});
     ASSERT_NE(Display_Error_Message, nullptr);
     EXPECT_EQ(std::string(Display_Error_Message->get()), report);
     EXPECT_TRUE(Display_Error_Occurred);
@@ -149,8 +125,8 @@ TEST_P(ErrorReportHeader, HeaderOfTheContext)
     std::string header = c.header;
     const size_t mark = header.find("%T");
     if (mark != std::string::npos) header.replace(mark, 2, TimeLine_Name(7));
-    ASSERT_EQ(m_lines.size(), 1u);
-    EXPECT_EQ(m_lines[0], "ERROR!!! :: " + kHashes + "\n" + header + "\n" + kHashes + "\n" + kDashes + "\n\n");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "ERROR!!! :: " + kHashes + "\n" + header + "\n" + kHashes + "\n" + kDashes + "\n\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -176,8 +152,8 @@ TEST_F(ErrorReportTest, HeaderKeepsAtMost32766Characters)
     g_ShaderErrorName = "";
     const std::string message(40000, 'x');
     Error_Show_Action(message.c_str(), true);
-    ASSERT_EQ(m_lines.size(), 1u);
-    const std::string& line = m_lines[0];
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string& line = lines[0];
     const size_t start = line.find('\n') + 1;
     const size_t end = line.find("\n" + kHashes, start);
     EXPECT_EQ(end - start, 32766u);
@@ -214,7 +190,7 @@ TEST_F(ErrorReportTest, NoErrorsLogsNonFatalAndGoesOn)
     Error_Show("first", false);
     Error_Show("second", false);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // no window
-    EXPECT_EQ(m_lines, (std::vector<std::string>{"ERROR!!! :: first\n", "ERROR!!! :: second\n"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"ERROR!!! :: first\n", "ERROR!!! :: second\n"}));
     ASSERT_NE(Display_Error_Message, nullptr);
     EXPECT_STREQ(Display_Error_Message->get(), "second");
     EXPECT_FALSE(aborterror);
@@ -230,10 +206,10 @@ TEST_F(ErrorReportTest, AfterTheGameEndedFurtherErrorsAreDropped)
 {
     Error_Show("ends it", true);
     ASSERT_TRUE(aborterror);
-    m_lines.clear();
+    lines.clear();
     Error_Show("too late", false);
     Error_Show_Action("also too late", true);
-    EXPECT_TRUE(m_lines.empty());
+    EXPECT_TRUE(lines.empty());
     EXPECT_STREQ(Display_Error_Message->get(), "ends it");
 }
 
@@ -245,8 +221,8 @@ TEST_F(ErrorReportTest, SuppressedErrorsOnlyRaiseTheFlag)
     Code_Error_Occured = false;
     VMError(nullptr, "hidden %d", 2);
     EXPECT_TRUE(Code_Error_Occured);
-    EXPECT_TRUE(m_lines.empty());
-    EXPECT_TRUE(g_exitStatuses.empty());
+    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(ExitStatuses().empty());
     EXPECT_FALSE(aborterror);
 }
 
@@ -255,11 +231,11 @@ TEST_F(ErrorReportTest, FatalErrorsLeaveWithTheirStatus)
     QXError("engine %s", "fault");
     aborterror = false;
     VMError(nullptr, "interpreter %s", "fault");
-    EXPECT_EQ(g_exitStatuses, (std::vector<int>{1, -1}));
-    ASSERT_EQ(m_lines.size(), 2u);
-    EXPECT_NE(m_lines[0].find("FATAL ERROR in\naction number 1\n"), std::string::npos);
-    EXPECT_NE(m_lines[0].find(":\n\n\nengine fault\n"), std::string::npos);
-    EXPECT_NE(m_lines[1].find(":\n\n\ninterpreter fault\n"), std::string::npos);
+    EXPECT_EQ(ExitStatuses(), (std::vector<int>{1, -1}));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("FATAL ERROR in\naction number 1\n"), std::string::npos);
+    EXPECT_NE(lines[0].find(":\n\n\nengine fault\n"), std::string::npos);
+    EXPECT_NE(lines[1].find(":\n\n\ninterpreter fault\n"), std::string::npos);
     EXPECT_TRUE(Code_Error_Occured);  // VMError sets it
 }
 
@@ -267,7 +243,7 @@ TEST_F(ErrorReportTest, LaunchedFromTheToolEndsTheGameNotTheProcess)
 {
     g_bLaunchedFromPlayer = true;
     VMError(nullptr, "%s", "stop");
-    EXPECT_TRUE(g_exitStatuses.empty());
+    EXPECT_TRUE(ExitStatuses().empty());
     EXPECT_EQ(New_Room, -100);
     EXPECT_TRUE(aborterror);
 }
@@ -307,7 +283,7 @@ TEST_P(ErrorReportCompile, LineAndPosition)
     ASSERT_NE(Code_Error_String, nullptr);
     EXPECT_STREQ(Code_Error_String->get(), c.expected);
     EXPECT_TRUE(Code_Error_Occured);
-    EXPECT_TRUE(m_lines.empty());  // recorded, not shown
+    EXPECT_TRUE(lines.empty());  // recorded, not shown
 
     // Only the first compile error is recorded.
     Code_Report_Error(&code, 0, "second");

@@ -3,8 +3,6 @@
 // object.
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "runtime/object.h"
 #include "value/array_class.h"
 #include "value/console.h"
+#include "recording_console.h"
 
 namespace {
 
@@ -171,24 +170,8 @@ TEST_F(HandledListTest, ChangingAndDeactivatingInstancesOfTheObject)
 }
 
 // Records the debug console's lines.
-class DebugLines : public tagIConsole {
-public:
-    DebugLines() : m_saved(dbg_csol) { dbg_csol = this; }
-    ~DebugLines() override { dbg_csol = m_saved; }
-    bool Create(const wchar_t*, bool) override { return true; }
-    void Output(const char* format, ...) override
-    {
-        char text[256];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(text, sizeof text, format, args);
-        va_end(args);
-        lines.push_back(text);
-    }
-    std::vector<std::string> lines;
-
-private:
-    tagIConsole* m_saved;
+class DebugLines : public test_support::RecordingConsole {
+    test_support::ConsoleRoute m_route{dbg_csol, *this};
 };
 
 TEST_F(HandledListTest, CheckInstancesReportsTheCount)

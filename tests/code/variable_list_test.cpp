@@ -2,8 +2,6 @@
 // id, name and value, the console dump of values.
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 
 #include "code/variable_list.h"
@@ -12,6 +10,7 @@
 #include "value/console.h"
 #include "value/ref_string.h"
 #include "value/rvalue.h"
+#include "recording_console.h"
 
 namespace {
 
@@ -24,30 +23,12 @@ RValue Real(double d)
     return v;
 }
 
-class TextConsole : public tagIConsole {
-public:
-    bool Create(const wchar_t*, bool) override { return true; }
-    void Output(const char* format, ...) override
-    {
-        va_list args;
-        va_start(args, format);
-        va_list measure;
-        va_copy(measure, args);
-        std::string piece(static_cast<size_t>(std::vsnprintf(nullptr, 0, format, measure)), '\0');
-        va_end(measure);
-        std::vsnprintf(piece.data(), piece.size() + 1, format, args);
-        va_end(args);
-        text += piece;
-    }
-    std::string text;
-};
-
 std::string Printed(RValue v)
 {
-    TextConsole con;
+    test_support::RecordingConsole con;
     OutputValue(&con, &v);
     FREE_RValue(&v);
-    return con.text;
+    return con.Text();
 }
 
 size_t Occurrences(const std::string& text, const std::string& piece)
@@ -122,10 +103,10 @@ TEST_F(VariableListTest, TheLaterOfTwoEqualKeysIsFoundAndDumpedFirst)
     list.Init(8);  // an existing entry is left alone
     EXPECT_EQ(list.m_count, 2);
     EXPECT_EQ(list.Find(8), second);
-    TextConsole con;
+    test_support::RecordingConsole con;
     list.Dump(con);
     const std::string name = Code_Variable_Find_Name(nullptr, VARIABLE_SCOPE_INSTANCE, 8);
-    EXPECT_EQ(con.text, name + "(8) = 2\n" + name + "(8) = 1\n");
+    EXPECT_EQ(con.Text(), name + "(8) = 2\n" + name + "(8) = 1\n");
 }
 
 TEST_F(VariableListTest, DumpNamesIdsAndStringKeys)
@@ -138,13 +119,13 @@ TEST_F(VariableListTest, DumpNamesIdsAndStringKeys)
     list.Add(named);
     EXPECT_EQ(list.Find("title"), named);
     EXPECT_EQ(list.Find("titles"), nullptr);
-    TextConsole con;
+    test_support::RecordingConsole con;
     list.Dump(con);
     // Buckets in order: the id's bucket (id & 3 = 0) before the name's.
     const std::string idLine = "speed_bonus(" + std::to_string(id) + ") = 2.500000\n";
-    EXPECT_NE(con.text.find(idLine), std::string::npos);
-    EXPECT_NE(con.text.find("title = \"hi\"\n"), std::string::npos);
-    EXPECT_EQ(con.text.size(), idLine.size() + std::string("title = \"hi\"\n").size());
+    EXPECT_NE(con.Text().find(idLine), std::string::npos);
+    EXPECT_NE(con.Text().find("title = \"hi\"\n"), std::string::npos);
+    EXPECT_EQ(con.Text().size(), idLine.size() + std::string("title = \"hi\"\n").size());
 }
 
 TEST_F(VariableListTest, ValueKeysMatchByValue)

@@ -3,7 +3,6 @@
 // names in the game data.
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,16 +17,17 @@
 #include "runtime/game_data.h"
 #include "value/array_class.h"
 #include "value/console.h"
+#include "recording_console.h"
 
 namespace {
 
 constexpr const char* kUnknown = "<unknown variable>";
 
-std::vector<int> g_exitStatuses;
+using test_support::ExitStatuses;
 
 void RecordExit(int status)
 {
-    g_exitStatuses.push_back(status);
+    test_support::RecordExit(status);
     aborterror = false;
 }
 
@@ -198,16 +198,14 @@ TEST_F(VariableNamesTest, FlatListAddsEachNameOnce)
 }
 
 // Game data holding names, and a local-name block built after them.
-class VariableNamesLocalTest : public VariableNamesTest, public tagIConsole {
+class VariableNamesLocalTest : public VariableNamesTest {
 protected:
     void SetUp() override
     {
         VariableNamesTest::SetUp();
-        m_savedConsole = rel_csol;
-        rel_csol = this;
         g_pfnErrorExit = &RecordExit;
         g_fNoErrorWindow = true;
-        g_exitStatuses.clear();
+        ExitStatuses().clear();
     }
 
     void TearDown() override
@@ -217,7 +215,6 @@ protected:
         g_fNoErrorWindow = false;
         g_pfnErrorExit = std::exit;
         aborterror = false;
-        rel_csol = m_savedConsole;
         VariableNamesTest::TearDown();
     }
 
@@ -253,14 +250,11 @@ protected:
         return block;
     }
 
-    bool Create(const wchar_t*, bool) override { return true; }
-    void Output(const char*, ...) override { ++m_reports; }
-
     std::vector<unsigned char> m_data = std::vector<unsigned char>(16, 0);  // offset 0 means no name
-    int m_reports = 0;
+    test_support::RecordingConsole m_console;  // the release console: one line a report
 
 private:
-    tagIConsole* m_savedConsole = nullptr;
+    test_support::ConsoleRoute m_route{rel_csol, m_console};
 };
 
 TEST_F(VariableNamesLocalTest, LocalNamesByPositionPerFunction)
@@ -275,7 +269,7 @@ TEST_F(VariableNamesLocalTest, LocalNamesByPositionPerFunction)
         EXPECT_STREQ(Variable_GetName_Scope("scr_idle", scope, 100000), kUnknown);
         EXPECT_STREQ(Variable_GetName_Scope("scr_none", scope, 100000), kUnknown);
     }
-    EXPECT_EQ(m_reports, 0);
+    EXPECT_EQ(m_console.lines.size(), 0u);
 
     // A new block replaces the lists.
     std::vector<unsigned char> block;
@@ -306,8 +300,8 @@ TEST_P(VariableNamesBadLocalBlock, IsRefusedAndKeepsThePreviousLists)
     if (c.dropNameEnd) m_data.pop_back();
 
     EXPECT_FALSE(Read(block, block.size() - c.cutBytes));
-    EXPECT_EQ(m_reports, 1);
-    EXPECT_EQ(g_exitStatuses, std::vector<int>{1});  // a load error is fatal
+    EXPECT_EQ(m_console.lines.size(), 1u);
+    EXPECT_EQ(ExitStatuses(), std::vector<int>{1});  // a load error is fatal
     EXPECT_EQ(g_numFunctionsForLocalVars, 2);
     EXPECT_EQ(Name(Variable_GetName_Scope("scr_move", VARIABLE_SCOPE_LOCAL, 100001)), "dy");
 }

@@ -3,7 +3,6 @@
 // and malformed chunks refused without a write outside the buffer.
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,33 +28,16 @@
 #include "runtime/options.h"
 #include "runtime/room_change.h"
 #include "value/console.h"
+#include "recording_console.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::vector<int> g_exits;
-void RecordExit(int status)
-{
-    g_exits.push_back(status);
-}
+using test_support::ExitStatuses;
+using test_support::RecordExit;
 
 void NoOp(RValue&, CInstance*, CInstance*, int, RValue*) {}
-
-class Lines : public tagIConsole {
-public:
-    bool Create(const wchar_t*, bool) override { return true; }
-    void Output(const char* format, ...) override
-    {
-        char text[4096];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(text, sizeof text, format, args);
-        va_end(args);
-        all += text;
-    }
-    std::string all;
-};
 
 uint32_t U32(const Bytes& f, size_t at)
 {
@@ -135,15 +117,9 @@ class CodeChunksTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_saved[0] = init_csol;
-        m_saved[1] = dbg_csol;
-        m_saved[2] = rel_csol;
-        init_csol = &m_init;
-        dbg_csol = &m_dbg;
-        rel_csol = &m_rel;
         g_pfnErrorExit = &RecordExit;
         g_fNoErrorWindow = true;
-        g_exits.clear();
+        ExitStatuses().clear();
         aborterror = false;
         New_Room = -1;
     }
@@ -164,9 +140,6 @@ protected:
         New_Room = -1;
         g_fNoErrorWindow = false;
         g_pfnErrorExit = std::exit;
-        init_csol = m_saved[0];
-        dbg_csol = m_saved[1];
-        rel_csol = m_saved[2];
     }
 
     static Bytes Pack(const std::string& json)
@@ -192,10 +165,12 @@ protected:
         return id;
     }
 
-    Lines m_init, m_dbg, m_rel;
+    test_support::RecordingConsole m_init, m_dbg, m_rel;
 
 private:
-    tagIConsole* m_saved[3] = {};
+    test_support::ConsoleRoute m_initRoute{init_csol, m_init};
+    test_support::ConsoleRoute m_dbgRoute{dbg_csol, m_dbg};
+    test_support::ConsoleRoute m_relRoute{rel_csol, m_rel};
 };
 
 TEST_F(CodeChunksTest, EveryChainOperandHoldsItsIdWithItsFlags)
@@ -204,9 +179,9 @@ TEST_F(CodeChunksTest, EveryChainOperandHoldsItsIdWithItsFlags)
         SCOPED_TRACE(newer ? "newer layout" : "older layout");
         Bytes f = Pack(Description(newer));
         RegisterProbes();
-        ASSERT_TRUE(GetResolution(f.data(), static_cast<int>(f.size()))) << m_dbg.all << m_rel.all;
-        ASSERT_TRUE(LoadGameData(f.data(), static_cast<unsigned>(f.size()))) << m_dbg.all << m_rel.all;
-        EXPECT_TRUE(g_exits.empty());
+        ASSERT_TRUE(GetResolution(f.data(), static_cast<int>(f.size()))) << m_dbg.Text() << m_rel.Text();
+        ASSERT_TRUE(LoadGameData(f.data(), static_cast<unsigned>(f.size()))) << m_dbg.Text() << m_rel.Text();
+        EXPECT_TRUE(ExitStatuses().empty());
 
         // Where the packer put each entry's words: behind its entry (older)
         // or at the entry's self-relative offset (newer).
@@ -270,9 +245,9 @@ TEST_F(CodeChunksTest, InstanceCountZeroRegistersTwoAndArgumentsIsAnInstanceName
         "variables": [{"name": "arguments", "refs": [{"code": "c", "at": 0}]}],
         "variable_counts": {"globals": 0, "instances": 0, "locals": 3}})");
     ASSERT_EQ(U32(f, BodyOf(f, "VARI") + 4), 0u);
-    ASSERT_TRUE(GetResolution(f.data(), static_cast<int>(f.size()))) << m_dbg.all;
+    ASSERT_TRUE(GetResolution(f.data(), static_cast<int>(f.size()))) << m_dbg.Text();
     EXPECT_EQ(g_nInstanceVariables, 2);
-    EXPECT_NE(m_init.all.find("got 0 global variables\ngot 2 instance variables\ngot 3 local variables\n"),
+    EXPECT_NE(m_init.Text().find("got 0 global variables\ngot 2 instance variables\ngot 3 local variables\n"),
               std::string::npos);
     uint32_t entry;
     std::memcpy(&entry, &g_ppQXCode[0], 4);
@@ -353,22 +328,22 @@ TEST_F(CodeChunksTest, MalformedChainsAreRefusedAndNothingIsWritten)
         Bytes f = good;
         c.spoil(f);
         const Bytes before = f;
-        m_dbg.all.clear();
-        m_rel.all.clear();
-        g_exits.clear();
+        m_dbg.lines.clear();
+        m_rel.lines.clear();
+        ExitStatuses().clear();
         RegisterProbes();
         const bool scanned = GetResolution(f.data(), static_cast<int>(f.size()));
         EXPECT_EQ(scanned, !c.refusedByPreScan);
         if (scanned) {
             EXPECT_FALSE(LoadGameData(f.data(), static_cast<unsigned>(f.size())));
         }
-        const std::string said = m_dbg.all + m_rel.all;
+        const std::string said = m_dbg.Text() + m_rel.Text();
         EXPECT_NE(said.find(c.message), std::string::npos) << said;
         if (c.refusedByPreScan) {
             EXPECT_EQ(f, before);  // no operand was patched
         }
         const bool unknownName = std::string(c.message).find("Unable to find") != std::string::npos;
-        EXPECT_EQ(g_exits, unknownName ? std::vector<int>{1} : std::vector<int>{});
+        EXPECT_EQ(ExitStatuses(), unknownName ? std::vector<int>{1} : std::vector<int>{});
         FINALIZE_Game_File();
         FINALIZE_Code_Function();
         FINALIZE_Code_Variable();
@@ -396,7 +371,7 @@ TEST_F(DebugFileTest, FoundBesideTheGameFileAndRead)
     std::fwrite(debug.data(), 1, debug.size(), out);
     std::fclose(out);
 
-    ASSERT_TRUE(LoadDebugFile(gamePath.c_str())) << m_dbg.all;
+    ASSERT_TRUE(LoadDebugFile(gamePath.c_str())) << m_dbg.Text();
     std::filesystem::remove_all(dir);
     EXPECT_STREQ(g_pGameDBGName, (dir / "game.qxdebug").c_str());
     ASSERT_EQ(g_pDEBUGBaseAddress, g_pDebugFile);
@@ -411,12 +386,12 @@ TEST_F(DebugFileTest, FoundBesideTheGameFileAndRead)
     ASSERT_EQ(g_DebugInstNameCount, 2);
     std::memcpy(&record, &g_ppDebugInstNames[1], 4);
     EXPECT_STREQ(reinterpret_cast<const char*>(g_pDEBUGBaseAddress + U32(d, record)), "inst_100002");
-    EXPECT_NE(m_init.all.find("Process Chunk: SCPT"), std::string::npos);
+    EXPECT_NE(m_init.Text().find("Process Chunk: SCPT"), std::string::npos);
 
     // No debug file beside a game file is no error.
     EXPECT_FALSE(LoadDebugFile("/nonexistent/game.ios"));
     EXPECT_EQ(g_ppDebugInfo, nullptr);
-    EXPECT_EQ(m_dbg.all, "");
+    EXPECT_EQ(m_dbg.Text(), "");
 }
 
 TEST(DebugFileName, TakesTheExtensionOfTheLastPathComponent)
@@ -468,9 +443,9 @@ TEST_F(DebugFileTest, MalformedDebugFilesAreRefused)
         SCOPED_TRACE(c.name);
         Bytes f = good;
         c.spoil(f);
-        m_dbg.all.clear();
+        m_dbg.lines.clear();
         EXPECT_FALSE(LoadDebugInfo(f.data(), static_cast<unsigned>(f.size())));
-        EXPECT_NE(m_dbg.all.find(c.message), std::string::npos) << m_dbg.all;
+        EXPECT_NE(m_dbg.Text().find(c.message), std::string::npos) << m_dbg.Text();
         EXPECT_EQ(g_ppDebugInfo, nullptr);
         EXPECT_EQ(g_ppDebugScript, nullptr);
         EXPECT_EQ(g_ppDebugInstNames, nullptr);

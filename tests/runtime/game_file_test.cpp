@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -29,31 +28,13 @@
 #include "runtime/options.h"
 #include "runtime/run_config.h"
 #include "value/console.h"
+#include "recording_console.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class RecordingConsole : public tagIConsole {
-public:
-    bool Create(const wchar_t*, bool) override { return true; }
-    void Output(const char* format, ...) override
-    {
-        char text[4096];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(text, sizeof text, format, args);
-        va_end(args);
-        lines.push_back(text);
-    }
-    std::string Text() const
-    {
-        std::string all;
-        for (const std::string& line : lines) all += line;
-        return all;
-    }
-    std::vector<std::string> lines;
-};
+using test_support::RecordingConsole;
 
 uint32_t U32(const Bytes& f, size_t at)
 {
@@ -155,14 +136,6 @@ private:
 
 class GameFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_savedInit = init_csol;
-        m_savedDbg = dbg_csol;
-        init_csol = &m_init;
-        dbg_csol = &m_dbg;
-    }
-
     void TearDown() override
     {
         FINALIZE_Game_File();
@@ -177,8 +150,6 @@ protected:
         g_SteamWorkshop = false;
         g_fInAWindow = false;
         g_bLaunchedFromPlayer = false;
-        init_csol = m_savedInit;
-        dbg_csol = m_savedDbg;
     }
 
     // Start-up's two steps on the file, as the runner takes them.
@@ -201,8 +172,8 @@ protected:
     RecordingConsole m_dbg;
 
 private:
-    tagIConsole* m_savedInit = nullptr;
-    tagIConsole* m_savedDbg = nullptr;
+    test_support::ConsoleRoute m_initRoute{init_csol, m_init};
+    test_support::ConsoleRoute m_dbgRoute{dbg_csol, m_dbg};
 };
 
 const char kFullGame[] = R"({
@@ -238,7 +209,7 @@ TEST_F(GameFileTest, WalkProcessesEveryChunkInFileOrder)
         // Audio groups belong to the sound engine only.
         const bool recorded = c.tag != "GEN8" && c.tag != "OPTN" && c.tag != "LANG" && c.tag != "TPAG" &&
                               c.tag != "TXTR" && c.tag != "GLOB" && c.tag != "STRG" && c.tag != "CODE" &&
-                              c.tag != "VARI" && c.tag != "FUNC" && c.length != 0 &&
+                              c.tag != "VARI" && c.tag != "FUNC" && c.tag != "OBJT" && c.tag != "ROOM" && c.length != 0 &&
                               (c.tag != "AGRP" || g_UseNewAudio);
         if (recorded) deferred.push_back(c.tag);
     }

@@ -233,7 +233,7 @@ TEST_F(GameLoadTest, PreparationRunsEveryStepInOrder)
     ASSERT_TRUE(PrepareGame());
     const std::vector<std::string> expected = {
         "Extension_Prepare() \n", "Code_Constant_Prepare() \n", "Script_Prepare() \n", "TimeLine_Prepare() \n",
-        "Object_Prepare() \n",    "Room_Prepare() \n",          "Sound_Prepare() \n",  "InitGraphics() \n",
+        "Object_Prepare() \n",    "Preparing 0 objects:\n",    "Room_Prepare() \n",          "Sound_Prepare() \n",  "InitGraphics() \n",
         "Finished PrepareGame() \n",
     };
     EXPECT_EQ(m_init.m_lines, expected);

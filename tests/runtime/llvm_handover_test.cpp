@@ -227,7 +227,10 @@ TEST_F(HandoverTest, TestGameIsBoundAndItsFirstRoomsCreationCodeRuns)
     Room_SetCreationCode(g_RoomItems[0], 2);
     Run_Start();
     EXPECT_EQ(s_createRuns, 1);
-    EXPECT_EQ(Run_Room, g_RoomItems[0]);
+    // The game runs in a live copy of the room, not in its template.
+    ASSERT_GE(Run_Room_List.Count(), 1);
+    EXPECT_EQ(Run_Room, Run_Room_List[0]);
+    EXPECT_NE(Run_Room, g_RoomItems[0]);
     EXPECT_EQ(g_pGlobal->m_denseValues[0].kind, static_cast<uint32_t>(VALUE_REAL));
     EXPECT_EQ(g_pGlobal->m_denseValues[0].val, 42.0);
 }

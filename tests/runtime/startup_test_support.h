@@ -5,8 +5,6 @@
 // change is put back to its start values after every test.
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -26,19 +24,12 @@
 #include "shell/console_output.h"
 #include "value/console.h"
 #include "value/memory_manager.h"
+#include "recording_console.h"
 
 namespace startup_test {
 
-inline std::vector<int>& ExitStatuses()
-{
-    static std::vector<int> statuses;
-    return statuses;
-}
-
-inline void RecordExit(int status)
-{
-    ExitStatuses().push_back(status);
-}
+using test_support::ExitStatuses;
+using test_support::RecordExit;
 
 // Puts every global that the command line sets back to its start value and
 // releases the texts it copied.
@@ -92,47 +83,20 @@ inline void ResetRunConfig()
 }
 
 // A console that keeps every text written to it.
-class RecordingConsole : public tagIConsole {
+class RecordingConsole : public test_support::RecordingConsole {
 public:
-    bool Create(const wchar_t*, bool) override { return true; }
-    void Output(const char* format, ...) override
-    {
-        char text[16384];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(text, sizeof text, format, args);
-        va_end(args);
-        m_lines.push_back(text);
-    }
+    RecordingConsole() = default;
+    RecordingConsole(const RecordingConsole&) = delete;
+    RecordingConsole& operator=(const RecordingConsole&) = delete;
 
-    // True when some text written equals `text` exactly.
-    bool Has(const std::string& text) const
-    {
-        for (const std::string& line : m_lines)
-            if (line == text) return true;
-        return false;
-    }
-    // True when some text written contains `part`.
-    bool Contains(const std::string& part) const
-    {
-        for (const std::string& line : m_lines)
-            if (line.find(part) != std::string::npos) return true;
-        return false;
-    }
-
-    std::vector<std::string> m_lines;
+    // Another name for `lines`, as the start-up tests read them.
+    std::vector<std::string>& m_lines = lines;
 };
 
 class StartupFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_savedInit = init_csol;
-        m_savedDbg = dbg_csol;
-        m_savedRel = rel_csol;
-        init_csol = &m_init;
-        dbg_csol = &m_dbg;
-        rel_csol = &m_rel;
         g_pfnErrorExit = &RecordExit;
         ExitStatuses().clear();
         ResetRunConfig();
@@ -142,9 +106,6 @@ protected:
     {
         ResetRunConfig();
         g_pfnErrorExit = std::exit;
-        init_csol = m_savedInit;
-        dbg_csol = m_savedDbg;
-        rel_csol = m_savedRel;
     }
 
     // Every console's texts, in the order of the consoles init, dbg, rel.
@@ -162,9 +123,9 @@ protected:
     RecordingConsole m_rel;
 
 private:
-    tagIConsole* m_savedInit = nullptr;
-    tagIConsole* m_savedDbg = nullptr;
-    tagIConsole* m_savedRel = nullptr;
+    test_support::ConsoleRoute m_initRoute{init_csol, m_init};
+    test_support::ConsoleRoute m_dbgRoute{dbg_csol, m_dbg};
+    test_support::ConsoleRoute m_relRoute{rel_csol, m_rel};
 };
 
 }  // namespace startup_test

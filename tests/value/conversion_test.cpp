@@ -640,10 +640,10 @@ TEST(ConversionErrorReport, LayoutConsoleAndExit)
 {
     ErrorCapture errors;
     QXError("bad %s %d", "thing", 7);
-    ASSERT_EQ(errors.m_lines.size(), 1u);
+    ASSERT_EQ(errors.lines.size(), 1u);
     std::string hashes(92, '#');
     std::string dashes(92, '-');
-    EXPECT_EQ(errors.m_lines[0], "ERROR!!! :: " + hashes +
+    EXPECT_EQ(errors.lines[0], "ERROR!!! :: " + hashes +
                                      "\nFATAL ERROR in\naction number 1\nof Create Event\nfor object <undefined>:\n\n\nbad thing 7\n" +
                                      hashes + "\n" + dashes + "\n\n");
     EXPECT_EQ(ExitStatuses(), std::vector<int>{1});
@@ -659,7 +659,7 @@ TEST(ConversionErrorReport, SuppressedOnlyRaisesTheFlag)
     QXError("hidden");
     g_fSuppressErrors = false;
     EXPECT_TRUE(Code_Error_Occured);
-    EXPECT_TRUE(errors.m_lines.empty());
+    EXPECT_TRUE(errors.lines.empty());
     EXPECT_TRUE(ExitStatuses().empty());
 }
 

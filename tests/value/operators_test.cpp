@@ -593,7 +593,7 @@ TEST(OperatorElementAccess, EdgesOfTheRecord)
     EXPECT_EQ(errors.OnlyMessage(), "first index out of bounds request 1 maximum size is 1");
 
     // A record without rows.
-    errors.m_lines.clear();
+    errors.lines.clear();
     QXRValue empty;
     empty.pRefArray = ARRAY_RefAlloc(&empty);
     empty.kind = VALUE_ARRAY;
@@ -605,7 +605,7 @@ TEST(OperatorElementAccess, EdgesOfTheRecord)
     QXRValue noRecord;
     noRecord.kind = VALUE_ARRAY;
     for (QXRValue* v : {&number, &noRecord}) {
-        errors.m_lines.clear();
+        errors.lines.clear();
         EXPECT_EQ((*v)[0], v);
         EXPECT_EQ(errors.OnlyMessage(), "trying to index variable that is not an array");
     }

@@ -6,8 +6,6 @@
 // block from malloc that AddressSanitizer and LeakSanitizer watch.
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -18,34 +16,29 @@
 #include "value/conversion.h"
 #include "value/memory_manager.h"
 #include "value/rvalue.h"
+#include "recording_console.h"
 
 namespace value_test {
 
-inline std::vector<int>& ExitStatuses()
-{
-    static std::vector<int> statuses;
-    return statuses;
-}
+using test_support::ExitStatuses;
 
 // Stands in for the process exit: records the status and lets the caller
 // go on, as if a fresh game had started.
 inline void RecordExit(int status)
 {
-    ExitStatuses().push_back(status);
+    test_support::RecordExit(status);
     aborterror = false;
     New_Room = -1;
 }
 
 // While alive: errors are caught instead of ending the process, the release
 // console's lines are recorded, and the running built-in is "test_fn".
-class ErrorCapture : public tagIConsole {
+class ErrorCapture : public test_support::RecordingConsole {
 public:
     ErrorCapture()
     {
-        m_savedConsole = rel_csol;
         m_savedFunction = g_pFunction;
         m_savedNoWindow = g_fNoErrorWindow;
-        rel_csol = this;
         g_pfnErrorExit = &RecordExit;
         g_pFunction = &m_function;
         g_fNoErrorWindow = true;  // keep the error window's text off stderr
@@ -55,36 +48,13 @@ public:
     }
     ~ErrorCapture() override
     {
-        rel_csol = m_savedConsole;
         g_pFunction = m_savedFunction;
         g_fNoErrorWindow = m_savedNoWindow;
         aborterror = false;
     }
 
-    bool Create(const wchar_t*, bool) override { return true; }
-    void Output(const char* format, ...) override
-    {
-        char text[40000];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(text, sizeof text, format, args);
-        va_end(args);
-        m_lines.push_back(text);
-    }
-
-    // The messages of the errors reported so far: the text that follows the
-    // report's header, up to the end of its line.
-    std::vector<std::string> Messages() const
-    {
-        std::vector<std::string> messages;
-        for (const std::string& line : m_lines) {
-            size_t start = line.find(":\n\n\n");
-            if (line.rfind("ERROR!!! :: ", 0) != 0 || start == std::string::npos) continue;
-            start += 4;
-            messages.push_back(line.substr(start, line.find('\n', start) - start));
-        }
-        return messages;
-    }
+    // The messages of the errors reported so far.
+    std::vector<std::string> Messages() const { return test_support::ErrorMessages(lines); }
     std::string OnlyMessage() const
     {
         std::vector<std::string> messages = Messages();
@@ -94,11 +64,9 @@ public:
         return count;
     }
 
-    std::vector<std::string> m_lines;
-
 private:
+    test_support::ConsoleRoute m_release{rel_csol, *this};
     RFunction m_function{"test_fn", nullptr, -1, false, -1};
-    tagIConsole* m_savedConsole;
     RFunction* m_savedFunction;
     bool m_savedNoWindow;
 };

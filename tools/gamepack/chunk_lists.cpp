@@ -22,8 +22,6 @@ const ListKey kLists[] = {
     {"shaders", &Description::shaders},
     {"fonts", &Description::fonts},
     {"timelines", &Description::timelines},
-    {"objects", &Description::objects},
-    {"rooms", &Description::rooms},
     {"audio", &Description::audio},
     {"embedded_images", &Description::embeddedImages},
     {"extensions", &Description::extensions},

@@ -28,6 +28,8 @@ void WriteEMBI(Writer& w, const Description& d, Layout& layout);
 void WriteCODE(Writer& w, const Description& d, Layout& layout);
 void WriteVARI(Writer& w, const Description& d, Layout& layout);
 void WriteFUNC(Writer& w, const Description& d, Layout& layout);
+void WriteROOM(Writer& w, const Description& d, Layout& layout);
+void WriteOBJT(Writer& w, const Description& d, Layout& layout);
 // The debug information file, a container of its own.
 void WriteDebugFile(Writer& w, const Description& d);
 // A list chunk with no entries: a single count word of 0.

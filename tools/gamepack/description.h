@@ -148,6 +148,74 @@ struct DebugDescription {
     std::vector<std::string> instances;
 };
 
+// An event of an object: its type (0 .. 14), number and the code index
+// its action runs.
+struct ObjectEvent {
+    int32_t type = 0;
+    int32_t number = 0;
+    int32_t code = 0;
+};
+
+// An object; parent, sprite and mask are indexes (-1 none).
+struct GameObject {
+    std::string name;
+    int32_t parent = -1;
+    int32_t sprite = -1;
+    int32_t mask = -1;
+    int32_t depth = 0;
+    bool visible = true, solid = false, persistent = false;
+    std::vector<ObjectEvent> events;
+};
+
+// A room: its properties, up to eight legacy backgrounds and views, the
+// instances and tiles it places, in the record's own terms.
+struct RoomBackground {
+    bool visible = false, foreground = false;
+    int32_t index = -1, x = 0, y = 0;
+    bool htiled = true, vtiled = true;
+    int32_t hspeed = 0, vspeed = 0;
+    bool stretch = false;
+};
+
+struct RoomView {
+    bool visible = false;
+    int32_t xview = 0, yview = 0, wview = 640, hview = 480;
+    int32_t xport = 0, yport = 0, wport = 640, hport = 480;
+    int32_t hborder = 32, vborder = 32, hspeed = -1, vspeed = -1, object = -1;
+};
+
+struct RoomInstance {
+    int32_t x = 0, y = 0, object = 0, id = 0, creationCode = -1;
+    float xscale = 1.0f, yscale = 1.0f;
+    uint32_t colour = 0xFFFFFFFF;
+    float angle = 0.0f;
+    int32_t preCreateCode = -1;
+};
+
+struct RoomTile {
+    int32_t x = 0, y = 0, background = 0, left = 0, top = 0, width = 0, height = 0, depth = 0, id = 0;
+    float xscale = 1.0f, yscale = 1.0f;
+    uint32_t colour = 0xFFFFFFFF;
+};
+
+struct Room {
+    std::string name;
+    bool hasCaption = false;
+    std::string caption;
+    int32_t width = 640, height = 480, speed = 30;
+    bool persistent = false;
+    uint32_t colour = 0xC0C0C0;
+    bool showColour = true;
+    int32_t creationCode = -1;
+    bool enableViews = false, clearViewBackground = false, clearDisplayBuffer = true;
+    bool physics = false;
+    float gravityX = 0.0f, gravityY = 10.0f, pixToMeters = 0.1f;
+    std::vector<RoomBackground> backgrounds;
+    std::vector<RoomView> views;
+    std::vector<RoomInstance> instances;
+    std::vector<RoomTile> tiles;
+};
+
 struct Description {
     Header header;
     Options options;
@@ -156,10 +224,12 @@ struct Description {
     std::vector<TexturePage> texturePages;
     std::vector<TextureItem> textureItems;
     std::vector<int32_t> globalScripts;
-    EmptyList sounds, audioGroups, sprites, backgrounds, paths, scripts, shaders, fonts, timelines, objects, rooms,
+    EmptyList sounds, audioGroups, sprites, backgrounds, paths, scripts, shaders, fonts, timelines,
         audio, embeddedImages, extensions;
     ByteCode byteCode;
     DebugDescription debug;
+    std::vector<GameObject> objects;
+    std::vector<Room> rooms;
 };
 
 // Section readers; each reads its top-level key (when present) and checks
@@ -172,6 +242,10 @@ void ParseTexturePages(JsonObject& top, const std::string& baseDir, Description&
 void ParseTextureItems(JsonObject& top, Description& d);
 void ParseGlobalScripts(JsonObject& top, Description& d);
 void ParseEmptyLists(JsonObject& top, Description& d);
+void ParseObjects(JsonObject& top, Description& d);
+// Reads "rooms"; raises the header's last instance and tile ids to the
+// highest ids the rooms use.
+void ParseRooms(JsonObject& top, Description& d);
 // code, variables, variable_counts, functions, local_names, then debug.
 void ParseByteCode(JsonObject& top, Description& d);
 void ParseDebug(JsonObject& top, Description& d);

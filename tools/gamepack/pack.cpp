@@ -27,6 +27,8 @@ void ParseDescription(const std::string& jsonText, const std::string& baseDir, D
     ParseTextureItems(top, d);
     ParseGlobalScripts(top, d);
     ParseEmptyLists(top, d);
+    ParseObjects(top, d);
+    ParseRooms(top, d);
     ParseByteCode(top, d);
     ParseDebug(top, d);
     top.Finish();
@@ -52,8 +54,8 @@ static void WriteAll(Writer& w, const Description& d)
     WriteEmptyList(w, "SHDR");
     WriteFONT(w, d, layout);
     WriteEmptyList(w, "TMLN");
-    WriteEmptyList(w, "OBJT");
-    WriteEmptyList(w, "ROOM");
+    WriteOBJT(w, d, layout);
+    WriteROOM(w, d, layout);
     WriteTPAG(w, d, layout);
     WriteTXTR(w, d, layout);
     WriteEmptyList(w, "AUDO");

@@ -1,0 +1,259 @@
+#include "headless_harness.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "code/builtin_variables.h"
+#include "code/variable_access.h"
+#include "gamepack.h"
+#include "object/object_base.h"
+#include "runtime/command_line.h"
+#include "runtime/instance.h"
+#include "runtime/llvm_handover.h"
+#include "runtime/main_loop.h"
+#include "runtime/run_config.h"
+#include "runtime/run_state.h"
+#include "runtime/stack_trace.h"
+#include "runtime/startup.h"
+#include "shell/shell_main.h"
+#include "value/array.h"
+#include "value/random.h"
+#include "value/rvalue.h"
+
+namespace harness {
+
+namespace {
+
+// The compiled game handed over through the hook: the tables live here
+// while the game runs.
+struct HandedOverGame {
+    std::vector<ZVLFuncEntry> code;
+    std::vector<SLLVMVar> vars;
+    std::vector<SLLVMVar*> varTable;  // null-terminated
+    SLLVMFunc* funcTable[1] = {nullptr};
+    SQXStackTrace* stackHead = nullptr;
+};
+HandedOverGame g_game;
+
+void HarnessInitLLVM(SLLVMVars* vars)
+{
+    const int32_t slots = static_cast<int32_t>(g_game.vars.size());
+    vars->pWadData = nullptr;
+    vars->nWadLength = 0;
+    vars->nGlobals = slots;
+    vars->nInstances = slots;
+    vars->nCode = static_cast<int32_t>(g_game.code.size());
+    vars->ppVars = g_game.varTable.data();
+    vars->ppFuncs = g_game.funcTable;
+    vars->pCode = g_game.code.empty() ? nullptr : g_game.code.data();
+    vars->ppStackTrace = &g_game.stackHead;
+}
+
+void SetReal(RValue& value, double d)
+{
+    FREE_RValue(&value);
+    value.kind = VALUE_REAL;
+    value.flags = 0;
+    value.val = d;
+}
+
+double ReadReal(const RValue& value)
+{
+    return KIND_RValue(&value) == VALUE_REAL ? value.val : std::nan("");
+}
+
+int g_gameCount = 0;
+
+}  // namespace
+
+HeadlessGame::~HeadlessGame()
+{
+    Stop();
+}
+
+bool HeadlessGame::Start(const GameSetup& setup)
+{
+    namespace fs = std::filesystem;
+    std::vector<uint8_t> bytes;
+    if (!gamepack::PackJson(setup.json, fs::temp_directory_path().string(), bytes, m_error)) return false;
+    m_path = (fs::temp_directory_path() /
+              ("headless_" + std::to_string(::getpid()) + "_" + std::to_string(++g_gameCount) + ".ios"))
+                 .string();
+    std::ofstream(m_path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                  static_cast<std::streamsize>(bytes.size()));
+
+    g_game.code = setup.code;
+    g_game.vars.clear();
+    for (size_t i = 0; i < setup.variables.size(); ++i)
+        g_game.vars.push_back({setup.variables[i].c_str(), static_cast<int32_t>(i)});
+    // The names must outlive the run: the game keeps its own copy of them.
+    m_names = setup.variables;
+    for (size_t i = 0; i < m_names.size(); ++i) g_game.vars[i].pName = m_names[i].c_str();
+    g_game.varTable.clear();
+    for (SLLVMVar& var : g_game.vars) g_game.varTable.push_back(&var);
+    g_game.varTable.push_back(nullptr);
+    g_pfnInitLLVM = HarnessInitLLVM;
+
+    // The runner's own start: the command line, then both start-up phases.
+    m_arguments = {"runner", "-game", m_path};
+    m_arguments.insert(m_arguments.end(), setup.arguments.begin(), setup.arguments.end());
+    m_argv.clear();
+    for (std::string& argument : m_arguments) m_argv.push_back(argument.data());
+    m_argv.push_back(nullptr);
+    g_argc = static_cast<int>(m_arguments.size());
+    g_argv = m_argv.data();
+    std::vector<char> line(4096, '\0');
+    for (size_t i = 1; i < m_arguments.size(); ++i)
+        AppendCommandLineArgument(line.data(), static_cast<int>(line.size()), m_arguments[i].c_str());
+    ProcessCommandLine(line.data());
+
+    // No window, and frames that do not wait for their time budget.
+    g_fDisableWindow = true;
+    g_bRoomSpeedSync = false;
+    g_ReStart = false;
+    g_bGetResolution = true;
+    m_started = true;
+    m_frame = 0;
+    bool ok = Mac_Startup();
+    if (ok) ok = BeginToEnd();
+    if (!ok) {
+        m_error = "the runner could not start the game";
+        return false;
+    }
+    InitRandom(setup.seed);
+    return true;
+}
+
+int HeadlessGame::RunFrames(int n)
+{
+    int ran = 0;
+    while (ran < n && m_started && Run_Running) {
+        ApplyKeys();
+        Mac_Process();
+        ++m_frame;
+        ++ran;
+    }
+    return ran;
+}
+
+void HeadlessGame::Stop()
+{
+    if (!m_started) return;
+    m_started = false;
+    Run_Running = false;
+    Mac_End();
+    FreeCommandLine();
+    g_argc = 0;
+    g_argv = nullptr;
+    g_pfnInitLLVM = nullptr;
+    g_bRoomSpeedSync = true;
+    g_fDisableWindow = false;
+    g_game = HandedOverGame{};
+    std::error_code ignored;
+    std::filesystem::remove(m_path, ignored);
+}
+
+bool HeadlessGame::Running() const
+{
+    return m_started && Run_Running;
+}
+
+void HeadlessGame::PressKey(int frame, int key)
+{
+    m_keys.push_back({frame, key, true});
+}
+
+void HeadlessGame::ReleaseKey(int frame, int key)
+{
+    m_keys.push_back({frame, key, false});
+}
+
+bool HeadlessGame::KeyDown(int key) const
+{
+    return std::find(m_down.begin(), m_down.end(), key) != m_down.end();
+}
+
+void HeadlessGame::ApplyKeys()
+{
+    for (const KeyEvent& event : m_keys) {
+        if (event.frame != m_frame) continue;
+        auto at = std::find(m_down.begin(), m_down.end(), event.key);
+        if (event.down && at == m_down.end()) m_down.push_back(event.key);
+        if (!event.down && at != m_down.end()) m_down.erase(at);
+    }
+}
+
+int HeadlessGame::VariableId(const std::string& name) const
+{
+    for (const SLLVMVar& var : g_game.vars)
+        if (name == var.pName) return var.val;
+    return Variable_BuiltIn_Find(name.c_str());
+}
+
+double HeadlessGame::InstanceReal(int target, const std::string& name) const
+{
+    const int id = VariableId(name);
+    if (id < 0) return std::nan("");
+    RValue result;
+    SET_Undefined(&result);
+    const bool ok = Variable_GetValue(target, id, ARRAY_INDEX_NO_INDEX, &result);
+    const double value = ok ? ReadReal(result) : std::nan("");
+    FREE_RValue(&result);
+    return value;
+}
+
+double HeadlessGame::GlobalReal(const std::string& name) const
+{
+    // A game variable lives in the global object's slot of the same number.
+    for (size_t i = 0; i < g_game.vars.size(); ++i)
+        if (name == g_game.vars[i].pName) return GlobalSlot(static_cast<int>(i));
+    const int id = VariableId(name);
+    if (id < 0) return std::nan("");
+    RValue result;
+    SET_Undefined(&result);
+    const bool ok = Variable_GetValue_Direct(g_pGlobal, id, ARRAY_INDEX_NO_INDEX, &result);
+    const double value = ok ? ReadReal(result) : std::nan("");
+    FREE_RValue(&result);
+    return value;
+}
+
+namespace {
+
+// The object's value of game variable slot `slot`, made when missing; null
+// without an object or for a negative slot.
+RValue* SlotRef(QXObjectBase* object, int slot)
+{
+    if (object == nullptr || slot < 0) return nullptr;
+    return object->InternalGetQXVarRef(slot);
+}
+
+}  // namespace
+
+double Slot(CInstance* instance, int slot)
+{
+    RValue* value = SlotRef(instance, slot);
+    return value != nullptr ? ReadReal(*value) : std::nan("");
+}
+
+void SetSlot(CInstance* instance, int slot, double value)
+{
+    if (RValue* ref = SlotRef(instance, slot)) SetReal(*ref, value);
+}
+
+double GlobalSlot(int slot)
+{
+    RValue* value = SlotRef(g_pGlobal, slot);
+    return value != nullptr ? ReadReal(*value) : std::nan("");
+}
+
+void SetGlobalSlot(int slot, double value)
+{
+    if (RValue* ref = SlotRef(g_pGlobal, slot)) SetReal(*ref, value);
+}
+
+}  // namespace harness

@@ -1,0 +1,100 @@
+#pragma once
+// Runs a packed game inside the test process, through the same code paths
+// as the runner: the game data is packed to a temporary file, the compiled
+// game (a table of native functions) is handed over through the real hook
+// (g_pfnInitLLVM), start-up goes through Mac_Startup and both phases of
+// BeginToEnd, every frame is a real MainLoop_Process (without pacing and
+// without a window), and the run ends through Mac_End.
+//
+// One game at a time per process: the runner's state is global.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "runtime/game_data.h"
+
+class CInstance;
+
+namespace harness {
+
+// A game to run: the packer's JSON description, the compiled game's code
+// table (entry i is code index i) and the names of its variables. Every
+// variable gets a fixed slot in the global object and in every instance:
+// variable i has slot i.
+struct GameSetup {
+    std::string json;
+    std::vector<ZVLFuncEntry> code;
+    std::vector<std::string> variables;
+    // Extra command-line arguments after "-game FILE".
+    std::vector<std::string> arguments;
+    // The random seed pinned after start-up.
+    unsigned seed = 1;
+};
+
+class HeadlessGame {
+public:
+    HeadlessGame() = default;
+    ~HeadlessGame();
+    HeadlessGame(const HeadlessGame&) = delete;
+    HeadlessGame& operator=(const HeadlessGame&) = delete;
+
+    // Packs and starts the game (the first room is entered). False, with
+    // the reason in Error(), when the description cannot be packed or the
+    // runner could not start the game.
+    bool Start(const GameSetup& setup);
+    // Runs up to n frames while the game runs; returns how many ran.
+    int RunFrames(int n);
+    // Ends the run through Mac_End (also done by the destructor).
+    void Stop();
+
+    // Key injection: the key goes down (or up) at the start of frame
+    // `frame` (0 is the first frame run). The runner has no keyboard state
+    // arrays yet; until the input module brings them the harness keeps the
+    // least state itself (KeyDown), and the input issue routes it into the
+    // runner's arrays.
+    void PressKey(int frame, int key);
+    void ReleaseKey(int frame, int key);
+    bool KeyDown(int key) const;
+
+    // The number of frames run so far.
+    int Frame() const { return m_frame; }
+    bool Running() const;
+    const std::string& Error() const { return m_error; }
+    const std::string& GamePath() const { return m_path; }
+
+    // Variables read between frames. An instance variable by instance id
+    // (or any target Variable_GetValue takes) and variable name: a game
+    // variable of the GameSetup or a built-in variable. NaN when it cannot be
+    // read or is not a number. A global game variable is read from the
+    // global object's slot, a built-in one through its getter.
+    double InstanceReal(int target, const std::string& name) const;
+    double GlobalReal(const std::string& name) const;
+
+private:
+    int VariableId(const std::string& name) const;
+    void ApplyKeys();
+
+    struct KeyEvent {
+        int frame;
+        int key;
+        bool down;
+    };
+    std::vector<KeyEvent> m_keys;
+    std::vector<std::string> m_names;      // the variable names handed over
+    std::vector<std::string> m_arguments;  // the process arguments of the run
+    std::vector<char*> m_argv;
+    std::vector<int> m_down;
+    std::string m_path;
+    std::string m_error;
+    int m_frame = 0;
+    bool m_started = false;
+};
+
+// Reads and writes game variable slot `slot` of an object (an instance, or
+// the global object) as a real, from the game's native functions.
+double Slot(CInstance* instance, int slot);
+void SetSlot(CInstance* instance, int slot, double value);
+double GlobalSlot(int slot);
+void SetGlobalSlot(int slot, double value);
+
+}  // namespace harness
