@@ -180,9 +180,9 @@ TEST_F(RoomBuiltins, RoomsMadeAtRunTime)
     EXPECT_EQ(Room_Data(5)->m_Width, 321);
     EXPECT_TRUE(Room_Data(5)->m_IsDuplicate);
 
-    m_text.clear();
+    lines.clear();
     Call(F_RoomAssign, {2, 9});
-    EXPECT_NE(m_text.find("Error assigning a room."), std::string::npos) << m_text;
+    EXPECT_NE(Text().find("Error assigning a room."), std::string::npos) << Text();
 }
 
 TEST_F(RoomBuiltins, AssigningARoomToItselfKeepsItsContent)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "recording_console.h"
 #include "code/code.h"
 #include "code/error.h"
 #include "room/room.h"
@@ -26,7 +27,7 @@ namespace room_test {
 
 inline void IgnoreExit(int) {}
 
-class RoomFixture : public ::testing::Test, public tagIConsole {
+class RoomFixture : public ::testing::Test, public test_support::RecordingConsole {
 protected:
     void SetUp() override
     {
@@ -67,19 +68,6 @@ protected:
         Code_Error_Occured = false;
         New_Room = -1;
     }
-
-    bool Create(const wchar_t*, bool) override { return true; }
-    void Output(const char* format, ...) override
-    {
-        char text[1024];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(text, sizeof text, format, args);
-        va_end(args);
-        m_text += text;
-    }
-
-    std::string m_text;
 
 private:
     tagIConsole* m_savedDbg = nullptr;

@@ -280,9 +280,9 @@ TEST_F(RoomLoadRules, RefusesBadOffsetsAndCounts)
         uint32_t length = 0;
         ASSERT_TRUE(FindChunk(m_file, "ROOM", body, length));
         Poke((d.inRecord ? Peek(body + 4) : body) + d.at, d.value);
-        m_text.clear();
+        lines.clear();
         EXPECT_FALSE(LoadPacked());
-        EXPECT_NE(m_text.find("Game data: chunk ROOM: "), std::string::npos) << m_text;
+        EXPECT_NE(Text().find("Game data: chunk ROOM: "), std::string::npos) << Text();
         EXPECT_EQ(Room_Number(), 0);
     }
     // A list whose count runs past the file.
