@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "code/code.h"
+#include "code/error.h"
 #include "code/function_table.h"
+#include "code/variable_names.h"
 #include "object/value_pool.h"
 #include "render/texture.h"
 #include "room/room_order.h"
@@ -36,12 +39,22 @@ struct DiscardingConsole : tagIConsole {
 
 DiscardingConsole g_console;
 
+// A fatal load error ends the process in a real run; here the run goes on
+// to the next input, as it does when the game was launched from the player.
+void KeepRunning(int)
+{
+    aborterror = false;
+}
+
 void ResetLoader()
 {
     FINALIZE_Game_File();
     FINALIZE_Graphics_Texture();
     Room_Init();
+    FINALIZE_Object_Lists();
     FINALIZE_Object_Main();
+    FINALIZE_Code_Main();
+    FINALIZE_Code_Variable();
     FINALIZE_Code_Function();
     Option_Quit();
     FINALIZE_Language();
@@ -57,6 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     init_csol = &g_console;
     dbg_csol = &g_console;
     rel_csol = &g_console;
+    g_pfnErrorExit = KeepRunning;
+    g_fNoErrorWindow = true;
 
     // The loaders write into the file (texture-page entries), and the walk
     // keeps pointers into it: it gets a buffer of its own, alive for the run.
