@@ -13,26 +13,14 @@
 #include "runtime/language.h"
 #include "value/ref_string.h"
 
+#include "game_bytes.h"
+
 namespace {
 
 using runtime_test::ConsoleLines;
 
-bool FindChunk(const std::vector<uint8_t>& file, const char* tag, size_t* body, uint32_t* length)
-{
-    for (size_t at = 8; at + 8 <= file.size();) {
-        uint32_t n;
-        std::memcpy(&n, file.data() + at + 4, 4);
-        if (std::memcmp(file.data() + at, tag, 4) == 0) {
-            *body = at + 8;
-            *length = n;
-            return true;
-        }
-        at += 8 + static_cast<size_t>(n);
-    }
-    return false;
-}
-
-void PutWord(std::vector<uint8_t>& bytes, size_t at, uint32_t value) { std::memcpy(bytes.data() + at, &value, 4); }
+using test_support::FindChunk;
+using test_support::PutWord;
 
 std::string Text(const char* text) { return text != nullptr ? text : "(null)"; }
 
