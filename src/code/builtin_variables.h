@@ -19,6 +19,10 @@ class CHashMap;
 // result as it found it.
 typedef bool (*PFUNC_BUILTIN_VAR)(CInstance* self, int arrayIndex, RValue* value);
 
+// Declares one accessor with that signature; the accessor headers list theirs
+// with it.
+#define BUILTIN_ACCESSOR(name) bool name(CInstance* self, int arrayIndex, RValue* value);
+
 struct RVariableRoutine {
     const char* f_name;              // the registry's own copy; null when unused
     PFUNC_BUILTIN_VAR f_getroutine;  // may be null

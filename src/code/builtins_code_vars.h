@@ -4,7 +4,7 @@
 class CInstance;
 struct RValue;
 
-#define BUILTIN_ACCESSOR(name) bool name(CInstance* self, int arrayIndex, RValue* value);
+#include "code/builtin_variables.h"
 
 BUILTIN_ACCESSOR(GV_ArgumentRelative)
 BUILTIN_ACCESSOR(GV_Argument)
@@ -37,4 +37,3 @@ BUILTIN_ACCESSOR(GV_EventAction)
 BUILTIN_ACCESSOR(GV_ErrorOccurred) BUILTIN_ACCESSOR(SV_ErrorOccurred)
 BUILTIN_ACCESSOR(GV_ErrorLast) BUILTIN_ACCESSOR(SV_ErrorLast)
 
-#undef BUILTIN_ACCESSOR

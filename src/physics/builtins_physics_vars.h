@@ -3,7 +3,7 @@
 class CInstance;
 struct RValue;
 
-#define BUILTIN_ACCESSOR(name) bool name(CInstance* self, int arrayIndex, RValue* value);
+#include "code/builtin_variables.h"
 
 BUILTIN_ACCESSOR(GV_PhysicsAngle) BUILTIN_ACCESSOR(SV_PhysicsAngle)
 BUILTIN_ACCESSOR(GV_PhysicsPositionX) BUILTIN_ACCESSOR(SV_PhysicsPositionX)
@@ -34,4 +34,3 @@ BUILTIN_ACCESSOR(GV_PhysicsCollisionPositionY)
 BUILTIN_ACCESSOR(GV_PhysicsCollisionNormalX)
 BUILTIN_ACCESSOR(GV_PhysicsCollisionNormalY)
 
-#undef BUILTIN_ACCESSOR

@@ -5,7 +5,7 @@
 class CInstance;
 struct RValue;
 
-#define BUILTIN_ACCESSOR(name) bool name(CInstance* self, int arrayIndex, RValue* value);
+#include "code/builtin_variables.h"
 
 BUILTIN_ACCESSOR(GV_Room) BUILTIN_ACCESSOR(SV_Room)
 BUILTIN_ACCESSOR(GV_RoomFirst)
@@ -56,4 +56,3 @@ BUILTIN_ACCESSOR(GV_ViewObject) BUILTIN_ACCESSOR(SV_ViewObject)
 BUILTIN_ACCESSOR(GV_ViewSurfaceID) BUILTIN_ACCESSOR(SV_ViewSurfaceID)
 BUILTIN_ACCESSOR(GV_ViewCamera) BUILTIN_ACCESSOR(SV_ViewCamera)
 
-#undef BUILTIN_ACCESSOR

@@ -15,7 +15,7 @@ void SetWorkingDirectory();
 // Frees g_pWorkingDirectory, at the end of a run.
 void FreeWorkingDirectory();
 
-#define BUILTIN_ACCESSOR(name) bool name(CInstance* self, int arrayIndex, RValue* value);
+#include "code/builtin_variables.h"
 
 BUILTIN_ACCESSOR(GV_DebugMode)
 BUILTIN_ACCESSOR(GV_Score) BUILTIN_ACCESSOR(SV_Score)
@@ -57,4 +57,3 @@ BUILTIN_ACCESSOR(GV_CurrentSecond)
 BUILTIN_ACCESSOR(GV_ApplicationSurface)
 BUILTIN_ACCESSOR(GV_FontTexturePageSize) BUILTIN_ACCESSOR(SV_FontTexturePageSize)
 
-#undef BUILTIN_ACCESSOR

@@ -6,7 +6,7 @@
 class CInstance;
 struct RValue;
 
-#define BUILTIN_ACCESSOR(name) bool name(CInstance* self, int arrayIndex, RValue* value);
+#include "code/builtin_variables.h"
 
 BUILTIN_ACCESSOR(GV_X) BUILTIN_ACCESSOR(SV_X)
 BUILTIN_ACCESSOR(GV_Y) BUILTIN_ACCESSOR(SV_Y)
@@ -66,4 +66,3 @@ BUILTIN_ACCESSOR(GV_GetDeltaTime)
 BUILTIN_ACCESSOR(GV_GetWebGLEnabled)
 BUILTIN_ACCESSOR(GV_Layer) BUILTIN_ACCESSOR(SV_Layer)
 
-#undef BUILTIN_ACCESSOR
