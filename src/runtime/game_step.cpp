@@ -1,19 +1,27 @@
 #include "runtime/game_step.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+
 #include "code/events.h"
 #include "data/timing.h"
 #include "draw/sprite.h"
 #include "net/graphics_perf.h"
 #include "net/profiler.h"
+#include "render/render_states.h"
 #include "room/room.h"
 #include "room/room_draw.h"
 #include "room/room_order.h"
+#include "runtime/game_data.h"
 #include "runtime/instance.h"
 #include "runtime/instance_change.h"
 #include "runtime/main_loop.h"
 #include "runtime/object.h"
 #include "runtime/room_change.h"
 #include "runtime/run_state.h"
+#include "runtime/saved_game.h"
 #include "value/array_class.h"
 
 int64_t g_ZVL_DeltaTime = 0;
@@ -26,6 +34,8 @@ namespace {
 constexpr int kDrawEventResize = 65;
 constexpr int kOtherOutsideRoom = 0;
 constexpr int kOtherBoundary = 1;
+constexpr int kOtherOutsideView0 = 40;  // + the view number
+constexpr int kOtherBoundaryView0 = 50;
 
 // True when an instance takes part in a pass stamped `stamp`.
 bool TakesPart(const CInstance* instance, int64_t stamp)
@@ -35,12 +45,12 @@ bool TakesPart(const CInstance* instance, int64_t stamp)
 
 // Calls fn(instance) for every instance of every object listed for the
 // event (type, number), in list order and then in each object's instance
-// order. The next node is taken before fn runs, so fn may make instances
-// (they go to the end of their object's list and the stamp skips them).
+// order, skipping those that take no part in the pass stamped `stamp`. The
+// next node is taken before fn runs, so fn may make instances (they go to
+// the end of their object's list and the stamp skips them).
 template <typename Fn>
-void ForInstancesWithEvent(int type, int number, Fn&& fn)
+void ForInstancesWithEvent(int type, int number, int64_t stamp, Fn&& fn)
 {
-    const int64_t stamp = GameStep_BeginPass();
     const int count = obj_numb_event[type][number];
     const int32_t* objects = obj_has_event[type][number].objects;
     for (int k = 0; k < count; ++k) {
@@ -53,6 +63,13 @@ void ForInstancesWithEvent(int type, int number, Fn&& fn)
             node = next;
         }
     }
+}
+
+// The same as one pass of its own.
+template <typename Fn>
+void ForInstancesWithEvent(int type, int number, Fn&& fn)
+{
+    ForInstancesWithEvent(type, number, GameStep_BeginPass(), std::forward<Fn>(fn));
 }
 
 // A stage that another module fills in (input, networking, collisions,
@@ -97,6 +114,154 @@ bool OnBoundary(CInstance* instance, const CRoom* room)
         return !inside;
     }
     return OutsideRoom(instance, room);
+}
+
+// What the view events test against, worked out once per step for each
+// view: the view's rectangle and, for a turned view, its four corners
+// (bottom-left, bottom-right, top-right, top-left on screen) and the edges
+// between them. `rotated` is 0 for an axis-aligned view.
+struct ViewArea {
+    bool active = false;  // the room's views are on and this one is visible
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    float px[4] = {}, py[4] = {};
+    float ex[4] = {}, ey[4] = {};
+    float rotated = 0.0f;
+};
+
+void SetCorners(ViewArea& area, const float (&xs)[4], const float (&ys)[4])
+{
+    for (int k = 0; k < 4; ++k) {
+        area.px[k] = xs[k];
+        area.py[k] = ys[k];
+    }
+    for (int k = 0; k < 4; ++k) {
+        area.ex[k] = area.px[(k + 1) % 4] - area.px[k];
+        area.ey[k] = area.py[(k + 1) % 4] - area.py[k];
+    }
+}
+
+ViewArea LegacyViewArea(const CViewZV& view)
+{
+    ViewArea area;
+    area.active = true;
+    const float x = view.m_xview, y = view.m_yview, w = view.m_wview, h = view.m_hview;
+    // The test is signed: a view turned the other way counts as not turned.
+    if (view.m_angle <= 0.0001f) {
+        area.left = static_cast<int32_t>(std::lrint(x));
+        area.top = static_cast<int32_t>(std::lrint(y));
+        area.right = static_cast<int32_t>(std::lrint(x + w));
+        area.bottom = static_cast<int32_t>(std::lrint(y + h));
+        const float l = static_cast<float>(area.left), t = static_cast<float>(area.top);
+        const float r = static_cast<float>(area.right), b = static_cast<float>(area.bottom);
+        SetCorners(area, {l, r, r, l}, {b, b, t, t});
+        return area;
+    }
+    // The view shows the room turned by its angle, so the part of the room
+    // it sees is its rectangle turned the other way about its centre.
+    const float radians = view.m_angle * (-3.14159265f / 180.0f);
+    const float s = std::sin(radians), c = std::cos(radians);
+    const float cx = x + w / 2.0f, cy = y + h / 2.0f;
+    const float hw = w / 2.0f, hh = h / 2.0f;
+    const float xs[4] = {cx + (-hw * c + hh * s), cx + (hw * c + hh * s), cx + (hw * c - hh * s),
+                         cx + (-hw * c - hh * s)};
+    const float ys[4] = {cy + (hw * s + hh * c), cy + (-hw * s + hh * c), cy + (-hw * s - hh * c),
+                         cy + (hw * s - hh * c)};
+    SetCorners(area, xs, ys);
+    area.left = static_cast<int32_t>(std::min({xs[0], xs[1], xs[2], xs[3]}));
+    area.right = static_cast<int32_t>(std::max({xs[0], xs[1], xs[2], xs[3]}));
+    area.top = static_cast<int32_t>(std::min({ys[0], ys[1], ys[2], ys[3]}));
+    area.bottom = static_cast<int32_t>(std::max({ys[0], ys[1], ys[2], ys[3]}));
+    area.rotated = view.m_angle;
+    return area;
+}
+
+// The areas of the current room's views; none is active unless the room's
+// views are on.
+std::array<ViewArea, CRoom::kSlots> ViewAreas(const CRoom* room)
+{
+    std::array<ViewArea, CRoom::kSlots> areas{};
+    if (!room->m_EnableViews) return areas;
+    for (int v = 0; v < CRoom::kSlots; ++v) {
+        const CViewZV& view = room->m_Views[v];
+        if (!view.m_visible) continue;
+        if (g_isOrvex) {
+            // A layer-based game's view looks through its camera. The camera
+            // manager makes no cameras yet, so every camera id names a
+            // missing camera: the empty rectangle at the origin.
+            areas[v].active = true;
+        } else {
+            areas[v] = LegacyViewArea(view);
+        }
+    }
+    return areas;
+}
+
+// The cross product of edge k with the point: above 0 when the point lies
+// outside that edge.
+float EdgeSide(const ViewArea& area, int k, float x, float y)
+{
+    return area.ex[k] * (y - area.py[k]) - area.ey[k] * (x - area.px[k]);
+}
+
+void BoxCorners(const CInstanceBox& b, float (&xs)[4], float (&ys)[4])
+{
+    const float l = static_cast<float>(b.left), t = static_cast<float>(b.top);
+    const float r = static_cast<float>(b.right), bo = static_cast<float>(b.bottom);
+    xs[0] = l, ys[0] = t;
+    xs[1] = r, ys[1] = t;
+    xs[2] = r, ys[2] = bo;
+    xs[3] = l, ys[3] = bo;
+}
+
+bool BoxBeyondRectangle(const CInstanceBox& b, const ViewArea& area)
+{
+    return b.right < area.left || b.left > area.right || b.bottom < area.top || b.top > area.bottom;
+}
+
+// True when all four corners lie on the outer side of one edge.
+bool BoxBeyondAnEdge(const CInstanceBox& b, const ViewArea& area)
+{
+    float xs[4], ys[4];
+    BoxCorners(b, xs, ys);
+    for (int k = 0; k < 4; ++k) {
+        bool all = true;
+        for (int i = 0; i < 4 && all; ++i) all = EdgeSide(area, k, xs[i], ys[i]) >= 0.0f;
+        if (all) return true;
+    }
+    return false;
+}
+
+bool OutsideView(CInstance* instance, const ViewArea& area)
+{
+    if (HasBox(instance)) {
+        const CInstanceBox& b = Box(instance);
+        return BoxBeyondRectangle(b, area) || (area.rotated != 0.0f && BoxBeyondAnEdge(b, area));
+    }
+    const float x = instance->i_x, y = instance->i_y;
+    if (x < area.left || x > area.right || y < area.top || y > area.bottom) return true;
+    if (area.rotated == 0.0f) return false;
+    for (int k = 0; k < 4; ++k)
+        if (EdgeSide(area, k, x, y) > 0.0f) return true;
+    return false;
+}
+
+// Only a box can lie on a view's boundary: partly inside and partly out.
+bool OnViewBoundary(CInstance* instance, const ViewArea& area)
+{
+    if (!HasBox(instance)) return false;
+    const CInstanceBox& b = Box(instance);
+    if (BoxBeyondRectangle(b, area)) return false;
+    if (area.rotated == 0.0f) {
+        const bool inside = b.right < area.right && b.left > area.left && b.bottom < area.bottom && b.top > area.top;
+        return !inside;
+    }
+    if (BoxBeyondAnEdge(b, area)) return false;
+    float xs[4], ys[4];
+    BoxCorners(b, xs, ys);
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < 4; ++i)
+            if (EdgeSide(area, k, xs[i], ys[i]) > 0.0f) return true;
+    return false;
 }
 
 }  // namespace
@@ -199,6 +364,25 @@ void HandleOther()
         ForInstancesWithEvent(EVENT_OTHER, kOtherBoundary, [room](CInstance* instance) {
             if (OnBoundary(instance, room)) Perform_Event(instance, instance, EVENT_OTHER, kOtherBoundary);
         });
+
+        // The view events: each of the two is one pass over all views.
+        const std::array<ViewArea, CRoom::kSlots> areas = ViewAreas(room);
+        const int64_t outsideStamp = GameStep_BeginPass();
+        for (int v = 0; v < CRoom::kSlots; ++v) {
+            if (!areas[v].active) continue;
+            const int number = kOtherOutsideView0 + v;
+            ForInstancesWithEvent(EVENT_OTHER, number, outsideStamp, [&areas, v, number](CInstance* instance) {
+                if (OutsideView(instance, areas[v])) Perform_Event(instance, instance, EVENT_OTHER, number);
+            });
+        }
+        const int64_t boundaryStamp = GameStep_BeginPass();
+        for (int v = 0; v < CRoom::kSlots; ++v) {
+            if (!areas[v].active) continue;
+            const int number = kOtherBoundaryView0 + v;
+            ForInstancesWithEvent(EVENT_OTHER, number, boundaryStamp, [&areas, v, number](CInstance* instance) {
+                if (OnViewBoundary(instance, areas[v])) Perform_Event(instance, instance, EVENT_OTHER, number);
+            });
+        }
     }
     if (g_bProfile) g_Profiler.Pop();
 }
@@ -256,6 +440,13 @@ void DoAStep()
     // unless the game turned the collector on.
     GraphicsPerf::Push(0xFF808080u, "Garbage Collector");
     GraphicsPerf::Pop();
+
+    // Whatever changed OpenGL behind the state cache since the last step is
+    // put back to the cached states before any event draws.
+    g_States.Force();
+    // A saved game asked for during the last step replaces the world now,
+    // while no stage walks the instance lists.
+    Check_LoadGameState();
 
     GraphicsPerf::Push(0xFF00FF00u, "IO&Quix");
     EmptyStage();  // this step's keyboard and mouse states

@@ -37,8 +37,9 @@ void HandleAlarm();
 // line come with the time line table; until then no time line has any.
 void HandleTimeLine();
 // The events of the other type that depend on where an instance is:
-// outside the room (once per exit) and on the room's boundary. The view
-// events come with the cameras.
+// outside the room (once per exit), on the room's boundary, and, for each
+// visible view of a room whose views are on, outside the view (every step)
+// and on the view's boundary (instances with a sprite or mask only).
 void HandleOther();
 // The events that complete requests of other subsystems.
 void HandleAsyncEvents();

@@ -10,6 +10,7 @@
 #include "code/code.h"
 #include "code/error.h"
 #include "code/events.h"
+#include "draw/draw_color.h"
 #include "net/debugger_link.h"
 #include "runtime/instance_change.h"
 #include "runtime/object.h"
@@ -17,6 +18,7 @@
 #include "value/rvalue.h"
 #include "room/room.h"
 #include "room/room_order.h"
+#include "runtime/game_data.h"
 #include "runtime/game_load.h"
 #include "runtime/instance.h"
 #include "runtime/io_clear.h"
@@ -252,6 +254,12 @@ void EndRoom(bool gameEnding)
 
 void StartGame()
 {
+    // A layer-based game starts (and restarts) with its own draw colour; the
+    // draw alpha follows the colour's alpha byte, as the two always agree.
+    if (g_isOrvex) {
+        Draw_Color = g_InitialDrawColor;
+        Draw_Alpha = static_cast<int32_t>(g_InitialDrawColor >> 24);
+    }
     Create_Object_Lists();
     Score = 0;
     Lives = -1;

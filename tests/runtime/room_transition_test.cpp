@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "code/events.h"
+#include "draw/draw_color.h"
 #include "gamepack.h"
 #include "headless_harness.h"
 #include "room/room.h"
@@ -139,6 +140,38 @@ TEST_F(RoomTransition, GameAndRoomEventsRunInOrder)
         {1, kB, 7, 5}, {2, kC, 0, 0}, {2, kC, 7, 4},  // next: room 2 again, made anew
     };
     EXPECT_EQ(RoomEvents(), expected);
+}
+
+// A layer-based game starts every game (a restart too) with its initial
+// draw colour; an older-format game keeps the colour it drew with.
+TEST_F(RoomTransition, StartingTheGameSetsTheInitialDrawColour)
+{
+    struct Case {
+        int generation;
+        uint32_t colour;  // after the restart
+        int32_t alpha;
+    };
+    for (const Case& c : {Case{2, 0xFF3366CCu, 255}, Case{1, 0x7F0000FFu, 127}}) {
+        SCOPED_TRACE(c.generation);
+        harness::GameSetup setup;
+        setup.json = R"({"header": {"room_order": [0], "generation": )" + std::to_string(c.generation) +
+                     R"(}, "options": {"constants": [{"name": "@@DrawColour", "value": "0xFF3366CC"}]},
+                        "objects": [{"name": "o", "events": )" + kObjectEvents + R"(}],
+                        "rooms": [{"name": "r0", "instances": [{"object": 0}]}]})";
+        setup.code = {{"log_event", LogEvent}, {"count_steps", CountSteps}};
+        setup.variables = {"steps"};
+        ASSERT_TRUE(m_game.Start(setup)) << m_game.Error();
+        ASSERT_EQ(Draw_Color, 0xFF3366CCu);
+        FrameWith([] {
+            QXZVL_draw_set_alpha(0.5f);
+            QXZVL_draw_set_colour(0x0000FF);
+            Command_RestartGame();
+        });
+        EXPECT_TRUE(m_game.Running());
+        EXPECT_EQ(Draw_Color, c.colour);
+        EXPECT_EQ(Draw_Alpha, c.alpha);
+        m_game.Stop();
+    }
 }
 
 TEST_F(RoomTransition, RoomChangesWaitForTheEndOfTheFrame)

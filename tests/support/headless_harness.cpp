@@ -119,13 +119,15 @@ bool HeadlessGame::Start(const GameSetup& setup)
     g_bGetResolution = true;
     m_started = true;
     m_frame = 0;
+    // Pinned before anything runs, so the first room's creation events and
+    // creation code draw from the pinned sequence too.
+    InitRandom(setup.seed);
     bool ok = Mac_Startup();
     if (ok) ok = BeginToEnd();
     if (!ok) {
         m_error = "the runner could not start the game";
         return false;
     }
-    InitRandom(setup.seed);
     return true;
 }
 

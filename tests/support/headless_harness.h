@@ -27,7 +27,7 @@ struct GameSetup {
     std::vector<std::string> variables;
     // Extra command-line arguments after "-game FILE".
     std::vector<std::string> arguments;
-    // The random seed pinned after start-up.
+    // The random seed, pinned before start-up runs anything of the game.
     unsigned seed = 1;
 };
 

@@ -1,0 +1,6 @@
+#include "runtime/saved_game.h"
+
+bool Check_LoadGameState()
+{
+    return false;
+}
