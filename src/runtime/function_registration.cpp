@@ -1,5 +1,6 @@
 #include "runtime/function_registration.h"
 
+#include "code/builtins_misc.h"
 #include "draw/builtins_graphics.h"
 #include "render/builtins_shader.h"
 #include "room/room_builtins.h"
@@ -24,7 +25,8 @@ void InitZVLFunctions()
     init_csol->Output("%s", "Interaction..");  // InitInteractionFunctions
     init_csol->Output("%s", "3D..");         // Init3DFunctions
     init_csol->Output("%s", "Particle..");   // InitParticlesFunctions
-    init_csol->Output("%s", "Misc..");       // InitMiscFunctions
+    init_csol->Output("%s", "Misc..");
+    InitMiscFunctions();
     init_csol->Output("%s", "DS..");         // InitDataStructuresFunctions
     init_csol->Output("%s", "Sound..");      // InitSoundFunctions
     init_csol->Output("%s", "Physics..");    // InitPhysicsFunctions

@@ -1,21 +1,33 @@
 // The graphics registration: all 306 names with their argument counts in
 // the fixed order of their 12 groups, the colour and color spellings on one
-// body, the place of the area among the others, and the bodies of names
-// whose subsystem is not built yet.
+// body, the place of the area among the others, the bodies of names whose
+// subsystem is not built yet, and every name called through the table on a
+// real Mesa device.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "code/error.h"
 #include "code/function_table.h"
 #include "draw/builtins_graphics.h"
 #include "draw/builtins_sprite_draw.h"
 #include "draw/draw_color.h"
+#include "draw/primitives.h"
+#include "draw/sprite.h"
+#include "graphics_device.h"
 #include "recording_console.h"
+#include "render/graphics.h"
+#include "render/texture.h"
+#include "render/vertex_batch.h"
 #include "runtime/function_registration.h"
+#include "runtime/instance.h"
+#include "runtime/room_change.h"
 #include "value/console.h"
+#include "value/ref_string.h"
 #include "value/rvalue.h"
 
 namespace {
@@ -266,6 +278,245 @@ TEST_F(GraphicsRegistration, TheAreaKeepsItsNamesTogetherAfterTheAreasBeforeIt)
     const int first = Id("display_get_width");
     ASSERT_GT(first, 0);
     EXPECT_EQ(Id("draw_get_swf_aa_level"), first + 305);
+}
+
+// --- Every name through the table on a real device ------------------------------
+
+// The graphics area on a 64 x 64 Mesa device whose view shows room pixels one
+// to one, with one 4 x 4 sprite (id 0) and an instance that shows it.
+class GraphicsOnDevice : public GraphicsRegistration {
+protected:
+    void SetUp() override
+    {
+        GraphicsRegistration::SetUp();
+        ASSERT_TRUE(m_device.open()) << m_device.console().Text();
+        ASSERT_TRUE(GR_D3D_Start_Frame());
+        GR_D3D_Set_View_Port(0, 0, 64, 64);
+        GR_D3D_Set_View_Area(0, 0, 64, 64, 0);
+        DirtyRoomExtents();
+        Sprite_Init();
+        g_fNoErrorWindow = true;
+        const std::vector<uint32_t> pixels(16, 0xFFFFFFFFu);
+        m_texture = GR_Texture_Create_And_Fill(4, 4, reinterpret_cast<const uint8_t*>(pixels.data()), 64);
+        m_entry = QXTPageEntry{0, 0, 4, 4, 0, 0, 4, 4, 4, 4, static_cast<int16_t>(m_texture)};
+        CSprite* sprite = Sprite_Data(Sprite_AddEmpty());
+        sprite->m_width = sprite->m_height = 4;
+        sprite->m_numb = 1;
+        sprite->m_radius = 6;
+        sprite->m_frames.push_back(&m_entry);
+        m_self = std::make_unique<CInstance>(0.0f, 0.0f, 0, 0, false);
+        m_self->i_spriteindex = 0;
+        m_self->i_x = m_self->i_y = 10;
+    }
+    void TearDown() override
+    {
+        m_self.reset();
+        GR_D3D_Finish_Frame(false);
+        Sprite_Init();
+        GR_Texture_Free(m_texture);
+        INITIALIZE_Graphics_Draw();
+        g_fNoErrorWindow = false;
+        New_Room = -1;
+        GraphicsRegistration::TearDown();
+    }
+
+    test_support::DeviceOn m_device{64, 64};
+    int m_texture = -1;
+    QXTPageEntry m_entry{};
+    std::unique_ptr<CInstance> m_self;
+};
+
+// One argument: a number, or a text when `text` is set.
+struct Arg {
+    Arg(double n) : number(n) {}
+    Arg(int n) : number(n) {}
+    Arg(const char* t) : text(t) {}
+    double number = 0;
+    const char* text = nullptr;
+};
+
+// What a call does: adds vertices to the batch (exactly `value` of them
+// when that is not 0), answers the number `value`, or leaves the result as
+// the caller made it (its effect shows in the calls after it). `says` is a
+// console text the call writes; without it the call writes nothing.
+enum class Does { Draws, Answers, Keeps };
+struct Call {
+    const char* name;
+    std::vector<Arg> args;
+    Does does;
+    double value = 0;
+    const char* says = nullptr;
+};
+
+TEST_F(GraphicsOnDevice, EveryNameReachesABodyThatRuns)
+{
+    InitGraphicFunctions();
+    const double t = m_texture;
+    const auto D = Does::Draws;
+    const auto A = Does::Answers;
+    const auto K = Does::Keeps;
+    const char* kRefused = "is not a file name in the save area";
+    // The names whose subsystem is built, in an order where each call's
+    // effect is seen by a later one.
+    const Call calls[] = {
+        {"draw_clear_alpha", {double(0xFF0000), 1}, K},
+        {"draw_getpixel_ext", {5, 5}, A, double(0xFFFF0000u)},
+        {"draw_clear", {double(0x00FF00)}, K},
+        {"draw_getpixel", {5, 5}, A, double(0x00FF00)},
+        {"screen_save", {"../shot.png"}, K, 0, kRefused},
+        {"screen_save_part", {"../part.png", 0, 0, 8, 8}, K, 0, kRefused},
+        {"draw_set_color", {double(0x123456)}, K},
+        {"draw_get_color", {}, A, double(0x123456)},
+        {"draw_set_colour", {double(0x00FFFF)}, K},
+        {"draw_get_colour", {}, A, double(0x00FFFF)},
+        {"draw_set_alpha", {0.5}, K},
+        {"draw_get_alpha", {}, A, 0.49803924560546875},
+        {"make_color", {1, 2, 3}, A, double(0x030201)},
+        {"make_colour", {4, 5, 6}, A, double(0x060504)},
+        {"make_color_rgb", {7, 8, 9}, A, double(0x090807)},
+        {"make_colour_rgb", {10, 11, 12}, A, double(0x0C0B0A)},
+        {"make_color_hsv", {0, 255, 255}, A, double(0x0000FF)},
+        {"make_colour_hsv", {85, 255, 255}, A, double(0x00FF00)},
+        {"color_get_red", {double(0x030201)}, A, 1},
+        {"colour_get_red", {double(0x030204)}, A, 4},
+        {"color_get_green", {double(0x030201)}, A, 2},
+        {"colour_get_green", {double(0x030501)}, A, 5},
+        {"color_get_blue", {double(0x030201)}, A, 3},
+        {"colour_get_blue", {double(0x060201)}, A, 6},
+        {"color_get_hue", {double(0x00FF00)}, A, 85},
+        {"colour_get_hue", {double(0xFF0000)}, A, 170},
+        {"color_get_saturation", {double(0x7F7FFF)}, A, 128},
+        {"colour_get_saturation", {double(0x808080)}, A, 0},
+        {"color_get_value", {double(0x808080)}, A, 128},
+        {"colour_get_value", {double(0x0000FF)}, A, 255},
+        {"merge_color", {0, double(0x0000FF), 0.5}, A, double(0x000080)},
+        {"merge_colour", {double(0x0000FF), double(0xFF0000), 1}, A, double(0xFF0000)},
+        {"draw_set_blend_mode", {0}, K},
+        {"draw_set_blend_mode_ext", {5, 6}, K},
+        {"draw_set_color_write_enable", {1, 1, 1, 1}, K},
+        {"draw_set_colour_write_enable", {1, 1, 1, 1}, K},
+        {"draw_set_alpha_test", {1}, K},
+        {"draw_get_alpha_test", {}, A, 1},
+        {"draw_set_alpha_test_ref_value", {100}, K},
+        {"draw_get_alpha_test_ref_value", {}, A, 100},
+        // Primitives.
+        {"draw_point", {1, 1}, D},
+        {"draw_line", {0, 0, 10, 10}, D},
+        {"draw_line_width", {0, 0, 10, 10, 3}, D},
+        {"draw_rectangle", {0, 0, 10, 10, 0}, D},
+        {"draw_roundrect", {0, 0, 20, 20, 0}, D},
+        {"draw_roundrect_ext", {0, 0, 20, 20, 5, 5, 1}, D},
+        {"draw_triangle", {0, 0, 10, 0, 0, 10, 0}, D},
+        {"draw_set_circle_precision", {8}, K},
+        {"draw_circle", {20, 20, 5, 0}, D, 24},
+        {"draw_ellipse", {0, 0, 20, 10, 0}, D, 24},
+        {"draw_set_circle_precision", {24}, K},
+        {"draw_arrow", {0, 0, 20, 0, 5}, D},
+        {"draw_button", {0, 0, 20, 10, 1}, D},
+        {"draw_healthbar", {0, 0, 20, 4, 50, 0, 255, double(0xFF00), 0, 1, 1}, D},
+        {"draw_point_color", {1, 1, 255}, D},
+        {"draw_point_colour", {1, 1, 255}, D},
+        {"draw_line_color", {0, 0, 10, 10, 255, 0}, D},
+        {"draw_line_colour", {0, 0, 10, 10, 255, 0}, D},
+        {"draw_line_width_color", {0, 0, 10, 10, 3, 255, 0}, D},
+        {"draw_line_width_colour", {0, 0, 10, 10, 3, 255, 0}, D},
+        {"draw_rectangle_color", {0, 0, 10, 10, 1, 2, 3, 4, 0}, D},
+        {"draw_rectangle_colour", {0, 0, 10, 10, 1, 2, 3, 4, 1}, D},
+        {"draw_roundrect_color", {0, 0, 20, 20, 1, 2, 0}, D},
+        {"draw_roundrect_colour", {0, 0, 20, 20, 1, 2, 1}, D},
+        {"draw_roundrect_color_ext", {0, 0, 20, 20, 5, 5, 1, 2, 0}, D},
+        {"draw_roundrect_colour_ext", {0, 0, 20, 20, 5, 5, 1, 2, 1}, D},
+        {"draw_triangle_color", {0, 0, 10, 0, 0, 10, 1, 2, 3, 0}, D},
+        {"draw_triangle_colour", {0, 0, 10, 0, 0, 10, 1, 2, 3, 1}, D},
+        {"draw_circle_color", {20, 20, 5, 1, 2, 0}, D},
+        {"draw_circle_colour", {20, 20, 5, 1, 2, 1}, D},
+        {"draw_ellipse_color", {0, 0, 20, 10, 1, 2, 0}, D},
+        {"draw_ellipse_colour", {0, 0, 20, 10, 1, 2, 1}, D},
+        // User primitives: the vertices reach the batch at the end.
+        {"draw_primitive_begin", {4}, K},
+        {"draw_vertex", {0, 0}, K},
+        {"draw_vertex_color", {10, 0, 255, 1}, K},
+        {"draw_vertex_colour", {0, 10, 255, 1}, K},
+        {"draw_primitive_end", {}, D, 3},
+        {"draw_primitive_begin_texture", {5, t}, K},
+        {"draw_vertex_texture", {0, 0, 0, 0}, K},
+        {"draw_vertex_texture_color", {10, 0, 1, 0, 255, 1}, K},
+        {"draw_vertex_texture_colour", {0, 10, 0, 1, 255, 1}, K},
+        {"draw_vertex_texture", {10, 10, 1, 1}, K},
+        {"draw_primitive_end", {}, D, 4},
+        // Sprites.
+        {"draw_self", {}, D},
+        {"draw_sprite", {0, 0, 10, 10}, D},
+        {"draw_sprite_ext", {0, 0, 10, 10, 1, 1, 30, double(0xFFFFFF), 1}, D},
+        {"draw_sprite_pos", {0, 0, 0, 0, 8, 0, 8, 8, 0, 8, 1}, D},
+        {"draw_sprite_stretched", {0, 0, 0, 0, 8, 8}, D},
+        {"draw_sprite_stretched_ext", {0, 0, 0, 0, 8, 8, double(0xFFFFFF), 1}, D},
+        {"draw_sprite_part", {0, 0, 0, 0, 2, 2, 10, 10}, D},
+        {"draw_sprite_part_ext", {0, 0, 0, 0, 2, 2, 10, 10, 1, 1, double(0xFFFFFF), 1}, D},
+        {"draw_sprite_general", {0, 0, 0, 0, 2, 2, 10, 10, 1, 1, 0, 1, 2, 3, 4, 1}, D},
+        {"draw_sprite_tiled", {0, 0, 0, 0}, D},
+        {"draw_sprite_tiled_ext", {0, 0, 0, 0, 2, 2, double(0xFFFFFF), 1}, D},
+    };
+
+    std::set<std::string> called;
+    auto run = [&](const char* name, const std::vector<Arg>& given) {
+        int id = -1;
+        TRoutine routine = nullptr;
+        EXPECT_TRUE(Code_Function_Find(name, &id));
+        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
+        called.insert(name);
+        RValue result{{12345.0}, 0, VALUE_REAL};
+        if (routine == nullptr) {
+            ADD_FAILURE() << "no body";
+            return result;
+        }
+        std::vector<RValue> args(given.size());
+        for (size_t i = 0; i < given.size(); ++i) {
+            args[i] = RValue{{given[i].number}, 0, VALUE_REAL};
+            if (given[i].text != nullptr) QXCreateString(&args[i], given[i].text);
+        }
+        routine(result, m_self.get(), m_self.get(), static_cast<int>(args.size()), args.data());
+        for (RValue& a : args) FREE_RValue(&a);
+        return result;
+    };
+
+    for (const Call& c : calls) {
+        SCOPED_TRACE(c.name);
+        Graphics::Flush();
+        m_device.console().lines.clear();
+        RValue result = run(c.name, c.args);
+        const int vertices = g_CurrentVertexCount;
+        if (c.does == Does::Answers) {
+            EXPECT_EQ(result.val, c.value);
+        } else {
+            EXPECT_EQ(result.val, 12345.0);
+            if (c.does == Does::Keeps) {
+                EXPECT_EQ(vertices, 0);
+            } else if (c.value == 0) {
+                EXPECT_GT(vertices, 0);
+            } else {
+                EXPECT_EQ(vertices, c.value);
+            }
+        }
+        if (c.says != nullptr) {
+            EXPECT_TRUE(m_device.console().Contains(c.says)) << m_device.console().Text();
+        } else {
+            EXPECT_TRUE(m_device.console().lines.empty()) << m_device.console().Text();
+        }
+    }
+
+    // Every other name says it is not available yet and answers -1, called
+    // with as many zeros as it takes.
+    for (int id = 0; id < the_numb; ++id) {
+        const std::string name = the_functions[id].name;
+        if (called.count(name)) continue;
+        SCOPED_TRACE(name);
+        m_device.console().lines.clear();
+        const RValue result = run(name.c_str(), std::vector<Arg>(static_cast<size_t>(the_functions[id].argCount), 0.0));
+        EXPECT_EQ(result.val, -1.0);
+        ASSERT_EQ(m_device.console().lines.size(), 1u) << m_device.console().Text();
+        EXPECT_NE(m_device.console().lines[0].find(": not available yet\n"), std::string::npos);
+    }
 }
 
 }  // namespace

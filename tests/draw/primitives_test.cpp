@@ -1,9 +1,10 @@
 // The primitives on a real Mesa device: the draws each one hands to OpenGL
 // (primitive type and vertex count), the pixels they cover, the circle
-// precision, health bars, colours and alpha from the draw state, and user
-// primitives.
+// precision, the shapes of ellipses and rounded rectangles, health bars,
+// colours and alpha from the draw state, and user primitives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -227,6 +228,79 @@ TEST_F(Primitives, TriangleFillsItsHalfOfTheSquare)
     EXPECT_FALSE(Lit().count({2, 2}));
     call(F_DrawRectangle, {0, 0, 4, 4, 0.3});
     EXPECT_TRUE(Lit().count({2, 2}));
+}
+
+// Ellipses and rounded rectangles read back against their true shapes: a
+// rectangle from (left, top) to (right, bottom) whose corners are quarter
+// ellipses with radii (a, b); an ellipse is the case where the corners meet.
+// Filled, every pixel whose centre lies half a pixel inside the shape is lit
+// and every one half a pixel outside is dark; an outline lights only pixels
+// near the edge and reaches all four sides.
+TEST_F(Primitives, EllipsesAndRoundedCornersFollowTheirShape)
+{
+    struct Shape {
+        float left, top, right, bottom, a, b;
+        // Inside the shape grown by `by` pixels (shrunk when negative).
+        bool Inside(float x, float y, float by) const
+        {
+            if (x < left - by || x > right + by || y < top - by || y > bottom + by) return false;
+            const float cx = x < left + a ? left + a : (x > right - a ? right - a : x);
+            const float cy = y < top + b ? top + b : (y > bottom - b ? bottom - b : y);
+            const float dx = (x - cx) / (a + by), dy = (y - cy) / (b + by);
+            return dx * dx + dy * dy <= 1.0f;
+        }
+    };
+    const struct {
+        const char* name;
+        std::function<void(bool)> draw;
+        Shape shape;
+    } cases[] = {
+        // A flat ellipse 40 x 12 about (24, 16).
+        {"ellipse", [](bool outline) { GR_Draw_Ellipse(4, 10, 44, 22, outline); }, {4, 10, 44, 22, 20, 6}},
+        {"tall ellipse", [](bool outline) { GR_Draw_Ellipse_Ext(30, 2, 42, 60, 0xFFFFFF, 0xFFFFFF, outline); },
+         {30, 2, 42, 60, 6, 29}},
+        // Corners 20 wide and 12 high; the right and bottom edges are
+        // bumped 0.01 off the whole pixel.
+        {"rounded rectangle", [](bool outline) { GR_Draw_RoundRect(4, 4, 44, 34, 20, 12, outline); },
+         {4, 4, 44.01f, 34.01f, 10, 6}},
+        {"rounded rectangle, corners given the other way", [](bool outline) {
+             GR_Draw_RoundRect_Ext(60, 62, 2, 40, 12, 20, 0xFFFFFF, 0xFFFFFF, outline);
+         },
+         {2, 40, 60.01f, 62.01f, 6, 10}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GR_Draw_Clear(0xFF000000);
+        c.draw(false);
+        const auto lit = Lit();
+        std::vector<std::pair<int, int>> wrong;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const float px = x + 0.5f, py = y + 0.5f;
+                const bool on = lit.count({x, y}) != 0;
+                if ((c.shape.Inside(px, py, -0.5f) && !on) || (!c.shape.Inside(px, py, 0.5f) && on))
+                    wrong.push_back({x, y});
+            }
+        EXPECT_TRUE(wrong.empty()) << wrong.size() << " pixels, the first at (" << wrong[0].first << ", "
+                                   << wrong[0].second << ")";
+
+        GR_Draw_Clear(0xFF000000);
+        c.draw(true);
+        int minX = kSize, maxX = -1, minY = kSize, maxY = -1;
+        wrong.clear();
+        for (const auto& [x, y] : Lit()) {
+            const float px = x + 0.5f, py = y + 0.5f;
+            if (!c.shape.Inside(px, py, 1.0f) || c.shape.Inside(px, py, -1.5f)) wrong.push_back({x, y});
+            minX = std::min(minX, x), maxX = std::max(maxX, x);
+            minY = std::min(minY, y), maxY = std::max(maxY, y);
+        }
+        EXPECT_TRUE(wrong.empty()) << wrong.size() << " outline pixels off the edge, the first at ("
+                                   << wrong[0].first << ", " << wrong[0].second << ")";
+        EXPECT_LE(minX, c.shape.left + 1);
+        EXPECT_GE(maxX, c.shape.right - 1);
+        EXPECT_LE(minY, c.shape.top + 1);
+        EXPECT_GE(maxY, c.shape.bottom - 1);
+    }
 }
 
 TEST_F(Primitives, HealthBarFillsByAmountInItsColour)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -468,6 +469,86 @@ TEST_F(UserShader, BadArgumentsReportTheirTexts)
     // None of them changed the selection.
     EXPECT_EQ(Call("shader_current"), kColour);
     EXPECT_TRUE(test_support::ExitStatuses().empty());
+}
+
+// Every name of the shader area, in registration order with its count and
+// flag, reaches through the table a body that does its work.
+TEST_F(UserShader, EveryNameReachesABodyThatRuns)
+{
+    const std::vector<uint32_t> pixels(8, PackRGBA(0x20, 0x90, 0xE0, 0xFF));
+    const int texture = GR_Texture_Create_And_Fill(2, 4, reinterpret_cast<const uint8_t*>(pixels.data()),
+                                                   static_cast<uint32_t>(pixels.size() * 4));
+    ASSERT_TRUE(GR_Texture_Exists(texture));
+    const int count = Uniform(kSamplers, "u_count");
+    const int world = Uniform(kSamplers, "u_world");
+    qxMatrix moved;
+    qxMatrix::SetTranslation(moved, 3, 4, 5);
+    Graphics::SetMatrix(MATRIX_WORLD, moved);
+    std::vector<double> sixteen;
+    for (int i = 0; i < 16; ++i) sixteen.push_back(i + 0.5);
+
+    using Check = std::function<void(double)>;
+    auto answers = [](double expected) { return [expected](double r) { EXPECT_EQ(r, expected); }; };
+    // The setters answer -1 and change what OpenGL holds.
+    auto sets = [](std::function<void()> effect) {
+        return [effect](double r) {
+            EXPECT_EQ(r, -1.0);
+            effect();
+        };
+    };
+    struct Case {
+        const char* name;
+        int argCount;
+        std::vector<RValue> args;
+        Check check;
+    };
+    const Case cases[] = {
+        {"shader_set", 1, {Number(kSamplers)}, sets([] { EXPECT_EQ(g_NextActiveUserShader, kSamplers); })},
+        // Called with the registered count: refused, the shader stays.
+        {"shader_reset", 1, {Number(0)}, sets([] { EXPECT_EQ(g_NextActiveUserShader, kSamplers); })},
+        {"shader_current", 0, {}, answers(kSamplers)},
+        {"shader_get_uniform", 2, {Number(kSamplers), Text("u_count")}, answers(count)},
+        {"shader_get_sampler_index", 2, {Number(kOneSampler), Text("s_only")}, answers(0)},
+        {"shader_set_uniform_i", -1, {Number(count), Number(7)},
+         sets([&] {
+             GLint value = 0;
+             const GLuint program = static_cast<GLuint>(Shader_Get(GetShader(kSamplers)->program)->program);
+             glGetUniformiv(program, glGetUniformLocation(program, "u_count"), &value);
+             EXPECT_EQ(value, 7);
+         })},
+        {"shader_set_uniform_i_array", 2, {Number(Uniform(kSamplers, "u_twoByTwo")), Array({1, 2, 3, 4, 5, 6, 7, 8})},
+         sets([&] { EXPECT_EQ(Floats("u_twoByTwo[1]", 4), (std::vector<float>{5, 6, 7, 8})); })},
+        {"shader_set_uniform_f", -1, {Number(Uniform(kSamplers, "u_pair")), Number(1), Number(2)},
+         sets([&] { EXPECT_EQ(Floats("u_pair", 2), (std::vector<float>{1, 2})); })},
+        {"shader_set_uniform_f_array", 2, {Number(Uniform(kSamplers, "u_triples")), Array({1, 2, 3, 4, 5, 6})},
+         sets([&] { EXPECT_EQ(Floats("u_triples[1]", 3), (std::vector<float>{4, 5, 6})); })},
+        {"shader_set_uniform_matrix", 1, {Number(world)}, sets([&] { EXPECT_EQ(Floats("u_world", 16)[13], 4.0f); })},
+        {"shader_set_uniform_matrix_array", 2, {Number(Uniform(kSamplers, "u_many")), Array(sixteen)},
+         sets([&] { EXPECT_EQ(Floats("u_many[0]", 16)[15], 15.5f); })},
+        {"shader_is_compiled", 1, {Number(kBroken)}, answers(0)},
+        {"shaders_are_supported", 0, {}, answers(1)},
+        {"texture_set_stage", 2, {Number(1), Number(texture)},
+         sets([&] { EXPECT_EQ(_pLastTexture[1], GR_Texture_Get(texture)); })},
+        {"texture_get_texel_width", 1, {Number(texture)}, answers(0.5)},
+        {"texture_get_texel_height", 1, {Number(texture)}, answers(0.25)},
+    };
+    ASSERT_EQ(the_numb, static_cast<int>(std::size(cases)));
+    m_device->console().lines.clear();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        int id = -1;
+        ASSERT_TRUE(Code_Function_Find(c.name, &id));
+        EXPECT_EQ(id, static_cast<int>(i));
+        int argCount = -100, flag = -1;
+        Code_Function_GET_the_function(id, nullptr, nullptr, &argCount, &flag);
+        EXPECT_EQ(argCount, c.argCount);
+        EXPECT_EQ(flag, 1);
+        c.check(Call(c.name, c.args));
+    }
+    EXPECT_EQ(Errors(), std::vector<std::string>{"shader_set: Illegal argument count"});
+    Call("texture_set_stage", {Number(1), Number(-1)});
+    GR_Texture_Free(texture);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The room built-ins: changes and the room order, queries, setters that edit
 // the templates only, rooms made at run time and stored instances and
-// tiles.
+// tiles, and every name of the area called through the table.
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,147 @@ TEST_F(RoomBuiltins, RegistrationFollowsTheDataFormat)
         EXPECT_EQ(Code_Function_Find("room_get_viewport", &id), orvex);
         EXPECT_EQ(Code_Function_Find("room_set_camera", &id), orvex);
     }
+    FINALIZE_Code_Function();
+}
+
+// Both parts of the room area, in each data format: every name, in
+// registration order with its count and flag, reaches through the table a
+// body that does its work on the rooms.
+TEST_F(RoomBuiltins, EveryNameReachesABodyThatRuns)
+{
+    enum Format { kBoth, kClassic, kOrvex };
+    using Check = std::function<void(const RValue&)>;
+    struct Case {
+        const char* name;
+        int argCount;
+        bool flag;
+        Format format;
+        std::vector<RValue> args;
+        Check check;
+    };
+    auto n = [](double d) { return RValue{{d}, 0, VALUE_REAL}; };
+    std::vector<RValue> texts(2);
+    SET_Undefined(&texts[0]);
+    SET_Undefined(&texts[1]);
+    QXCreateString(&texts[0], "Hall");
+    QXCreateString(&texts[1], "code");
+    auto number = [](double expected) { return [expected](const RValue& r) { EXPECT_EQ(r.val, expected); }; };
+    auto text = [](const char* expected) {
+        return [expected](const RValue& r) {
+            ASSERT_EQ(r.kind, VALUE_STRING);
+            EXPECT_STREQ(QXGetString(&r, 0), expected);
+        };
+    };
+    // A body that sets no result leaves the caller's value.
+    auto untouched = [](std::function<void()> effect) {
+        return [effect](const RValue& r) {
+            EXPECT_EQ(r.val, 12345.0);
+            effect();
+        };
+    };
+    auto newRoom = [&](int room) { return untouched([room] { EXPECT_EQ(New_Room, room); }); };
+    CRoom* t = Room_Data(1);
+    const Case cases[] = {
+        {"room_goto", 1, false, kBoth, {n(2)}, newRoom(2)},
+        {"room_goto_previous", 0, false, kBoth, {}, newRoom(3)},
+        {"room_goto_next", 0, false, kBoth, {}, newRoom(2)},
+        {"room_restart", 0, false, kBoth, {}, newRoom(1)},
+        {"room_previous", 1, false, kBoth, {n(1)}, number(3)},
+        {"room_next", 1, false, kBoth, {n(1)}, number(2)},
+        {"room_name", 1, false, kBoth, {n(2)}, text("rm2")},
+        {"room_get_name", 1, false, kBoth, {n(3)}, text("rm3")},
+        {"room_exists", 1, false, kBoth, {n(3)}, number(1)},
+        {"room_set_width", 2, true, kBoth, {n(1), n(100)}, untouched([t] { EXPECT_EQ(t->m_Width, 100); })},
+        {"room_set_height", 2, true, kBoth, {n(1), n(50)}, untouched([t] { EXPECT_EQ(t->m_Height, 50); })},
+        {"room_set_caption", 2, true, kBoth, {n(1), texts[0]},
+         untouched([t] { EXPECT_STREQ(t->m_pCaption, "Hall"); })},
+        {"room_set_persistent", 2, true, kBoth, {n(1), n(1)}, untouched([t] { EXPECT_TRUE(t->m_Persistent); })},
+        {"room_set_code", 2, true, kBoth, {n(1), texts[1]}, untouched([t] { EXPECT_STREQ(t->m_pCode, "code"); })},
+        {"room_set_view_enabled", 2, true, kBoth, {n(1), n(1)}, untouched([t] { EXPECT_TRUE(t->m_EnableViews); })},
+        {"room_set_background_color", 3, true, kBoth, {n(1), n(255), n(1)},
+         untouched([t] { EXPECT_EQ(t->m_Colour, 255u); })},
+        {"room_set_background_colour", 3, true, kBoth, {n(1), n(0xFF00), n(0)},
+         untouched([t] { EXPECT_EQ(t->m_Colour, 0xFF00u); })},
+        {"room_set_background", 12, true, kBoth,
+         {n(1), n(2), n(1), n(0), n(5), n(0), n(0), n(0), n(0), n(0), n(0), n(0.5)},
+         untouched([t] { EXPECT_EQ(t->m_Backgrounds[2].m_index, 5); })},
+        {"room_set_view", 16, true, kClassic,
+         {n(1), n(3), n(1), n(0), n(0), n(0), n(0), n(0), n(0), n(33), n(0), n(0), n(0), n(0), n(0), n(-1)},
+         untouched([t] { EXPECT_EQ(t->m_Views[3].m_wport, 33); })},
+        {"room_set_viewport", 7, true, kOrvex, {n(1), n(4), n(1), n(10), n(20), n(30), n(40)},
+         untouched([t] { EXPECT_EQ(t->m_Views[4].m_wport, 30); })},
+        {"room_get_viewport", 2, true, kOrvex, {n(1), n(4)},
+         [](const RValue& r) {
+             ASSERT_EQ(r.kind, VALUE_ARRAY);
+             EXPECT_EQ(ARRAY_RVAL_RValue(const_cast<RValue*>(&r), 3)->val, 30.0);
+         }},
+        {"room_add", 0, true, kBoth, {},
+         [](const RValue& r) {
+             EXPECT_EQ(r.val, Room_Number() - 1);
+             EXPECT_EQ(Room_Data(Room_Number() - 1)->m_Width, 640);
+         }},
+        {"room_duplicate", 1, true, kBoth, {n(1)},
+         [](const RValue& r) {
+             EXPECT_EQ(r.val, Room_Number() - 1);
+             EXPECT_EQ(Room_Data(Room_Number() - 1)->m_Width, 100);
+         }},
+        {"room_assign", 2, true, kBoth, {n(2), n(1)}, untouched([] { EXPECT_EQ(Room_Data(2)->m_Width, 100); })},
+        {"room_instance_add", 4, true, kBoth, {n(1), n(10), n(20), n(0)},
+         [t](const RValue& r) {
+             EXPECT_GT(r.val, 100000.0);
+             EXPECT_EQ(t->m_pStorage->instances.back().y, 20);
+         }},
+        {"room_instance_clear", 1, true, kBoth, {n(1)},
+         untouched([t] { EXPECT_FALSE(t->m_pStorage->instances.empty()); })},
+        // No background exists yet: both tile adds take the error path.
+        {"room_tile_add", 9, true, kBoth, {n(1), n(0), n(0), n(0), n(16), n(16), n(0), n(0), n(0)}, number(-1)},
+        {"room_tile_add_ext", 12, true, kBoth,
+         {n(1), n(0), n(0), n(0), n(16), n(16), n(0), n(0), n(0), n(1), n(1), n(1)}, number(-1)},
+        {"room_tile_clear", 1, true, kBoth, {n(1)}, untouched([t] { EXPECT_TRUE(t->m_pStorage->tiles.empty()); })},
+        // Slot 9 does not exist: the error path's -1.
+        {"room_get_camera", 2, true, kOrvex, {n(1), n(9)}, number(-1)},
+        {"room_set_camera", 3, true, kOrvex, {n(1), n(4), n(7)},
+         untouched([t] { EXPECT_EQ(t->m_Views[4].m_cameraID, 7); })},
+    };
+
+    Current_Room = 1;
+    for (bool orvex : {false, true}) {
+        SCOPED_TRACE(orvex ? "orvex" : "classic");
+        g_isOrvex = orvex;
+        FINALIZE_Code_Function();
+        InitRoomGameFunctions();
+        InitRoomResourceFunctions();
+        std::vector<const Case*> expected;
+        for (const Case& c : cases)
+            if (c.format == kBoth || c.format == (orvex ? kOrvex : kClassic)) expected.push_back(&c);
+        ASSERT_EQ(the_numb, static_cast<int>(expected.size()));
+        t->AddTileToStorage(0, 0, 0, 16, 16, 0, 0, 0, 1.0f, 1.0f, 0xFFFFFFFFu);
+        lines.clear();
+        for (size_t id = 0; id < expected.size(); ++id) {
+            const Case& c = *expected[id];
+            SCOPED_TRACE(c.name);
+            int found = -1;
+            ASSERT_TRUE(Code_Function_Find(c.name, &found));
+            EXPECT_EQ(found, static_cast<int>(id));
+            TRoutine routine = nullptr;
+            int argCount = -100, flag = -1;
+            Code_Function_GET_the_function(found, nullptr, &routine, &argCount, &flag);
+            EXPECT_EQ(argCount, c.argCount);
+            EXPECT_EQ(flag, c.flag ? 1 : 0);
+            ASSERT_NE(routine, nullptr);
+            std::vector<RValue> args = c.args;
+            FREE_RValue(&m_result);
+            m_result = RValue{{12345.0}, 0, VALUE_REAL};
+            New_Room = -1;
+            routine(m_result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
+            c.check(m_result);
+        }
+        New_Room = -1;
+        // The two tile adds said why they refused.
+        EXPECT_EQ(test_support::ErrorMessages(lines),
+                  (std::vector<std::string>{"Background does not exist.", "Background does not exist."}));
+    }
+    for (RValue& v : texts) FREE_RValue(&v);
     FINALIZE_Code_Function();
 }
 
