@@ -129,7 +129,8 @@ public:
     void InsertInstance(CInstance* instance);
     // Takes the instance out of the id map and its list and deletes it.
     void DeleteInstance(CInstance* instance);
-    // Deletes every active instance marked for removal.
+    // Deletes every active instance marked for removal (each leaves the
+    // step's pending depth and object-change queues as it is deleted).
     void RemoveMarked();
     // Moves instances whose deactivated flag changed to the other list.
     void UpdateActive();
@@ -230,7 +231,9 @@ int Room_Next(int room);
 
 // Reads the ROOM chunk: one template per record. False, with the problem
 // on dbg_csol, when a count, offset or text lies outside the chunk or the
-// file; the room table is then left empty.
+// file, when two instances of a room share an id, or when in a compiled
+// game a room or instance names a code index outside the game's table; the
+// room table is then left empty.
 bool Room_Load(uint8_t* chunk, uint32_t size, uint8_t* fileBase);
 
 // Empties the room table (deleting its rooms); the current room becomes none.

@@ -1,12 +1,15 @@
 // The ROOM chunk: one record per room slot, read into the room table.
 //
 // The whole chunk is checked before anything is built, so a chunk with one
-// bad offset leaves the room table empty and makes no code entries. The
-// stored instance and tile records are copied out of the file: rooms never
-// write into the game data or keep pointers into it.
+// bad offset, code index or instance id leaves the room table empty and
+// makes no code entries. The stored instance and tile records are copied
+// out of the file: rooms never write into the game data or keep pointers
+// into it.
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "code/code.h"
@@ -128,6 +131,7 @@ public:
             std::memcpy(&record, f.base + rec, sizeof record);
             room.instances.push_back(record);
         }
+        if (!CheckInstances(slot, room)) return false;
         if (!List(slot, "tile", f.Word(at + 52), count, list)) return false;
         for (uint32_t i = 0; i < count; ++i) {
             const uint32_t rec = f.Word(list + 4 * i);
@@ -141,6 +145,41 @@ public:
     }
 
 private:
+    // In a compiled game every code index runs the function of that entry
+    // of the game's own table, so an index the table does not hold is
+    // refused here, before any code object is made for it. A negative index
+    // is no code.
+    static bool CodeIndexRefused(int32_t index) { return g_fQXC && index >= 0 && !LLVM_CodeIndexValid(index); }
+    static int CompiledCount() { return g_pLLVMVars != nullptr ? g_pLLVMVars->nCode : 0; }
+
+    // The room's and its instances' code indices, and the instances' ids:
+    // the id map holds one instance per id, so two instances of one room
+    // must not share one (the second would outlive its map entry).
+    bool CheckInstances(uint32_t slot, const ParsedRoom& room) const
+    {
+        if (CodeIndexRefused(room.codeIndex))
+            return c.Refuse("room %u (%s): its creation code index %d is outside the %d functions of the compiled game",
+                            slot, room.name, room.codeIndex, CompiledCount());
+        std::unordered_map<int32_t, size_t> ids;
+        for (size_t i = 0; i < room.instances.size(); ++i) {
+            const QXRoomInstance& r = room.instances[i];
+            const std::pair<const char*, int32_t> codes[] = {{"creation", r.creationCode},
+                                                             {"pre-create", r.preCreateCode}};
+            for (const auto& [what, code] : codes) {
+                if (CodeIndexRefused(code))
+                    return c.Refuse("room %u (%s): instance %d: its %s code index %d is outside the %d functions of "
+                                    "the compiled game",
+                                    slot, room.name, r.id, what, code, CompiledCount());
+            }
+            if (r.object < 0) continue;  // makes no instance
+            const auto [first, added] = ids.emplace(r.id, i);
+            if (!added)
+                return c.Refuse("room %u (%s): instances %zu and %zu both have id %d", slot, room.name, first->second, i,
+                                r.id);
+        }
+        return true;
+    }
+
     int32_t Int(uint32_t at) const { return static_cast<int32_t>(f.Word(at)); }
     float Float(uint32_t at) const
     {

@@ -349,6 +349,10 @@ bool Code_Load(unsigned char* body, unsigned length, unsigned char* file)
     if (count > (c.length - 4) / 4)
         return c.Refuse("the list of %u code entries runs past the end of the chunk", count);
     g_fCompiledToVM = true;
+    // A compiled game's code objects take their functions from its own
+    // table: the count stays the one the hand-over gave, or code indices
+    // would be checked against the chunk and read past the table.
+    if (g_fQXC) return true;
     g_nQXCode = static_cast<int>(count);
     g_ppQXCode = reinterpret_cast<uint32_t*>(body + 4);
     return true;

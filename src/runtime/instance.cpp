@@ -65,6 +65,18 @@ void QueueAppend(cARRAY_CLASS_NO_DELETE<CInstance*>& queue, CInstance* instance)
     queue[n] = instance;
 }
 
+// Takes every entry of the instance out of one of the step's queues,
+// keeping the order of the others.
+void QueueDrop(cARRAY_CLASS_NO_DELETE<CInstance*>& queue, const CInstance* instance)
+{
+    const int32_t n = queue.Count();
+    int32_t kept = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        if (queue[i] != instance) queue[kept++] = queue[i];
+    }
+    queue.setLength(kept);
+}
+
 }  // namespace
 
 CInstanceBox Instance_SpriteBox(const SpriteBoxShape& s, float x, float y, float sx, float sy, float angle,
@@ -183,6 +195,12 @@ CInstance::~CInstance()
 {
     QXSlotTable_Clear(m_slotIndex);
     m_slotIndex = -1;
+    // The step applies its queues later; an instance destroyed outside a
+    // stage (room start and end, a room deleted, a stand-in self) would
+    // otherwise be read there after it is gone.
+    QueueDrop(g_InstanceChangeDepth, this);
+    QueueDrop(g_InstanceChangeArray, this);
+    QueueDrop(g_InstanceActivateDeactive, this);
     if (i_object != nullptr) i_object->RemoveInstance(this);
     // An object change not yet applied leaves the instance in its old
     // object's lists.

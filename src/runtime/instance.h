@@ -70,9 +70,10 @@ public:
     // 0, 0, 0, 0, false it is the free-standing instance that stands for
     // self and other where no room instance runs code.
     CInstance(float x, float y, int id, int objectIndex, bool addToObject);
-    // Leaves the object's instance lists and gives back the collector slot.
-    // The id map and the room lists are their owners' business: they remove
-    // the instance before deleting it.
+    // Leaves the object's instance lists and the step's pending change
+    // queues, and gives back the collector slot. The id map and the room
+    // lists are their owners' business: they remove the instance before
+    // deleting it.
     ~CInstance() override;
 
     // Binds the instance to an object (no object when the index names

@@ -5,6 +5,7 @@
 
 #include "code/error.h"
 #include "code/events.h"
+#include "object/slot_table.h"
 #include "runtime/instance.h"
 #include "value/console.h"
 #include "value/memory_manager.h"
@@ -72,6 +73,22 @@ void ForgetInLists(CObjectZV* object)
             pair.objectB = pair.objectB == object ? nullptr : pair.objectB;
             pair.inUse = 0;
         }
+    }
+}
+
+// Clears the links to the object from every instance that exists, not only
+// those in its instance lists: instances kept in a persistent room for the
+// next visit, deactivated ones, those whose change into the object is still
+// queued and those of room templates all point at it too. Every instance
+// sits in the slot table, so that is where they are found.
+void ForgetInInstances(const CObjectZV* object)
+{
+    for (int32_t i = 0; i < g_slotObjects.m_capacity; ++i) {
+        QXObjectBase* entry = g_slotObjects.Get(i);
+        if (entry == nullptr || entry->m_kind != OBJECT_KIND_INSTANCE) continue;
+        auto* instance = static_cast<CInstance*>(entry);
+        if (instance->i_object == object) instance->i_object = nullptr;
+        if (instance->i_oldobject == object) instance->i_oldobject = nullptr;
     }
 }
 
@@ -351,6 +368,7 @@ bool Object_Delete(int index)
         if (other != nullptr && other->m_parent == object) other->m_parent = nullptr;
     });
     ForgetInLists(object);
+    ForgetInInstances(object);
     g_ObjectHash->Delete(static_cast<uint32_t>(index), eDelete_Delete);
     return true;
 }

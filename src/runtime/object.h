@@ -162,8 +162,9 @@ int Object_Find(const char* name);
 // A new object with index g_ObjectNumber, the defaults and the name
 // "__newobject<index>"; returns the index.
 int Object_Add();
-// Destroys the object of the index: its instances, its children and the
-// collision pairs stop pointing at it, its index leaves the per-event
+// Destroys the object of the index: every instance (active, deactivated,
+// waiting in a persistent room or queued to change into it), its children
+// and the collision pairs stop pointing at it, its index leaves the per-event
 // lists, and every instance of it and its descendants leaves the recursive
 // lists of its ancestors. The index stays used. Always true.
 bool Object_Delete(int index);

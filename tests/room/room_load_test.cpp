@@ -246,6 +246,23 @@ TEST_F(RoomLoadRules, AnEmptySlotHoldsNoRoom)
     EXPECT_STREQ(Room_Name(1), "b");
 }
 
+// The id map holds one instance per id: a room whose instances share one is
+// refused, naming both; a record that makes no instance (no object) does not
+// count.
+TEST_F(RoomLoadRules, RefusesTwoInstancesWithOneId)
+{
+    g_wadVersion = 15;
+    EXPECT_FALSE(Load(R"({"rooms": [{"name": "a", "instances": [
+        {"object": 0, "id": 100007}, {"object": 1}, {"object": 0, "id": 100007}]}]})"));
+    EXPECT_NE(Text().find("Game data: chunk ROOM: room 0 (a): instances 0 and 2 both have id 100007"), std::string::npos)
+        << Text();
+    EXPECT_EQ(Room_Number(), 0);
+
+    lines.clear();
+    ASSERT_TRUE(Load(R"({"rooms": [{"name": "a", "instances": [{"object": -1, "id": 100007}, {"object": 0, "id": 100007}]}]})"))
+        << Text();
+}
+
 // Each case damages one offset or count of a packed chunk: the load is
 // refused with a line naming the chunk, and no room is kept.
 struct Damage {

@@ -278,6 +278,52 @@ TEST_F(HandoverTest, OwnVariableNameBecomesAnInstanceVariable)
     EXPECT_EQ(ownVar.val, Code_Variable_Find("tg_own_variable"));
 }
 
+// Game data of a compiled game that also carries a byte-code chunk of ten
+// entries, more than the four of the compiled table.
+std::string WithByteCode(const std::string& rooms)
+{
+    std::string code;
+    for (int i = 0; i < 10; ++i) code += std::string(i > 0 ? ", " : "") + R"({"name": "bc)" + std::to_string(i) + "\"}";
+    return R"({"rooms": )" + rooms + R"(, "code": [)" + code + "]}";
+}
+
+// The compiled table keeps its own count: code objects never reach past it.
+TEST_F(HandoverTest, ByteCodeInTheDataLeavesTheCompiledTableItsCount)
+{
+    ASSERT_TRUE(Load(WithByteCode(R"([{"name": "r", "creation_code": 2}])")));
+    EXPECT_EQ(g_nQXCode, 4);
+    const CCode inside(2, false);
+    ASSERT_NE(inside.m_pFunc, nullptr);
+    EXPECT_STREQ(inside.m_pName, "tg_room_create");
+    const CCode beyond(6, false);
+    EXPECT_EQ(beyond.m_pFunc, nullptr);
+}
+
+// A room or room instance whose code index the compiled table does not hold
+// refuses the load, naming the room and the instance, before any code
+// object is made for it.
+TEST_F(HandoverTest, RoomCodeIndicesBeyondTheCompiledTableAreRefused)
+{
+    struct Case {
+        const char* rooms;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"([{"name": "r", "creation_code": 6}])", "room 0 (r): its creation code index 6 is outside the 4 functions"},
+        {R"([{"name": "r", "instances": [{"object": 0, "creation_code": 6}]}])",
+         "room 0 (r): instance 100001: its creation code index 6 is outside the 4 functions"},
+        {R"([{"name": "r", "instances": [{"object": 0, "pre_create_code": 7}]}])",
+         "room 0 (r): instance 100001: its pre-create code index 7 is outside the 4 functions"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rooms);
+        EXPECT_FALSE(Load(WithByteCode(c.rooms)));
+        EXPECT_TRUE(m_dbg.Contains(c.message));
+        TearDown();
+        SetUp();
+    }
+}
+
 // Names and indices the runner cannot honour refuse the load, naming what is
 // wrong, instead of leaving an id of -1 to be called through later.
 TEST_F(HandoverTest, UnbindableTablesRefuseTheLoad)
