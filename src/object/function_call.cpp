@@ -23,12 +23,20 @@ int Call_RValue(QXObjectBase* self, RValue* result, RValue* fn, int argc, RValue
 {
     if (!JS_IsCallable(*fn)) return 1;
     auto* function = static_cast<CScriptRef*>(fn->pObj);  // kind 3 objects are CScriptRef
-    if (function->m_callCppBuiltin != nullptr) {
-        QXRValue scratch;
-        RValue& out = result != nullptr ? *result : scratch;
-        // Native bodies of the object runtime take their this as self.
-        CInstance* instance = reinterpret_cast<CInstance*>(self);
-        function->m_callCppBuiltin(out, instance, instance, argc, args);
+    if (function->m_callCppBuiltin == nullptr) {
+        // Without a native body the function is script code, which needs the
+        // byte-code interpreter this runner does not have yet: say so, as a
+        // code object's byte code does, rather than report a call that ran
+        // nothing as done.
+        Error_Show_Action("Function object without a native body cannot run: this runner has no interpreter yet",
+                          true);
+        Code_Error_Occured = true;
+        return 1;
     }
+    QXRValue scratch;
+    RValue& out = result != nullptr ? *result : scratch;
+    // Native bodies of the object runtime take their this as self.
+    CInstance* instance = reinterpret_cast<CInstance*>(self);
+    function->m_callCppBuiltin(out, instance, instance, argc, args);
     return 0;
 }

@@ -176,8 +176,10 @@ template <typename T>
 class cARRAY_MEMORY;
 
 // Array of owned memory-manager blocks (e.g. cARRAY_MEMORY<const char*> of
-// name copies). An item the memory manager does not report as one of its
-// blocks (a text literal, a block from elsewhere) is not released.
+// name copies). An item the memory manager did not give out (a text literal,
+// a block from elsewhere) is not released. Ownership is asked with Owns, not
+// IsAllocated: IsAllocated is false for bucket items, so every block of 256
+// bytes or less would never be freed once the buckets are on.
 template <typename T>
 class cARRAY_MEMORY<T*> {
 public:
@@ -194,7 +196,7 @@ public:
         for (int32_t i = n; i < m_count; ++i) {
             T* p = m_pItems[i];
             m_pItems[i] = nullptr;
-            if (p != nullptr && MemoryManager::IsAllocated(p)) MemoryManager::Free(p);
+            if (p != nullptr && MemoryManager::Owns(p)) MemoryManager::Free(p);
         }
         if (n != 0) {
             m_pItems = static_cast<T**>(array_detail::ResizeBlock(m_pItems, sizeof(T*), m_count, n));

@@ -728,6 +728,14 @@ int MemoryManager::PageCount()
     return g_bucketNumPages;
 }
 
+int64_t MemoryManager::LiveBlocks()
+{
+    Locked lock;
+    int64_t live = __atomic_load_n(&m_StandardCount, __ATOMIC_RELAXED);
+    for (const CBucketBase* bucket : s_buckets) live += bucket->m_inUse;
+    return live;
+}
+
 void MemoryManager::CheckBuckets()
 {
     Locked lock;

@@ -55,6 +55,11 @@ public:
     static bool Owns(const void* block);
     static int PageCount();
     static void CheckBuckets();
+    // Blocks given out and not yet freed: bucket items in use plus large
+    // blocks (an aligned block counts as its one underlying block). Read
+    // from the counters the manager keeps anyway, so it costs the
+    // allocation paths nothing; leak checks compare it before and after.
+    static int64_t LiveBlocks();
 
     // Large blocks only.
     static int32_t m_Total;

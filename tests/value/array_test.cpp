@@ -293,12 +293,38 @@ TEST_F(ArrayTest, WholeValueAssignment)
     EXPECT_EQ(b.pRefArray, a.pRefArray);
     EXPECT_EQ(Owner(a), &a);  // the source became the owner, not b
     EXPECT_EQ(RefCount(a), 2);
-    (void)old;  // freed by the assignment (LeakSanitizer would see it)
+    (void)old;  // freed by the assignment (the live-block check would see it)
+}
+
+TEST_F(ArrayTest, IndexedWriteAdoptsAnOwnerlessArray)
+{
+    // b = a; a goes out of scope; b[0] = 5; c = b; c[0] = 9. The write
+    // through b, now the array's only holder, makes b its owner, so c's
+    // write copies the array instead of changing b's.
+    QXRValue b;
+    {
+        QXRValue a;
+        Set(&a, 1.0, 0);
+        SET_RValue(&b, &a, ARRAY_INDEX_NO_INDEX);
+    }
+    ASSERT_EQ(Owner(b), nullptr);
+    Set(&b, 5.0, 0);
+    EXPECT_EQ(Owner(b), &b);
+    QXRValue c;
+    SET_RValue(&c, &b, ARRAY_INDEX_NO_INDEX);
+    Set(&c, 9.0, 0);
+
+    QXRValue read;
+    EXPECT_TRUE(GET_RValue(&read, &b, 0));
+    EXPECT_EQ(read.val, 5.0);
+    EXPECT_TRUE(GET_RValue(&read, &c, 0));
+    EXPECT_EQ(read.val, 9.0);
+    EXPECT_NE(b.pRefArray, c.pRefArray);
 }
 
 TEST_F(ArrayTest, HighestPackedIndex)
 {
-    int before = LiveBlocks();
+    int64_t before = LiveBlocks();
     {
         QXRValue v;
         Set(&v, 1.0, INT_MAX);  // row 67108, column 27647

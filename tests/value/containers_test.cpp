@@ -807,6 +807,24 @@ TEST_F(ContainerArray, MemoryReleasesOwnedBlocks) {
     EXPECT_EQ(names.m_pItems, nullptr);
 }
 
+TEST_F(ContainerArray, MemoryReleasesBucketItemsToo) {
+    // With the buckets on, as in every real run, blocks of 256 bytes or less
+    // are bucket items; the array frees them like large blocks.
+    MemoryManager::Init();
+    const int64_t before = MemoryManager::LiveBlocks();
+    {
+        cARRAY_MEMORY<char*> names;
+        names.setLength(3);
+        const size_t sizes[] = {8, 256, 257};
+        for (int i = 0; i < 3; ++i)
+            names[i] = static_cast<char*>(MemoryManager::Alloc(sizes[i], __FILE__, __LINE__, true));
+        ASSERT_FALSE(MemoryManager::IsAllocated(names[1]));  // a bucket item
+        names.setLength(1);  // frees the 256-byte item and the large block
+        EXPECT_EQ(MemoryManager::LiveBlocks(), before + 2);  // the item table and names[0]
+    }
+    EXPECT_EQ(MemoryManager::LiveBlocks(), before);
+}
+
 TEST_F(ContainerArray, AddPointerReusesNullHoles) {
     int v[8] = {};
     cARRAY_OF_POINTERS<int> arr(2);

@@ -304,7 +304,7 @@ TEST(ConversionGetString, TextsOfValues)
 TEST(ConversionGetString, KeepsRecentTextsAndLeaksNone)
 {
     QXGetString_FreeTexts();  // texts of earlier tests in this process
-    int before = LiveBlocks();
+    int64_t before = LiveBlocks();
     QXRValue numbers[12];
     const char* texts[12];
     for (int i = 0; i < 12; ++i) {

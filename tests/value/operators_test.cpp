@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -232,6 +233,31 @@ std::string Invalid(const char* op, const char* l, int lk, const char* r, int rk
 
 const char* const kNumberToString = "unable to add a number to string";
 
+// Runs each case in a fresh pair of operands and checks the result, both
+// operands afterwards and the reports.
+void RunCases(std::span<const Case> cases)
+{
+    for (size_t n = 0; n < cases.size(); ++n) {
+        const Case& c = cases[n];
+        SCOPED_TRACE(testing::Message() << "case " << n << ": " << Name(c.op));
+        ErrorCapture errors;
+        QXRValue l;
+        QXRValue r;
+        Fill(l, c.left);
+        Fill(r, c.right);
+
+        QXRValue result = Apply(c.op, l, r, ScalarLeft(c.op) ? c.left.d : c.right.d);
+
+        ExpectIs(result, c.result, "result");
+        if (!ScalarLeft(c.op)) {
+            const Shape& after = IsCompound(c.op) ? c.result : IsPostfix(c.op) ? *c.leftAfter : c.left;
+            ExpectIs(l, after, "left operand after");
+        }
+        if (!ScalarRight(c.op)) ExpectIs(r, c.right, "right operand after");
+        EXPECT_EQ(errors.Messages(), c.errors);
+    }
+}
+
 }  // namespace
 
 TEST(OperatorTable, KindByKindByOperator)
@@ -436,25 +462,51 @@ TEST(OperatorTable, KindByKindByOperator)
         {Num(3), Op::IntLess, Undef(), Boo(0)},
     };
 
-    for (size_t n = 0; n < std::size(cases); ++n) {
-        const Case& c = cases[n];
-        SCOPED_TRACE(testing::Message() << "case " << n << ": " << Name(c.op));
-        ErrorCapture errors;
-        QXRValue l;
-        QXRValue r;
-        Fill(l, c.left);
-        Fill(r, c.right);
+    RunCases(cases);
+}
 
-        QXRValue result = Apply(c.op, l, r, ScalarLeft(c.op) ? c.left.d : c.right.d);
-
-        ExpectIs(result, c.result, "result");
-        if (!ScalarLeft(c.op)) {
-            const Shape& after = IsCompound(c.op) ? c.result : IsPostfix(c.op) ? *c.leftAfter : c.left;
-            ExpectIs(l, after, "left operand after");
-        }
-        if (!ScalarRight(c.op)) ExpectIs(r, c.right, "right operand after");
-        EXPECT_EQ(errors.Messages(), c.errors);
-    }
+// int64 arithmetic takes the whole 64 bits of its right operand: right
+// operands of 2^31 and beyond, and below -2^31, for every int64 compound
+// operator, and for int32 left operands that an int64 widens.
+TEST(OperatorTable, Int64TakesWideRightOperands)
+{
+    constexpr int64_t k2p31 = int64_t{1} << 31;
+    constexpr int64_t k2p32 = int64_t{1} << 32;
+    constexpr int64_t k2p40 = int64_t{1} << 40;
+    const Case cases[] = {
+        {I64(5), Op::Add, I64(k2p31), I64(k2p31 + 5)},
+        {I64(5), Op::Add, I64(k2p32 + 3), I64(k2p32 + 8)},
+        {I64(5), Op::Add, I64(-k2p31 - 1), I64(-k2p31 + 4)},
+        {I64(0), Op::Add, I64(-k2p40), I64(-k2p40)},
+        {I64(1), Op::Add, Num(3e9), I64(3000000001)},
+        {I64(1), Op::Add, Num(-1e12), I64(-999999999999)},
+        {I64(1), Op::Add, Str("4294967296"), I64(k2p32 + 1)},
+        {I64(5), Op::Sub, I64(k2p31), I64(5 - k2p31)},
+        {I64(0), Op::Sub, I64(-k2p32), I64(k2p32)},
+        {I64(0), Op::Sub, Num(-3e9), I64(3000000000)},
+        {I64(kMin64), Op::Sub, I64(k2p32), I64(kMax64 - k2p32 + 1)},
+        {I64(3), Op::Mul, I64(k2p31), I64(3 * k2p31)},
+        {I64(-1), Op::Mul, I64(k2p32 + 1), I64(-k2p32 - 1)},
+        {I32(3), Op::Mul, I64(k2p31), I64(3 * k2p31)},
+        {I32(-2), Op::Mul, I64(-k2p40), I64(2 * k2p40)},
+        {I64(k2p40), Op::Div, I64(k2p31), I64(512)},
+        {I64(k2p40), Op::Div, I64(-k2p32), I64(-256)},
+        {I64(kMax64), Op::Div, I64(k2p32), I64(kMax32)},
+        {I32(kMin32), Op::Div, I64(k2p31), I64(-1)},
+        {I32(kMax32), Op::Div, I64(k2p32), I64(0)},
+        {I64(5), Op::AddDouble, Num(3e9), I64(3000000005)},
+        {I64(0), Op::AddDouble, Num(2147483648.0), I64(k2p31)},
+        {I64(1), Op::AddDouble, Num(-4294967296.7), I64(1 - k2p32)},
+        {I64(0), Op::AddDouble, Num(-1e12), I64(-1000000000000)},
+        {I64(0), Op::AddInt, Num(kMin32), I64(kMin32)},
+        {I64(k2p32), Op::AddInt, Num(-1), I64(k2p32 - 1)},
+        {I64(5), Op::AddInt, Num(kMax32), I64(k2p31 + 4)},
+        // The two-operand forms go through the same compound operators.
+        {I64(5), Op::Plus, I64(k2p31), I64(k2p31 + 5)},
+        {I64(5), Op::Minus, I64(k2p31), I64(5 - k2p31)},
+        {I64(5), Op::PlusDouble, Num(3e9), I64(3000000005)},
+    };
+    RunCases(cases);
 }
 
 TEST(OperatorComparison, ToleranceIsTheMathEpsilon)

@@ -14,7 +14,7 @@ using namespace value_test;
 
 TEST(RefStringCreate, NullTextGivesRecordWithoutText)
 {
-    int before = LiveBlocks();
+    int64_t before = LiveBlocks();
     RValue v = Raw(VALUE_UNDEFINED);
     QXCreateString(&v, static_cast<const char*>(nullptr));
     EXPECT_EQ(v.kind, VALUE_STRING);
@@ -73,7 +73,7 @@ TEST(RefStringSetString, KeepsFlagsAndReleasesNothing)
 
 TEST(RefStringShare, RecordSharedByManyFreesTextOnce)
 {
-    int before = LiveBlocks();
+    int64_t before = LiveBlocks();
     RefString* record = RefString::assign("shared");
     RValue a = Raw(VALUE_UNDEFINED), b = Raw(VALUE_UNDEFINED);
     QXCreateString(&a, record);

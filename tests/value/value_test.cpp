@@ -117,7 +117,7 @@ TEST(ValueRelease, OnlyKindsOneToFourAreReleased)
 
 TEST(ValueRelease, SharedArraySurvivesFirstReleaseAndLosesOwner)
 {
-    int before = LiveBlocks();
+    int64_t before = LiveBlocks();
     {
         QXRValue a;
     MakeArray(&a, {1, 2, 3});
@@ -140,7 +140,7 @@ TEST(ValueRelease, SharedArraySurvivesFirstReleaseAndLosesOwner)
 
 TEST(ValueRelease, NestedArraysAndStringsDepthFirst)
 {
-    int before = LiveBlocks();
+    int64_t before = LiveBlocks();
     QXRValue text("shared");
     {
         QXRValue inner;

@@ -3,7 +3,10 @@
 // and reading reference counts.
 //
 // These tests never call MemoryManager::Init(), so every block is a large
-// block from malloc that AddressSanitizer and LeakSanitizer watch.
+// block from malloc that AddressSanitizer watches. LeakSanitizer cannot see
+// a leaked one (the manager keeps every large block's address), so
+// live_block_check.cpp checks each test against the manager's live-block
+// count.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -90,9 +93,9 @@ inline int32_t RefCount(const RValue& v)
 
 inline RValue* Owner(const RValue& array) { return array.pRefArray->owner.load(); }
 
-// Large blocks alive. Only its changes are compared, and only for going
-// back to where it was, so the check still holds if buckets were enabled.
-inline int LiveBlocks() { return MemoryManager::m_StandardCount; }
+// Memory-manager blocks alive (bucket items and large blocks). Only its
+// changes are compared, for going back to where it was.
+inline int64_t LiveBlocks() { return MemoryManager::LiveBlocks(); }
 
 // The text of a value through STRING_RValue.
 inline std::string Text(const RValue& v)
