@@ -572,7 +572,12 @@ bool Room_Assign(int index, int source)
     CRoom* from = Room_Data(source);
     if (Room_Data(index) == nullptr || from == nullptr) return false;
     auto* room = new CRoom();  // owned by the room table
-    room->Assign(from, true);
+    // A template makes no live instances of its own: its stored instances
+    // are made when the room is entered. Made here as well, they would be
+    // registered under the ids of the stored records while no room runs
+    // them, and entering the room would copy them next to the ones made
+    // from the records.
+    room->Assign(from, false);
     room->m_pName = QXStrDup(from->m_pName);
     // The old template goes only now: assigning a room to itself copies
     // it, where building in place would first have cleared the source.

@@ -217,7 +217,8 @@ int Room_Find(const char* name);
 
 // Rooms made at run time: a default room named "__newroom<n>", a copy of a
 // room (-1 when it does not exist), and a room replaced by a fresh copy of
-// another with its stored instances created (false when either is missing).
+// another (false when either is missing); the copy shares the other's
+// stored instances, which are created when the room is entered.
 int Room_Add();
 int Room_Duplicate(int index);
 bool Room_Assign(int index, int source);
@@ -239,6 +240,13 @@ bool Room_Load(uint8_t* chunk, uint32_t size, uint8_t* fileBase);
 // Empties the room table (deleting its rooms); the current room becomes none.
 void Room_Free();
 void FINALIZE_Room_Main();
+
+// Checks the loaded rooms against the header before the game runs: new
+// instances take ids above room_maxid (the header's largest instance id),
+// so a stored instance with a larger id would later share its id with one
+// made at run time. False, with the problem on dbg_csol and standard error,
+// when one has.
+bool Room_CheckInstanceIds();
 
 // Checks the loaded rooms before the game runs: in a compiled game every
 // creation code index must name a function of the game. False, with the

@@ -332,6 +332,23 @@ bool Room_Load(uint8_t* chunk, uint32_t size, uint8_t* fileBase)
     return true;
 }
 
+bool Room_CheckInstanceIds()
+{
+    for (int index = 0; index < g_RoomItems.Count(); ++index) {
+        const CRoom* room = g_RoomItems.Get(index);
+        if (room == nullptr || room->m_pStorage == nullptr) continue;
+        const std::vector<QXRoomInstance>& records = room->m_pStorage->instances;
+        for (size_t i = 0; i < records.size(); ++i) {
+            const QXRoomInstance& r = records[i];
+            if (r.object < 0 || r.id <= room_maxid) continue;  // a negative object makes no instance
+            return RefuseChunk("ROOM",
+                               "room %d (%s): instance %zu has id %d, above the largest instance id %d of the header",
+                               index, Room_Name(index), i, r.id, room_maxid);
+        }
+    }
+    return true;
+}
+
 bool Room_Prepare()
 {
     if (!g_fQXC) return true;

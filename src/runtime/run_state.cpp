@@ -20,6 +20,7 @@
 #include "room/room_order.h"
 #include "runtime/game_data.h"
 #include "runtime/game_load.h"
+#include "runtime/game_step.h"
 #include "runtime/instance.h"
 #include "runtime/io_clear.h"
 #include "runtime/llvm_handover.h"
@@ -219,6 +220,12 @@ void EndRoom(bool gameEnding)
         room->RemoveMarked();
     }
     New_Room = pending;
+    // The end events queued their depth and object changes against this
+    // room; they are applied while it is still the current room. Left in
+    // the queues, the next room's step would unlink a kept instance from the
+    // wrong room's list and insert it into that room.
+    ChangeInstanceTypes();
+    ChangeInstanceDepths();
 
     // Persistent instances travel as copies; the originals leave with the
     // room's marked instances.
