@@ -49,6 +49,10 @@ struct Backend {
     bool (*pollEvent)(Event* event);
 };
 
+// Set by a backend's open() that failed for want of any display (see
+// NoDisplay in platform.h); the platform layer clears it before each open.
+extern bool g_openFoundNoDisplay;
+
 // The backends, each defined in its own file.
 extern const Backend g_windowBackend;    // sdl_backend.cpp
 extern const Backend g_headlessBackend;  // headless_backend.cpp

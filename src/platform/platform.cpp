@@ -11,6 +11,8 @@
 
 namespace platform {
 
+bool g_openFoundNoDisplay = false;
+
 namespace {
 
 const Backend* g_open = nullptr;
@@ -101,7 +103,13 @@ void Store(int w, int h, int* width, int* height)
 
 bool OpenWindow(const WindowOptions& options)
 {
+    g_openFoundNoDisplay = false;
     return Open(g_windowBackend, options);
+}
+
+bool NoDisplay()
+{
+    return g_openFoundNoDisplay;
 }
 
 bool OpenHeadless(int width, int height)

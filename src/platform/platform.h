@@ -51,6 +51,11 @@ struct Event {
 // False, with one console line saying why, when no display or no context
 // can be had; nothing stays open then.
 bool OpenWindow(const WindowOptions& options);
+// True when the last OpenWindow failed because there is no display to show
+// a window on: none was found, and no video driver was chosen (through
+// SDL_VIDEODRIVER) that works without one. The window library would
+// otherwise fall back to an offscreen window that nobody sees.
+bool NoDisplay();
 // Opens the headless backend: an offscreen pbuffer of the given size with
 // a current OpenGL compatibility-profile context. False (one console line)
 // when EGL or the context is not available.

@@ -3,6 +3,8 @@
 // the event pump.
 #include <SDL2/SDL.h>
 
+#include <cstring>
+
 #include "platform/backend.h"
 #include "value/console.h"
 
@@ -26,10 +28,20 @@ void Release()
     }
     if (s.window != nullptr) SDL_DestroyWindow(s.window);
     s = WindowState{};
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    // Shut SDL down only when no other part of the program (audio, game
-    // controllers) still holds a subsystem.
-    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+    // The video subsystem and its OpenGL library stay for the life of the
+    // process (see HoldGLLibrary). The next open finds them ready.
+}
+
+// Loads the OpenGL library once and never lets it go, as the headless
+// backend keeps its EGL display: SDL unloads the library with the last
+// window, which terminates the display of an EGL-based driver (offscreen,
+// Wayland); Mesa then unloads its driver and strands the driver's own
+// caches (they show as leaks). False when the library cannot be loaded.
+bool HoldGLLibrary()
+{
+    static bool held = false;
+    if (!held) held = SDL_GL_LoadLibrary(nullptr) == 0;
+    return held;
 }
 
 // Writes the one console line for a failed step, releases what was made and
@@ -48,11 +60,27 @@ bool SdlOpen(const WindowOptions& options)
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A windowed game has no reason to switch the desktop compositor off.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         rel_csol->Output("Window: %s failed (%s)\n", "SDL_Init(SDL_INIT_VIDEO)", SDL_GetError());
         if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
         return false;
     }
+
+    // Without a display the library falls back to a driver that shows
+    // nothing; a window there would run unseen. Only a user who chose the
+    // driver (SDL_VIDEODRIVER) gets it.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+    const bool unseen = driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    if (unseen && (chosen == nullptr || chosen[0] == '\0')) {
+        rel_csol->Output("Window: no display to open a window on (only the %s video driver answered)\n", driver);
+        g_openFoundNoDisplay = true;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+        return false;
+    }
+
+    if (!HoldGLLibrary()) return Fail("SDL_GL_LoadLibrary");
 
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);

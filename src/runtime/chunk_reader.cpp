@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "runtime/game_data.h"
+#include "runtime/run_failure.h"
 #include "value/console.h"
 
 namespace {
@@ -14,6 +15,8 @@ bool RefuseWith(const char* tag, const char* format, va_list args)
     char problem[256];
     std::vsnprintf(problem, sizeof problem, format, args);
     dbg_csol->Output("Game data: chunk %s: %s\n", tag, problem);
+    // A refused chunk ends the load, and with it the run.
+    ReportRunFailure("Game data: chunk %s: %s", tag, problem);
     return false;
 }
 

@@ -81,7 +81,8 @@ struct ChunkReader {
     int32_t Int(uint64_t offset) const { return static_cast<int32_t>(Word(offset)); }
     bool Flag(uint64_t offset) const { return Word(offset) != 0; }
 
-    // Writes "Game data: chunk <tag>: <problem>" on dbg_csol; always false.
+    // Writes "Game data: chunk <tag>: <problem>" on dbg_csol and on standard
+    // error (ReportRunFailure); always false.
     bool Refuse(const char* format, ...) const __attribute__((format(printf, 2, 3)));
 };
 

@@ -12,6 +12,7 @@
 #include "physics/physics_world.h"
 #include "runtime/game_load.h"
 #include "runtime/run_config.h"
+#include "runtime/run_failure.h"
 #include "runtime/startup.h"
 #include "shell/console_output.h"
 #include "value/console.h"
@@ -255,6 +256,28 @@ void FreeCommandLine()
     Release(g_pIO_RecordFileName);
     Release(g_ProfileDumpFileName);
     g_CmdBuffer[0] = '\0';
+}
+
+bool CheckCommandLineArguments(int argc, char** argv)
+{
+    // Long arguments are named by their beginning only.
+    constexpr int kShown = 80;
+    bool usable = true;
+    for (int i = 1; i < argc && argv != nullptr; ++i) {
+        const char* argument = argv[i] != nullptr ? argv[i] : "";
+        const size_t length = std::strlen(argument);
+        if (std::strchr(argument, '"') != nullptr) {
+            ReportRunFailure("Cannot start: command-line argument %d holds a double quote, which cannot be passed on: %s",
+                             i, argument);
+            usable = false;
+        } else if (length >= static_cast<size_t>(kCmdBufferSize)) {
+            ReportRunFailure("Cannot start: command-line argument %d is %zu bytes long (at most %d can be passed on): "
+                             "%.*s...",
+                             i, length, kCmdBufferSize - 1, kShown, argument);
+            usable = false;
+        }
+    }
+    return usable;
 }
 
 bool AppendCommandLineArgument(char* line, int size, const char* argument)

@@ -46,6 +46,13 @@ void ProcessCommandLine(char* text);
 // Releases the recorded tokens, the player-launch text and g_pCommandLine.
 void FreeCommandLine();
 
+// Checks that every process argument (argv[1] on) can be carried whole
+// through the command line: a double quote would split it (and could let the
+// rest pass as options), and a token is cut at kCmdBufferSize - 1 bytes, so
+// either would run something other than what was asked. Each argument that
+// cannot is named in a line on standard error; false when there was one.
+bool CheckCommandLineArguments(int argc, char** argv);
+
 // Appends one argument and a blank to the command line being built in
 // `line` (`size` bytes, zero-terminated). The argument is enclosed in double
 // quotes when it is empty or holds a separator, so that it comes back as one

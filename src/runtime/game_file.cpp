@@ -30,6 +30,7 @@
 #include "runtime/options.h"
 #include "runtime/path.h"
 #include "runtime/run_config.h"
+#include "runtime/run_failure.h"
 #include "value/console.h"
 #include "value/memory_manager.h"
 
@@ -83,6 +84,10 @@ constexpr const char* kDeferredChunkTags[] = {
 // rest carry nothing the runner uses.
 constexpr const char* kSkippedChunkTags[] = {"VARI", "STRG", "DAFL", "HELP", "PSPS", "STAT", "RASP"};
 
+// The window of a game whose header gives no size.
+constexpr int32_t kDefaultWindowWidth = 800;
+constexpr int32_t kDefaultWindowHeight = 480;
+
 constexpr uint32_t kTexturePageEntrySize = 22;
 constexpr uint32_t kTexturePageTextureField = 20;
 
@@ -109,45 +114,54 @@ bool TagIn(const uint8_t* tag, const char* const (&names)[N])
     return std::any_of(std::begin(names), std::end(names), [tag](const char* name) { return TagIs(tag, name); });
 }
 
+// Writes a line about game data that cannot be loaded on dbg_csol, and on
+// standard error (the run ends on it); always false.
+bool RefuseFile(const char* format, ...) __attribute__((format(printf, 1, 2)));
+bool RefuseFile(const char* format, ...)
+{
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    dbg_csol->Output("%s\n", line);
+    ReportRunFailure("%s", line);
+    return false;
+}
+
 // Checks the container and the length of every chunk, so that the walks
 // that follow may step from chunk to chunk without further checks. False,
 // with a console line, for anything that is not a whole container.
 bool CheckContainer(const uint8_t* file, uint64_t length)
 {
     if (file == nullptr) {
-        dbg_csol->Output("%s", "Game data: there is no game data\n");
-        return false;
+        return RefuseFile("%s", "Game data: there is no game data");
     }
     if (length < 9) {
-        dbg_csol->Output("Game data: the file is too short to hold any chunk (%llu bytes)\n",
-                         static_cast<unsigned long long>(length));
-        return false;
+        return RefuseFile("Game data: the file is too short to hold any chunk (%llu bytes)",
+                          static_cast<unsigned long long>(length));
     }
     if (std::memcmp(file, "FORM", 4) != 0 && std::memcmp(file, "MROF", 4) != 0) {
-        dbg_csol->Output("%s", "Game data: the file does not begin with the tag FORM\n");
-        return false;
+        return RefuseFile("%s", "Game data: the file does not begin with the tag FORM");
     }
     uint32_t stored;
     std::memcpy(&stored, file + 4, sizeof stored);
     if (stored != length - 8) {
-        dbg_csol->Output("Game data: the stored length %u does not match the file (%llu bytes, so %llu expected)\n",
-                         stored, static_cast<unsigned long long>(length), static_cast<unsigned long long>(length - 8));
-        return false;
+        return RefuseFile("Game data: the stored length %u does not match the file (%llu bytes, so %llu expected)",
+                          stored, static_cast<unsigned long long>(length), static_cast<unsigned long long>(length - 8));
     }
     for (uint64_t at = 8; at < length;) {
         if (length - at < 8) {
-            dbg_csol->Output("Game data: the chunk at offset %llu is cut short (%llu bytes left)\n",
-                             static_cast<unsigned long long>(at), static_cast<unsigned long long>(length - at));
-            return false;
+            return RefuseFile("Game data: the chunk at offset %llu is cut short (%llu bytes left)",
+                              static_cast<unsigned long long>(at), static_cast<unsigned long long>(length - at));
         }
         uint32_t chunkLength;
         std::memcpy(&chunkLength, file + at + 4, sizeof chunkLength);
         if (chunkLength > length - at - 8) {
-            dbg_csol->Output("Game data: chunk %s at offset %llu: its length %u runs past the end of the file "
-                             "(%llu bytes left)\n",
-                             MakeTagText(file + at).text, static_cast<unsigned long long>(at), chunkLength,
-                             static_cast<unsigned long long>(length - at - 8));
-            return false;
+            return RefuseFile("Game data: chunk %s at offset %llu: its length %u runs past the end of the file "
+                              "(%llu bytes left)",
+                              MakeTagText(file + at).text, static_cast<unsigned long long>(at), chunkLength,
+                              static_cast<unsigned long long>(length - at - 8));
         }
         at += 8 + static_cast<uint64_t>(chunkLength);
     }
@@ -250,7 +264,10 @@ bool CheckHeader(const char* tag, const ChunkReader& h)
     if (version >= 8) {
         const auto width = static_cast<int32_t>(h.Word(kHeaderWindowWidth));
         const auto height = static_cast<int32_t>(h.Word(kHeaderWindowHeight));
-        if (width <= 0 || height <= 0) return RefuseChunk(tag, "the window size %d x %d is not a size", width, height);
+        // 0 x 0 asks for no size in particular: the default window.
+        const bool noSize = width == 0 && height == 0;
+        if (!noSize && (width <= 0 || height <= 0))
+            return RefuseChunk(tag, "the window size %d x %d is not a size", width, height);
     }
 
     struct NamedText {
@@ -277,8 +294,12 @@ bool CheckHeader(const char* tag, const ChunkReader& h)
 // game must stay in a window.
 void ReadHeaderWindow(const ChunkReader& h)
 {
-    g_InitialScreenSizeX = g_ApplicationWidth = static_cast<int32_t>(h.Word(kHeaderWindowWidth));
-    g_InitialScreenSizeY = g_ApplicationHeight = static_cast<int32_t>(h.Word(kHeaderWindowHeight));
+    const auto width = static_cast<int32_t>(h.Word(kHeaderWindowWidth));
+    const auto height = static_cast<int32_t>(h.Word(kHeaderWindowHeight));
+    // The header check lets 0 x 0 through as "no size given".
+    const bool noSize = width == 0 && height == 0;
+    g_InitialScreenSizeX = g_ApplicationWidth = noSize ? kDefaultWindowWidth : width;
+    g_InitialScreenSizeY = g_ApplicationHeight = noSize ? kDefaultWindowHeight : height;
     g_InitialScreenFlags = h.Word(kHeaderWindowFlags);
     if (g_fInAWindow) g_InitialScreenFlags &= ~kWindowFlagFullScreen;
 }
@@ -613,8 +634,8 @@ void ResetHeaderState()
     ReplaceText(g_pGameDisplayName, nullptr);
     Game_Id = 0;
     std::memset(Game_GUID, 0, sizeof Game_GUID);
-    g_InitialScreenSizeX = g_ApplicationWidth = 800;
-    g_InitialScreenSizeY = g_ApplicationHeight = 480;
+    g_InitialScreenSizeX = g_ApplicationWidth = kDefaultWindowWidth;
+    g_InitialScreenSizeY = g_ApplicationHeight = kDefaultWindowHeight;
     g_InitialScreenFlags = 0;
     g_FunctionClassifications = ~0ull;
     g_SteamAppId = 0;
@@ -687,8 +708,7 @@ bool LoadGameData(void* data, unsigned length)
 
     auto* file = static_cast<uint8_t*>(data);
     if (file == nullptr) {
-        dbg_csol->Output("%s", "Game data: there is no game data to load\n");
-        return false;
+        return RefuseFile("%s", "Game data: there is no game data to load");
     }
     g_pWADBaseAddress = file;
     g_WADLength = length;
@@ -704,12 +724,14 @@ bool LoadGameData(void* data, unsigned length)
         const bool accepted = LoadChunk(chunk, file, known);
         memLogPopContext();
         if (!known) allKnown = false;
-        if (!accepted) dbg_csol->Output("Game data: the %s chunk is refused; the game is not loaded\n", chunk.name.text);
+        if (!accepted) RefuseFile("Game data: the %s chunk is refused; the game is not loaded", chunk.name.text);
         return accepted;
     });
     // The compiled game's tables receive the runner's ids for their names.
     if (loaded && !LLVM_SecondBinding()) return false;
-    return loaded && allKnown;
+    if (loaded && !allKnown)
+        return RefuseFile("%s", "Game data: the file holds chunks this runner does not know; the game is not loaded");
+    return loaded;
 }
 
 bool Header_Load(unsigned char* body, unsigned length, unsigned char* file)

@@ -33,6 +33,7 @@
 #include "runtime/path.h"
 #include "runtime/room_change.h"
 #include "runtime/run_config.h"
+#include "runtime/run_failure.h"
 #include "shell/desktop_window.h"
 #include "shell/executable_path.h"
 #include "shell/game_identity.h"
@@ -290,6 +291,7 @@ bool RunnerLoadGame()
         } else {
             rel_csol->Output("FAILED to load File %s\n", path.c_str());
             rel_csol->Output("Cannot start: %s\n", why.c_str());
+            ReportRunFailure("Cannot start: %s", why.c_str());
         }
     }
 
@@ -370,6 +372,9 @@ bool InitGraphics()
 
 bool PrepareGame()
 {
+    // A header that gives a largest instance id below the rooms' own ids
+    // is refused before anything is prepared.
+    if (!Room_CheckInstanceIds()) return false;
     for (const PrepareStep& step : kPrepareSteps) {
         init_csol->Output("%s", step.line);
         if (!step.run()) {

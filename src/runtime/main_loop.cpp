@@ -23,7 +23,6 @@
 #include "runtime/run_config.h"
 #include "runtime/run_state.h"
 #include "runtime/startup.h"
-#include "shell/desktop_window.h"
 #include "value/array_class.h"
 #include "value/console.h"
 #include "value/conversion.h"
@@ -43,6 +42,7 @@ bool g_ForceSleepTiming = false;
 uint8_t g_Sync = 1;
 int g_SyncInterval = 1;
 float g_DisplayRefresh = 60.0f;
+bool g_PresentWaitsForVBlank = false;
 int g_DoReset = 0;
 int64_t g_ZVL_LastTime = 0;
 
@@ -190,9 +190,13 @@ int MainLoop_Process()
             const int interval = swapPacingAllowed ? MainLoop_SwapInterval(g_DisplayRefresh, speed) : 0;
             if (interval > 0) {
                 g_SyncInterval = interval;
-                // Without a window nothing is presented, so nothing waits
-                // for the display: the frame sleeps.
-                if (g_pMainWindow != nullptr) wait = 0;
+                // The display paces the frame only where the shell found
+                // that presentation waits for it. Elsewhere (no window, an
+                // interval the driver refused, a virtual display that
+                // returns at once) the frame keeps its budget, and so does
+                // a frame that came round in under half of it: nothing
+                // held the last one.
+                if (g_PresentWaitsForVBlank && 2 * spent >= 1000000 / speed) wait = 0;
             }
         }
         GraphicsPerf::Push(0xFF804040u, "TimingWait");

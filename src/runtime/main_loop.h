@@ -52,6 +52,11 @@ extern bool g_ForceSleepTiming;  // pace by sleeping; leave the swap interval al
 extern uint8_t g_Sync;           // the swap interval the game's settings ask for (1)
 extern int g_SyncInterval;       // the swap interval for this frame, used when presenting
 extern float g_DisplayRefresh;   // the display's refresh rate in hertz (60), set by the shell
+// Presenting a frame waits for the display's vertical blank at the swap
+// interval given: set by the shell only from what it measured on the open
+// window, false without one. While it is false no frame leaves its pacing
+// to the swap interval: every frame sleeps out its budget.
+extern bool g_PresentWaitsForVBlank;
 extern int g_DoReset;            // pending graphics reset: 1 full, 2 or more partial ones to do
 extern int64_t g_ZVL_LastTime;   // the time of the last game step
 

@@ -39,6 +39,7 @@
 #include "runtime/path_init.h"
 #include "runtime/rom_disk.h"
 #include "runtime/run_config.h"
+#include "runtime/run_failure.h"
 #include "runtime/run_state.h"
 #include "runtime/score.h"
 #include "shell/console_output.h"
@@ -152,12 +153,16 @@ const StartupStep kQuitSteps[] = {
     {"VM::Quit", VM::Quit},
 };
 
-// Appends an argument to the command line being built; an argument that
-// cannot be carried is left out, with a console line.
-void AddArgument(const char* argument)
+// Appends an argument to the command line being built. An argument that
+// cannot be carried whole refuses the start: leaving it out would keep its
+// option and give that option the next argument instead.
+bool AddArgument(const char* argument)
 {
-    if (!AppendCommandLineArgument(g_pCommandLine, kStartupCommandLineSize, argument))
-        dbg_csol->Output("Command-line argument left out (too long, or holds a double quote): %s\n", argument);
+    if (AppendCommandLineArgument(g_pCommandLine, kStartupCommandLineSize, argument)) return true;
+    ReportRunFailure("Cannot start: the command line cannot take the argument (it would pass %d bytes, or it holds "
+                     "a double quote): %.80s",
+                     kStartupCommandLineSize - 1, argument != nullptr ? argument : "");
+    return false;
 }
 
 // A restart's command line: `format` with one or two names, in a new block.
@@ -211,18 +216,21 @@ bool Mac_Startup()
     if (!g_bLaunchedFromPlayer && g_pCommandLine == nullptr) {
         g_pCommandLine =
             static_cast<char*>(MemoryManager::Alloc(kStartupCommandLineSize, __FILE__, __LINE__, true));
-        for (int i = 1; i < g_argc; ++i) AddArgument(g_argv[i]);
-        if (g_PackageBuild) {
-            AddArgument("-game");
-            AddArgument(g_pGameName != nullptr ? g_pGameName : g_requestedExecutableFile);
-            if (g_DebugConsoleOutputFileName[0] != '\0') {
-                AddArgument("-debugoutput");
-                AddArgument(g_DebugConsoleOutputFileName);
-            }
-            if (g_ConsoleOutputFileName[0] != '\0') {
-                AddArgument("-output");
-                AddArgument(g_ConsoleOutputFileName);
-            }
+        bool whole = true;
+        for (int i = 1; i < g_argc && whole; ++i) whole = AddArgument(g_argv[i]);
+        if (whole && g_PackageBuild) {
+            whole = AddArgument("-game") &&
+                    AddArgument(g_pGameName != nullptr ? g_pGameName : g_requestedExecutableFile);
+            if (whole && g_DebugConsoleOutputFileName[0] != '\0')
+                whole = AddArgument("-debugoutput") && AddArgument(g_DebugConsoleOutputFileName);
+            if (whole && g_ConsoleOutputFileName[0] != '\0')
+                whole = AddArgument("-output") && AddArgument(g_ConsoleOutputFileName);
+        }
+        if (!whole) {
+            // Parsed again, a line without that argument would run something else.
+            MemoryManager::Free(g_pCommandLine);
+            g_pCommandLine = nullptr;
+            return false;
         }
         dbg_csol->Output("CommandLine: %s\n", g_pCommandLine);
     }

@@ -20,6 +20,7 @@
 #include "runtime/game_load.h"
 #include "runtime/main_loop.h"
 #include "runtime/run_config.h"
+#include "runtime/run_failure.h"
 #include "runtime/run_state.h"
 #include "runtime/startup.h"
 #include "shell/game_identity.h"
@@ -28,6 +29,7 @@
 #include "shell/shell_main.h"
 #include "value/console.h"
 #include "value/memory_manager.h"
+#include "value/ref_string.h"
 
 bool g_FirstRun = true;
 Mac_RunnerAppDelegate macRunnerDelegate;
@@ -78,6 +80,16 @@ std::string WithoutQuotes(const char* text)
     std::string_view view(text, strnlen(text, kPropagateBufferSize - 1));
     if (!view.empty() && view.front() == '"') view = view.substr(1, view.size() >= 2 ? view.size() - 2 : 0);
     return std::string(view);
+}
+
+// The exit status of a run that ended: 1, with the error on standard error,
+// when a fatal error stopped it.
+int RunEndStatus()
+{
+    if (!aborterror) return 0;
+    const char* message = Display_Error_Message != nullptr ? Display_Error_Message->get() : nullptr;
+    ReportRunFailure("The game stopped on a fatal error: %s", message != nullptr ? message : "");
+    return 1;
 }
 
 }  // namespace
@@ -229,6 +241,7 @@ void Mac_RunnerAppDelegate::performGameStep()
         case kEngineNoGame:
             // No development download on this platform: the run ends.
             rel_csol->Output("No game file found: %s\n", noGameReason.c_str());
+            ReportRunFailure("No game file found: %s", noGameReason.c_str());
             dbg_csol->Output("%s", "Failed to load the game\n");
             exitStatus = 1;
             enterState(kEngineDone);
@@ -338,7 +351,7 @@ void Mac_RunnerAppDelegate::performGameStep()
             if (stepping) Run_Paused = false;
             // Keyboard and mouse sampling joins here with the input capture.
             Mac_Process();
-            if (!Run_Running) finishRun(0);
+            if (!Run_Running) finishRun(RunEndStatus());
             if (stepping) {
                 singleStep = false;
                 Run_Paused = paused;

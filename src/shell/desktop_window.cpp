@@ -41,6 +41,8 @@ void CreateDesktopWindow(int width, int height)
             g_WindowWidth = g_ClientWidth = width;
             g_WindowHeight = g_ClientHeight = height;
             g_glView.setRenderSize(static_cast<float>(width), static_cast<float>(height));
+            // On the shown window: whether its presentation waits for the display.
+            g_glView.measurePresentation();
             break;
         }
         case platform::BackendKind::Headless:

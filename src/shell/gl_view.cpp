@@ -97,7 +97,10 @@ void QXGLView::prepareGL()
     // Shown once it has the game's size (CreateDesktopWindow).
     options.visible = false;
     if (!platform::OpenWindow(options)) {
-        rel_csol->Output("%s", "No OpenGL window could be opened: the game runs without drawing\n");
+        // With no display at all nobody would see the game: the shell ends
+        // the run (noDisplay). Otherwise it goes on without drawing.
+        m_noDisplay = platform::NoDisplay();
+        if (!m_noDisplay) rel_csol->Output("%s", "No OpenGL window could be opened: the game runs without drawing\n");
         return;
     }
     m_ownsContext = true;
@@ -166,6 +169,9 @@ void QXGLView::close()
     bRequiresClear = true;
     m_renderSize = QXRenderSize{};
     m_prepared = false;
+    m_noDisplay = false;
+    m_presentationMeasured = false;
+    g_PresentWaitsForVBlank = false;
     m_pushed = false;
     m_swapInterval = -1;
 }
@@ -194,8 +200,57 @@ void QXGLView::applySwapInterval(int interval)
 {
     if (interval == m_swapInterval) return;
     // Remembered even when the backend cannot: it is not asked every frame.
-    platform::SetSwapInterval(interval);
+    const bool granted = platform::SetSwapInterval(interval);
     m_swapInterval = interval;
+    if (!granted && interval > 0 && g_PresentWaitsForVBlank) {
+        // Nothing holds the presentation now: the frames sleep their budget.
+        g_PresentWaitsForVBlank = false;
+        dbg_csol->Output("Presentation: swap interval %d refused: frames are paced by sleeping\n", interval);
+    }
+}
+
+void QXGLView::measurePresentation()
+{
+    // Once per context: a restart keeps what was measured.
+    if (m_presentationMeasured || m_pushed || !hasContext() || platform::Kind() != platform::BackendKind::Window)
+        return;
+    m_presentationMeasured = true;
+    g_PresentWaitsForVBlank = false;
+    platform::MakeCurrent();
+    if (!platform::SetSwapInterval(1)) {
+        m_swapInterval = -1;
+        dbg_csol->Output("%s", "Presentation: the driver refuses a swap interval: frames are paced by sleeping\n");
+        return;
+    }
+    m_swapInterval = 1;
+
+    // Black frames into the window, timed: presentations that wait for the
+    // display take a refresh period each. The first few are not timed, so
+    // that a driver that queues a frame or two has its queue full.
+    constexpr int kUntimed = 3;
+    constexpr int kTimed = 5;
+    const float refresh = g_DisplayRefresh > 0.0f ? g_DisplayRefresh : 60.0f;
+    const auto period = static_cast<int64_t>(1000000.0f / refresh);
+    bindFBO(0, -1, -1);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    auto present = [] {
+        glClear(GL_COLOR_BUFFER_BIT);
+        platform::SwapBuffers();
+    };
+    for (int i = 0; i < kUntimed; ++i) present();
+    const int64_t start = Timing_Time();
+    for (int i = 0; i < kTimed; ++i) present();
+    const int64_t took = Timing_Time() - start;
+    bRequiresClear = true;
+
+    // Three quarters of the periods: a display a little faster than its
+    // stated rate still counts, one that returns at once does not.
+    g_PresentWaitsForVBlank = 4 * took >= 3 * kTimed * period;
+    dbg_csol->Output("Presentation: %d frames took %lld us at %.0f Hz: %s\n", kTimed, static_cast<long long>(took),
+                     static_cast<double>(refresh),
+                     g_PresentWaitsForVBlank ? "the display paces them" : "nothing waits, frames are paced by sleeping");
 }
 
 void QXGLView::readDrawableSize(int* width, int* height) const

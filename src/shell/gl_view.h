@@ -57,11 +57,20 @@ public:
 
     // A context is open with its entry points loaded.
     bool hasContext() const;
+    // prepareGL found no display to open the window on (see
+    // platform::NoDisplay); the run cannot be shown.
+    bool noDisplay() const { return m_noDisplay; }
 
     // Replaces the splash texture with the image at `path`.
     void setSplashFile(const char* path);
     // Swap interval 1 (true) or 0.
     void setWaitForVBlank(bool wait);
+    // Finds out, once per window, whether presenting waits for the display
+    // at swap interval 1 (the driver may refuse the interval, or take it and
+    // return at once, as a virtual display does): a few black frames are
+    // presented and timed. Sets g_PresentWaitsForVBlank, which lets the frame
+    // loop leave its pacing to the display. Outside a frame only.
+    void measurePresentation();
 
     // The frame bracket (see the .cpp for the steps).
     void beginRender(bool drawSplash);
@@ -86,6 +95,8 @@ private:
     std::unique_ptr<GLRenderTarget> m_primaryRenderTarget;
     bool m_ownsContext = false;
     bool m_prepared = false;
+    bool m_noDisplay = false;
+    bool m_presentationMeasured = false;
     bool m_pushed = false;
     int m_swapInterval = -1;  // as last applied; -1 unknown
 };

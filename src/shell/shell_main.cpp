@@ -5,6 +5,7 @@
 
 #include "platform/platform.h"
 #include "runtime/command_line.h"
+#include "runtime/run_failure.h"
 #include "shell/app_delegate.h"
 #include "shell/gl_view.h"
 
@@ -38,12 +39,19 @@ void Shell_PumpEvents()
     }
 }
 
-int RunnerMain(int argc, char** argv)
+namespace {
+
+// Opens the view, launches and ticks the state machine until the game is
+// done; the exit status.
+int RunLaunched()
 {
-    g_argc = argc;
-    g_argv = argv;
-    ResetForLaunch();
     g_glView.prepareGL();
+    if (g_glView.noDisplay()) {
+        // The offscreen fallback would run the game unseen, and forever.
+        ReportRunFailure("Cannot start: there is no display to show the game's window on; run with -headless to run "
+                         "it without a window, or choose a video driver with SDL_VIDEODRIVER");
+        return 1;
+    }
     g_glView.initOpenGL();
     macRunnerDelegate.applicationDidFinishLaunching();
 
@@ -61,9 +69,26 @@ int RunnerMain(int argc, char** argv)
     // A run left open (stopped from the run window, or a quit before the
     // game started) ends here.
     macRunnerDelegate.endRun();
+    return macRunnerDelegate.exitStatus;
+}
+
+}  // namespace
+
+int RunnerMain(int argc, char** argv)
+{
+    g_argc = argc;
+    g_argv = argv;
+    ResetForLaunch();
+    ResetRunFailures();
+    // An argument that cannot be passed on whole would leave its option to
+    // take the next argument instead: nothing starts.
+    const int status = CheckCommandLineArguments(argc, argv) ? RunLaunched() : 1;
+    // An unsuccessful end is said on standard error even where nothing on
+    // the way said why.
+    if (status != 0 && RunFailureCount() == 0) ReportRunFailure("The game could not be started");
     g_glView.close();
     FreeCommandLine();
     g_argc = 0;
     g_argv = nullptr;
-    return macRunnerDelegate.exitStatus;
+    return status;
 }

@@ -279,6 +279,20 @@ TEST_F(GameFileTest, HeaderFieldsLandInTheirGlobals)
     EXPECT_EQ(g_nQXCode, 0);
 }
 
+// A header that asks for a window of 0 x 0 asks for no size: the game gets
+// the default 800 x 480 window (a single side of 0 stays refused, below).
+TEST_F(GameFileTest, AWindowOfNoSizeGetsTheDefaultWindow)
+{
+    Bytes f = Pack(kFullGame);
+    SetU32(f, BodyOf(f, "GEN8") + 60, 0);
+    SetU32(f, BodyOf(f, "GEN8") + 64, 0);
+    ASSERT_TRUE(Load(f)) << m_dbg.Text();
+    EXPECT_EQ(g_InitialScreenSizeX, 800);
+    EXPECT_EQ(g_InitialScreenSizeY, 480);
+    EXPECT_EQ(g_ApplicationWidth, 800);
+    EXPECT_EQ(g_ApplicationHeight, 480);
+}
+
 TEST_F(GameFileTest, GameSpeedComesFromTheNewerHeader)
 {
     Bytes f = Pack(kFullGame);
@@ -462,7 +476,8 @@ TEST_F(GameFileTest, UnknownChunkIsReportedAndTheWalkGoesOn)
     Bytes f = FileBuilder().Chunk("ABCD", {1}).Chunk("GLOB", {2, 7, 9}).Finish();
     ASSERT_TRUE(GetResolution(f.data(), static_cast<int>(f.size())));
     EXPECT_FALSE(LoadGameData(f.data(), static_cast<unsigned>(f.size())));
-    EXPECT_EQ(m_dbg.Text(), "unknown Chunk ABCD:4\n");
+    EXPECT_EQ(m_dbg.Text(), "unknown Chunk ABCD:4\n"
+                            "Game data: the file holds chunks this runner does not know; the game is not loaded\n");
     ASSERT_EQ(g_numGlobalScripts, 2);
     int32_t scripts[2];
     std::memcpy(scripts, g_pGlobalScripts, sizeof scripts);

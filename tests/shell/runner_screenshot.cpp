@@ -55,14 +55,22 @@ bool CaptureDemo(const fs::path& dir, RunnerScreenshot& shot, std::string& error
         return false;
     }
 
-    // The runner in the background; past its splash (3.4 s) the screen and
-    // the window list are taken, and it is asked to end.
+    // The runner in the background; once its window has the game's size and
+    // the splash (3.4 s) is over, the screen and the window list are taken,
+    // and it is asked to end.
     const fs::path script = dir / "show.sh";
     std::ofstream(script) << "cd '" << dir.string() << "'\n"
                           << "LIBGL_ALWAYS_SOFTWARE=1 '" RUNNER_PATH "' -game '" << game.string()
                           << "' > runner.log 2>&1 &\n"
                           << "pid=$!\n"
-                          << "sleep 8\n"
+                          // Wait for the game-sized window (a loaded machine can take
+                          // far longer than usual to get there), then past the splash.
+                          << "for i in $(seq 1 120); do\n"
+                          << "  xwininfo -root -tree | grep -q ' 800x480+' && break\n"
+                          << "  kill -0 $pid 2>/dev/null || break\n"
+                          << "  sleep 0.5\n"
+                          << "done\n"
+                          << "sleep 6\n"
                           << "xwininfo -root -tree > tree.txt\n"
                           << "import -window root shot.png\n"
                           << "kill $pid 2>/dev/null\n"

@@ -4,6 +4,8 @@
 #include "shell_fixture.h"
 #include "runner_screenshot.h"
 
+#include <chrono>
+
 #include "gl_context.h"
 #include "platform/platform.h"
 #include "render/graphics_window.h"
@@ -71,6 +73,40 @@ TEST_F(ShellWindow, TheWindowTakesTheGameSizeAndIsShown)
     EXPECT_EQ(g_glView.renderSize().height, 200.0f);
     g_glView.close();
     EXPECT_EQ(g_pMainWindow, nullptr);
+}
+
+// The virtual X server takes any swap interval and returns at once, or
+// refuses it: nothing holds a presentation, so the frames must sleep out
+// their budget. A lower bound only: a slow machine takes longer.
+TEST_F(ShellWindow, FramesKeepTheirBudgetWhenPresentationDoesNotWait)
+{
+    if (!test_support::EnsureDisplay()) return;
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    // 30 frames a second: on a 60 Hz display a swap interval of 2 would pace it.
+    constexpr int kSpeed = 30;
+    constexpr int kFrames = 15;
+    const std::string game = PackGame(
+        "paced.ios", R"({"header": {"game_speed": 30, "room_order": [0]}, "objects": [{"name": "o"}],
+                        "rooms": [{"name": "r0", "instances": [{"object": 0}]}]})");
+    SetArguments({"-game", game});
+    g_glView.prepareGL();
+    g_glView.initOpenGL();
+    macRunnerDelegate.applicationDidFinishLaunching();
+    ASSERT_EQ(RunToRunning(), kEngineRunning) << m_rel.Text();
+    ASSERT_EQ(platform::Kind(), platform::BackendKind::Window);
+    EXPECT_FALSE(g_PresentWaitsForVBlank);
+    g_bRoomSpeedSync = true;
+
+    // The first frame's wait ends at the earliest at the start; each later
+    // one a whole budget after the one before (truncated to microseconds).
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i <= kFrames; ++i) ASSERT_EQ(Tick(), kEngineRunning);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(seconds, double(kFrames) / kSpeed - kFrames * 1e-6);
+    EXPECT_EQ(g_RoomSpeed, kSpeed);
+    // The run ends while its context is still there to release into.
+    Run_Running = false;
+    macRunnerDelegate.endRun();
 }
 
 TEST_F(ShellWindow, RunnerShowsRoomColourUnderXvfb)
