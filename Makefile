@@ -47,11 +47,15 @@ clean:
 	rm -rf build
 
 FUZZ_DIR := build/fuzz
-FUZZ_SECONDS ?= 120
-# Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS.
+FUZZ_SECONDS ?= 600
+# Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS,
+# starting from the committed corpus in fuzz/corpus/<target>/. The corpus is
+# copied into the build folder first, so the committed one stays as it is.
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DENGINE_TESTS=OFF -DENGINE_FUZZ=ON
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
-	@for f in $(FUZZ_DIR)/fuzz/fuzz_*; do echo "== $$f"; mkdir -p $(FUZZ_DIR)/corpus/$$(basename $$f); \
-	  $$f -max_total_time=$(FUZZ_SECONDS) $(FUZZ_DIR)/corpus/$$(basename $$f) || exit 1; done
+	@for f in $(FUZZ_DIR)/fuzz/fuzz_*; do name=$$(basename $$f); echo "== $$f"; \
+	  mkdir -p $(FUZZ_DIR)/corpus/$$name; \
+	  if [ -d fuzz/corpus/$$name ]; then cp -R fuzz/corpus/$$name/. $(FUZZ_DIR)/corpus/$$name/; fi; \
+	  $$f -max_total_time=$(FUZZ_SECONDS) -timeout=30 -rss_limit_mb=2048 $(FUZZ_DIR)/corpus/$$name || exit 1; done

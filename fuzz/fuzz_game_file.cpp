@@ -16,6 +16,7 @@
 #include "render/shader.h"
 #include "render/texture.h"
 #include "room/room_order.h"
+#include "runtime/code_chunks.h"
 #include "runtime/game_file.h"
 #include "runtime/language.h"
 #include "runtime/main_loop.h"
@@ -59,6 +60,10 @@ void ResetLoader()
     FINALIZE_Object_Main();
     FINALIZE_Code_Main();
     FINALIZE_Code_Variable();
+    // The slot counts outlive the names; a fresh runner starts without any.
+    g_nGlobalVariables = 0;
+    g_nInstanceVariables = 0;
+    g_nLocalVariables = 0;
     FINALIZE_Code_Function();
     Option_Quit();
     FINALIZE_Language();

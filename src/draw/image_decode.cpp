@@ -23,6 +23,26 @@ bool ImageSizeAcceptable(int64_t width, int64_t height)
 
 namespace {
 
+// A decoder allocates for the size its header claims, so that size is
+// checked against what the data could hold first: a few bytes claiming a
+// huge image are refused before anything is allocated. Images of up to
+// kSmallImagePixels pass whatever their length.
+constexpr uint64_t kSmallImagePixels = uint64_t{1} << 16;
+// A GIF code has at most 12 bits and stands for at most 4096 pixels.
+constexpr uint64_t kGifPixelsPerByte = 4096 * 8 / 12 + 1;
+// A JPEG codes every 8x8 block of its image with at least one bit (its DC
+// value); real encoders spend two or more.
+constexpr uint64_t kJpegPixelsPerByte = 64 * 8;
+
+bool SizeFitsData(int64_t width, int64_t height, size_t length, uint64_t pixelsPerByte)
+{
+    if (!ImageSizeAcceptable(width, height)) return false;
+    // Any length past kMaxPNGPixels holds every acceptable size; the clamp
+    // keeps the product from overflowing.
+    const uint64_t room = std::min<uint64_t>(length, kMaxPNGPixels) * pixelsPerByte + kSmallImagePixels;
+    return static_cast<uint64_t>(width) * static_cast<uint64_t>(height) <= room;
+}
+
 uint8_t* AllocPixels(int width, int height)
 {
     return static_cast<uint8_t*>(
@@ -110,7 +130,10 @@ bool DecodeJpeg(JpegJob& job, const void* data, size_t length)
         header = jpeg_read_header(&cinfo, FALSE);
     } while (header == JPEG_HEADER_TABLES_ONLY && !source->ranOut);
     if (header != JPEG_HEADER_OK || source->ranOut) return false;
-    if (!ImageSizeAcceptable(cinfo.image_width, cinfo.image_height)) return false;
+    // Checked before decompression starts: progressive data makes the
+    // library allocate for the whole image there.
+    if (!SizeFitsData(cinfo.image_width, cinfo.image_height, length, kJpegPixelsPerByte)) return false;
+    if (cinfo.num_components != 1 && cinfo.num_components != 3 && cinfo.num_components != 4) return false;
 
     jpeg_start_decompress(&cinfo);
     const int components = cinfo.output_components;
@@ -280,7 +303,7 @@ uint8_t* ReadGIFFile(const void* data, size_t length, int* width, int* height, b
     if (gif == nullptr) return nullptr;
     const int screenW = gif->SWidth;
     const int screenH = gif->SHeight;
-    if (!ImageSizeAcceptable(screenW, screenH)) return nullptr;
+    if (!SizeFitsData(screenW, screenH, length, kGifPixelsPerByte)) return nullptr;
 
     int transparent = -1;
     for (;;) {

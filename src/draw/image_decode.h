@@ -10,8 +10,8 @@
 //
 // Decoders never read outside the data they are given, refuse truncated or
 // malformed data (null) and refuse images larger than the PNG reader's
-// limits (kMaxPNGSide on a side, kMaxPNGPixels in all) before allocating for
-// them. Main thread only.
+// limits (kMaxPNGSide on a side, kMaxPNGPixels in all), or larger than
+// their data could hold, before allocating for them. Main thread only.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -8,6 +8,7 @@
 
 #include "draw/image_decode.h"
 #include "render/gpu_texture.h"
+#include "value/console.h"
 
 namespace {
 
@@ -137,7 +138,13 @@ uint8_t* ReadPNGFile(const void* data, size_t length, int* width, int* height, b
 {
     // The held decode's pixels are in use until FreePNGFile: they are neither
     // replaced nor handed out again (the same buffer may hold new data).
-    if (g_decode.held || !HasSignature(data, length)) {
+    if (g_decode.held) {
+        Refuse(width, height);
+        return nullptr;
+    }
+    if (!HasSignature(data, length)) {
+        dbg_csol->Output("%s", "Not a PNG\n");
+        dbg_csol->Output("%s", "ReadPNG :: a PNG error occured\n");
         Refuse(width, height);
         return nullptr;
     }
@@ -150,6 +157,7 @@ uint8_t* ReadPNGFile(const void* data, size_t length, int* width, int* height, b
         decoded = r.ok() && DecodeRGBA(r, rows, &w, &h);
     }
     if (!decoded) {
+        dbg_csol->Output("%s", "ReadPNG :: a PNG error occured\n");
         FreePNGFile();
         Refuse(width, height);
         return nullptr;

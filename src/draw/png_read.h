@@ -19,7 +19,9 @@ constexpr uint64_t kMaxPNGPixels = uint64_t{1} << 26;
 // global texture scale is 2 or more, the image is first halved (2x2 box
 // filter) once per power of two in the scale, stopping early at a side
 // below 2. *width and *height receive the size of the pixels returned.
-// On failure both are -1 and the result is null.
+// On failure both are -1 and the result is null; a failed decode writes
+// "ReadPNG :: a PNG error occured" on the debug console, after "Not a PNG"
+// when the data lacks the PNG signature.
 //
 // The pixels stay valid until FreePNGFile. While a decode is held every
 // further call is refused (null, -1 by -1): a held image is never replaced

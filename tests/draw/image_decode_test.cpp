@@ -412,6 +412,74 @@ TEST_F(Images, ImpossibleSizesAreRefusedBeforeDecoding)
     EXPECT_TRUE(ImageSizeAcceptable(16384, 4096));
 }
 
+TEST_F(Images, SizesTheirDataCannotHoldAreRefused)
+{
+    // A one-pixel GIF (43 bytes) on a logical screen patched to 16384 x 4096:
+    // within the size limits, but no canvas that big is made for it.
+    const Bytes one = MakeFrom("-size 1x1 xc:'#ff0000' one.gif", "one.gif");
+    ASSERT_GT(one.size(), 10u);
+    auto screen = [&](int w, int h) {
+        Bytes file = one;
+        file[6] = static_cast<uint8_t>(w);
+        file[7] = static_cast<uint8_t>(w >> 8);
+        file[8] = static_cast<uint8_t>(h);
+        file[9] = static_cast<uint8_t>(h >> 8);
+        return file;
+    };
+
+    // An 8 x 8 JPEG whose frame header is patched to 16384 x 4096: whole
+    // (its scan ends early at the end-of-image marker, and the library fills
+    // the rest), and cut after the scan header.
+    Bytes jpeg = MakeFrom("-size 8x8 xc:'#654321' small.jpg", "small.jpg");
+    const uint8_t sof[] = {0xFF, 0xC0};
+    auto frame = std::search(jpeg.begin(), jpeg.end(), std::begin(sof), std::end(sof));
+    ASSERT_NE(frame, jpeg.end());
+    frame[5] = 0x10;  // height 4096
+    frame[6] = 0x00;
+    frame[7] = 0x40;  // width 16384
+    frame[8] = 0x00;
+    const uint8_t sos[] = {0xFF, 0xDA};
+    auto scan = std::search(jpeg.begin(), jpeg.end(), std::begin(sos), std::end(sos));
+    ASSERT_NE(scan, jpeg.end());
+    const Bytes jpegHeader(jpeg.begin(), scan + 2 + (scan[2] << 8 | scan[3]));
+
+    struct Case {
+        const char* what;
+        Bytes file;
+        Decoder decoder;
+    };
+    const Case refused[] = {
+        {"GIF", screen(16384, 4096), Decoder::Gif},
+        {"JPEG", jpeg, Decoder::Jpeg},
+        {"JPEG header", jpegHeader, Decoder::Jpeg},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        Decoded got;
+        Decode(c.decoder, c.file, &got);
+        EXPECT_EQ(got.pixels, nullptr);
+        EXPECT_EQ(got.width, -1);
+        EXPECT_EQ(got.height, -1);
+    }
+
+    // Small screens pass whatever the data, and the densest real files (one
+    // flat colour, progressive with optimised codes) stay within the bound.
+    Decoded placed;
+    Decode(Decoder::Gif, screen(256, 256), &placed);
+    ASSERT_NE(placed.pixels, nullptr);
+    EXPECT_EQ(placed.width, 256);
+    EXPECT_EQ(placed.rgba()[0], 255);
+    EXPECT_EQ(placed.rgba()[4 * 256 * 256 - 1], 0);
+    const Bytes flat = MakeFrom(
+        "-size 1024x1024 xc:'#808080' -interlace Plane -define jpeg:optimize-coding=true -quality 50 flat.jpg",
+        "flat.jpg");
+    Decoded dense;
+    Decode(Decoder::Jpeg, flat, &dense);
+    ASSERT_NE(dense.pixels, nullptr);
+    EXPECT_EQ(dense.width, 1024);
+    EXPECT_GT(size_t{1024} * 1024 / flat.size(), 200u);  // pixels per byte of the file
+}
+
 TEST(HalfTexture, AveragesTwoByTwoBlocksClampedAtTheEdges)
 {
     // Alphas 0, 255, 255, 255 average to 191.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "draw/png_read.h"
+#include "recording_console.h"
 #include "render/gpu_texture.h"
 
 namespace {
@@ -79,6 +80,10 @@ protected:
         FreePNGFile();
         g_TextureScale = 1;
     }
+
+    // Failed decodes write to the debug console; kept out of the test log.
+    test_support::RecordingConsole m_quiet;
+    test_support::ConsoleRoute m_route{dbg_csol, m_quiet};
 };
 
 struct Fixture {
@@ -159,6 +164,35 @@ TEST_F(PngRead, DamagedOrImplausibleDataIsRefused)
     int h = 0;
     EXPECT_EQ(ReadPNGFile(nullptr, 10, &w, &h, false), nullptr);
     EXPECT_EQ(w, -1);
+}
+
+// A failed decode says so on the debug console: data without the signature
+// in two lines, a damaged or refused image in one.
+TEST_F(PngRead, FailedDecodesWriteTheirErrorLines)
+{
+    const Bytes file = ReadFile("rgba.png");
+    ASSERT_GT(file.size(), 40u);
+    struct Case {
+        const char* what;
+        Bytes data;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"not a PNG", {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0}, {"Not a PNG\n", "ReadPNG :: a PNG error occured\n"}},
+        {"cut", Bytes(file.begin(), file.end() - 20), {"ReadPNG :: a PNG error occured\n"}},
+        {"implausible size", ClaimedSize(100000, 100000), {"ReadPNG :: a PNG error occured\n"}},
+        {"whole", file, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_support::RecordingConsole console;
+        test_support::ConsoleRoute route(dbg_csol, console);
+        int w = 0;
+        int h = 0;
+        ReadPNGFile(c.data.data(), c.data.size(), &w, &h, false);
+        FreePNGFile();
+        EXPECT_EQ(console.lines, c.lines);
+    }
 }
 
 TEST_F(PngRead, TextureScaleHalvesOnlyImagesThatAllowIt)
