@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "draw/png_read.h"
+#include "image/png_read.h"
 #include "render/gpu_texture.h"
 #include "value/console.h"
 

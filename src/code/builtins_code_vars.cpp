@@ -179,3 +179,46 @@ bool SV_ErrorLast(CInstance*, int, RValue* value)
     if (previous != nullptr) previous->dec();
     return true;
 }
+
+void InitArgumentVariables()
+{
+    Variable_BuiltIn_Add("argument_relative", GV_ArgumentRelative, nullptr, false);
+    Variable_BuiltIn_Add("argument", GV_Argument, SV_Argument, true);
+    static const struct {
+        const char* name;
+        PFUNC_BUILTIN_VAR getter;
+        PFUNC_BUILTIN_VAR setter;
+    } kNumberedArguments[] = {
+        {"argument0", GV_Argument0, SV_Argument0},    {"argument1", GV_Argument1, SV_Argument1},
+        {"argument2", GV_Argument2, SV_Argument2},    {"argument3", GV_Argument3, SV_Argument3},
+        {"argument4", GV_Argument4, SV_Argument4},    {"argument5", GV_Argument5, SV_Argument5},
+        {"argument6", GV_Argument6, SV_Argument6},    {"argument7", GV_Argument7, SV_Argument7},
+        {"argument8", GV_Argument8, SV_Argument8},    {"argument9", GV_Argument9, SV_Argument9},
+        {"argument10", GV_Argument10, SV_Argument10}, {"argument11", GV_Argument11, SV_Argument11},
+        {"argument12", GV_Argument12, SV_Argument12}, {"argument13", GV_Argument13, SV_Argument13},
+        {"argument14", GV_Argument14, SV_Argument14}, {"argument15", GV_Argument15, SV_Argument15},
+    };
+    for (const auto& argument : kNumberedArguments)
+        Variable_BuiltIn_Add(argument.name, argument.getter, argument.setter, true);
+
+    Variable_BuiltIn_Add("argument_count", GV_ArgumentCount, nullptr, false);
+}
+
+void InitPointerVariables()
+{
+    Variable_BuiltIn_Add("pointer_invalid", GV_PointerInvalid, nullptr, false);
+    Variable_BuiltIn_Add("pointer_null", GV_PointerNull, nullptr, false);
+    Variable_BuiltIn_Add("undefined", GV_Undefined, nullptr, false);
+}
+
+void InitEventAndErrorVariables()
+{
+    Variable_BuiltIn_Add("event_type", GV_EventType, nullptr, false);
+    Variable_BuiltIn_Add("event_number", GV_EventNumber, nullptr, false);
+    Variable_BuiltIn_Add("event_object", GV_EventObject, nullptr, false);
+    Variable_BuiltIn_Add("event_action", GV_EventAction, nullptr, false);
+    Variable_BuiltIn_Add("secure_mode", GV_SecureMode, nullptr, false);
+
+    Variable_BuiltIn_Add("error_occurred", GV_ErrorOccurred, SV_ErrorOccurred, true);
+    Variable_BuiltIn_Add("error_last", GV_ErrorLast, SV_ErrorLast, true);
+}

@@ -37,3 +37,14 @@ BUILTIN_ACCESSOR(GV_EventAction)
 BUILTIN_ACCESSOR(GV_ErrorOccurred) BUILTIN_ACCESSOR(SV_ErrorOccurred)
 BUILTIN_ACCESSOR(GV_ErrorLast) BUILTIN_ACCESSOR(SV_ErrorLast)
 
+// Registration of these variables in the built-in table, each group at its
+// place in the fixed order that InitLocalVariables and InitGlobalVariables
+// keep.
+
+// The script arguments: argument_relative, argument, argument0 to argument15
+// and argument_count.
+void InitArgumentVariables();
+// pointer_invalid, pointer_null and undefined.
+void InitPointerVariables();
+// The running event, secure_mode and the error state.
+void InitEventAndErrorVariables();

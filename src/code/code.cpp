@@ -7,7 +7,7 @@
 
 #include "code/error.h"
 #include "code/vm_buffer.h"
-#include "net/profiler.h"
+#include "diag/profiler.h"
 #include "runtime/game_data.h"
 #include "value/console.h"
 #include "value/memory_manager.h"

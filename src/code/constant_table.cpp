@@ -7,13 +7,13 @@
 #include <numbers>
 
 #include "code/asset_find.h"
+#include "platform/message.h"
 #include "runtime/options.h"
-#include "shell/message.h"
-#include "shell/platform_constants.h"
-#include "shell/text_trim.h"
+#include "runtime/platform_constants.h"
 #include "value/memory_manager.h"
 #include "value/ref_string.h"
 #include "value/rvalue.h"
+#include "value/text_trim.h"
 
 char** const_names = nullptr;
 RValue* const_values = nullptr;

@@ -10,12 +10,12 @@
 #include "code/code.h"
 #include "code/err_stream_console.h"
 #include "code/events.h"
-#include "net/profiler.h"
-#include "runtime/io_clear.h"
+#include "net/debugger_link.h"
+#include "platform/message.h"
+#include "runtime/input.h"
 #include "runtime/object.h"
 #include "runtime/room_change.h"
 #include "runtime/stack_trace.h"
-#include "shell/message.h"
 #include "value/console.h"
 
 bool aborterror = false;

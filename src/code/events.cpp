@@ -12,7 +12,6 @@
 #include "runtime/object.h"
 #include "runtime/room_change.h"
 #include "value/console.h"
-#include "value/conversion.h"
 #include "value/rvalue.h"
 
 int Current_Object = 0;
@@ -395,33 +394,6 @@ const char* Get_Event_Name_Short(int type, int number)
         default: return "<Unknown Event>";
     }
     return out;
-}
-
-// ---------------------------------------------------------------------------
-// Built-ins
-
-void F_EventInherited(RValue& /*result*/, CInstance* self, CInstance* other, int /*argc*/, RValue* /*args*/)
-{
-    CObjectZV* object = Object_Data(Current_Object);
-    if (object == nullptr || !Object_Exists(object->m_parentIndex)) return;
-    Perform_Event_Object(self, other, object->m_parentIndex, Current_Event_Type, Current_Event_Number);
-}
-
-void F_EventPerform(RValue& /*result*/, CInstance* self, CInstance* other, int /*argc*/, RValue* args)
-{
-    Perform_Event(self, other, QXGetInt32(args, 0), QXGetInt32(args, 1));
-}
-
-void F_EventUser(RValue& /*result*/, CInstance* self, CInstance* other, int /*argc*/, RValue* args)
-{
-    // Wraps like the game's 32-bit arithmetic instead of overflowing.
-    int number = static_cast<int>(static_cast<uint32_t>(QXGetInt32(args, 0)) + EVENT_OTHER_USER0);
-    Perform_Event(self, other, EVENT_OTHER, number);
-}
-
-void F_EventPerformObject(RValue& /*result*/, CInstance* self, CInstance* other, int /*argc*/, RValue* args)
-{
-    Perform_Event_Object(self, other, QXGetInt32(args, 0), QXGetInt32(args, 1), QXGetInt32(args, 2));
 }
 
 void FINALIZE_Event_Action() {}

@@ -3,11 +3,9 @@
 // pair, the search for the event that handles a pair on an object (through
 // the object's parents, and for collisions through the other object's
 // parents), the entry points that run events on instances, the event
-// context that error reports read, the texts that name events, and the
-// event built-ins.
+// context that error reports read, and the texts that name events.
 #include <cstdint>
 
-struct RValue;
 class CCode;
 class CInstance;
 // An event record in the game data: its second 32-bit word is the offset
@@ -124,14 +122,6 @@ const char* KeyToStr(int key);
 const char* MouseToStr(int number);
 const char* OtherToStr(int number);
 const char* WebToStr(int number);
-
-// The event built-ins: event_inherited(), event_perform(type, number),
-// event_user(n) and event_perform_object(object, type, number). None sets
-// its result.
-void F_EventInherited(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_EventPerform(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_EventUser(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_EventPerformObject(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 
 // The module's finaliser. The event module keeps no table of its own (the
 // action library's code table is never filled), so there is nothing to free.

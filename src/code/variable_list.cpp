@@ -7,7 +7,7 @@
 
 #include "code/variable_access.h"
 #include "code/variable_names.h"
-#include "data/crc.h"
+#include "value/crc.h"
 #include "runtime/options.h"
 #include "value/console.h"
 #include "value/conversion.h"

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/os.h"
+
 namespace {
 
 bool IsBlank(char c)
@@ -49,14 +51,8 @@ struct Cursor {
 IniFile::IniFile(const char* path)
 {
     if (path == nullptr) return;
-    FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return;
     std::string text;
-    char block[4096];
-    size_t got;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, got);
-    m_loaded = std::ferror(file) == 0;
-    std::fclose(file);
+    m_loaded = platform::ReadWholeFile(path, &text);
     if (m_loaded) Parse(text.data(), text.size());
 }
 

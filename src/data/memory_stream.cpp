@@ -6,10 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "draw/image_decode.h"
+#include "platform/os.h"
 #include "runtime/file_prefix.h"
 #include "value/console.h"
 #include "value/memory_manager.h"
@@ -56,10 +55,7 @@ bool ReadWholeFile(const std::string& path, std::string* out)
     if (!std::filesystem::is_regular_file(path, error)) return false;
     auto size = std::filesystem::file_size(path, error);
     if (error || size > static_cast<uintmax_t>(CStream::kStreamMaxSize)) return false;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    out->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
+    return platform::ReadWholeFile(path, out);
 }
 
 // zlib allocates through the engine allocator (zero-filled blocks).
@@ -351,29 +347,6 @@ bool CStream::WriteCompressedStream(CStream* source)
     WriteInteger(static_cast<int32_t>(count));
     if (count > 0) Write(packed.m_pMemory, static_cast<int>(count));
     return true;
-}
-
-std::unique_ptr<IBitmap> CStream::ReadBitmap()
-{
-    if (ReadInteger() == 0) return nullptr;
-    std::unique_ptr<CStream> packed = ReadCompressedStream();
-    if (packed == nullptr) return nullptr;
-    std::unique_ptr<IBitmap> bitmap = IBitmap::Create();
-    bitmap->LoadFromStream(packed.get());
-    return bitmap;
-}
-
-void CStream::WriteBitmap(IBitmap* bitmap)
-{
-    auto* dib = dynamic_cast<TBitmap*>(bitmap);
-    CStream form;
-    if (dib == nullptr || !dib->WriteDIB(&form)) {
-        WriteInteger(0);
-        return;
-    }
-    WriteInteger(1);
-    form.m_size = form.m_position;
-    WriteCompressedStream(&form);
 }
 
 // ---------------------------------------------------------------------------

@@ -100,7 +100,8 @@ public:
 
     // A 32-bit flag (0: none), then a compressed nested stream holding the
     // bitmap's "BM" file form. ReadBitmap gives null for flag 0 or when the
-    // nested stream cannot be inflated.
+    // nested stream cannot be inflated. Bitmaps are an image-floor type, so
+    // these two are defined there (image/bitmap_stream.cpp).
     std::unique_ptr<IBitmap> ReadBitmap();
     void WriteBitmap(IBitmap* bitmap);
 

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "data/memory_stream.h"
-#include "draw/image_decode.h"
+#include "image/image_decode.h"
 #include "value/console.h"
 
 namespace {

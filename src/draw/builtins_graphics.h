@@ -8,7 +8,7 @@
 // debug console and answers -1, so the ids never move when they arrive.
 //
 // The bodies declared here are the draw state and colour built-ins
-// (draw_color.cpp) and the primitive built-ins (builtins_primitives.cpp).
+// (builtins_draw_color.cpp) and the primitive built-ins (builtins_primitives.cpp).
 class CInstance;
 struct RValue;
 

@@ -11,11 +11,9 @@
 // Main thread only.
 #include <cstdint>
 
-// The current draw colour as 0xAABBGGRR; its alpha byte always equals
-// Draw_Alpha. Opaque black at start.
-extern uint32_t Draw_Color;
-// The current draw alpha as a byte 0..255; 255 at start.
-extern int32_t Draw_Alpha;
+// Draw_Color and Draw_Alpha, which the renderer reads too.
+#include "render/colour.h"
+
 // The game's starting draw colour (the options chunk may set it); opaque
 // black unless the game gives one.
 extern uint32_t g_InitialDrawColor;

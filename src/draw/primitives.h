@@ -74,10 +74,9 @@ void GR_Draw_Healthbar(float x1, float y1, float x2, float y2, float amount, uin
 
 // --- User primitives ----------------------------------------------------------
 
-// Scripts name a texture-page entry by this value plus the entry's index in
-// the page-entry table (TextureHandle::ForEntry); texture ids stay below it.
-constexpr uint32_t kPageEntryHandleBase = 0x4001;
-
+// Scripts name a texture-page entry by kPageEntryHandleBase (render/texture.h)
+// plus the entry's index in the page-entry table.
+//
 // Starts collecting a primitive of a kind (1 point list .. 6 triangle fan)
 // on a texture: a texture id, -1 for none, or a texture-page entry handle.
 // Anything else reports the fatal error "Illegal texture supplied." and

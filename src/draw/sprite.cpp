@@ -6,9 +6,9 @@
 #include "code/asset_find.h"
 #include "draw/bitmap32.h"
 #include "draw/draw_modules.h"
-#include "draw/image_decode.h"
+#include "image/image_decode.h"
 #include "render/texture.h"
-#include "runtime/chunk_reader.h"
+#include "data/chunk_reader.h"
 #include "runtime/game_data.h"
 #include "value/hash_map.h"
 #include "value/murmur_hash.h"
@@ -110,9 +110,8 @@ void ResetTable()
 bool LoadSprites(const ChunkReader& c)
 {
     if (!c.inFile) return c.Refuse("%s", "the chunk does not lie in the game data");
-    if (c.length < 4) return c.Refuse("%s", "the chunk is too short to hold its count");
-    const uint32_t count = c.Word(0);
-    if (count > (c.length - 4) / 4) return c.Refuse("the list of %u sprites runs past the end of the chunk", count);
+    uint32_t count = 0;
+    if (!c.CountedList(count, "sprites")) return false;
 
     ResetTable();
     g_SpriteItems.resize(count);

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "draw/sprite.h"
-#include "net/profiler.h"
+#include "diag/profiler.h"
 #include "render/graphics.h"
 #include "render/mode_3d.h"
 #include "render/texture.h"

@@ -7,3 +7,10 @@ void Debug_InitRemoteInterface() {}
 
 // No debugger is ever connected: nothing to service.
 void TickDebugger() {}
+
+bool DebuggerIsConnected()
+{
+    return false;
+}
+
+void DebuggerMessageLoop() {}

@@ -9,3 +9,9 @@ extern bool g_bWaitForDebuggerConnect;
 void Debug_InitRemoteInterface();
 // The per-frame tick of the link; returns at once without a debugger.
 void TickDebugger();
+
+// True while the authoring tool's debugger is connected; never here.
+bool DebuggerIsConnected();
+// Services the debugger connection until the debugger lets the game go on;
+// returns at once without a connection.
+void DebuggerMessageLoop();

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "value/console.h"
-#include "value/mutex.h"
+#include "platform/mutex.h"
 #include "value/rvalue.h"
 
 constinit CRValueBucket _rvalue;

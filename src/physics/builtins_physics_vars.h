@@ -34,3 +34,9 @@ BUILTIN_ACCESSOR(GV_PhysicsCollisionPositionY)
 BUILTIN_ACCESSOR(GV_PhysicsCollisionNormalX)
 BUILTIN_ACCESSOR(GV_PhysicsCollisionNormalY)
 
+// Registration of these variables in the built-in table, each group at its
+// place in the fixed order that InitLocalVariables and InitGlobalVariables
+// keep.
+
+// The physics variables of the instance block (phy_...).
+void InitPhysicsVariables();

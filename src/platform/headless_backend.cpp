@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "value/console.h"
+#include "platform/log.h"
 
 namespace platform {
 
@@ -94,7 +94,7 @@ void Release()
 // answers false.
 bool Fail(const char* what)
 {
-    rel_csol->Output("Headless: %s failed (%s)\n", what, EglErrorName(eglGetError()));
+    Log(LogChannel::Release, "Headless: %s failed (%s)\n", what, EglErrorName(eglGetError()));
     Release();
     return false;
 }
@@ -162,12 +162,12 @@ bool InitialiseDisplay()
     if (g_display.display != EGL_NO_DISPLAY) return true;
     EGLDisplay display = FindDisplay();
     if (display == EGL_NO_DISPLAY) {
-        rel_csol->Output("Headless: %s failed (%s)\n", "eglGetDisplay", EglErrorName(eglGetError()));
+        Log(LogChannel::Release, "Headless: %s failed (%s)\n", "eglGetDisplay", EglErrorName(eglGetError()));
         return false;
     }
     EGLint major = 0, minor = 0;
     if (!eglInitialize(display, &major, &minor)) {
-        rel_csol->Output("Headless: %s failed (%s)\n", "eglInitialize", EglErrorName(eglGetError()));
+        Log(LogChannel::Release, "Headless: %s failed (%s)\n", "eglInitialize", EglErrorName(eglGetError()));
         return false;
     }
     g_display = DisplayState{display, major, minor};
@@ -191,8 +191,8 @@ bool HeadlessOpen(const WindowOptions& options)
     eglGetConfigAttrib(s.display, config, EGL_MAX_PBUFFER_WIDTH, &maxWidth);
     eglGetConfigAttrib(s.display, config, EGL_MAX_PBUFFER_HEIGHT, &maxHeight);
     if ((maxWidth > 0 && options.width > maxWidth) || (maxHeight > 0 && options.height > maxHeight)) {
-        rel_csol->Output("Headless: a %d x %d pbuffer is larger than the %d x %d allowed\n", options.width,
-                         options.height, maxWidth, maxHeight);
+        Log(LogChannel::Release, "Headless: a %d x %d pbuffer is larger than the %d x %d allowed\n", options.width,
+                                 options.height, maxWidth, maxHeight);
         Release();
         return false;
     }
@@ -223,7 +223,7 @@ bool HeadlessOpen(const WindowOptions& options)
     eglQuerySurface(s.display, s.surface, EGL_HEIGHT, &height);
     s.width = width;
     s.height = height;
-    dbg_csol->Output("Headless: EGL %d.%d, %d x %d pbuffer\n", major, minor, s.width, s.height);
+    Log(LogChannel::Debug, "Headless: EGL %d.%d, %d x %d pbuffer\n", major, minor, s.width, s.height);
     return true;
 }
 
@@ -243,7 +243,7 @@ void HeadlessMakeCurrent()
     // The bound client API is per thread, and this may be another thread.
     eglBindAPI(EGL_OPENGL_API);
     if (!eglMakeCurrent(s.display, s.surface, s.surface, s.context))
-        rel_csol->Output("Headless: %s failed (%s)\n", "eglMakeCurrent", EglErrorName(eglGetError()));
+        Log(LogChannel::Release, "Headless: %s failed (%s)\n", "eglMakeCurrent", EglErrorName(eglGetError()));
 }
 
 // Nothing to present: the frame stays in the pbuffer for read-back. The

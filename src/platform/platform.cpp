@@ -4,7 +4,7 @@
 #include "platform/platform.h"
 
 #include "platform/backend.h"
-#include "value/console.h"
+#include "platform/log.h"
 
 #include <iterator>
 #include <string>
@@ -66,7 +66,7 @@ void ReportLacks(const Backend& backend)
         if (!list.empty()) list += ", ";
         list += kCapabilityNames[i];
     }
-    if (!list.empty()) dbg_csol->Output("Platform: the %s backend has no %s\n", backend.name, list.c_str());
+    if (!list.empty()) Log(LogChannel::Debug, "Platform: the %s backend has no %s\n", backend.name, list.c_str());
 }
 
 bool Open(const Backend& backend, const WindowOptions& options)
@@ -75,13 +75,13 @@ bool Open(const Backend& backend, const WindowOptions& options)
         // Refused rather than closing first: the renderer may hold objects
         // of the open context, and pulling it away under them would leave
         // dangling GL names.
-        rel_csol->Output("Platform: cannot open the %s backend: the %s backend is already open\n", backend.name,
-                         g_open->name);
+        Log(LogChannel::Release, "Platform: cannot open the %s backend: the %s backend is already open\n", backend.name,
+                                 g_open->name);
         return false;
     }
     if (options.width <= 0 || options.height <= 0) {
-        rel_csol->Output("Platform: cannot open the %s backend: size %d x %d is not positive\n", backend.name,
-                         options.width, options.height);
+        Log(LogChannel::Release, "Platform: cannot open the %s backend: size %d x %d is not positive\n", backend.name,
+                                 options.width, options.height);
         return false;
     }
     WindowOptions checked = options;
@@ -181,8 +181,8 @@ void SetWindowSize(int width, int height)
     // The window system stores sizes in 16 bits and answers larger ones
     // wrapped, so they are refused here rather than reported back wrong.
     if (width <= 0 || height <= 0 || width > kMaxWindowSide || height > kMaxWindowSide) {
-        rel_csol->Output("Platform: window size %d x %d refused (each side 1 to %d)\n", width, height,
-                         kMaxWindowSide);
+        Log(LogChannel::Release, "Platform: window size %d x %d refused (each side 1 to %d)\n", width, height,
+                                 kMaxWindowSide);
         return;
     }
     if (auto fn = Entry(&Backend::setWindowSize)) fn(width, height);

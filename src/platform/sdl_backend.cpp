@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/backend.h"
-#include "value/console.h"
+#include "platform/log.h"
 
 namespace platform {
 
@@ -48,7 +48,7 @@ bool HoldGLLibrary()
 // answers false.
 bool Fail(const char* what)
 {
-    rel_csol->Output("Window: %s failed (%s)\n", what, SDL_GetError());
+    Log(LogChannel::Release, "Window: %s failed (%s)\n", what, SDL_GetError());
     Release();
     return false;
 }
@@ -61,7 +61,7 @@ bool SdlOpen(const WindowOptions& options)
     // A windowed game has no reason to switch the desktop compositor off.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        rel_csol->Output("Window: %s failed (%s)\n", "SDL_Init(SDL_INIT_VIDEO)", SDL_GetError());
+        Log(LogChannel::Release, "Window: %s failed (%s)\n", "SDL_Init(SDL_INIT_VIDEO)", SDL_GetError());
         if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
         return false;
     }
@@ -73,7 +73,8 @@ bool SdlOpen(const WindowOptions& options)
     const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
     const bool unseen = driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
     if (unseen && (chosen == nullptr || chosen[0] == '\0')) {
-        rel_csol->Output("Window: no display to open a window on (only the %s video driver answered)\n", driver);
+        Log(LogChannel::Release, "Window: no display to open a window on (only the %s video driver answered)\n",
+                                 driver);
         g_openFoundNoDisplay = true;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
@@ -103,8 +104,8 @@ bool SdlOpen(const WindowOptions& options)
     s.context = SDL_GL_CreateContext(s.window);
     if (s.context == nullptr) return Fail("SDL_GL_CreateContext");
     if (SDL_GL_MakeCurrent(s.window, s.context) != 0) return Fail("SDL_GL_MakeCurrent");
-    dbg_csol->Output("Window: %d x %d on the %s video driver\n", options.width, options.height,
-                     SDL_GetCurrentVideoDriver());
+    Log(LogChannel::Debug, "Window: %d x %d on the %s video driver\n", options.width, options.height,
+                           SDL_GetCurrentVideoDriver());
     return true;
 }
 
@@ -121,7 +122,7 @@ void* SdlGetProcAddress(const char* name)
 void SdlMakeCurrent()
 {
     if (SDL_GL_MakeCurrent(g_sdl.window, g_sdl.context) != 0)
-        rel_csol->Output("Window: %s failed (%s)\n", "SDL_GL_MakeCurrent", SDL_GetError());
+        Log(LogChannel::Release, "Window: %s failed (%s)\n", "SDL_GL_MakeCurrent", SDL_GetError());
 }
 
 void SdlSwapBuffers()

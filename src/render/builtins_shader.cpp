@@ -5,7 +5,6 @@
 #include "code/builtin_accessor.h"
 #include "code/error.h"
 #include "code/function_table.h"
-#include "draw/primitives.h"
 #include "render/gpu_texture.h"
 #include "render/graphics.h"
 #include "render/shader.h"

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+uint32_t Draw_Color = 0xFF000000;
+int32_t Draw_Alpha = 255;
+
 int ConvertAlpha(float alpha)
 {
     if (!(alpha > 0.0f)) return 0;  // also not-a-number

@@ -7,6 +7,13 @@
 // red, green, blue, alpha, the order OpenGL reads pixels back in.
 #include <cstdint>
 
+// The current draw colour as 0xAABBGGRR; its alpha byte always equals
+// Draw_Alpha. Opaque black at start. The draw state (draw/draw_color.h)
+// sets both.
+extern uint32_t Draw_Color;
+// The current draw alpha as a byte 0..255; 255 at start.
+extern int32_t Draw_Alpha;
+
 // An alpha of 0..1 as a byte: clamped to 0..1, times 255 in single
 // precision, truncated (0.5 gives 127). Not-a-number gives 0.
 int ConvertAlpha(float alpha);

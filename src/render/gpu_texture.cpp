@@ -5,13 +5,13 @@
 #include <new>
 #include <vector>
 
-#include "draw/png_read.h"
+#include "image/png_read.h"
 #include "render/gl_api.h"
 #include "render/graphics.h"
+#include "render/pvrtc_upload.h"
 #include "render/render_states.h"
 #include "render/vertex_batch.h"
-#include "shell/gl_utility.h"
-#include "shell/pvrtc.h"
+#include "image/pvrtc.h"
 #include "value/console.h"
 
 Texture* Texture::ms_pFirst = nullptr;
@@ -34,7 +34,6 @@ Texture* g_pBlankTexture = nullptr;
 int g_numTextureSwaps = 0;
 bool g_ForceTextureSet = false;
 bool g_bForceSurfaceFlush = false;
-int g_TextureScale = 1;
 
 namespace {
 

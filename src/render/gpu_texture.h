@@ -112,9 +112,6 @@ extern int g_numTextureSwaps;
 extern bool g_ForceTextureSet;
 // While true, flushes drop render targets' GL objects too.
 extern bool g_bForceSurfaceFlush;
-// The global texture scale (a power of two, 1 by default): PNG textures that
-// allow scaling are halved log2(scale) times when decoded.
-extern int g_TextureScale;
 
 // A sampler setting of the stage changed: makes the stage active and
 // re-applies its settings to the texture bound there.

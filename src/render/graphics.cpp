@@ -5,8 +5,9 @@
 #include <cstring>
 
 #include "data/timing.h"
-#include "net/graphics_perf.h"
-#include "net/profiler.h"
+#include "diag/graphics_perf.h"
+#include "diag/profiler.h"
+#include "platform/message.h"
 #include "platform/platform.h"
 #include "render/builtin_shaders.h"
 #include "render/gl_api.h"
@@ -20,11 +21,8 @@
 #include "render/shader_manager.h"
 #include "render/texture.h"
 #include "render/vertex_batch.h"
-#include "runtime/game_data.h"
-#include "runtime/main_loop.h"
-#include "runtime/run_config.h"
-#include "shell/message.h"
 #include "value/console.h"
+#include "value/game_format.h"
 
 namespace {
 
@@ -136,6 +134,8 @@ void ClearByDrawing(uint32_t colour, float depth, uint32_t flags)
 bool g_GraphicsInitialised = false;
 bool g_InterpolatePixels = true;
 bool g_KeepAspectRatio = false;
+bool g_bManualClear = false;
+uint8_t g_Sync = 1;
 
 qxMatrix m_CurrentMatrix[MATRIX_MAX] = {kIdentity, kIdentity, kIdentity, kIdentity, kIdentity};
 

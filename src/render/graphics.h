@@ -162,6 +162,11 @@ extern bool g_GraphicsInitialised;
 // the aspect ratio.
 extern bool g_InterpolatePixels;
 extern bool g_KeepAspectRatio;
+// Clears draw a covering quad instead of calling glClear (-intel).
+extern bool g_bManualClear;
+// The swap interval the game's settings ask for (1); SetVSync sets it and
+// the frame loop presents with it.
+extern uint8_t g_Sync;
 
 // The current matrices, by eMatrix slot.
 extern qxMatrix m_CurrentMatrix[MATRIX_MAX];

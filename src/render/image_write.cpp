@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "data/file_support.h"
-#include "shell/save_paths.h"
+#include "runtime/save_paths.h"
 #include "value/console.h"
 #include "value/memory_manager.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "draw/png_read.h"
+#include "image/png_read.h"
 #include "render/gl_api.h"
 #include "render/gpu_texture.h"
 #include "render/graphics.h"

@@ -9,7 +9,7 @@
 #include "render/gpu_texture.h"
 #include "render/graphics.h"
 #include "render/shader_manager.h"
-#include "runtime/chunk_reader.h"
+#include "data/chunk_reader.h"
 #include "value/console.h"
 #include "value/conversion.h"
 
@@ -152,9 +152,8 @@ bool Shader_Load(uint8_t* chunk, uint32_t size, uint8_t* fileBase)
     const ChunkReader c("SHDR", chunk, size, fileBase);
     Shader_FreeAll();
     if (!c.inFile) return c.Refuse("%s", "the chunk does not lie in the game data");
-    if (c.length < 4) return c.Refuse("%s", "the chunk is too short to hold its count");
-    const uint32_t count = c.Word(0);
-    if (count > (c.length - 4) / 4) return c.Refuse("the list of %u shaders runs past the end of the chunk", count);
+    uint32_t count = 0;
+    if (!c.CountedList(count, "shaders")) return false;
 
     // Every entry is read before any is kept, so a bad chunk leaves no shader.
     std::vector<std::unique_ptr<Shader>> entries;

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "draw/draw_color.h"
+#include "render/colour.h"
 #include "render/graphics.h"
 #include "render/vertex_batch.h"
-#include "runtime/chunk_reader.h"
+#include "data/chunk_reader.h"
 #include "value/console.h"
 
 std::vector<std::unique_ptr<TexTableEntry>> tex_textures;
@@ -726,9 +726,8 @@ bool EmbeddedImages_Load(uint8_t* chunk, uint32_t length, uint8_t* base)
     EmbeddedImages_Free();
     // Only layout version 1 is known; another leaves the list empty.
     if (c.Word(0) != 1) return true;
-    if (c.length < 8) return c.Refuse("%s", "the chunk is too short to hold its count");
-    const uint32_t count = c.Word(4);
-    if (count > (c.length - 8) / 8) return c.Refuse("the list of %u images runs past the end of the chunk", count);
+    uint32_t count = 0;
+    if (!c.CountedList(count, "images", 4, 8)) return false;
 
     std::vector<EmbeddedImage> images(count);
     for (uint32_t i = 0; i < count; ++i) {

@@ -75,6 +75,9 @@ struct TextureHandle {
 };
 // The entry of a page-entry index, or null.
 QXTPageEntry* GR_PageEntry_Get(int index);
+// Scripts name a texture-page entry by this value plus the entry's index in
+// the page-entry table (TextureHandle::ForEntry); texture ids stay below it.
+constexpr uint32_t kPageEntryHandleBase = 0x4001;
 
 // The current 2D depth: the z of everything 2D drawing writes.
 extern float GR_Depth;

@@ -290,3 +290,72 @@ bool GV_BackgroundHeight(CInstance*, int, RValue* result)
 
 // The view being drawn belongs to room drawing, not built yet.
 BUILTIN_NOT_AVAILABLE(GV_ViewCurrent, "view_current")
+
+void InitRoomVariables()
+{
+    Variable_BuiltIn_Add("room", GV_Room, SV_Room, true);
+
+    Variable_BuiltIn_Add("room_first", GV_RoomFirst, nullptr, false);
+    Variable_BuiltIn_Add("room_last", GV_RoomLast, nullptr, false);
+
+    Variable_BuiltIn_Add("transition_kind", GV_TransitionKind, SV_TransitionKind, true);
+    Variable_BuiltIn_Add("transition_steps", GV_TransitionSteps, SV_TransitionSteps, true);
+}
+
+void InitRoomPropertyVariables()
+{
+    Variable_BuiltIn_Add("instance_count", GV_InstanceCount, nullptr, false);
+
+    Variable_BuiltIn_Add("instance_id", GV_InstanceId, nullptr, false);
+
+    Variable_BuiltIn_Add("room_width", GV_RoomWidth, SV_RoomWidth, true);
+    Variable_BuiltIn_Add("room_height", GV_RoomHeight, SV_RoomHeight, true);
+    Variable_BuiltIn_Add("room_caption", GV_RoomCaption, SV_RoomCaption, true);
+    Variable_BuiltIn_Add("room_speed", GV_RoomSpeed, SV_RoomSpeed, true);
+    Variable_BuiltIn_Add("room_persistent", GV_RoomPersistent, SV_RoomPersistent, true);
+    Variable_BuiltIn_Add("background_color", GV_BackgroundColor, SV_BackgroundColor, true);
+    Variable_BuiltIn_Add("background_showcolor", GV_BackgroundShowColor, SV_BackgroundShowColor, true);
+    // The British spellings are aliases with ids of their own.
+    Variable_BuiltIn_Add("background_colour", GV_BackgroundColor, SV_BackgroundColor, true);
+    Variable_BuiltIn_Add("background_showcolour", GV_BackgroundShowColor, SV_BackgroundShowColor, true);
+
+    Variable_BuiltIn_Add("background_visible", GV_BackgroundVisible, SV_BackgroundVisible, true);
+    Variable_BuiltIn_Add("background_foreground", GV_BackgroundForeground, SV_BackgroundForeground, true);
+    Variable_BuiltIn_Add("background_index", GV_BackgroundIndex, SV_BackgroundIndex, true);
+    Variable_BuiltIn_Add("background_x", GV_BackgroundX, SV_BackgroundX, true);
+    Variable_BuiltIn_Add("background_y", GV_BackgroundY, SV_BackgroundY, true);
+
+    Variable_BuiltIn_Add("background_width", GV_BackgroundWidth, nullptr, false);
+    Variable_BuiltIn_Add("background_height", GV_BackgroundHeight, nullptr, false);
+
+    Variable_BuiltIn_Add("background_htiled", GV_BackgroundHTiled, SV_BackgroundHTiled, true);
+    Variable_BuiltIn_Add("background_vtiled", GV_BackgroundVTiled, SV_BackgroundVTiled, true);
+    Variable_BuiltIn_Add("background_xscale", GV_BackgroundXScale, SV_BackgroundXScale, true);
+    Variable_BuiltIn_Add("background_yscale", GV_BackgroundYScale, SV_BackgroundYScale, true);
+    Variable_BuiltIn_Add("background_hspeed", GV_BackgroundHSpeed, SV_BackgroundHSpeed, true);
+    Variable_BuiltIn_Add("background_vspeed", GV_BackgroundVSpeed, SV_BackgroundVSpeed, true);
+    Variable_BuiltIn_Add("background_blend", GV_BackgroundBlend, SV_BackgroundBlend, true);
+    Variable_BuiltIn_Add("background_alpha", GV_BackgroundAlpha, SV_BackgroundAlpha, true);
+
+    Variable_BuiltIn_Add("view_enabled", GV_ViewEnabled, SV_ViewEnabled, true);
+
+    Variable_BuiltIn_Add("view_current", GV_ViewCurrent, nullptr, false);
+
+    Variable_BuiltIn_Add("view_visible", GV_ViewVisible, SV_ViewVisible, true);
+    Variable_BuiltIn_Add("view_xview", GV_ViewXview, SV_ViewXview, true);
+    Variable_BuiltIn_Add("view_yview", GV_ViewYview, SV_ViewYview, true);
+    Variable_BuiltIn_Add("view_wview", GV_ViewWview, SV_ViewWview, true);
+    Variable_BuiltIn_Add("view_hview", GV_ViewHview, SV_ViewHview, true);
+    Variable_BuiltIn_Add("view_xport", GV_ViewXport, SV_ViewXport, true);
+    Variable_BuiltIn_Add("view_yport", GV_ViewYport, SV_ViewYport, true);
+    Variable_BuiltIn_Add("view_wport", GV_ViewWport, SV_ViewWport, true);
+    Variable_BuiltIn_Add("view_hport", GV_ViewHport, SV_ViewHport, true);
+    Variable_BuiltIn_Add("view_angle", GV_ViewAngle, SV_ViewAngle, true);
+    Variable_BuiltIn_Add("view_hborder", GV_ViewHBorder, SV_ViewHBorder, true);
+    Variable_BuiltIn_Add("view_vborder", GV_ViewVBorder, SV_ViewVBorder, true);
+    Variable_BuiltIn_Add("view_hspeed", GV_ViewHSpeed, SV_ViewHSpeed, true);
+    Variable_BuiltIn_Add("view_vspeed", GV_ViewVspeed, SV_ViewVSpeed, true);
+    Variable_BuiltIn_Add("view_object", GV_ViewObject, SV_ViewObject, true);
+    Variable_BuiltIn_Add("view_surface_id", GV_ViewSurfaceID, SV_ViewSurfaceID, true);
+    Variable_BuiltIn_Add("view_camera", GV_ViewCamera, SV_ViewCamera, true);
+}

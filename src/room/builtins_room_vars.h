@@ -56,3 +56,11 @@ BUILTIN_ACCESSOR(GV_ViewObject) BUILTIN_ACCESSOR(SV_ViewObject)
 BUILTIN_ACCESSOR(GV_ViewSurfaceID) BUILTIN_ACCESSOR(SV_ViewSurfaceID)
 BUILTIN_ACCESSOR(GV_ViewCamera) BUILTIN_ACCESSOR(SV_ViewCamera)
 
+// Registration of these variables in the built-in table, each group at its
+// place in the fixed order that InitLocalVariables and InitGlobalVariables
+// keep.
+
+// room, room_first, room_last and the transition variables.
+void InitRoomVariables();
+// The instance count and ids, the room's properties, backgrounds and views.
+void InitRoomPropertyVariables();

@@ -255,18 +255,20 @@ void CRoom::Assign(CRoom* source, bool createInstances)
 
 CInstance* CRoom::AddInstance(float x, float y, int object)
 {
-    ++room_maxid;
-    auto* instance = new CInstance(x, y, room_maxid, object, true);  // owned by m_Active
-    InsertInstance(instance);
-    CInstance::ms_ID2Instance.Insert(static_cast<uint32_t>(instance->i_id), instance);
-    return instance;
+    return AddNewInstance(x, y, nullptr, object);
 }
 
 CInstance* CRoom::AddInstance(float x, float y, int depth, int object)
 {
+    const float depthAsFloat = static_cast<float>(depth);
+    return AddNewInstance(x, y, &depthAsFloat, object);
+}
+
+CInstance* CRoom::AddNewInstance(float x, float y, const float* depth, int object)
+{
     ++room_maxid;
     auto* instance = new CInstance(x, y, room_maxid, object, true);  // owned by m_Active
-    instance->i_depth = static_cast<float>(depth);
+    if (depth != nullptr) instance->i_depth = *depth;
     InsertInstance(instance);
     CInstance::ms_ID2Instance.Insert(static_cast<uint32_t>(instance->i_id), instance);
     return instance;

@@ -190,6 +190,10 @@ public:
     char* m_pName = nullptr;         // owned copy of the room's name
     bool m_IsDuplicate = false;      // made by Room_Duplicate: owns private stored records
     uint32_t m_LayersOffset = 0;     // file offset of the layer list, 0 when none
+
+private:
+    // Both forms of AddInstance: depth null keeps the object's depth.
+    CInstance* AddNewInstance(float x, float y, const float* depth, int object);
 };
 
 // Gives a room its own creation code: the code index and a code object for

@@ -15,7 +15,7 @@
 #include "code/code.h"
 #include "room/room.h"
 #include "room/room_order.h"
-#include "runtime/chunk_reader.h"
+#include "data/chunk_reader.h"
 #include "runtime/game_data.h"
 #include "runtime/game_file.h"
 #include "runtime/llvm_handover.h"
@@ -306,10 +306,8 @@ bool Room_Load(uint8_t* chunk, uint32_t size, uint8_t* fileBase)
     g_RoomItems.setLength(0);
     g_RoomNames.setLength(0);
     if (!c.inFile) return c.Refuse("%s", "the chunk does not lie in the game data");
-    if (c.length < 4) return c.Refuse("%s", "the chunk is too short to hold its count");
-    const uint32_t count = c.Word(0);
-    if (count > (c.length - 4) / 4)
-        return c.Refuse("the list of %u rooms runs past the end of the chunk", count);
+    uint32_t count = 0;
+    if (!c.CountedList(count, "rooms")) return false;
 
     std::vector<ParsedRoom> parsed(count);
     std::vector<bool> present(count, false);

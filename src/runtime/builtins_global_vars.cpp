@@ -7,11 +7,11 @@
 #include "code/builtin_accessor.h"
 #include "code/events.h"
 #include "data/timing.h"
+#include "platform/os.h"
 #include "runtime/game_file.h"
 #include "runtime/game_load.h"
 #include "runtime/main_loop.h"
-#include "runtime/score_state.h"
-#include "shell/executable_path.h"
+#include "runtime/score.h"
 #include "value/console.h"
 #include "value/memory_manager.h"
 #include "value/ref_string.h"
@@ -46,8 +46,7 @@ bool SetCaption(RefString*& caption, RValue* value)
 // The current time broken down in local time.
 bool LocalTime(std::tm* out)
 {
-    const std::time_t now = std::time(nullptr);
-    return localtime_r(&now, out) != nullptr;
+    return platform::LocalTimeNow(out);
 }
 
 }  // namespace
@@ -305,3 +304,62 @@ CLOCK_FIELD(GV_CurrentSecond, now.tm_sec)
 BUILTIN_NOT_AVAILABLE(GV_ApplicationSurface, "application_surface")
 BUILTIN_NOT_AVAILABLE(GV_FontTexturePageSize, "font_texture_page_size")
 BUILTIN_NOT_AVAILABLE(SV_FontTexturePageSize, "font_texture_page_size")
+
+void InitDebugModeVariable()
+{
+    Variable_BuiltIn_Add("debug_mode", GV_DebugMode, nullptr, false);
+}
+
+void InitGameVariables()
+{
+    Variable_BuiltIn_Add("score", GV_Score, SV_Score, true);
+    Variable_BuiltIn_Add("lives", GV_Lives, SV_Lives, true);
+    Variable_BuiltIn_Add("health", GV_Health, SV_Health, true);
+
+    Variable_BuiltIn_Add("game_id", GV_GameId, nullptr, false);
+    Variable_BuiltIn_Add("game_guid", GV_GameGuId, nullptr, false);
+    Variable_BuiltIn_Add("game_display_name", GV_GameDisplayName, nullptr, false);
+    Variable_BuiltIn_Add("game_project_name", GV_GameProjectName, nullptr, false);
+    Variable_BuiltIn_Add("game_save_id", GV_SaveDirectory, nullptr, false);
+    Variable_BuiltIn_Add("working_directory", GV_WorkingDirectory, nullptr, false);
+    Variable_BuiltIn_Add("temp_directory", GV_TempDirectory, nullptr, false);
+    Variable_BuiltIn_Add("program_directory", GV_ProgramDirectory, nullptr, false);
+}
+
+void InitInputAndClockVariables()
+{
+    Variable_BuiltIn_Add("mouse_x", GV_MouseX, nullptr, false);
+    Variable_BuiltIn_Add("mouse_y", GV_MouseY, nullptr, false);
+
+    Variable_BuiltIn_Add("mouse_button", GV_MouseButton, SV_MouseButton, true);
+    Variable_BuiltIn_Add("mouse_lastbutton", GV_MouseLastButton, SV_MouseLastButton, true);
+    Variable_BuiltIn_Add("keyboard_key", GV_KeyboardKey, SV_KeyboardKey, true);
+    Variable_BuiltIn_Add("keyboard_lastkey", GV_KeyboardLastKey, SV_KeyboardLastKey, true);
+    Variable_BuiltIn_Add("keyboard_lastchar", GV_KeyboardLastChar, SV_KeyboardLastChar, true);
+    Variable_BuiltIn_Add("keyboard_string", GV_KeyboardString, SV_KeyboardString, true);
+    Variable_BuiltIn_Add("cursor_sprite", GV_CursorSprite, SV_CursorSprite, true);
+    Variable_BuiltIn_Add("show_score", GV_ShowScore, SV_ShowScore, true);
+    Variable_BuiltIn_Add("show_lives", GV_ShowLives, SV_ShowLives, true);
+    Variable_BuiltIn_Add("show_health", GV_ShowHealth, SV_ShowHealth, true);
+    Variable_BuiltIn_Add("caption_score", GV_CaptionScore, SV_CaptionScore, true);
+    Variable_BuiltIn_Add("caption_lives", GV_CaptionLives, SV_CaptionLives, true);
+    Variable_BuiltIn_Add("caption_health", GV_CaptionHealth, SV_CaptionHealth, true);
+
+    Variable_BuiltIn_Add("fps", GV_Fps, nullptr, false);
+    Variable_BuiltIn_Add("fps_real", GV_FpsReal, nullptr, false);
+    Variable_BuiltIn_Add("current_time", GV_CurrentTime, nullptr, false);
+    Variable_BuiltIn_Add("current_year", GV_CurrentYear, nullptr, false);
+    Variable_BuiltIn_Add("current_month", GV_CurrentMonth, nullptr, false);
+    Variable_BuiltIn_Add("current_day", GV_CurrentDay, nullptr, false);
+    Variable_BuiltIn_Add("current_weekday", GV_CurrentWeekday, nullptr, false);
+    Variable_BuiltIn_Add("current_hour", GV_CurrentHour, nullptr, false);
+    Variable_BuiltIn_Add("current_minute", GV_CurrentMinute, nullptr, false);
+    Variable_BuiltIn_Add("current_second", GV_CurrentSecond, nullptr, false);
+}
+
+void InitSurfaceAndFontVariables()
+{
+    Variable_BuiltIn_Add("application_surface", GV_ApplicationSurface, nullptr, false);
+
+    Variable_BuiltIn_Add("font_texture_page_size", GV_FontTexturePageSize, SV_FontTexturePageSize, true);
+}

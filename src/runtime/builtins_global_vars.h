@@ -57,3 +57,15 @@ BUILTIN_ACCESSOR(GV_CurrentSecond)
 BUILTIN_ACCESSOR(GV_ApplicationSurface)
 BUILTIN_ACCESSOR(GV_FontTexturePageSize) BUILTIN_ACCESSOR(SV_FontTexturePageSize)
 
+// Registration of these variables in the built-in table, each group at its
+// place in the fixed order that InitLocalVariables and InitGlobalVariables
+// keep.
+
+// debug_mode.
+void InitDebugModeVariable();
+// Score, lives and health, the game's identity and its folders.
+void InitGameVariables();
+// Mouse, keyboard and cursor, the score display, the frame rates and the clock.
+void InitInputAndClockVariables();
+// application_surface and font_texture_page_size.
+void InitSurfaceAndFontVariables();

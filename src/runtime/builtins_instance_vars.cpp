@@ -282,3 +282,78 @@ bool GV_GetWebGLEnabled(CInstance*, int, RValue* result)
     return true;
 }
 
+void InitInstanceVariables()
+{
+    Variable_BuiltIn_Add("x", GV_X, SV_X, true);
+    Variable_BuiltIn_Add("y", GV_Y, SV_Y, true);
+    Variable_BuiltIn_Add("xprevious", GV_XPrevious, SV_XPrevious, true);
+    Variable_BuiltIn_Add("yprevious", GV_YPrevious, SV_YPrevious, true);
+    Variable_BuiltIn_Add("xstart", GV_XStart, SV_XStart, true);
+    Variable_BuiltIn_Add("ystart", GV_YStart, SV_YStart, true);
+    Variable_BuiltIn_Add("hspeed", GV_Hspeed, SV_HSpeed, true);
+    Variable_BuiltIn_Add("vspeed", GV_Vspeed, SV_VSpeed, true);
+    Variable_BuiltIn_Add("direction", GV_Direction, SV_Direction, true);
+    Variable_BuiltIn_Add("speed", GV_Speed, SV_Speed, true);
+    Variable_BuiltIn_Add("friction", GV_Friction, SV_Friction, true);
+    Variable_BuiltIn_Add("gravity", GV_Gravity, SV_Gravity, true);
+    Variable_BuiltIn_Add("gravity_direction", GV_GravityDir, SV_GravityDir, true);
+
+    Variable_BuiltIn_Add("object_index", GV_ObjectIndex, nullptr, false);
+    Variable_BuiltIn_Add("id", GV_Id, nullptr, false);
+
+    Variable_BuiltIn_Add("alarm", GV_Alarm, SV_Alarm, true);
+
+    Variable_BuiltIn_Add("solid", GV_Solid, SV_Solid, true);
+    Variable_BuiltIn_Add("visible", GV_Visible, SV_Visible, true);
+    Variable_BuiltIn_Add("persistent", GV_Persistent, SV_Persistent, true);
+    Variable_BuiltIn_Add("depth", GV_Depth, SV_Depth, true);
+
+    Variable_BuiltIn_Add("bbox_left", GV_Bbl, nullptr, false);
+    Variable_BuiltIn_Add("bbox_right", GV_Bbr, nullptr, false);
+    Variable_BuiltIn_Add("bbox_top", GV_Bbt, nullptr, false);
+    Variable_BuiltIn_Add("bbox_bottom", GV_Bbb, nullptr, false);
+
+    Variable_BuiltIn_Add("sprite_index", GV_SpriteIndex, SV_SpriteIndex, true);
+    Variable_BuiltIn_Add("image_index", GV_ImageIndex, SV_ImageIndex, true);
+    Variable_BuiltIn_Add("image_single", GV_ImageSingle, SV_ImageSingle, true);
+
+    Variable_BuiltIn_Add("image_number", GV_ImageNumber, nullptr, false);
+    Variable_BuiltIn_Add("sprite_width", GV_SpriteWidth, nullptr, false);
+    Variable_BuiltIn_Add("sprite_height", GV_SpriteHeight, nullptr, false);
+    Variable_BuiltIn_Add("sprite_xoffset", GV_SpriteXOffset, nullptr, false);
+    Variable_BuiltIn_Add("sprite_yoffset", GV_SpriteYOffset, nullptr, false);
+
+    Variable_BuiltIn_Add("image_xscale", GV_ImageXScale, SV_ImageXScale, true);
+    Variable_BuiltIn_Add("image_yscale", GV_ImageYScale, SV_ImageYScale, true);
+    Variable_BuiltIn_Add("image_angle", GV_ImageAngle, SV_ImageAngle, true);
+    Variable_BuiltIn_Add("image_alpha", GV_ImageAlpha, SV_ImageAlpha, true);
+    Variable_BuiltIn_Add("image_blend", GV_ImageBlend, SV_ImageBlend, true);
+    Variable_BuiltIn_Add("image_speed", GV_ImageSpeed, SV_ImageSpeed, true);
+    Variable_BuiltIn_Add("mask_index", GV_MaskIndex, SV_MaskIndex, true);
+
+    Variable_BuiltIn_Add("path_index", GV_PathIndex, nullptr, false);
+
+    Variable_BuiltIn_Add("path_position", GV_PathPosition, SV_PathPosition, true);
+    Variable_BuiltIn_Add("path_positionprevious", GV_PathPositionPrevious, SV_PathPositionPrevious, true);
+    Variable_BuiltIn_Add("path_speed", GV_PathSpeed, SV_PathSpeed, true);
+    Variable_BuiltIn_Add("path_scale", GV_PathScale, SV_PathScale, true);
+    Variable_BuiltIn_Add("path_orientation", GV_PathOrientation, SV_PathOrientation, true);
+    Variable_BuiltIn_Add("path_endaction", GV_PathEndAction, SV_PathEndAction, true);
+    Variable_BuiltIn_Add("timeline_index", GV_TimelineIndex, SV_TimelineIndex, true);
+    Variable_BuiltIn_Add("timeline_position", GV_TimelinePosition, SV_TimelinePosition, true);
+    Variable_BuiltIn_Add("timeline_speed", GV_TimelineSpeed, SV_TimelineSpeed, true);
+    Variable_BuiltIn_Add("timeline_running", GV_TimelineRunning, SV_TimelineRunning, true);
+    Variable_BuiltIn_Add("timeline_loop", GV_TimelineLoop, SV_TimelineLoop, true);
+
+    Variable_BuiltIn_Add("async_load", GV_AsyncLoad, nullptr, false);
+    Variable_BuiltIn_Add("event_data", GV_EventData, nullptr, false);
+}
+
+void InitInstanceDisplayVariables()
+{
+    Variable_BuiltIn_Add("display_aa", GV_GetDisplayAA, nullptr, false);
+    Variable_BuiltIn_Add("delta_time", GV_GetDeltaTime, nullptr, false);
+    Variable_BuiltIn_Add("webgl_enabled", GV_GetWebGLEnabled, nullptr, false);
+
+    Variable_BuiltIn_Add("layer", GV_Layer, SV_Layer, true);
+}

@@ -66,3 +66,13 @@ BUILTIN_ACCESSOR(GV_GetDeltaTime)
 BUILTIN_ACCESSOR(GV_GetWebGLEnabled)
 BUILTIN_ACCESSOR(GV_Layer) BUILTIN_ACCESSOR(SV_Layer)
 
+// Registration of these variables in the built-in table, each group at its
+// place in the fixed order that InitLocalVariables and InitGlobalVariables
+// keep.
+
+// The instance block up to event_data: position, motion, identity, alarms,
+// drawing, paths, timelines and the event payloads.
+void InitInstanceVariables();
+// The end of the instance block: display_aa, delta_time, webgl_enabled and
+// layer.
+void InitInstanceDisplayVariables();

@@ -10,7 +10,8 @@
 #include "code/function_table.h"
 #include "code/variable_names.h"
 #include "code/vm_format.h"
-#include "runtime/chunk_reader.h"
+#include "data/chunk_reader.h"
+#include "platform/os.h"
 #include "runtime/game_data.h"
 #include "runtime/room_change.h"
 #include "value/console.h"
@@ -306,12 +307,10 @@ bool FunctionsLoad(const ChunkReader& c, bool newer)
     uint64_t count = c.length / kFunctionRecord;
     uint64_t from = 0;
     if (newer) {
-        if (c.length < 4) return c.Refuse("%s", "the chunk is too short to hold its count");
-        count = c.Word(0);
+        uint32_t listed = 0;
+        if (!c.CountedList(listed, "function records", 0, kFunctionRecord)) return false;
+        count = listed;
         from = 4;
-        if (count > (c.length - 4) / kFunctionRecord)
-            return c.Refuse("the list of %llu function records runs past the end of the chunk",
-                            static_cast<unsigned long long>(count));
         if (c.length - 4 - kFunctionRecord * count < 4)
             return c.Refuse("%s", "the local variable names are missing behind the function records");
     } else if (c.length % kFunctionRecord != 0) {
@@ -344,10 +343,8 @@ bool FunctionsLoad(const ChunkReader& c, bool newer)
 bool Code_Load(unsigned char* body, unsigned length, unsigned char* file)
 {
     const ChunkReader c("CODE", body, length, file);
-    if (c.length < 4) return c.Refuse("%s", "the chunk is too short to hold its count");
-    const uint32_t count = c.Word(0);
-    if (count > (c.length - 4) / 4)
-        return c.Refuse("the list of %u code entries runs past the end of the chunk", count);
+    uint32_t count = 0;
+    if (!c.CountedList(count, "code entries")) return false;
     g_fCompiledToVM = true;
     // A compiled game's code objects take their functions from its own
     // table: the count stays the one the hand-over gave, or code indices
@@ -555,9 +552,8 @@ template <typename Check>
 bool CheckDebugList(const ChunkReader& c, const char* what, Check check)
 {
     if (!c.inFile) return c.Refuse("%s", "the chunk does not lie in the debug file");
-    if (c.length < 4) return c.Refuse("%s", "the chunk is too short to hold its count");
-    const uint32_t count = c.Word(0);
-    if (count > (c.length - 4) / 4) return c.Refuse("the list of %u %s runs past the end of the chunk", count, what);
+    uint32_t count = 0;
+    if (!c.CountedList(count, what)) return false;
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t offset = c.Word(4 + 4 * static_cast<uint64_t>(i));
         if (offset != 0 && !check(offset))
@@ -661,23 +657,24 @@ bool LoadDebugFile(const char* gamePath)
     FINALIZE_Debug_File();
     const std::string name = DebugFileNameFor(gamePath);
     if (name.empty()) return false;
-    FILE* f = std::fopen(name.c_str(), "rb");
-    if (f == nullptr) return false;  // no debug file: not an error
-    long size = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
-    if (size <= 8 || static_cast<uint64_t>(size) > UINT32_MAX || std::fseek(f, 0, SEEK_SET) != 0) {
-        std::fclose(f);
+    std::vector<uint8_t> contents;
+    const platform::FileRead result = platform::ReadWholeFile(name, UINT32_MAX, &contents, nullptr);
+    if (result == platform::FileRead::CannotOpen) return false;  // no debug file: not an error
+    if (result == platform::FileRead::TooBig || (result == platform::FileRead::Ok && contents.size() <= 8)) {
         dbg_csol->Output("Debug file: %s cannot be read as a debug file\n", name.c_str());
         return false;
     }
-    auto* bytes = static_cast<uint8_t*>(MEM_ALLOC(static_cast<size_t>(size)));
-    const bool read = std::fread(bytes, 1, static_cast<size_t>(size), f) == static_cast<size_t>(size);
-    std::fclose(f);
+    const bool read = result == platform::FileRead::Ok;
+    if (!read) {
+        dbg_csol->Output("Debug file: %s cannot be read\n", name.c_str());
+        return false;
+    }
+    auto* bytes = static_cast<uint8_t*>(MEM_ALLOC(contents.size()));
+    std::memcpy(bytes, contents.data(), contents.size());
     g_pDebugFile = bytes;
-    g_DebugFileSize = static_cast<uint32_t>(size);
+    g_DebugFileSize = static_cast<uint32_t>(contents.size());
     g_pGameDBGName = QXStrDup(name.c_str());
-    if (!read) dbg_csol->Output("Debug file: %s cannot be read\n", name.c_str());
-    if (!read || !LoadDebugInfo(g_pDebugFile, g_DebugFileSize)) {
+    if (!LoadDebugInfo(g_pDebugFile, g_DebugFileSize)) {
         FINALIZE_Debug_File();
         return false;
     }

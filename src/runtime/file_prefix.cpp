@@ -1,6 +1,6 @@
 #include "runtime/file_prefix.h"
 
-#include "shell/save_paths.h"
+#include "runtime/save_paths.h"
 
 const char* GetFilePrePend()
 {

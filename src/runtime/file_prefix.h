@@ -2,7 +2,7 @@
 // The two folders every file name of the game is mapped into, as the rest
 // of the runtime asks for them: the folder of the game data file (where the
 // game's shipped files lie) and the save area. Both end with "/". The
-// desktop shell works them out (shell/save_paths.h).
+// save area works them out (runtime/save_paths.h).
 
 const char* GetFilePrePend();
 const char* GetSavePrePend();

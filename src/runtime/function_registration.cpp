@@ -3,7 +3,7 @@
 #include "code/builtins_misc.h"
 #include "draw/builtins_graphics.h"
 #include "render/builtins_shader.h"
-#include "room/room_builtins.h"
+#include "room/builtins_room.h"
 #include "value/console.h"
 
 // Each area writes its name and then runs its registration routines. An

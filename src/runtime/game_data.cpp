@@ -1,8 +1,5 @@
 #include "runtime/game_data.h"
 
-uint8_t* g_pWADBaseAddress = nullptr;
-uint32_t g_WADLength = 0;
-
 uint32_t* g_ppQXCode = nullptr;
 int g_nQXCode = 0;
 bool g_subFunctionsOption = false;
@@ -16,6 +13,3 @@ uint8_t* g_pDEBUGBaseAddress = nullptr;
 uint32_t g_DEBUGLength = 0;
 
 ZVLFuncEntry* g_pZVLFuncs = nullptr;
-
-// Game data of the newer, layer-based generation (set by the header pre-scan).
-bool g_isOrvex = false;

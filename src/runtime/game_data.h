@@ -4,12 +4,11 @@
 // game data are relative to g_pWADBaseAddress; an offset of 0 means none.
 #include <cstdint>
 
+#include "data/chunk_reader.h"
+#include "value/game_format.h"
+
 class CInstance;
 
-// The game data in memory and its size in bytes. Every offset read from the
-// data is checked against this size before it is followed.
-extern uint8_t* g_pWADBaseAddress;
-extern uint32_t g_WADLength;
 
 // The code entries of the CODE chunk: g_nQXCode 32-bit offsets (relative to
 // g_pWADBaseAddress, 0 for none) stored inside the game data. In compiled
@@ -24,8 +23,6 @@ extern bool g_subFunctionsOption;
 // The two ways game code can run, decided while the header is read: the
 // code is compiled into the program, or the data carries a CODE chunk.
 extern bool g_fQXC;
-// Game data of the newer, layer-based generation.
-extern bool g_isOrvex;
 extern bool g_fCompiledToVM;
 
 // The debug data, when a debug information file was loaded: one 32-bit

@@ -18,7 +18,7 @@
 #include "room/camera_manager.h"
 #include "room/room.h"
 #include "room/room_order.h"
-#include "runtime/chunk_reader.h"
+#include "data/chunk_reader.h"
 #include "runtime/code_chunks.h"
 #include "runtime/function_registration.h"
 #include "runtime/game_data.h"
@@ -30,7 +30,7 @@
 #include "runtime/options.h"
 #include "runtime/path.h"
 #include "runtime/run_config.h"
-#include "runtime/run_failure.h"
+#include "data/run_failure.h"
 #include "value/console.h"
 #include "value/memory_manager.h"
 
@@ -384,10 +384,8 @@ bool ScanStrings(const Chunk& chunk, const GameDataView& file)
     init_csol->Output("%s", "ID_STRG\n");
     const char* tag = chunk.name.text;
     const ChunkReader c = ChunkReader::Within(chunk.name.text, file, static_cast<uint64_t>(chunk.body - file.base), chunk.length);
-    if (c.length < 4) return RefuseChunk(tag, "the chunk is too short to hold its count");
-    const uint32_t count = c.Word(0);
-    if (count > (c.length - 4) / 4)
-        return RefuseChunk(tag, "the list of %u strings runs past the end of the chunk", count);
+    uint32_t count = 0;
+    if (!c.CountedList(count, "strings")) return false;
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t offset = c.Word(4 + 4 * static_cast<uint64_t>(i));
         if (offset == 0 || !file.Holds(offset, 4))
@@ -422,10 +420,8 @@ bool RecordTexturePages(const char* tag, uint8_t* body, uint32_t length, uint8_t
 {
     const ChunkReader c(tag, body, length, file);
     if (!c.inFile) return c.Refuse("%s", "the chunk does not lie in the game data");
-    if (c.length < 4) return RefuseChunk(tag, "the chunk is too short to hold its count");
-    const uint32_t count = c.Word(0);
-    if (count > (c.length - 4) / 4)
-        return RefuseChunk(tag, "the list of %u texture-page entries runs past the end of the chunk", count);
+    uint32_t count = 0;
+    if (!c.CountedList(count, "texture-page entries")) return false;
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t entry = c.Word(4 + 4 * static_cast<uint64_t>(i));
         if (entry == 0 || !c.file.Holds(entry, kTexturePageEntrySize))
@@ -512,10 +508,8 @@ bool TextureLoad(const char* tag, uint8_t* body, uint32_t length, uint8_t* file)
 {
     const ChunkReader c(tag, body, length, file);
     if (!c.inFile) return c.Refuse("%s", "the chunk does not lie in the game data");
-    if (c.length < 4) return RefuseChunk(tag, "the chunk is too short to hold its count");
-    const uint32_t count = c.Word(0);
-    if (count > (c.length - 4) / 4)
-        return RefuseChunk(tag, "the list of %u textures runs past the end of the chunk", count);
+    uint32_t count = 0;
+    if (!c.CountedList(count, "textures")) return false;
 
     // Every entry is checked before the first texture is made, so a refused
     // chunk leaves no textures behind.
@@ -562,10 +556,8 @@ bool GlobLoad(const char* tag, uint8_t* body, uint32_t length, uint8_t* file)
 {
     const ChunkReader c(tag, body, length, file);
     if (!c.inFile) return c.Refuse("%s", "the chunk does not lie in the game data");
-    if (c.length < 4) return RefuseChunk(tag, "the chunk is too short to hold its count");
-    const uint32_t count = c.Word(0);
-    if (count > (c.length - 4) / 4)
-        return RefuseChunk(tag, "the list of %u global scripts runs past the end of the chunk", count);
+    uint32_t count = 0;
+    if (!c.CountedList(count, "global scripts")) return false;
     g_numGlobalScripts = static_cast<int>(count);
     g_pGlobalScripts = reinterpret_cast<int32_t*>(body + 4);
     return true;

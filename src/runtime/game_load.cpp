@@ -1,13 +1,13 @@
 #include "runtime/game_load.h"
 #include "runtime/builtins_global_vars.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "audio/sound.h"
 #include "audio/sound_engine.h"
@@ -17,27 +17,27 @@
 #include "code/script.h"
 #include "code/timeline.h"
 #include "data/ini_file.h"
+#include "data/run_failure.h"
+#include "diag/graphics_perf.h"
 #include "draw/sprite.h"
-#include "net/graphics_perf.h"
 #include "physics/physics_world.h"
+#include "platform/message.h"
+#include "platform/os.h"
 #include "render/graphics.h"
 #include "room/room.h"
 #include "runtime/code_chunks.h"
 #include "runtime/game_data.h"
 #include "runtime/game_file.h"
+#include "runtime/game_identity.h"
 #include "runtime/input.h"
 #include "runtime/language.h"
 #include "runtime/llvm_handover.h"
+#include "runtime/main_window.h"
 #include "runtime/object.h"
 #include "runtime/options.h"
 #include "runtime/path.h"
 #include "runtime/room_change.h"
 #include "runtime/run_config.h"
-#include "runtime/run_failure.h"
-#include "shell/desktop_window.h"
-#include "shell/executable_path.h"
-#include "shell/game_identity.h"
-#include "shell/message.h"
 #include "value/console.h"
 #include "value/memory_manager.h"
 #include "value/ref_string.h"
@@ -126,35 +126,32 @@ bool ReadWholeFile(const std::string& path, std::string& why)
         why = path + " is a folder, not a game data file";
         return false;
     }
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        why = "the game data file " + path + " cannot be opened: " + std::strerror(errno);
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    switch (platform::ReadWholeFile(path, static_cast<uint64_t>(kMaxGameFileLength), &bytes, &reason)) {
+        case platform::FileRead::CannotOpen:
+            why = "the game data file " + path + " cannot be opened: " + reason;
+            return false;
+        case platform::FileRead::CannotRead:
+            why = "the game data file " + path + " cannot be read";
+            return false;
+        case platform::FileRead::TooBig:
+            why = "the game data file " + path + " is too big";
+            return false;
+        case platform::FileRead::Ok:
+            break;
+    }
+    if (bytes.empty()) {
+        why = "the game data file " + path + " is empty";
         return false;
     }
-    bool ok = false;
-    long length = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
-    if (length < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
-        why = "the game data file " + path + " cannot be read";
-    } else if (length == 0) {
-        why = "the game data file " + path + " is empty";
-    } else if (length > kMaxGameFileLength) {
-        why = "the game data file " + path + " is too big";
-    } else {
-        auto* buffer = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<size_t>(length), __FILE__, __LINE__, false));
-        if (std::fread(buffer, 1, static_cast<size_t>(length), file) != static_cast<size_t>(length)) {
-            why = "the game data file " + path + " cannot be read";
-            MemoryManager::Free(buffer);
-        } else {
-            g_pGameFileBuffer = buffer;
-            s_ownsGameFileBuffer = true;
-            g_GameFileLength = static_cast<int>(length);
-            g_GameFileSize = g_GameFileLength + 128;
-            ok = true;
-        }
-    }
-    std::fclose(file);
-    return ok;
+    auto* buffer = static_cast<uint8_t*>(MemoryManager::Alloc(bytes.size(), __FILE__, __LINE__, false));
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    g_pGameFileBuffer = buffer;
+    s_ownsGameFileBuffer = true;
+    g_GameFileLength = static_cast<int>(bytes.size());
+    g_GameFileSize = g_GameFileLength + 128;
+    return true;
 }
 
 // options.ini beside the game data file: everything from the path's last

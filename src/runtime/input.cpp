@@ -10,3 +10,10 @@ void IO_Quit() {}
 void IO_Render() {}
 
 void IO_Setup(IniFile* /*ini*/) {}
+
+// Keyboard, mouse and input text are not kept yet, so there is nothing to
+// clear.
+void IO_Clear() {}
+
+// Gamepads are not read yet, so none is connected to announce.
+void GamePadRestart() {}

@@ -5,7 +5,7 @@
 #include "code/events.h"
 #include "code/variable_table.h"
 #include "draw/sprite.h"
-#include "net/profiler.h"
+#include "diag/profiler.h"
 #include "object/slot_table.h"
 #include "room/room.h"
 #include "runtime/game_data.h"

@@ -1,4 +1,4 @@
-#include "net/profiler.h"
+#include "diag/profiler.h"
 #include "room/room.h"
 #include "runtime/instance.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "runtime/chunk_reader.h"
+#include "data/chunk_reader.h"
 #include "value/console.h"
 #include "value/ref_string.h"
 

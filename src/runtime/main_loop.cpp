@@ -5,17 +5,15 @@
 #include <cstdlib>
 
 #include "audio/sound_engine.h"
-#include "code/error.h"
 #include "data/timing.h"
 #include "net/debugger_link.h"
-#include "net/graphics_perf.h"
-#include "net/profiler.h"
+#include "diag/graphics_perf.h"
+#include "diag/profiler.h"
 #include "render/graphics.h"
 #include "room/room.h"
 #include "runtime/game_data.h"
 #include "runtime/game_file.h"
 #include "runtime/game_step.h"
-#include "runtime/gamepad.h"
 #include "runtime/input.h"
 #include "runtime/instance.h"
 #include "runtime/instance_change.h"
@@ -25,7 +23,6 @@
 #include "runtime/startup.h"
 #include "value/array_class.h"
 #include "value/console.h"
-#include "value/conversion.h"
 #include "value/memory_manager.h"
 #include "value/rvalue.h"
 
@@ -39,7 +36,6 @@ int Fps = 0;
 int g_RoomSpeed = 60;
 bool g_bRoomSpeedSync = true;
 bool g_ForceSleepTiming = false;
-uint8_t g_Sync = 1;
 int g_SyncInterval = 1;
 float g_DisplayRefresh = 60.0f;
 bool g_PresentWaitsForVBlank = false;
@@ -304,32 +300,4 @@ void FINALIZE_Run_Main()
     }
     persinst.setLength(0);
     persnumb = 0;
-}
-
-void F_GameSetSpeed(RValue& /*result*/, CInstance* /*self*/, CInstance* /*other*/, int argc, RValue* args)
-{
-    if (argc < 2) return;
-    const double speed = QXGetReal(args, 0);
-    const int type = QXGetInt32(args, 1);
-    if (std::isnan(speed) || speed < 0) {
-        Error_Show("game_set_speed() - game time can't run backwards", false);
-        return;
-    }
-    if (speed == 0) {
-        g_GameTimer.SetFrameRate(0);
-    } else if (type == 1) {
-        g_GameTimer.SetFrameRate(1000000.0 / speed);
-    } else if (type == 0) {
-        g_GameTimer.SetFrameRate(speed);
-    }
-}
-
-void F_GameGetSpeed(RValue& result, CInstance* /*self*/, CInstance* /*other*/, int argc, RValue* args)
-{
-    result.kind = VALUE_REAL;
-    result.val = 0.0;
-    if (argc < 1 || g_GameTimer.m_rate <= 0) return;
-    const int type = QXGetInt32(args, 0);
-    const double fps = g_GameTimer.GetFPS();
-    result.val = type == 0 ? fps : 1000000.0 / fps;
 }

@@ -9,9 +9,6 @@
 // comes from the game data header. Main thread only.
 #include <cstdint>
 
-class CInstance;
-struct RValue;
-
 // A game clock. With a rate above 0 every update advances it by one fixed
 // step of 1,000,000 / rate microseconds (whatever the wall clock did); with
 // a rate of 0 or less it follows the wall clock and measures the real rate.
@@ -49,7 +46,6 @@ extern int Fps;              // frames completed in the last whole second
 extern int g_RoomSpeed;      // the speed of this frame's budget, frames per second (60)
 extern bool g_bRoomSpeedSync;    // false: frames do not wait at all (the debugger clears it)
 extern bool g_ForceSleepTiming;  // pace by sleeping; leave the swap interval alone
-extern uint8_t g_Sync;           // the swap interval the game's settings ask for (1)
 extern int g_SyncInterval;       // the swap interval for this frame, used when presenting
 extern float g_DisplayRefresh;   // the display's refresh rate in hertz (60), set by the shell
 // Presenting a frame waits for the display's vertical blank at the swap
@@ -94,8 +90,3 @@ void MainLoop_CountFrame(int64_t t);
 void INITIALIZE_Main();
 // Releases what the frame loop holds at shutdown.
 void FINALIZE_Run_Main();
-
-// game_set_speed(speed, type): type 0 frames per second, type 1
-// microseconds per frame; speed 0 runs free. game_get_speed(type).
-void F_GameSetSpeed(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_GameGetSpeed(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "code/events.h"
-#include "runtime/chunk_reader.h"
+#include "data/chunk_reader.h"
 #include "runtime/game_data.h"
 #include "runtime/game_file.h"
 #include "runtime/llvm_handover.h"
@@ -188,9 +188,8 @@ bool LoadChunk(const ChunkReader& c, unsigned char* data)
     // Events are read through the game data the runner keeps; a chunk of
     // any other buffer cannot be resolved.
     if (data != g_pWADBaseAddress) return c.Refuse("%s", "the chunk does not lie in the loaded game data");
-    if (c.length < 4) return c.Refuse("%s", "the chunk is too short to hold its count");
-    const uint32_t count = c.Word(0);
-    if (count > (c.length - 4) / 4) return c.Refuse("the list of %u objects runs past the end of the chunk", count);
+    uint32_t count = 0;
+    if (!c.CountedList(count, "objects")) return false;
     if (count > static_cast<uint32_t>(kMaxObjectIndex) + 1)
         return c.Refuse("%u objects are more than object indexes allow", count);
 

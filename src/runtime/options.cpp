@@ -9,7 +9,7 @@
 #include "data/timing.h"
 #include "draw/draw_color.h"
 #include "render/window_color.h"
-#include "runtime/chunk_reader.h"
+#include "data/chunk_reader.h"
 #include "runtime/game_data.h"
 #include "runtime/game_file.h"
 #include "runtime/run_config.h"

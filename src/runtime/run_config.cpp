@@ -18,7 +18,6 @@ bool g_SteamWorkshop = false;
 
 bool g_SoftwareVertexProcessing = false;
 bool g_IntelHWMode = false;
-bool g_bManualClear = false;
 bool g_bVanillaGFX = false;
 bool g_OverrideVBmethod = false;
 bool g_UseSingleDynamicVB = true;

@@ -34,13 +34,13 @@ extern bool g_fDisableWindow;
 extern bool g_SteamWorkshop;
 
 // Graphics-driver workarounds: software vertex processing (-software),
-// integrated-graphics mode with manual clears (-intel), the plain pipeline
+// integrated-graphics mode with manual clears (-intel, g_bManualClear in
+// render/graphics.h), the plain pipeline
 // (-vanillaGFX), the vertex-buffer method (-multivb, -novb: g_OverrideVBmethod
 // records that the command line chose it), compressed textures
 // (-compresstextures) and manual vertical sync (-manualvsync).
 extern bool g_SoftwareVertexProcessing;
 extern bool g_IntelHWMode;
-extern bool g_bManualClear;
 extern bool g_bVanillaGFX;
 extern bool g_OverrideVBmethod;
 extern bool g_UseSingleDynamicVB;

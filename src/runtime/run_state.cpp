@@ -1,6 +1,6 @@
 #include "runtime/run_state.h"
 #include "runtime/builtins_global_vars.h"
-#include "runtime/score_state.h"
+#include "runtime/score.h"
 
 #include <memory>
 #include <string>
@@ -21,8 +21,8 @@
 #include "runtime/game_data.h"
 #include "runtime/game_load.h"
 #include "runtime/game_step.h"
+#include "runtime/input.h"
 #include "runtime/instance.h"
-#include "runtime/io_clear.h"
 #include "runtime/llvm_handover.h"
 #include "runtime/room_change.h"
 #include "runtime/run_config.h"
@@ -33,7 +33,6 @@ bool Run_Running = false;
 bool Run_Paused = false;
 bool Draw_Automatic = true;
 int Current_Room = -1;
-bool g_GameStarted = false;
 int Transition_Kind = 0;
 int Cursor_Sprite = -1;
 int Cursor_Subimage = 0;
@@ -200,7 +199,6 @@ void StartRoom(int index, bool first)
 
     Perform_Event_All(EVENT_OTHER, kOtherRoomStart);
     RemoveMarked();
-    g_GameStarted = true;
 }
 
 void EndRoom(bool gameEnding)
@@ -355,7 +353,6 @@ void Command_RestartGame()
 void INITIALIZE_Run_Global()
 {
     Current_Room = -1;
-    g_GameStarted = false;
     Transition_Kind = 0;
     Cursor_Sprite = -1;
     Cursor_Subimage = 0;

@@ -22,8 +22,6 @@ extern bool Run_Paused;
 extern bool Draw_Automatic;
 // The index of the current room (-1 before the first room).
 extern int Current_Room;
-// Set at the end of the first room start of a game.
-extern bool g_GameStarted;
 // The transition asked for with the next room change (not drawn yet).
 extern int Transition_Kind;
 // The cursor sprite (-1 none) and its frame, advanced every step.

@@ -3,27 +3,27 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "audio/sound_engine.h"
+#include "code/code.h"
 #include "code/constant_table.h"
 #include "code/error.h"
 #include "code/events.h"
 #include "code/function_table.h"
-#include "code/code.h"
 #include "code/script.h"
 #include "code/timeline.h"
 #include "code/variable_names.h"
 #include "code/variable_runtime.h"
 #include "code/vm.h"
-#include "data/crc.h"
 #include "data/ds_registration.h"
 #include "data/file_support.h"
+#include "data/run_failure.h"
 #include "data/timing.h"
+#include "diag/profiler.h"
 #include "draw/draw_modules.h"
 #include "net/debugger_link.h"
 #include "net/networking.h"
-#include "net/profiler.h"
+#include "platform/os.h"
 #include "render/graphics.h"
 #include "render/texture.h"
 #include "room/camera_manager.h"
@@ -34,20 +34,20 @@
 #include "runtime/input.h"
 #include "runtime/instance.h"
 #include "runtime/main_loop.h"
+#include "runtime/main_window.h"
 #include "runtime/motion_grid.h"
 #include "runtime/object.h"
-#include "runtime/path_init.h"
+#include "runtime/path.h"
+#include "runtime/platform_functions.h"
 #include "runtime/rom_disk.h"
 #include "runtime/run_config.h"
-#include "runtime/run_failure.h"
 #include "runtime/run_state.h"
+#include "runtime/save_paths.h"
 #include "runtime/score.h"
-#include "shell/console_output.h"
-#include "shell/desktop_window.h"
-#include "shell/platform_functions.h"
-#include "shell/shell_main.h"
-#include "shell/steam.h"
+#include "runtime/steam.h"
 #include "value/console.h"
+#include "value/console_output.h"
+#include "value/crc.h"
 #include "value/memory_manager.h"
 
 bool g_ReStart = true;
@@ -58,6 +58,9 @@ char* g_pExitGame = nullptr;
 bool g_bGetResolution = true;
 bool g_PackageBuild = true;
 int64_t g_StartTime = 0;
+int g_argc = 0;
+char** g_argv = nullptr;
+char g_requestedExecutableFile[4096] = {};
 
 namespace {
 
@@ -89,7 +92,6 @@ void DestroyMainWindow()
     if (g_pMainWindow == nullptr) return;
     qxDestroyWindow(g_pMainWindow);
     g_pMainWindow = nullptr;
-    g_fDoFirstShow = true;
 }
 
 const StartupStep kInitSteps[] = {
@@ -268,14 +270,14 @@ bool BeginToEnd()
             dbg_csol->Output("%s", "Failed to load the game\n");
             return false;
         }
-        g_StartTime = static_cast<int64_t>(std::time(nullptr));
+        g_StartTime = platform::WallClockSeconds();
         init_csol->Output("%s", "Get Resolution\n");
         if (!GetResolution(g_pGameFileBuffer, g_GameFileLength)) {
             dbg_csol->Output("%s", "Failed to load the game\n");
             return false;
         }
         init_csol->Output("%s", "Create Window\n");
-        CreateDesktopWindow(g_InitialScreenSizeX, g_InitialScreenSizeY);
+        CreateMainWindow(g_InitialScreenSizeX, g_InitialScreenSizeY);
         g_bGetResolution = false;
         return true;
     }

@@ -16,6 +16,12 @@ extern char* g_pExitGame;          // ... and the game to come back to afterward
 extern bool g_bGetResolution;      // BeginToEnd runs its first phase (initially true)
 extern bool g_PackageBuild;        // Mac_Startup adds -game (initially true)
 extern int64_t g_StartTime;        // wall-clock seconds at the first phase
+// The process arguments, as the shell received them.
+extern int g_argc;
+extern char** g_argv;
+// The game data file the shell located for the runner ("" when none: the
+// runner then looks beside the executable).
+extern char g_requestedExecutableFile[4096];
 
 // One step of the module initialisation or finalisation: its name and the
 // routine. Init and Quit run their tables in order.

@@ -2,16 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <string_view>
 #include <system_error>
-#include <thread>
 
 #include "code/error.h"
+#include "data/run_failure.h"
 #include "data/zip_unzip.h"
+#include "platform/os.h"
 #include "platform/platform.h"
 #include "render/gl_api.h"
 #include "render/graphics.h"
@@ -20,12 +18,11 @@
 #include "runtime/game_load.h"
 #include "runtime/main_loop.h"
 #include "runtime/run_config.h"
-#include "runtime/run_failure.h"
 #include "runtime/run_state.h"
+#include "runtime/save_paths.h"
 #include "runtime/startup.h"
-#include "shell/game_identity.h"
+#include "shell/desktop_window.h"
 #include "shell/gl_view.h"
-#include "shell/save_paths.h"
 #include "shell/shell_main.h"
 #include "value/console.h"
 #include "value/memory_manager.h"
@@ -38,27 +35,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Bound of the game name and copyright texts, terminator included.
-constexpr size_t kPropagateBufferSize = 512;
-
 // Splash timings, seconds.
 constexpr double kSplashLeadIn = 0.2;
 constexpr double kSplashFirst = 0.2;
 constexpr double kSplashHold = 3.0;
-
-// Reachability from the interfaces' state: some interface other than the
-// loopback one reports that it is up.
-bool HaveNetworkInterface()
-{
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator("/sys/class/net", error)) {
-        if (entry.path().filename() == "lo") continue;
-        std::ifstream state(entry.path() / "operstate");
-        std::string word;
-        if (state >> word && word == "up") return true;
-    }
-    return false;
-}
 
 void CopyInto(char* buffer, size_t size, const std::string& text)
 {
@@ -71,15 +51,6 @@ bool IsFile(const fs::path& path)
 {
     std::error_code error;
     return fs::is_regular_file(path, error);
-}
-
-// The game name or copyright as handed over: cut to the 512-byte bound, and
-// without an opening double quote and the text's last character.
-std::string WithoutQuotes(const char* text)
-{
-    std::string_view view(text, strnlen(text, kPropagateBufferSize - 1));
-    if (!view.empty() && view.front() == '"') view = view.substr(1, view.size() >= 2 ? view.size() - 2 : 0);
-    return std::string(view);
 }
 
 // The exit status of a run that ended: 1, with the error on standard error,
@@ -96,13 +67,7 @@ int RunEndStatus()
 
 double ShellSteadyClock()
 {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-const char* ShellDefaultGameName()
-{
-    return "Ashen Drift";
+    return platform::MonotonicSeconds();
 }
 
 void ResetForLaunch()
@@ -116,6 +81,13 @@ void ResetForLaunch()
     g_bGetResolution = true;
     g_PackageBuild = true;
     g_FirstRun = true;
+    // The name and copyright start empty (nobody listens while they are
+    // cleared); from here on the window's title follows the name.
+    SetGameNameListener(nullptr);
+    PropagateGameName("");
+    PropagateCopyright("");
+    SetGameNameListener([](const char* name) { platform::SetWindowTitle(name); });
+    SetMainWindowCreator(CreateDesktopWindow);
 }
 
 void Mac_RunnerAppDelegate::applicationDidFinishLaunching()
@@ -129,9 +101,9 @@ void Mac_RunnerAppDelegate::applicationDidFinishLaunching()
     if (windowWidth > 0 && drawableWidth > 0)
         g_backingScaleFactor = static_cast<float>(drawableWidth) / static_cast<float>(windowWidth);
     dbg_csol->Output("Data path = <%s>\n", pathForDataFile().c_str());
-    propagateGameName(nullptr);
+    PropagateGameName(nullptr);
     bWindowResizable = true;
-    bHaveInternet = HaveNetworkInterface();
+    bHaveInternet = platform::HaveNetworkInterface();
     dbg_csol->Output("Reachable = %s\n", bHaveInternet ? "have internet" : "no internet");
     startGame();
 }
@@ -184,7 +156,7 @@ void Mac_RunnerAppDelegate::timerFunc()
 {
     bDoGameEngineStep = false;
     if (platform::IsWindowMinimized()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        platform::SleepMicroseconds(1000);
         return;
     }
     performGameStep();
@@ -465,43 +437,4 @@ void Mac_RunnerAppDelegate::endFrame()
     if (glView == nullptr) glView = &g_glView;
     GR_D3D_Finish_Frame(true);
     glView->endRender(true);
-}
-
-void Mac_RunnerAppDelegate::propagateGameName(const char* name)
-{
-    DisplayedGameName = name != nullptr ? name : ShellDefaultGameName();
-    platform::SetWindowTitle(DisplayedGameName.c_str());
-}
-
-void Mac_RunnerAppDelegate::propagateCopyright(const char* text)
-{
-    DisplayedCopyright = text != nullptr ? text : "";
-}
-
-void PropagateGameName(const char* name)
-{
-    if (name == nullptr) {
-        macRunnerDelegate.propagateGameName(nullptr);
-        return;
-    }
-    macRunnerDelegate.propagateGameName(WithoutQuotes(name).c_str());
-}
-
-void PropagateCopyright(const char* text)
-{
-    if (text == nullptr) {
-        macRunnerDelegate.propagateCopyright(nullptr);
-        return;
-    }
-    macRunnerDelegate.propagateCopyright(WithoutQuotes(text).c_str());
-}
-
-const char* Shell_GameName()
-{
-    return macRunnerDelegate.DisplayedGameName.c_str();
-}
-
-const char* Shell_Copyright()
-{
-    return macRunnerDelegate.DisplayedCopyright.c_str();
 }

@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <string>
 
+#include "runtime/game_identity.h"
+
 class QXGLView;
 
 enum EngineState : int32_t {
@@ -40,7 +42,7 @@ enum EngineState : int32_t {
 
 // A clock in seconds; the splash states measure their time with it.
 using ShellClock = double (*)();
-// std::chrono::steady_clock in seconds.
+// The monotonic clock in seconds.
 double ShellSteadyClock();
 
 // True until the runner restarts within the process.
@@ -60,10 +62,6 @@ struct Mac_RunnerAppDelegate {
     bool bWindowResizable = false;
     QXGLView* glView = nullptr;
     ShellClock clock = ShellSteadyClock;
-
-    // The game's name and copyright as the game gave them.
-    std::string DisplayedGameName;
-    std::string DisplayedCopyright;
 
     // What the shell's loop returns: 0 after a normal end, 1 when the game
     // could not be found, loaded or started.
@@ -111,9 +109,6 @@ struct Mac_RunnerAppDelegate {
     void beginFrame();
     void endFrame();
 
-    void propagateGameName(const char* name);
-    void propagateCopyright(const char* text);
-
     // Mac_End, when a run is active; the one way this shell ends a run.
     void endRun();
     // Goes back to state 9 to start the runner again (g_FirstRun cleared).
@@ -126,9 +121,10 @@ struct Mac_RunnerAppDelegate {
 extern Mac_RunnerAppDelegate macRunnerDelegate;
 
 // Puts the shell and the runner's launch state back to the start of a
-// launch: the delegate (its clock kept), the command line not processed,
-// no restart pending, the first start-up phase due, g_FirstRun set.
+// launch: the delegate (its clock kept), the game's name and copyright
+// cleared, the command line not processed, no restart pending, the first
+// start-up phase due, g_FirstRun set. Installs the shell's hooks into the
+// runtime: the window's title follows the game's name, and the main window
+// is made by CreateDesktopWindow.
 void ResetForLaunch();
 
-// The name the shell uses when the game gives none.
-const char* ShellDefaultGameName();

@@ -7,9 +7,6 @@
 #include "shell/gl_view.h"
 #include "value/console.h"
 
-void* g_pMainWindow = nullptr;
-bool g_fDoFirstShow = true;
-
 namespace {
 
 // The address stands for the window: callers only compare it with null.
@@ -27,10 +24,9 @@ void CreateDesktopWindow(int width, int height)
     switch (platform::Kind()) {
         case platform::BackendKind::Window: {
             platform::SetWindowSize(width, height);
-            platform::SetWindowTitle(macRunnerDelegate.DisplayedGameName.c_str());
+            platform::SetWindowTitle(Shell_GameName());
             platform::ShowWindow();
             g_pMainWindow = &s_windowHandle;
-            g_fDoFirstShow = false;
             // The window manager may not give exactly the size asked for.
             int w = 0, h = 0;
             platform::GetWindowSize(&w, &h);
@@ -58,5 +54,3 @@ void CreateDesktopWindow(int width, int height)
             break;
     }
 }
-
-void qxDestroyWindow(void* /*window*/) {}

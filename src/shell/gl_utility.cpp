@@ -3,16 +3,14 @@
 #include <png.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/os.h"
 #include "render/gl_api.h"
 #include "render/gl_shader_util.h"
 #include "render/graphics.h"
-#include "shell/pvrtc.h"
-#include "shell/save_paths.h"
+#include "runtime/save_paths.h"
 #include "value/console.h"
 
 namespace {
@@ -52,14 +50,6 @@ bool DecodePng(const void* data, size_t size, DecodedImage* out)
     out->height = static_cast<int>(image.height);
     out->samples = static_cast<int>(PNG_IMAGE_SAMPLE_CHANNELS(image.format));
     return true;
-}
-
-bool ReadFile(const std::filesystem::path& path, std::vector<uint8_t>* bytes)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    bytes->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
 }
 
 // State of the proportional blit's program, built on first use.
@@ -272,11 +262,11 @@ bool QXOpenGLUtility::loadTextureFile(const char* path, QXTextureRecord* record)
         std::error_code error;
         const std::filesystem::path given(path);
         if (std::filesystem::is_regular_file(given, error)) {
-            read = ReadFile(given, &bytes);
+            read = platform::ReadWholeFile(given.string(), &bytes);
         } else {
             // The game's resources lie beside the game data file.
             const std::filesystem::path resource = std::filesystem::path(sysGetFilePrePend()) / given.filename();
-            if (std::filesystem::is_regular_file(resource, error)) read = ReadFile(resource, &bytes);
+            if (std::filesystem::is_regular_file(resource, error)) read = platform::ReadWholeFile(resource.string(), &bytes);
         }
     }
     if (!read) {
@@ -335,24 +325,4 @@ void QXOpenGLUtility::renderFullScreenProportional(const QXTextureRecord& record
         }
         DrawFixedFunctionQuad(record.id, viewWidth, viewHeight, left, top, right, bottom);
     }
-}
-
-void GLUploadPVRTTexture(int width, int height, const void* data, size_t size)
-{
-    (void)width;  // the header's size is the one that counts
-    (void)height;
-    std::vector<uint8_t> pixels;
-    int w = 0;
-    int h = 0;
-    const char* why = "";
-    switch (pvrtc::DecodeTaggedImage(data, size, &pixels, &w, &h, &why)) {
-        case pvrtc::HeaderResult::NotTagged:
-            return;
-        case pvrtc::HeaderResult::Refused:
-            rel_csol->Output("Compressed texture not uploaded: %s\n", why);
-            return;
-        case pvrtc::HeaderResult::Decoded:
-            break;
-    }
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
 }

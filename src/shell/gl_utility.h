@@ -1,9 +1,8 @@
 #pragma once
 // Small OpenGL helpers of the shell's view: turning an image file or image
 // bytes into a texture, and drawing such a texture over the whole view,
-// stretched or with its aspect ratio kept (the splash image). Beside them
-// stands the upload of compressed texture pages that carry the legacy
-// compressed-image header. Main thread, with the view's context current.
+// stretched or with its aspect ratio kept (the splash image). Main thread,
+// with the view's context current.
 #include <cstddef>
 #include <cstdint>
 
@@ -44,9 +43,3 @@ struct QXOpenGLUtility {
     // builds it again in the new context.
     static void contextLost();
 };
-
-// Decompresses a compressed image that begins with the legacy header and
-// uploads it into the bound 2D texture as level 0. `size` is the length of
-// the data; data that is too short for what the header says is refused
-// (one console line) and leaves the texture unchanged.
-void GLUploadPVRTTexture(int width, int height, const void* data, size_t size);

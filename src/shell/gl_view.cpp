@@ -1,12 +1,11 @@
 #include "shell/gl_view.h"
 
 #include <algorithm>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "data/timing.h"
+#include "platform/os.h"
 #include "platform/platform.h"
 #include "render/gl_api.h"
 #include "render/graphics_window.h"
@@ -14,6 +13,7 @@
 #include "runtime/command_line.h"
 #include "runtime/main_loop.h"
 #include "runtime/run_config.h"
+#include "runtime/startup.h"
 #include "shell/desktop_window.h"
 #include "shell/shell_main.h"
 #include "value/console.h"
@@ -392,13 +392,13 @@ void WaitForVBlank(int count)
         // All but the last blank are slept through at once (less 2 ms)...
         if (behind >= 2) {
             const int64_t sleep = std::min((behind - 1) * period - 2000, deadline - start);
-            if (sleep > 0) std::this_thread::sleep_for(std::chrono::microseconds(sleep));
+            if (sleep > 0) platform::SleepMicroseconds(sleep);
         }
         // ... and the last one in short naps, rather than a spin.
         while (g_CurrVSync < target) {
             const int64_t now = Timing_Time();
             if (now >= deadline) break;
-            std::this_thread::sleep_for(std::chrono::microseconds(std::min<int64_t>(1000, deadline - now)));
+            platform::SleepMicroseconds(std::min<int64_t>(1000, deadline - now));
         }
     }
     g_LastVSync = g_CurrVSync;

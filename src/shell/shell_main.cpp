@@ -1,18 +1,12 @@
 #include "shell/shell_main.h"
 
-#include <chrono>
-#include <thread>
-
+#include "data/run_failure.h"
+#include "platform/os.h"
 #include "platform/platform.h"
 #include "runtime/command_line.h"
-#include "runtime/run_failure.h"
+#include "runtime/startup.h"
 #include "shell/app_delegate.h"
 #include "shell/gl_view.h"
-
-int g_argc = 0;
-char** g_argv = nullptr;
-char g_requestedExecutableFile[4096] = {};
-bool g_InitFilePathBuffer = false;
 
 void Shell_PumpEvents()
 {
@@ -62,7 +56,7 @@ int RunLaunched()
         // Start-up and splash ticks have no frame budget or swap to pace
         // them: a short sleep keeps the loop from spinning.
         if (macRunnerDelegate.engineState < kEngineIdle)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            platform::SleepMicroseconds(1000);
     }
 
     macRunnerDelegate.applicationWillTerminate();

@@ -2,15 +2,6 @@
 // The shell's driver: launch, then the repeating tick of the engine state
 // machine (shell/app_delegate.h) until the game is done, then the end.
 
-// The process arguments, as the shell received them.
-extern int g_argc;
-extern char** g_argv;
-// The game data file the shell located for the runner ("" when none: the
-// runner then looks beside the executable).
-extern char g_requestedExecutableFile[4096];
-// The shell's folder paths are worked out (cleared when a game ends or a
-// new game file is located, so that they are worked out again).
-extern bool g_InitFilePathBuffer;
 
 // Runs the runner: processes the arguments once, opens the view (a window,
 // or the offscreen context under -headless), locates the game, then ticks

@@ -42,30 +42,31 @@ inline void* ResizeBlock(void* block, size_t itemSize, int32_t oldCount, int32_t
 
 // ---------------------------------------------------------------------------
 
-template <typename T>
-class cARRAY_CLASS;
+namespace array_detail {
 
-// Array of owned objects. Deleting goes through `delete`, so a polymorphic T
-// needs a virtual destructor.
-template <typename T>
-class cARRAY_CLASS<T*> {
+// The layout and behaviour that cARRAY_CLASS and cARRAY_CLASS_NO_DELETE
+// share; kOwnsItems says whether items cut off by a shrink are deleted.
+template <typename T, bool kOwnsItems>
+class PointerArray {
 public:
-    cARRAY_CLASS() = default;
-    ~cARRAY_CLASS() { setLength(0); }
-    cARRAY_CLASS(const cARRAY_CLASS&) = delete;
-    cARRAY_CLASS& operator=(const cARRAY_CLASS&) = delete;
+    PointerArray() = default;
+    ~PointerArray() { setLength(0); }
+    PointerArray(const PointerArray&) = delete;
+    PointerArray& operator=(const PointerArray&) = delete;
 
-    // n == count: nothing. n > 0: items from n on are deleted (mended), the
-    // block is resized to n, new places are null. n <= 0: every item is
-    // deleted, the block released, count 0. Each place is nulled before its
-    // object is deleted, so a destructor that looks at the array sees no
-    // dangling pointer.
+    // n == count: nothing. n > 0: items from n on are deleted when owned
+    // (mended), the block is resized to n, new places are null. n <= 0:
+    // owned items are deleted, the block released, count 0. Each place is
+    // nulled before its object is deleted, so a destructor that looks at the
+    // array sees no dangling pointer.
     void setLength(int32_t n) {
         if (n < 0) n = 0;
         if (n == m_count) return;
-        if (n < m_count) DeleteRange(n, m_count);
+        if constexpr (kOwnsItems) {
+            if (n < m_count) DeleteRange(n, m_count);
+        }
         if (n != 0) {
-            m_pItems = static_cast<T**>(array_detail::ResizeBlock(m_pItems, sizeof(T*), m_count, n));
+            m_pItems = static_cast<T**>(ResizeBlock(m_pItems, sizeof(T*), m_count, n));
             m_count = n;
         } else {
             if (m_pItems != nullptr) MemoryManager::Free(m_pItems);
@@ -79,10 +80,6 @@ public:
     T*& operator[](int32_t i) { return m_pItems[i]; }
     T* operator[](int32_t i) const { return m_pItems[i]; }
     T* Get(int32_t i) const { return (i >= 0 && i < m_count) ? m_pItems[i] : nullptr; }
-    // Stores p at i (no effect outside the array); the previous item is not deleted.
-    void Set(int32_t i, T* p) {
-        if (i >= 0 && i < m_count) m_pItems[i] = p;
-    }
 
     int32_t m_count = 0;
     T** m_pItems = nullptr;
@@ -99,41 +96,28 @@ private:
     }
 };
 
-// ---------------------------------------------------------------------------
+}  // namespace array_detail
+
+template <typename T>
+class cARRAY_CLASS;
+
+// Array of owned objects. Deleting goes through `delete`, so a polymorphic T
+// needs a virtual destructor.
+template <typename T>
+class cARRAY_CLASS<T*> : public array_detail::PointerArray<T, true> {
+public:
+    // Stores p at i (no effect outside the array); the previous item is not deleted.
+    void Set(int32_t i, T* p) {
+        if (i >= 0 && i < this->m_count) this->m_pItems[i] = p;
+    }
+};
 
 template <typename T>
 class cARRAY_CLASS_NO_DELETE;
 
+// The same array owning nothing.
 template <typename T>
-class cARRAY_CLASS_NO_DELETE<T*> {
-public:
-    cARRAY_CLASS_NO_DELETE() = default;
-    ~cARRAY_CLASS_NO_DELETE() { setLength(0); }
-    cARRAY_CLASS_NO_DELETE(const cARRAY_CLASS_NO_DELETE&) = delete;
-    cARRAY_CLASS_NO_DELETE& operator=(const cARRAY_CLASS_NO_DELETE&) = delete;
-
-    void setLength(int32_t n) {
-        if (n < 0) n = 0;
-        if (n == m_count) return;
-        if (n != 0) {
-            m_pItems = static_cast<T**>(array_detail::ResizeBlock(m_pItems, sizeof(T*), m_count, n));
-            m_count = n;
-        } else {
-            if (m_pItems != nullptr) MemoryManager::Free(m_pItems);
-            m_pItems = nullptr;
-            m_count = 0;
-        }
-    }
-
-    int32_t GetLength() const { return m_count; }
-    int32_t Count() const { return m_count; }
-    T*& operator[](int32_t i) { return m_pItems[i]; }
-    T* operator[](int32_t i) const { return m_pItems[i]; }
-    T* Get(int32_t i) const { return (i >= 0 && i < m_count) ? m_pItems[i] : nullptr; }
-
-    int32_t m_count = 0;
-    T** m_pItems = nullptr;
-};
+class cARRAY_CLASS_NO_DELETE<T*> : public array_detail::PointerArray<T, false> {};
 
 // ---------------------------------------------------------------------------
 

@@ -6,7 +6,8 @@
 // nothing, and the pointers are address constants.
 #include "value/console.h"
 
-#include "shell/console_output.h"
+#include "platform/log.h"
+#include "value/console_output.h"
 
 namespace {
 
@@ -24,6 +25,15 @@ union TConsoleHolder {
 
 constinit DummyHolder s_dummy;
 constinit TConsoleHolder s_tconsole;
+
+// The platform layer sits below the consoles: its lines come here, through
+// whichever console the pointers name at the time.
+void WritePlatformLine(platform::LogChannel channel, const char* line)
+{
+    (channel == platform::LogChannel::Debug ? dbg_csol : rel_csol)->Output("%s", line);
+}
+
+[[maybe_unused]] const bool s_platformLogRouted = (platform::SetLogWriter(WritePlatformLine), true);
 
 }  // namespace
 

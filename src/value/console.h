@@ -20,7 +20,7 @@ struct DummyConsole : tagIConsole {
 extern DummyConsole& g_dummyConsole;
 // Start-up and loading progress (discarded), debug lines and release lines.
 // init_csol -> g_dummyConsole; dbg_csol and rel_csol -> the one TConsole
-// (src/shell/console_output.h), whose debug flag is set.
+// (src/value/console_output.h), whose debug flag is set.
 extern tagIConsole* init_csol;
 extern tagIConsole* dbg_csol;
 extern tagIConsole* rel_csol;

@@ -10,7 +10,7 @@
 
 #include "code/error.h"
 #include "code/function_table.h"
-#include "data/crc.h"
+#include "value/crc.h"
 #include "object/function_call.h"
 #include "object/object_base.h"
 #include "object/property.h"

@@ -25,8 +25,6 @@
 //   are poisoned.
 #include "value/memory_manager.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
@@ -36,7 +34,7 @@
 #include <unordered_set>
 
 #include "value/console.h"
-#include "value/mutex.h"
+#include "platform/mutex.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -105,8 +103,6 @@ alignas(AlignedMap) unsigned char s_alignedStorage[sizeof(AlignedMap)];
 LargeSet* s_large = nullptr;      // live large blocks (caller addresses)
 AlignedMap* s_aligned = nullptr;  // live aligned blocks that were moved
 
-pthread_once_t s_once = PTHREAD_ONCE_INIT;
-
 void CreateLock()
 {
     void* storage = std::malloc(sizeof(Mutex));
@@ -119,7 +115,9 @@ void CreateLock()
 
 inline void EnsureLock()
 {
-    pthread_once(&s_once, CreateLock);
+    // Created once, by whichever thread comes first; the others wait for it.
+    static const bool created = (CreateLock(), true);
+    (void)created;
 }
 
 struct Locked {

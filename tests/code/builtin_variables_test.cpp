@@ -17,6 +17,7 @@
 #include "code/error.h"
 #include "code/events.h"
 #include "code_exec_fixture.h"
+#include "real_value.h"
 #include "room/room.h"
 #include "room/room_order.h"
 #include "runtime/builtins_global_vars.h"
@@ -25,7 +26,7 @@
 #include "runtime/game_load.h"
 #include "runtime/instance.h"
 #include "runtime/main_loop.h"
-#include "runtime/score_state.h"
+#include "runtime/score.h"
 #include "value/array.h"
 #include "value/hash_map.h"
 #include "value/murmur_hash.h"
@@ -78,14 +79,6 @@ const char* const kGoldenTable[] = {
     // Service variables.
     "os_type*", "os_device*", "os_version*", "os_browser*", "browser_width*", "browser_height*",
 };
-
-RValue Real(double d)
-{
-    RValue v{};
-    v.val = d;
-    v.kind = VALUE_REAL;
-    return v;
-}
 
 class BuiltinVariables : public code_exec_test::CodeExecFixture {
 protected:

@@ -13,6 +13,7 @@
 #include "code/events.h"
 #include "code/function_table.h"
 #include "code_exec_fixture.h"
+#include "real_value.h"
 #include "runtime/function_registration.h"
 #include "runtime/instance.h"
 #include "runtime/main_loop.h"
@@ -37,15 +38,6 @@ void Native(CInstance*, CInstance*)
 }
 
 ZVLFuncEntry g_codeTable[] = {{"code0", Native<0>}, {"code1", Native<1>}, {"code2", Native<2>}};
-
-RValue Number(double d)
-{
-    RValue v;
-    v.val = d;
-    v.flags = 0;
-    v.kind = VALUE_REAL;
-    return v;
-}
 
 class MiscBuiltins : public CodeExecFixture {
 protected:
@@ -133,8 +125,8 @@ TEST_F(MiscBuiltins, EveryNameReachesABodyThatRuns)
 
         g_runs.clear();
         std::vector<RValue> args;
-        for (double d : c.args) args.push_back(Number(d));
-        RValue result = Number(-7);
+        for (double d : c.args) args.push_back(Real(d));
+        RValue result = Real(-7);
         routine(result, self.get(), self.get(), static_cast<int>(args.size()), args.data());
         std::vector<int> codes;
         for (const Ran& run : g_runs) codes.push_back(run.code * 10 + run.object);

@@ -10,7 +10,8 @@
 #include "code/constant_table.h"
 #include "runtime/object.h"
 #include "runtime/options.h"
-#include "shell/console_output.h"
+#include "value/console_output.h"
+#include "value/game_format.h"
 #include "value/rvalue.h"
 
 namespace {

@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "code/builtins_misc.h"
 #include "code/code.h"
 #include "code/events.h"
 #include "code_exec_fixture.h"
+#include "real_value.h"
 #include "room/room.h"
 #include "runtime/instance.h"
 #include "runtime/object.h"
@@ -47,15 +49,6 @@ void Native(CInstance* self, CInstance* other)
 }
 
 ZVLFuncEntry g_codeTable[kCodes] = {{"code0", Native<0>}, {"code1", Native<1>}, {"code2", Native<2>}, {"code3", Native<3>}};
-
-RValue Number(double d)
-{
-    RValue v;
-    v.val = d;
-    v.flags = 0;
-    v.kind = VALUE_REAL;
-    return v;
-}
 
 class EventDispatch : public CodeExecFixture {
 protected:
@@ -191,7 +184,7 @@ TEST_F(EventDispatch, EventInheritedWalksUpFromTheRunningEventsOwner)
     Define(1, EVENT_STEP, 1, 0);
     Define(0, EVENT_STEP, 1, 1);
     auto inherit = [](CInstance* self, CInstance* other) {
-        RValue result = Number(5);
+        RValue result = Real(5);
         F_EventInherited(result, self, other, 0, nullptr);
         EXPECT_EQ(result.val, 5.0);
     };
@@ -215,8 +208,8 @@ TEST_F(EventDispatch, The33rdNestedRunIsRefused)
     Object_Create(0, "looper", -1);
     Define(0, EVENT_STEP, 0, 0);
     g_actions[0] = [](CInstance* self, CInstance* other) {
-        RValue result = Number(0);
-        RValue args[2] = {Number(EVENT_STEP), Number(0)};
+        RValue result = Real(0);
+        RValue args[2] = {Real(EVENT_STEP), Real(0)};
         F_EventPerform(result, self, other, 2, args);
     };
     auto self = Make(0);
@@ -333,11 +326,11 @@ TEST_F(EventDispatch, EventBuiltIns)
     RValue result;
     SET_Undefined(&result);
 
-    RValue user[1] = {Number(3)};
+    RValue user[1] = {Real(3)};
     F_EventUser(result, self.get(), other.get(), 1, user);
-    RValue perform[2] = {Number(EVENT_STEP), Number(2)};
+    RValue perform[2] = {Real(EVENT_STEP), Real(2)};
     F_EventPerform(result, self.get(), other.get(), 2, perform);
-    RValue performObject[3] = {Number(5), Number(EVENT_DRAW), Number(0)};
+    RValue performObject[3] = {Real(5), Real(EVENT_DRAW), Real(0)};
     F_EventPerformObject(result, self.get(), other.get(), 3, performObject);
 
     ASSERT_EQ(g_runs.size(), 3u);
@@ -352,7 +345,7 @@ TEST_F(EventDispatch, EventBuiltIns)
     EXPECT_TRUE(m_lines.empty());
 
     // A type above 14 is an invalid event argument; nothing runs.
-    RValue invalid[2] = {Number(15), Number(0)};
+    RValue invalid[2] = {Real(15), Real(0)};
     F_EventPerform(result, self.get(), other.get(), 2, invalid);
     EXPECT_EQ(g_runs.size(), 3u);
     EXPECT_EQ(ErrorMessages(), std::vector<std::string>{"Invalid event argument"});

@@ -16,6 +16,7 @@
 #include "code/variable_names.h"
 #include "code/variable_runtime.h"
 #include "object/object_base.h"
+#include "real_value.h"
 #include "room/room.h"
 #include "runtime/instance.h"
 #include "runtime/instance_change.h"
@@ -28,15 +29,6 @@ namespace {
 constexpr int kNoIndex = ARRAY_INDEX_NO_INDEX;
 constexpr int kSlot = 3;
 constexpr int kId = 100000 + kSlot;
-
-RValue Real(double d)
-{
-    RValue v;
-    v.val = d;
-    v.flags = 0;
-    v.kind = VALUE_REAL;
-    return v;
-}
 
 RValue Unset()
 {

@@ -6,6 +6,7 @@
 
 #include "code/variable_list.h"
 #include "code/variable_names.h"
+#include "real_value.h"
 #include "runtime/options.h"
 #include "value/console.h"
 #include "value/ref_string.h"
@@ -13,15 +14,6 @@
 #include "recording_console.h"
 
 namespace {
-
-RValue Real(double d)
-{
-    RValue v;
-    v.val = d;
-    v.flags = 0;
-    v.kind = VALUE_REAL;
-    return v;
-}
 
 std::string Printed(RValue v)
 {

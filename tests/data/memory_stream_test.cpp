@@ -20,7 +20,7 @@
 #include "recording_console.h"
 #include "runtime/file_prefix.h"
 #include "runtime/game_load.h"
-#include "shell/shell_main.h"
+#include "runtime/save_paths.h"
 #include "value/memory_manager.h"
 #include "value/ref_string.h"
 

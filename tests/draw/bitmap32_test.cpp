@@ -14,7 +14,7 @@
 
 #include "data/memory_stream.h"
 #include "draw/bitmap32.h"
-#include "draw/image_decode.h"
+#include "image/image_decode.h"
 #include "recording_console.h"
 #include "value/memory_manager.h"
 

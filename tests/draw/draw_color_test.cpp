@@ -20,8 +20,7 @@
 #include "graphics_device.h"
 #include "render/graphics.h"
 #include "render/render_states.h"
-#include "shell/save_paths.h"
-#include "shell/shell_main.h"
+#include "runtime/save_paths.h"
 #include "value/rvalue.h"
 
 namespace {

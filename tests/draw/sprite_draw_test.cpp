@@ -18,6 +18,7 @@
 #include "draw/draw_color.h"
 #include "draw/sprite.h"
 #include "graphics_device.h"
+#include "real_value.h"
 #include "render/graphics.h"
 #include "render/mode_3d.h"
 #include "render/render_states.h"
@@ -330,11 +331,6 @@ TEST_F(SpriteDraw, AFrameThatCannotBeDrawnIsReported)
     GR_Texture_Free(m_entries.back()->texture);
     Sprite_Data(id)->DrawSimple(0, 10, 10);
     EXPECT_TRUE(m_device.console().Has("Error attempting to draw sprite __newsprite0\n")) << m_device.console().Text();
-}
-
-RValue Real(double value)
-{
-    return RValue{{value}, 0, VALUE_REAL};
 }
 
 // The built-ins' subimage: below 0 it is the calling instance's image_index

@@ -10,6 +10,7 @@
 #include "draw/bitmap32.h"
 #include "draw/sprite.h"
 #include "render/texture.h"
+#include "sprite_picture.h"
 
 // Boxes print as {left, top, right, bottom} in failures.
 static void PrintTo(const SpriteRect& r, std::ostream* os)
@@ -60,22 +61,8 @@ std::unique_ptr<CSprite> BlankSprite(int w, int h)
     return RunTimeSprite({Rows(static_cast<size_t>(h), std::string(static_cast<size_t>(w), '.'))});
 }
 
-// A mask as rows of '#' (solid) and '.' (empty).
-Rows Picture(const CMask& mask, int w, int h)
-{
-    Rows rows;
-    for (int y = 0; y < h; ++y) {
-        std::string row;
-        for (int x = 0; x < w; ++x) row += mask.m_mask[static_cast<size_t>(y * w + x)] != 0 ? '#' : '.';
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-SpriteRect Box(const CSprite& s)
-{
-    return SpriteRect{s.m_bboxLeft, s.m_bboxTop, s.m_bboxRight, s.m_bboxBottom};
-}
+using test_support::Box;
+using test_support::Picture;
 
 TEST(SpriteMask, PackedMasksHoldOneBitPerPixelWithRowsPaddedToBytes)
 {

@@ -10,7 +10,7 @@
 
 #include "draw/bitmap32.h"
 #include "draw/draw_modules.h"
-#include "draw/image_decode.h"
+#include "image/image_decode.h"
 #include "draw/sprite.h"
 #include "render/texture.h"
 #include "runtime/game_data.h"

@@ -10,7 +10,7 @@
 
 #include "loaded_game.h"
 #include "code/function_table.h"
-#include "draw/png_read.h"
+#include "image/png_read.h"
 #include "gamepack.h"
 #include "object/value_pool.h"
 #include "recording_console.h"

@@ -29,6 +29,7 @@
 #include "packed_file.h"
 #include "recording_console.h"
 #include "sprite_pages.h"
+#include "sprite_picture.h"
 
 namespace {
 
@@ -60,22 +61,8 @@ Bytes Pixels(const Rows& rows)
     return pixels;
 }
 
-// A mask as rows of '#' (solid) and '.'.
-Rows Picture(const CMask& mask, int w, int h)
-{
-    Rows rows;
-    for (int y = 0; y < h; ++y) {
-        std::string row;
-        for (int x = 0; x < w; ++x) row += mask.m_mask[static_cast<size_t>(y * w + x)] != 0 ? '#' : '.';
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-SpriteRect Box(const CSprite& s)
-{
-    return SpriteRect{s.m_bboxLeft, s.m_bboxTop, s.m_bboxRight, s.m_bboxBottom};
-}
+using test_support::Box;
+using test_support::Picture;
 
 const Rows kEmber0 = {".r...", "rhr..", ".r..f"};
 const Rows kEmber1 = {".....", "..gg.", "..g.."};

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "graphics_device.h"
+#include "image/png_read.h"
 #include "render/gl_api.h"
 #include "render/gpu_texture.h"
 #include "render/graphics.h"

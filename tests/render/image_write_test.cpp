@@ -21,8 +21,7 @@
 #include "scoped_env.h"
 #include "recording_console.h"
 #include "render/image_write.h"
-#include "shell/save_paths.h"
-#include "shell/shell_main.h"
+#include "runtime/save_paths.h"
 #include "value/memory_manager.h"
 
 namespace {

@@ -24,6 +24,8 @@
 
 namespace {
 
+using test_support::GetInt;
+
 using test_support::GLCallCounter;
 
 // The defaults of render states 0..35 (0 is never reset and starts at 0).
@@ -52,13 +54,6 @@ protected:
         m_device = std::make_unique<DeviceOn>();
         return m_device->open() && !g_States.IsDirty();
     }
-    static GLint GetInt(GLenum name)
-    {
-        GLint value = 0;
-        glGetIntegerv(name, &value);
-        return value;
-    }
-
     std::unique_ptr<DeviceOn> m_device;
 };
 

@@ -10,12 +10,7 @@
 
 namespace {
 
-GLint GetInt(GLenum name)
-{
-    GLint value = 0;
-    glGetIntegerv(name, &value);
-    return value;
-}
+using test_support::GetInt;
 
 TEST(RenderTarget, CreatesACompleteFramebufferThatTakesDrawing)
 {

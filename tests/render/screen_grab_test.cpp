@@ -11,7 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "draw/png_read.h"
+#include "image/png_read.h"
+#include "gl_context.h"
 #include "graphics_device.h"
 #include "render/gl_api.h"
 #include "render/gpu_texture.h"
@@ -78,12 +79,7 @@ Texture* MakeTarget(int w, int h, uint32_t colour)
     return t;
 }
 
-GLint GetInt(GLenum name)
-{
-    GLint value = 0;
-    glGetIntegerv(name, &value);
-    return value;
-}
+using test_support::GetInt;
 
 // Pixels 0xFF0000nn, nn the pixel's index, w x h.
 std::vector<uint32_t> Numbered(int w, int h)

@@ -16,6 +16,7 @@
 #include "code/error.h"
 #include "code/function_table.h"
 #include "code/variable_names.h"
+#include "game_bytes.h"
 #include "gamepack.h"
 #include "object/value_pool.h"
 #include "render/texture.h"
@@ -39,18 +40,8 @@ using test_support::RecordExit;
 
 void NoOp(RValue&, CInstance*, CInstance*, int, RValue*) {}
 
-uint32_t U32(const Bytes& f, size_t at)
-{
-    uint32_t v = 0;
-    if (at + 4 <= f.size()) std::memcpy(&v, f.data() + at, 4);
-    return v;
-}
-
-void SetU32(Bytes& f, size_t at, uint32_t v)
-{
-    ASSERT_LE(at + 4, f.size());
-    std::memcpy(f.data() + at, &v, 4);
-}
+using test_support::SetU32;
+using test_support::U32;
 
 size_t BodyOf(const Bytes& f, const char* tag)
 {

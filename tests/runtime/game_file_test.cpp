@@ -15,6 +15,7 @@
 #include "loaded_game.h"
 #include "code/error.h"
 #include "code/function_table.h"
+#include "game_bytes.h"
 #include "gamepack.h"
 #include "object/gc_context.h"
 #include "object/value_pool.h"
@@ -37,18 +38,8 @@ using Bytes = std::vector<uint8_t>;
 
 using test_support::RecordingConsole;
 
-uint32_t U32(const Bytes& f, size_t at)
-{
-    uint32_t v = 0;
-    if (at + 4 <= f.size()) std::memcpy(&v, f.data() + at, 4);
-    return v;
-}
-
-void SetU32(Bytes& f, size_t at, uint32_t v)
-{
-    ASSERT_LE(at + 4, f.size());
-    std::memcpy(f.data() + at, &v, 4);
-}
+using test_support::SetU32;
+using test_support::U32;
 
 void SetI16(Bytes& f, size_t at, int16_t v)
 {

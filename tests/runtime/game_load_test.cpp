@@ -13,12 +13,12 @@
 #include "code/constant_table.h"
 #include "data/ini_file.h"
 #include "gamepack.h"
-#include "net/graphics_perf.h"
+#include "diag/graphics_perf.h"
 #include "physics/physics_world.h"
 #include "runtime/game_load.h"
 #include "runtime/options.h"
 #include "runtime/run_config.h"
-#include "shell/game_identity.h"
+#include "runtime/game_identity.h"
 #include "startup_test_support.h"
 
 namespace {

@@ -12,6 +12,7 @@
 
 #include "../code/code_exec_fixture.h"
 #include "code/events.h"
+#include "real_value.h"
 #include "room/room.h"
 #include "room/room_order.h"
 #include "runtime/builtins_instance_vars.h"
@@ -49,15 +50,6 @@ void Native(CInstance*, CInstance*)
 }
 
 ZVLFuncEntry g_codeTable[kCodes] = {{"code0", Native<0>}, {"code1", Native<1>}, {"code2", Native<2>}, {"code3", Native<3>}};
-
-RValue Number(double d)
-{
-    RValue v;
-    v.val = d;
-    v.flags = 0;
-    v.kind = VALUE_REAL;
-    return v;
-}
 
 bool InList(const SLinkedList<CInstance>& list, const CInstance* instance)
 {
@@ -108,13 +100,13 @@ protected:
 
     double Get(bool (*getter)(CInstance*, int, RValue*), CInstance* instance, int index = 0)
     {
-        RValue result = Number(-12345.0);
+        RValue result = Real(-12345.0);
         EXPECT_TRUE(getter(instance, index, &result));
         return result.val;
     }
     void Set(bool (*setter)(CInstance*, int, RValue*), CInstance* instance, double value, int index = 0)
     {
-        RValue v = Number(value);
+        RValue v = Real(value);
         EXPECT_TRUE(setter(instance, index, &v));
     }
 };
@@ -585,7 +577,7 @@ TEST_F(InstanceTest, DepthWritesQueueTheInstanceOnce)
 
 TEST_F(InstanceTest, AccessorsNeedAnInstance)
 {
-    RValue result = Number(1.0);
+    RValue result = Real(1.0);
     EXPECT_FALSE(GV_X(nullptr, 0, &result));
     EXPECT_FALSE(SV_Speed(nullptr, 0, &result));
 }

@@ -7,6 +7,7 @@
 #include "code/error.h"
 #include "gamepack.h"
 #include "room/room.h"
+#include "runtime/builtins_game_speed.h"
 #include "runtime/game_data.h"
 #include "runtime/game_file.h"
 #include "startup_test_support.h"

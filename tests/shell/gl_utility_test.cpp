@@ -14,9 +14,10 @@
 #include "recording_console.h"
 #include "render/gl_api.h"
 #include "render/graphics.h"
+#include "render/pvrtc_upload.h"
 #include "runtime/game_load.h"
-#include "shell/shell_main.h"
-#include "shell/pvrtc.h"
+#include "runtime/save_paths.h"
+#include "image/pvrtc.h"
 
 namespace {
 

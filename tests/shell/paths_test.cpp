@@ -8,9 +8,9 @@
 #include "data/zip_unzip.h"
 #include "runtime/builtins_global_vars.h"
 #include "runtime/file_prefix.h"
+#include "runtime/game_identity.h"
 #include "runtime/game_load.h"
-#include "shell/game_identity.h"
-#include "shell/save_paths.h"
+#include "runtime/save_paths.h"
 #include "value/memory_manager.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "gamepack.h"
+#include "shell_text.h"
 
 namespace {
 
@@ -34,20 +35,8 @@ struct Outcome {
     std::string err;
 };
 
-std::string ShellQuote(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using test_support::ReadText;
+using test_support::ShellQuote;
 
 class RunnerFailureTest : public ::testing::Test {
 protected:

@@ -8,19 +8,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "shell_text.h"
+
 namespace shell_test {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using test_support::ReadText;
 
 // The absolute position of the first window of that size in the output of
 // `xwininfo -root -tree`; false when there is none.

@@ -20,6 +20,8 @@
 #include "runtime/main_loop.h"
 #include "shell/app_delegate.h"
 #include "shell/gl_view.h"
+#include "runtime/save_paths.h"
+#include "runtime/startup.h"
 #include "shell/shell_main.h"
 
 namespace shell_test {

@@ -9,6 +9,7 @@
 
 #include "platform/platform.h"
 #include "recording_console.h"
+#include "shell_text.h"
 #include "render/gl_api.h"
 
 namespace test_support {
@@ -64,19 +65,6 @@ std::vector<uint8_t> HeadlessGL::ReadRGBA(int x, int y, int w, int h)
 
 namespace {
 
-// `text` in single quotes for the shell.
-std::string ShellQuote(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
-    }
-    return quoted + "'";
-}
-
 // Set in the child's environment, so a child that still has no display
 // fails instead of starting another child.
 constexpr const char* kChildMark = "TEST_SUPPORT_UNDER_XVFB";
@@ -118,6 +106,13 @@ bool EnsureDisplay()
     EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "the test under xvfb-run failed (status " << status << "): " << command;
     return false;
+}
+
+int GetInt(unsigned int name)
+{
+    GLint value = 0;
+    glGetIntegerv(name, &value);
+    return value;
 }
 
 }  // namespace test_support

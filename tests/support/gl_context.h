@@ -40,6 +40,10 @@ private:
     std::string m_error;
 };
 
+// glGetIntegerv of one value (GLenum name, GLint answer) in the current
+// context.
+int GetInt(unsigned int name);
+
 // Packs RGBA bytes the way ReadPixel answers them.
 constexpr uint32_t PackRGBA(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
 {

@@ -20,7 +20,6 @@
 #include "runtime/run_state.h"
 #include "runtime/stack_trace.h"
 #include "runtime/startup.h"
-#include "shell/shell_main.h"
 #include "value/array.h"
 #include "value/random.h"
 #include "value/rvalue.h"

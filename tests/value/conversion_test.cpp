@@ -48,16 +48,6 @@ QXRValue OfKind(uint32_t kind, int64_t payload = 0)
     return v;
 }
 
-// Makes v a one-row array of the given numbers.
-void MakeArray(RValue* v, std::initializer_list<double> numbers)
-{
-    int index = 0;
-    for (double n : numbers) {
-        QXRValue cell(n);
-        SET_RValue(v, &cell, index++);
-    }
-}
-
 // Breaks a reference cycle so the arrays can be freed.
 void ClearCell(RValue* array, int index)
 {

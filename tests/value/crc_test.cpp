@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "data/crc.h"
+#include "value/crc.h"
 
 namespace {
 

@@ -11,10 +11,11 @@
 #include <thread>
 #include <unistd.h>
 
-#include "shell/console_output.h"
+#include "value/console_output.h"
+#include "value/game_format.h"
 #include "value/console.h"
 #include "value/memory_manager.h"
-#include "value/mutex.h"
+#include "platform/mutex.h"
 
 namespace {
 

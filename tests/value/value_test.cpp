@@ -24,16 +24,6 @@ struct Owned : COwnedPointer {
     int* m_deletions;
 };
 
-// Makes v a one-row array of the given numbers, owned by v.
-void MakeArray(RValue* v, std::initializer_list<double> numbers)
-{
-    int index = 0;
-    for (double n : numbers) {
-        QXRValue cell(n);
-        SET_RValue(v, &cell, index++);
-    }
-}
-
 }  // namespace
 
 TEST(ValueLayout, SixteenBytesWithPayloadFlagsKind)

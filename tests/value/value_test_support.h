@@ -9,12 +9,14 @@
 // count.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "code/error.h"
 #include "code/function_table.h"
 #include "runtime/room_change.h"
+#include "value/array.h"
 #include "value/console.h"
 #include "value/conversion.h"
 #include "value/memory_manager.h"
@@ -83,6 +85,16 @@ inline RValue Raw(uint32_t kind, int64_t payload = 0)
     v.flags = 0;
     v.kind = kind;
     return v;
+}
+
+// Makes v a one-row array of the given numbers, owned by v.
+inline void MakeArray(RValue* v, std::initializer_list<double> numbers)
+{
+    int index = 0;
+    for (double n : numbers) {
+        QXRValue cell(n);
+        SET_RValue(v, &cell, index++);
+    }
 }
 
 inline int32_t RefCount(const RValue& v)

@@ -1,0 +1,16 @@
+#include "diag/graphics_perf.h"
+
+int GraphicsPerf::ms_DisplayFlags = 0;
+
+// The overlay keeps no timings yet, so a marker records nothing.
+void GraphicsPerf::Push(uint32_t /*colour*/, const char* /*name*/) {}
+
+void GraphicsPerf::Pop() {}
+int64_t GraphicsPerf::ms_TimingOverflow = 0;
+
+// Nothing to prepare or to time until the overlay draws.
+void GraphicsPerf::Init() {}
+
+void GraphicsPerf::BeginFrame() {}
+
+void GraphicsPerf::EndFrame() {}

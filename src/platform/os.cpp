@@ -1,0 +1,152 @@
+#include "platform/os.h"
+
+#include <sched.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+const char* GetExeName()
+{
+    static const std::string path = [] {
+        std::error_code error;
+        std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+        return error ? std::string() : exe.string();
+    }();
+    return path.c_str();
+}
+
+namespace platform {
+
+int64_t MonotonicMicroseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+double MonotonicSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+void SleepMicroseconds(int64_t microseconds)
+{
+    if (microseconds <= 0) return;
+    timespec request{};
+    request.tv_sec = static_cast<time_t>(microseconds / 1000000);
+    request.tv_nsec = static_cast<long>((microseconds % 1000000) * 1000);
+    timespec remaining{};
+    nanosleep(&request, &remaining);
+}
+
+void YieldThread()
+{
+    sched_yield();
+}
+
+namespace {
+
+// fread rather than a stream: a read error (a folder, say) is answered with
+// false instead of an exception.
+template <class Bytes>
+bool ReadAll(const std::string& path, Bytes* bytes)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    bytes->clear();
+    char block[4096];
+    size_t got;
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0) bytes->insert(bytes->end(), block, block + got);
+    const bool ok = std::ferror(file) == 0;
+    std::fclose(file);
+    return ok;
+}
+
+}  // namespace
+
+std::string HomeFolder()
+{
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') return home;
+    std::error_code error;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path(error);
+    return error ? std::string("/tmp") : temp.string();
+}
+
+std::string UserDataFolder()
+{
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg != nullptr && xdg[0] == '/') return xdg;
+    return (std::filesystem::path(HomeFolder()) / ".local" / "share").string();
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes)
+{
+    return ReadAll(path, bytes);
+}
+
+bool ReadWholeFile(const std::string& path, std::string* bytes)
+{
+    return ReadAll(path, bytes);
+}
+
+FileRead ReadWholeFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>* bytes, std::string* reason)
+{
+    bytes->clear();
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        if (reason != nullptr) *reason = std::strerror(errno);
+        return FileRead::CannotOpen;
+    }
+    FileRead result = FileRead::Ok;
+    long length = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
+    if (length < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+        result = FileRead::CannotRead;
+    } else if (static_cast<uint64_t>(length) > maxBytes) {
+        result = FileRead::TooBig;
+    } else {
+        bytes->resize(static_cast<size_t>(length));
+        if (std::fread(bytes->data(), 1, bytes->size(), file) != bytes->size()) {
+            bytes->clear();
+            result = FileRead::CannotRead;
+        }
+    }
+    std::fclose(file);
+    return result;
+}
+
+int64_t WallClockSeconds()
+{
+    return static_cast<int64_t>(std::time(nullptr));
+}
+
+bool LocalTimeNow(std::tm* out)
+{
+    const std::time_t now = std::time(nullptr);
+    return localtime_r(&now, out) != nullptr;
+}
+
+bool HaveNetworkInterface()
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/sys/class/net", error)) {
+        if (entry.path().filename() == "lo") continue;
+        std::ifstream state(entry.path() / "operstate");
+        std::string word;
+        if (state >> word && word == "up") return true;
+    }
+    return false;
+}
+
+}  // namespace platform

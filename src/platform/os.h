@@ -1,0 +1,62 @@
+#pragma once
+// The process's own contact with the operating system, apart from the
+// window and its context: where the executable is, clocks and sleeping, the
+// user's folders, whole-file reading and the state of the network
+// interfaces.
+// Everything above this folder goes through these functions.
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+// The full path of the running executable; "" when it cannot be found out.
+// Read once and kept.
+const char* GetExeName();
+
+namespace platform {
+
+// A monotonic clock in microseconds from an arbitrary start.
+int64_t MonotonicMicroseconds();
+// The same clock in seconds.
+double MonotonicSeconds();
+// Sleeps the calling thread; nothing for zero or negative times. A signal
+// may end the sleep early, so callers that need the whole wait check the
+// clock afterwards.
+void SleepMicroseconds(int64_t microseconds);
+// Gives the rest of the calling thread's time slice to another thread.
+void YieldThread();
+
+// The user's home folder ($HOME when it is an absolute path); the temporary
+// folder otherwise, so that nothing is ever put at the root of the file
+// system.
+std::string HomeFolder();
+// The user's data folder: $XDG_DATA_HOME when it is an absolute path (a
+// relative or empty one is ignored), else ~/.local/share.
+std::string UserDataFolder();
+
+// Reads a whole file into `bytes`; false (and `bytes` in an unspecified
+// state) when it cannot be opened or read, a folder among them.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes);
+bool ReadWholeFile(const std::string& path, std::string* bytes);
+
+// How a bounded whole-file read ended.
+enum class FileRead {
+    Ok,
+    CannotOpen,  // `reason` holds the system's words for why
+    CannotRead,  // opened, but its size or its bytes could not be read
+    TooBig,      // larger than the bound; nothing was read
+};
+// Reads a whole file into `bytes`, refusing one of more than `maxBytes`
+// bytes before reading it.
+FileRead ReadWholeFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>* bytes, std::string* reason);
+
+// Seconds since 1970-01-01 UTC.
+int64_t WallClockSeconds();
+// The current time broken down in local time; false when it cannot be.
+bool LocalTimeNow(std::tm* out);
+
+// Whether some network interface other than the loopback one reports that
+// it is up.
+bool HaveNetworkInterface();
+
+}  // namespace platform

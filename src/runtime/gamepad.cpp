@@ -1,4 +1,0 @@
-#include "runtime/gamepad.h"
-
-// Gamepads are not read yet, so none is connected to announce.
-void GamePadRestart() {}

@@ -1,5 +1,0 @@
-#pragma once
-// Start-up of the path module.
-
-// Makes the empty path state at program start.
-void INITIALIZE_Path();

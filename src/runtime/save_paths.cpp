@@ -1,0 +1,127 @@
+#include "runtime/save_paths.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/os.h"
+#include "runtime/builtins_global_vars.h"
+#include "runtime/file_prefix.h"
+#include "runtime/game_file.h"
+#include "runtime/game_identity.h"
+#include "runtime/game_load.h"
+#include "value/memory_manager.h"
+
+bool g_InitFilePathBuffer = false;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The prefixes, valid while g_InitFilePathBuffer is set.
+std::string s_filePrefix = "/";
+std::string s_savePrefix = "/";
+
+// The game file's folder with a trailing "/", from g_pGameName.
+std::string FilePrefixOf(const char* game)
+{
+    if (game == nullptr) return "/";
+    const char* separator = std::strrchr(game, '/');
+    if (separator == nullptr) separator = std::strrchr(game, '\\');
+    if (separator == nullptr) return "/";
+    return std::string(game, static_cast<size_t>(separator - game)) + "/";
+}
+
+}  // namespace
+
+std::string ShellGameFolderName()
+{
+    std::string name;
+    if (g_pGameDisplayName != nullptr && g_pGameDisplayName[0] != '\0')
+        name = g_pGameDisplayName;
+    else if (Shell_GameName()[0] != '\0')
+        name = Shell_GameName();
+    for (char& c : name)
+        if (c == '/' || c == '\\') c = '_';
+    if (name.empty() || name == "." || name == "..") name = ShellDefaultGameName();
+    return name;
+}
+
+std::string pathForDataFile()
+{
+    const fs::path folder = fs::path(platform::UserDataFolder()) / ShellGameFolderName();
+    std::error_code ignored;
+    fs::create_directories(folder, ignored);
+    return folder.string();
+}
+
+const char* sysGetFilePrePend()
+{
+    if (!g_InitFilePathBuffer) {
+        s_filePrefix = FilePrefixOf(g_pGameName);
+        s_savePrefix = pathForDataFile() + "/";
+        g_InitFilePathBuffer = true;
+    }
+    return s_filePrefix.c_str();
+}
+
+const char* sysGetSavePrePend()
+{
+    sysGetFilePrePend();
+    return s_savePrefix.c_str();
+}
+
+void GetFullPathName(const char* name, char* out, int size)
+{
+    if (out == nullptr || size <= 0) return;
+    if (name == nullptr) name = "";
+    std::string path;
+    if (name[0] == '/') {
+        path = name;
+    } else {
+        const char* base = g_pWorkingDirectory != nullptr && g_pWorkingDirectory[0] != '\0' ? g_pWorkingDirectory
+                                                                                          : GetFilePrePend();
+        path = (fs::path(base) / name).string();
+    }
+    if (!path.empty() && path[0] == '~' && (path.size() == 1 || path[1] == '/'))
+        path = platform::HomeFolder() + path.substr(1);
+    std::string normal = fs::path(path).lexically_normal().string();
+    while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+    const size_t length = std::min(normal.size(), static_cast<size_t>(size - 1));
+    std::memcpy(out, normal.data(), length);
+    out[length] = '\0';
+}
+
+char* GetCurrentDir()
+{
+    std::error_code error;
+    const std::string path = fs::current_path(error).string();
+    auto* copy = static_cast<char*>(MemoryManager::Alloc(path.size() + 1, __FILE__, __LINE__, true));
+    std::memcpy(copy, path.c_str(), path.size() + 1);
+    return copy;
+}
+
+void iDeleteDirectory(const char* path)
+{
+    if (path == nullptr) return;
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+}
+
+std::string ShellBundleFolder()
+{
+    return fs::path(GetExeName()).parent_path().string();
+}
+
+std::string ShellResolveGamePath(const char* name)
+{
+    if (name == nullptr || name[0] == '\0') return (fs::path(ShellBundleFolder()) / "game.ios").string();
+    const fs::path given(name);
+    if (given.is_absolute()) return given.string();
+    std::error_code error;
+    const fs::path inBundle = fs::path(ShellBundleFolder()) / given;
+    if (fs::is_regular_file(inBundle, error)) return inBundle.string();
+    const fs::path fromHere = fs::absolute(given, error);
+    return error ? given.string() : fromHere.string();
+}

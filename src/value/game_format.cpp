@@ -1,0 +1,3 @@
+#include "value/game_format.h"
+
+bool g_isOrvex = false;
