@@ -17,6 +17,7 @@
 #include "runtime/room_change.h"
 #include "runtime/stack_trace.h"
 #include "value/console.h"
+#include "value/value_error.h"
 
 bool aborterror = false;
 bool Code_Error_Occured = false;
@@ -53,6 +54,26 @@ struct ErrorTextOwner {
         Code_Error_String = nullptr;
     }
 } s_errorTextOwner;
+
+// The value and object floors report through hooks; these hand their
+// reports to this module's reporters.
+void FatalErrorFromBelow(const char* text) { QXError("%s", text); }
+
+void CodeErrorFromBelow(const char* text, bool fatal)
+{
+    Error_Show_Action(text, fatal);
+    Code_Error_Occured = true;
+}
+
+// Installs the reporters as soon as this module is part of the program, so
+// every error of the lower floors reaches them.
+struct LowerFloorReporters {
+    LowerFloorReporters()
+    {
+        g_pfnFatalError = FatalErrorFromBelow;
+        g_pfnCodeError = CodeErrorFromBelow;
+    }
+} s_lowerFloorReporters;
 
 // Ends the game after a fatal report: through the game-end command when
 // the authoring tool started it, else by leaving the process.

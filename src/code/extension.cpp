@@ -14,8 +14,6 @@ int Extension_Function_GetArguments(int id)
     return -100;
 }
 
-bool ExtDisabled = false;
-
 bool Extension_Prepare()
 {
     return true;

@@ -10,9 +10,6 @@ int Extension_Function_GetId(const char* name);
 // when none has it.
 int Extension_Function_GetArguments(int id);
 
-// Extension packages are not loaded (-ext).
-extern bool ExtDisabled;
-
 // Prepares the loaded extension packages for running. None are loaded yet,
 // so there is nothing that could fail: true.
 bool Extension_Prepare();

@@ -431,4 +431,16 @@ struct VariableNamesAtExit {
     ~VariableNamesAtExit() { FINALIZE_Code_Variable(); }
 } s_atExit;
 
+int PropertySlot(QXObjectBase* object, const char* name, bool alloc)
+{
+    if (alloc) return Code_Variable_FindAlloc_Slot_From_Name(object, name);
+    return Code_Variable_Find_Slot_From_Name(object, name);
+}
+
+// Objects find their properties' slots through these tables as soon as this
+// module is part of the program.
+struct PropertySlotLookup {
+    PropertySlotLookup() { g_pfnPropertySlot = PropertySlot; }
+} s_propertySlotLookup;
+
 }  // namespace

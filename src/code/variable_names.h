@@ -21,6 +21,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "value/variable_count.h"
+
 template <typename T>
 class cARRAY_OF_POINTERS;
 template <typename K, typename V, int N>
@@ -43,9 +45,6 @@ enum : int {
     VARIABLE_SCOPE_LOCAL = -7,
 };
 
-// The number of instance-variable names known; objects made for scripts get
-// this many property slots.
-inline int g_nInstanceVariables = 0;
 // The number of global-variable slots (the global object's size).
 inline int g_nGlobalVariables = 0;
 

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "data/save_area.h"
 #include "platform/os.h"
-#include "runtime/file_prefix.h"
 #include "value/console.h"
 #include "value/memory_manager.h"
 

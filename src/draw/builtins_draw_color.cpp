@@ -3,10 +3,11 @@
 #include <cmath>
 
 #include "code/builtin_accessor.h"
+#include "code/function_table.h"
 #include "draw/builtins_graphics.h"
 #include "draw/draw_color.h"
 #include "render/graphics.h"
-#include "render/image_write.h"
+#include "image/image_write.h"
 #include "render/render_states.h"
 #include "render/screen_grab.h"
 #include "value/conversion.h"
@@ -208,4 +209,50 @@ void F_DrawClear(RValue&, CInstance*, CInstance*, int, RValue* args)
 void F_DrawClearAlpha(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
     GR_Draw_Clear_Alpha(static_cast<uint32_t>(QXGetInt32(args, 0)), QXGetFloat(args, 1));
+}
+
+// Registers the screen saving, pixel, draw state and colour names in their
+// fixed order; InitGraphicFunctions calls it in its place.
+void InitDrawColourFunctions()
+{
+    Function_Add("screen_save", F_ScreenSave, 1, false);
+    Function_Add("screen_save_part", F_ScreenSavePart, 5, false);
+    Function_Add("draw_getpixel", F_DrawGetPixel, 2, false);
+    Function_Add("draw_getpixel_ext", F_DrawGetPixelExt, 2, false);
+    Function_Add("draw_set_color", F_DrawSetColour, 1, false);
+    Function_Add("draw_set_colour", F_DrawSetColour, 1, false);
+    Function_Add("draw_set_alpha", F_DrawSetAlpha, 1, false);
+    Function_Add("draw_get_color", F_DrawGetColour, 0, false);
+    Function_Add("draw_get_colour", F_DrawGetColour, 0, false);
+    Function_Add("draw_get_alpha", F_DrawGetAlpha, 0, false);
+    Function_Add("make_color", F_MakeColourRGB, 3, false);
+    Function_Add("make_colour", F_MakeColourRGB, 3, false);
+    Function_Add("make_color_rgb", F_MakeColourRGB, 3, false);
+    Function_Add("make_colour_rgb", F_MakeColourRGB, 3, false);
+    Function_Add("make_color_hsv", F_MakeColourHSV, 3, false);
+    Function_Add("make_colour_hsv", F_MakeColourHSV, 3, false);
+    Function_Add("color_get_red", F_ColourGetRed, 1, false);
+    Function_Add("colour_get_red", F_ColourGetRed, 1, false);
+    Function_Add("color_get_green", F_ColourGetGreen, 1, false);
+    Function_Add("colour_get_green", F_ColourGetGreen, 1, false);
+    Function_Add("color_get_blue", F_ColourGetBlue, 1, false);
+    Function_Add("colour_get_blue", F_ColourGetBlue, 1, false);
+    Function_Add("color_get_hue", F_ColourGetHue, 1, false);
+    Function_Add("colour_get_hue", F_ColourGetHue, 1, false);
+    Function_Add("color_get_saturation", F_ColourGetSaturation, 1, false);
+    Function_Add("colour_get_saturation", F_ColourGetSaturation, 1, false);
+    Function_Add("color_get_value", F_ColourGetValue, 1, false);
+    Function_Add("colour_get_value", F_ColourGetValue, 1, false);
+    Function_Add("merge_color", F_MergeColour, 3, false);
+    Function_Add("merge_colour", F_MergeColour, 3, false);
+    Function_Add("draw_set_blend_mode", F_DrawSetBlendMode, 1, false);
+    Function_Add("draw_set_blend_mode_ext", F_DrawSetBlendModeExt, 2, false);
+    Function_Add("draw_set_color_write_enable", F_DrawSetColourWriteEnable, 4, false);
+    Function_Add("draw_set_colour_write_enable", F_DrawSetColourWriteEnable, 4, false);
+    Function_Add("draw_set_alpha_test", F_DrawSetAlphaTest, 1, false);
+    Function_Add("draw_set_alpha_test_ref_value", F_DrawSetAlphaTestRefValue, 1, false);
+    Function_Add("draw_get_alpha_test", F_DrawGetAlphaTest, 0, false);
+    Function_Add("draw_get_alpha_test_ref_value", F_DrawGetAlphaTestRefValue, 0, false);
+    Function_Add("draw_clear", F_DrawClear, 1, false);
+    Function_Add("draw_clear_alpha", F_DrawClearAlpha, 2, false);
 }

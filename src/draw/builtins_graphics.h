@@ -8,13 +8,21 @@
 // debug console and answers -1, so the ids never move when they arrive.
 //
 // The bodies declared here are the draw state and colour built-ins
-// (builtins_draw_color.cpp) and the primitive built-ins (builtins_primitives.cpp).
+// (builtins_draw_color.cpp) and the primitive built-ins (builtins_primitives.cpp);
+// each of those files registers its own names through the Init...Functions
+// below, which InitGraphicFunctions calls in their places so the ids never
+// move. The sprite drawing names register the same way (builtins_sprite_draw.h).
 class CInstance;
 struct RValue;
 
 // Registers the 306 graphics built-ins; once per run, while the game
 // data's header is read.
 void InitGraphicFunctions();
+
+// The owners' runs of the graphics area, called only by InitGraphicFunctions.
+void InitDrawColourFunctions();       // screen_save ... draw_clear_alpha
+void InitPrimitiveFunctions();        // draw_point ... draw_healthbar
+void InitPrimitiveColourFunctions();  // draw_point_color ... draw_vertex_texture_colour
 
 // Declares a body with the built-in signature (result, self, other,
 // argument count, arguments).

@@ -2,6 +2,7 @@
 // primitives (coordinates, sizes and alphas as floats; colours, kinds and
 // the precision as integers; flags as bools unless noted). They return
 // nothing.
+#include "code/function_table.h"
 #include "draw/builtins_graphics.h"
 #include "draw/draw_color.h"
 #include "draw/primitives.h"
@@ -161,3 +162,54 @@ void F_DrawVertexTextureColour(RValue&, CInstance*, CInstance*, int, RValue* arg
 }
 
 void F_DrawPrimitiveEnd(RValue&, CInstance*, CInstance*, int, RValue*) { GR_Draw_Primitive_End(); }
+
+// The primitive names in their fixed order, in two runs because the paths
+// area's draw_path sits between them; InitGraphicFunctions calls both in
+// their places.
+void InitPrimitiveFunctions()
+{
+    Function_Add("draw_point", F_DrawPoint, 2, false);
+    Function_Add("draw_line", F_DrawLine, 4, false);
+    Function_Add("draw_line_width", F_DrawLineWidth, 5, false);
+    Function_Add("draw_rectangle", F_DrawRectangle, 5, false);
+    Function_Add("draw_roundrect", F_DrawRoundrect, 5, false);
+    Function_Add("draw_roundrect_ext", F_DrawRoundrectExt, 7, false);
+    Function_Add("draw_triangle", F_DrawTriangle, 7, false);
+    Function_Add("draw_circle", F_DrawCircle, 4, false);
+    Function_Add("draw_ellipse", F_DrawEllipse, 5, false);
+    Function_Add("draw_arrow", F_DrawArrow, 5, false);
+    Function_Add("draw_button", F_DrawButton, 5, false);
+    Function_Add("draw_healthbar", F_DrawHealthbar, 11, false);
+}
+
+void InitPrimitiveColourFunctions()
+{
+    Function_Add("draw_point_color", F_DrawPointColour, 3, false);
+    Function_Add("draw_point_colour", F_DrawPointColour, 3, false);
+    Function_Add("draw_line_color", F_DrawLineColour, 6, false);
+    Function_Add("draw_line_colour", F_DrawLineColour, 6, false);
+    Function_Add("draw_line_width_color", F_DrawLineWidthColour, 7, false);
+    Function_Add("draw_line_width_colour", F_DrawLineWidthColour, 7, false);
+    Function_Add("draw_rectangle_color", F_DrawRectangleColour, 9, false);
+    Function_Add("draw_rectangle_colour", F_DrawRectangleColour, 9, false);
+    Function_Add("draw_roundrect_color", F_DrawRoundrectColour, 7, false);
+    Function_Add("draw_roundrect_colour", F_DrawRoundrectColour, 7, false);
+    Function_Add("draw_roundrect_color_ext", F_DrawRoundrectColourExt, 9, false);
+    Function_Add("draw_roundrect_colour_ext", F_DrawRoundrectColourExt, 9, false);
+    Function_Add("draw_triangle_color", F_DrawTriangleColour, 10, false);
+    Function_Add("draw_triangle_colour", F_DrawTriangleColour, 10, false);
+    Function_Add("draw_circle_color", F_DrawCircleColour, 6, false);
+    Function_Add("draw_circle_colour", F_DrawCircleColour, 6, false);
+    Function_Add("draw_ellipse_color", F_DrawEllipseColour, 7, false);
+    Function_Add("draw_ellipse_colour", F_DrawEllipseColour, 7, false);
+    Function_Add("draw_set_circle_precision", F_DrawSetCirclePrecision, 1, false);
+    Function_Add("draw_primitive_begin", F_DrawPrimitiveBegin, 1, false);
+    Function_Add("draw_primitive_begin_texture", F_DrawPrimitiveBeginTexture, 2, false);
+    Function_Add("draw_primitive_end", F_DrawPrimitiveEnd, 0, false);
+    Function_Add("draw_vertex", F_DrawVertex, 2, false);
+    Function_Add("draw_vertex_color", F_DrawVertexColour, 4, false);
+    Function_Add("draw_vertex_colour", F_DrawVertexColour, 4, false);
+    Function_Add("draw_vertex_texture", F_DrawVertexTexture, 4, false);
+    Function_Add("draw_vertex_texture_color", F_DrawVertexTextureColour, 6, false);
+    Function_Add("draw_vertex_texture_colour", F_DrawVertexTextureColour, 6, false);
+}

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "code/error.h"
+#include "code/function_table.h"
 #include "draw/draw_color.h"
 #include "draw/sprite.h"
 #include "room/room.h"
@@ -218,4 +219,26 @@ void QXZVL_draw_sprite_part(CInstance* self, int sprite, int subimage, float lef
     CSprite* record = Sprite_Data(sprite);
     if (record == nullptr || record->m_kind != kSpriteBitmap) return;
     record->DrawPart(DirectFrame(self, subimage), left, top, width, height, x, y, 1.0f, 1.0f, kWhite, CurrentAlpha());
+}
+
+// The sprite drawing names in their fixed order, in two runs because the
+// shape names sit between them; InitGraphicFunctions calls both in their
+// places.
+void InitSpriteDrawFunctions()
+{
+    Function_Add("draw_self", F_DrawSelf, 0, false);
+    Function_Add("draw_sprite", F_DrawSprite, 4, false);
+}
+
+void InitSpriteDrawExtFunctions()
+{
+    Function_Add("draw_sprite_ext", F_DrawSpriteExt, 9, false);
+    Function_Add("draw_sprite_pos", F_DrawSpritePos, 11, false);
+    Function_Add("draw_sprite_stretched", F_DrawSpriteStretched, 6, false);
+    Function_Add("draw_sprite_stretched_ext", F_DrawSpriteStretchedExt, 8, false);
+    Function_Add("draw_sprite_part", F_DrawSpritePart, 8, false);
+    Function_Add("draw_sprite_part_ext", F_DrawSpritePartExt, 12, false);
+    Function_Add("draw_sprite_general", F_DrawSpriteGeneral, 16, false);
+    Function_Add("draw_sprite_tiled", F_DrawSpriteTiled, 4, false);
+    Function_Add("draw_sprite_tiled_ext", F_DrawSpriteTiledExt, 8, false);
 }

@@ -2,9 +2,13 @@
 // The sprite drawing built-ins (draw_self, draw_sprite and its variants) and
 // the direct entry points that compiled game logic calls with typed
 // arguments. The bodies read their arguments, find the sprite and hand the
-// drawing to CSprite; the graphics registration adds them to the table.
+// drawing to CSprite. Their two runs of names are registered by the
+// functions below, which InitGraphicFunctions calls in their places.
 class CInstance;
 struct RValue;
+
+void InitSpriteDrawFunctions();     // draw_self, draw_sprite
+void InitSpriteDrawExtFunctions();  // draw_sprite_ext ... draw_sprite_tiled_ext
 
 // Built-in bodies: (result, self, other, argument count, arguments).
 // draw_self, 0 arguments

@@ -7,8 +7,6 @@
 #include "render/graphics.h"
 #include "render/render_states.h"
 
-uint32_t g_InitialDrawColor = 0xFF000000;
-
 namespace {
 
 // 1/255, 360/255, 6/255, 60/255 and 255/360 as the single-precision

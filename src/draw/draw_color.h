@@ -14,10 +14,6 @@
 // Draw_Color and Draw_Alpha, which the renderer reads too.
 #include "render/colour.h"
 
-// The game's starting draw colour (the options chunk may set it); opaque
-// black unless the game gives one.
-extern uint32_t g_InitialDrawColor;
-
 // A colour taken apart: the channel bytes in the order blue, green, red.
 struct TRGB {
     uint8_t b;

@@ -1,7 +1,5 @@
 #include "net/debugger_link.h"
 
-bool g_bWaitForDebuggerConnect = false;
-
 // The server is not started, so there is nothing to set up.
 void Debug_InitRemoteInterface() {}
 

@@ -2,9 +2,6 @@
 // The link to the authoring tool's debugger. The debugger server is never
 // started by this runner, so the link stays idle.
 
-// True when the runner is to wait for a debugger before the game runs.
-extern bool g_bWaitForDebuggerConnect;
-
 // Sets up the link; the server is not started.
 void Debug_InitRemoteInterface();
 // The per-frame tick of the link; returns at once without a debugger.

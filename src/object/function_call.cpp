@@ -1,7 +1,7 @@
 #include "object/function_call.h"
 
-#include "code/error.h"
 #include "object/object_base.h"
+#include "value/value_error.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ bool JS_IsCallable(const RValue& value)
     uint32_t kind = KIND_RValue(&value);
     if (kind == VALUE_OBJECT) return JS_IsCallable_Object(value.pObj);
     if (kind == VALUE_UNSET || (kind < 14 && (kPrimitiveKinds >> kind) & 1)) return false;
-    QXError("unhandled type for JS_IsCallable %d", static_cast<int>(kind));
+    Value_Error("unhandled type for JS_IsCallable %d", static_cast<int>(kind));
     return false;
 }
 
@@ -28,9 +28,7 @@ int Call_RValue(QXObjectBase* self, RValue* result, RValue* fn, int argc, RValue
         // byte-code interpreter this runner does not have yet: say so, as a
         // code object's byte code does, rather than report a call that ran
         // nothing as done.
-        Error_Show_Action("Function object without a native body cannot run: this runner has no interpreter yet",
-                          true);
-        Code_Error_Occured = true;
+        g_pfnCodeError("Function object without a native body cannot run: this runner has no interpreter yet", true);
         return 1;
     }
     QXRValue scratch;

@@ -1,6 +1,5 @@
 #include "object/object_base.h"
 
-#include "code/variable_names.h"
 #include "object/function_call.h"
 #include "object/gc_context.h"
 #include "object/property.h"
@@ -233,20 +232,28 @@ RValue* QXObjectBase::SlotValue(int id)
     return InternalGetQXVar(id);
 }
 
+namespace {
+
+int NoPropertySlot(QXObjectBase* /*object*/, const char* /*name*/, bool /*alloc*/) { return -1; }
+
+}  // namespace
+
+int (*g_pfnPropertySlot)(QXObjectBase* object, const char* name, bool alloc) = NoPropertySlot;
+
 RValue* QXObjectBase::FindValue(const char* name)
 {
-    return SlotValue(Code_Variable_Find_Slot_From_Name(this, name));
+    return SlotValue(g_pfnPropertySlot(this, name, false));
 }
 
 RValue* QXObjectBase::FindOrAllocValue(const char* name)
 {
-    return SlotValue(Code_Variable_FindAlloc_Slot_From_Name(this, name));
+    return SlotValue(g_pfnPropertySlot(this, name, true));
 }
 
 RValue* QXObjectBase::AddTarget(const char* name)
 {
     if (!IsExtensible()) return nullptr;
-    return SlotValue(Code_Variable_FindAlloc_Slot_From_Name(this, name));
+    return SlotValue(g_pfnPropertySlot(this, name, true));
 }
 
 void QXObjectBase::Add(const char* name, QXObjectBase* obj, int flags)

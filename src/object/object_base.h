@@ -17,7 +17,7 @@
 // Main thread only.
 #include <cstdint>
 
-#include "code/function_table.h"
+#include "value/function_record.h"
 #include "value/rvalue.h"
 
 template <typename K, typename V, int N>
@@ -171,6 +171,11 @@ public:
 
 // True for a function object.
 bool JS_IsCallable_Object(QXObjectBase* obj);
+
+// The slot of a property name in object, or -1; with alloc a name without
+// one gets one. The code layer's variable tables install their lookup as
+// soon as they are part of the program; until then no name has a slot.
+extern int (*g_pfnPropertySlot)(QXObjectBase* object, const char* name, bool alloc);
 
 // The object that holds the game's global variables (made while the game
 // data loads), and the head of the scope chain, which starts at it.

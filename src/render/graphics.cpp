@@ -133,7 +133,6 @@ void ClearByDrawing(uint32_t colour, float depth, uint32_t flags)
 
 bool g_GraphicsInitialised = false;
 bool g_InterpolatePixels = true;
-bool g_KeepAspectRatio = false;
 bool g_bManualClear = false;
 uint8_t g_Sync = 1;
 
@@ -142,7 +141,6 @@ qxMatrix m_CurrentMatrix[MATRIX_MAX] = {kIdentity, kIdentity, kIdentity, kIdenti
 int g_ViewPortX = -1, g_ViewPortY = -1, g_ViewPortW = -1, g_ViewPortH = -1;
 int old_view_port_x = -1, old_view_port_y = -1, old_view_port_w = -1, old_view_port_h = -1;
 float g_ViewAreaX = -1.0f, g_ViewAreaY = -1.0f, g_ViewAreaW = -1.0f, g_ViewAreaH = -1.0f, g_ViewAreaA = -1.0f;
-bool g_ProjIsOrtho = true;
 float g_ProjNear = 1.0f, g_ProjFar = 32000.0f;
 int region_width = 640, region_height = 480;
 
@@ -163,12 +161,8 @@ char g_GLSLVersionString[64] = "0";
 int MAX_TEXTURE_SIZE = 2048;
 bool g_SupportVBOs = true;
 bool g_SupportNPOT = true;
-bool g_Support24bitDepth = true;
-bool g_SupportPackedDepthStencil = true;
-bool g_SupportSeparate8bitStencil = false;
 bool g_SupportMinMaxLOD = true;
 bool g_SupportLODBias = true;
-bool g_SupportLODBiasExt = false;
 float g_MaxLODBias = 4.0f;
 bool g_SupportAniso = false;
 int g_MaxAniso = 1;
@@ -333,7 +327,6 @@ bool OpenWindow(void* /*window*/, int /*width*/, int /*height*/, uint32_t flags)
     g_CurrActiveTexture = 0;
     GetOpenGLInfo();
     g_InterpolatePixels = (flags & 0x08) != 0;
-    g_KeepAspectRatio = (flags & 0x10) != 0;
     if (g_UsingGL2 == 1) {
         InitShaderManagerResources();
         InitVertexBuilderResources();
@@ -557,11 +550,9 @@ void GR_D3D_Set_View_Area(float x, float y, float w, float h, float angle)
     qxMatrix projection;
     if (GR_3DMode && set_perspective) {
         qxMatrix::LookAtLH(view, {cx, cy, -w}, {cx, cy, 0.0f}, up);
-        g_ProjIsOrtho = false;
         qxMatrix::PerspectiveLH(projection, 1.0f, target * (h / w), 1.0f, 32000.0f);
     } else {
         qxMatrix::LookAtLH(view, {cx, cy, -16000.0f}, {cx, cy, 0.0f}, up);
-        g_ProjIsOrtho = true;
         // Room y grows downwards: the negative height flips it to OpenGL's
         // y-up; a surface target is drawn flipped already, which the sign of
         // g_RenderTargetActive undoes.
@@ -696,15 +687,12 @@ void GetOpenGLInfo()
     if (extensions == nullptr) extensions = "";
     dbg_csol->Output("Extensions:\n%s\n", extensions);
     if (HasExtension(extensions, "GL_OES_depth24")) {
-        g_Support24bitDepth = true;
         dbg_csol->Output("%s", "OpenGL: 24bit depth supported\n");
     }
     if (HasExtension(extensions, "GL_OES_packed_depth_stencil")) {
-        g_SupportPackedDepthStencil = true;
         dbg_csol->Output("%s", "OpenGL: packed 24bit depth/8bit stencil supported\n");
     }
     if (HasExtension(extensions, "GL_OES_stencil8")) {
-        g_SupportSeparate8bitStencil = true;
         dbg_csol->Output("%s", "OpenGL: seperate 8bit stencil supported\n");
     }
     if (CheckGLVersion(1, 4)) g_MaxLODBias = 16.0f;

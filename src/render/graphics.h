@@ -158,10 +158,8 @@ void GetTiming();
 
 // The device is open.
 extern bool g_GraphicsInitialised;
-// Screen-flag settings: bit 3 interpolate pixels (true at start), bit 4 keep
-// the aspect ratio.
+// Screen-flag setting: bit 3 interpolate pixels (true at start).
 extern bool g_InterpolatePixels;
-extern bool g_KeepAspectRatio;
 // Clears draw a covering quad instead of calling glClear (-intel).
 extern bool g_bManualClear;
 // The swap interval the game's settings ask for (1); SetVSync sets it and
@@ -176,7 +174,6 @@ extern int g_ViewPortX, g_ViewPortY, g_ViewPortW, g_ViewPortH;
 extern int old_view_port_x, old_view_port_y, old_view_port_w, old_view_port_h;
 // The view area as last set (-1 before), in room units and degrees.
 extern float g_ViewAreaX, g_ViewAreaY, g_ViewAreaW, g_ViewAreaH, g_ViewAreaA;
-extern bool g_ProjIsOrtho;
 extern float g_ProjNear, g_ProjFar;
 // The drawing size of the window (640 by 480 before the device opens).
 extern int region_width, region_height;
@@ -209,12 +206,8 @@ extern char g_GLSLVersionString[64];
 extern int MAX_TEXTURE_SIZE;  // 2048
 extern bool g_SupportVBOs;
 extern bool g_SupportNPOT;
-extern bool g_Support24bitDepth;
-extern bool g_SupportPackedDepthStencil;
-extern bool g_SupportSeparate8bitStencil;
 extern bool g_SupportMinMaxLOD;
 extern bool g_SupportLODBias;
-extern bool g_SupportLODBiasExt;
 extern float g_MaxLODBias;
 extern bool g_SupportAniso;
 extern int g_MaxAniso;

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "code/error.h"
-#include "code/extension.h"
 #include "data/run_failure.h"
 #include "data/timing.h"
 #include "diag/graphics_perf.h"
@@ -134,7 +133,6 @@ int GetNextCmd(int index, char* text)
 void ProcessCommandLine(char* text)
 {
     DebugMode = false;
-    ExtDisabled = false;
     g_IO_Record = false;
     g_IO_Playback = false;
     g_fVMUse = true;
@@ -173,8 +171,6 @@ void ProcessCommandLine(char* text)
             g_fVMTrace = true;
         } else if (is("-vmtrace")) {
             g_fVMDebug = true;
-        } else if (is("-ext")) {
-            ExtDisabled = true;
         } else if (is("-noerrors")) {
             option_displayerrors = false;
         } else if (is("-oldexec")) {

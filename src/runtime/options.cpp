@@ -13,6 +13,7 @@
 #include "runtime/game_data.h"
 #include "runtime/game_file.h"
 #include "runtime/run_config.h"
+#include "runtime/run_state.h"
 #include "value/console.h"
 #include "value/memory_manager.h"
 #include "value/ref_string.h"

@@ -11,7 +11,6 @@
 #include "code/error.h"
 #include "code/events.h"
 #include "draw/draw_color.h"
-#include "net/debugger_link.h"
 #include "runtime/instance_change.h"
 #include "runtime/object.h"
 #include "value/array_class.h"
@@ -40,6 +39,8 @@ int Cursor_Subimage = 0;
 cARRAY_CLASS<CRoom*> Run_Room_List;
 cARRAY_CLASS_NO_DELETE<CInstance*> persinst;
 int persnumb = 0;
+uint32_t g_InitialDrawColor = 0xFF000000;
+bool g_bWaitForDebuggerConnect = false;
 
 int Run_FirstRoom()
 {

@@ -28,6 +28,14 @@ extern int Transition_Kind;
 extern int Cursor_Sprite;
 extern int Cursor_Subimage;
 
+// The draw colour (alpha in bits 24-31) that StartGame gives the draw state;
+// opaque black unless the options chunk sets one.
+extern uint32_t g_InitialDrawColor;
+
+// The game waits for a debugger before it runs: the first room is not
+// entered and the run starts paused.
+extern bool g_bWaitForDebuggerConnect;
+
 // The live room copies by room index: null for a room that is not live; a
 // persistent room keeps its copy between visits.
 extern cARRAY_CLASS<CRoom*> Run_Room_List;

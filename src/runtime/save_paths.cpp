@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "data/save_area.h"
 #include "platform/os.h"
 #include "runtime/builtins_global_vars.h"
-#include "runtime/file_prefix.h"
 #include "runtime/game_file.h"
 #include "runtime/game_identity.h"
 #include "runtime/game_load.h"
@@ -32,6 +32,11 @@ std::string FilePrefixOf(const char* game)
     if (separator == nullptr) return "/";
     return std::string(game, static_cast<size_t>(separator - game)) + "/";
 }
+
+// The lower floors (memory streams, image writing) map names through these
+// folders; they are installed as the program starts, before any file is
+// read or written.
+[[maybe_unused]] const bool s_saveAreaInstalled = (SetSaveAreaLookups(sysGetFilePrePend, sysGetSavePrePend), true);
 
 }  // namespace
 
@@ -81,7 +86,7 @@ void GetFullPathName(const char* name, char* out, int size)
         path = name;
     } else {
         const char* base = g_pWorkingDirectory != nullptr && g_pWorkingDirectory[0] != '\0' ? g_pWorkingDirectory
-                                                                                          : GetFilePrePend();
+                                                                                          : sysGetFilePrePend();
         path = (fs::path(base) / name).string();
     }
     if (!path.empty() && path[0] == '~' && (path.size() == 1 || path[1] == '/'))

@@ -14,7 +14,6 @@
 #include "render/gl_api.h"
 #include "render/graphics.h"
 #include "render/graphics_window.h"
-#include "runtime/file_prefix.h"
 #include "runtime/game_load.h"
 #include "runtime/main_loop.h"
 #include "runtime/run_config.h"
@@ -219,7 +218,7 @@ void Mac_RunnerAppDelegate::performGameStep()
             enterState(kEngineDone);
             break;
         case kEngineExpand: {
-            const std::string target = std::string(GetSavePrePend()) + "game";
+            const std::string target = std::string(sysGetSavePrePend()) + "game";
             const std::string package =
                 g_pGameName != nullptr ? std::string(g_pGameName) : target + "/GameAssetsMac.zip";
             const std::string assets = target + "/assets";

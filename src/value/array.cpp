@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <new>
 
-#include "code/error.h"
 #include "value/memory_manager.h"
 #include "value/rvalue.h"
+#include "value/value_error.h"
 
 bool g_fIndexOutOfRange = false;
 int g_nIndexOutOfRange1 = 0;
@@ -164,7 +164,7 @@ void ARRAY_Release(RValue* value)
 bool GET_RValue(RValue* result, RValue* src, int index)
 {
     if (KIND_RValue(src) != VALUE_ARRAY) {
-        if (index != ARRAY_INDEX_NO_INDEX) QXError("trying to index a variable which is not an array");
+        if (index != ARRAY_INDEX_NO_INDEX) Value_Error("trying to index a variable which is not an array");
         ASSIGN_RValue(result, src);
         return true;
     }
@@ -266,7 +266,7 @@ RValue* ARRAY_RVAL_RValue(const RValue* value, int index)
 {
     uint32_t kind = KIND_RValue(value);
     if (kind == VALUE_UNSET) {
-        QXError("ARRAY argument is unset");
+        Value_Error("ARRAY argument is unset");
         return nullptr;
     }
     if (kind != VALUE_ARRAY || value->pRefArray == nullptr) return nullptr;

@@ -8,15 +8,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "code/error.h"
-#include "code/function_table.h"
-#include "value/crc.h"
 #include "object/function_call.h"
 #include "object/object_base.h"
 #include "object/property.h"
 #include "object/type_conversion.h"
+#include "value/crc.h"
+#include "value/function_record.h"
 #include "value/memory_manager.h"
 #include "value/rvalue.h"
+#include "value/value_error.h"
 
 int64_t g_countSTRING_RValue = 0;
 int g_countInOutSTRING_RValue = 0;
@@ -254,7 +254,7 @@ double QXGetReal(const RValue* args, int i)
         case VALUE_OBJECT:
             return ArgumentToNumber(arg);
         default:
-            QXError("%s argument %d incorrect type (%s) expecting a Number (QXGR)", FunctionName(), i + 1,
+            Value_Error("%s argument %d incorrect type (%s) expecting a Number (QXGR)", FunctionName(), i + 1,
                     KindName(arg));
             return 0.0;
     }
@@ -291,7 +291,7 @@ int32_t QXGetInt32(const RValue* args, int i)
     bool ok;
     int32_t n = GetInt32Bits(&args[i], &ok);
     if (!ok)
-        QXError("%s argument %d incorrect type (%s) expecting a Number (QXGI32)", FunctionName(), i + 1,
+        Value_Error("%s argument %d incorrect type (%s) expecting a Number (QXGI32)", FunctionName(), i + 1,
                 KindName(&args[i]));
     return n;
 }
@@ -301,7 +301,7 @@ uint32_t QXGetUint32(const RValue* args, int i)
     bool ok;
     int32_t n = GetInt32Bits(&args[i], &ok);
     if (!ok)
-        QXError("%s argument %d incorrect type (%s) expecting a Number (QXGU32)", FunctionName(), i + 1,
+        Value_Error("%s argument %d incorrect type (%s) expecting a Number (QXGU32)", FunctionName(), i + 1,
                 KindName(&args[i]));
     return static_cast<uint32_t>(n);
 }
@@ -321,7 +321,7 @@ int64_t QXGetInt64(const RValue* args, int i)
         case VALUE_OBJECT:
             return TruncToInt64(ArgumentToNumber(arg));
         default:
-            QXError("%s argument %d incorrect type (%s) expecting a Number", FunctionName(), i + 1, KindName(arg));
+            Value_Error("%s argument %d incorrect type (%s) expecting a Number", FunctionName(), i + 1, KindName(arg));
             return 0;
     }
 }
@@ -338,7 +338,7 @@ float QXGetFloat(const RValue* args, int i)
         case VALUE_INT64:
             return static_cast<float>(arg->v64);
         default:
-            QXError("%s argument %d incorrect type (%s) expecting a Number (QXGF)", FunctionName(), i + 1,
+            Value_Error("%s argument %d incorrect type (%s) expecting a Number (QXGF)", FunctionName(), i + 1,
                     KindName(arg));
             return 0.0f;
     }
@@ -357,7 +357,7 @@ bool QXGetBool(const RValue* args, int i)
         case VALUE_INT64:
             return arg->v64 > 0;
         default:
-            QXError("%s argument %d incorrect type (%s) expecting a Number (QXGB)", FunctionName(), i + 1,
+            Value_Error("%s argument %d incorrect type (%s) expecting a Number (QXGB)", FunctionName(), i + 1,
                     KindName(arg));
             return false;
     }
@@ -376,7 +376,7 @@ int32_t QXGetPtrOrInt(const RValue* args, int i)
         case VALUE_INT64:
             return Low32(arg->v64);
         default:
-            QXError("%s argument %d incorrect type (%s) expecting a Number or Pointer", FunctionName(), i + 1,
+            Value_Error("%s argument %d incorrect type (%s) expecting a Number or Pointer", FunctionName(), i + 1,
                     KindName(arg));
             return -1;
     }
@@ -386,7 +386,7 @@ void* QXGetPtr(const RValue* args, int i)
 {
     const RValue* arg = &args[i];
     if (KIND_RValue(arg) == VALUE_PTR) return arg->ptr;
-    QXError("%s argument %d incorrect type (%s) expecting a Pointer", FunctionName(), i + 1, KindName(arg));
+    Value_Error("%s argument %d incorrect type (%s) expecting a Pointer", FunctionName(), i + 1, KindName(arg));
     return nullptr;
 }
 
@@ -408,7 +408,7 @@ const char* QXGetString(const RValue* args, int i)
             return s_convertedTexts.Keep(buffer);
         }
         default:
-            QXError("%s argument %d incorrect type (%s) expecting a String (QXGS)", FunctionName(), i + 1,
+            Value_Error("%s argument %d incorrect type (%s) expecting a String (QXGS)", FunctionName(), i + 1,
                     KindName(arg));
             return nullptr;
     }
@@ -440,10 +440,10 @@ double REAL_RValue_Ex(const RValue* value)
         case VALUE_INT64:
             return static_cast<double>(value->v64);
         case VALUE_UNSET:
-            QXError("REAL argument is unset");
+            Value_Error("REAL argument is unset");
             return 0.0;
         default:
-            QXError("REAL argument incorrect type %d", static_cast<int>(KIND_RValue(value)));
+            Value_Error("REAL argument incorrect type %d", static_cast<int>(KIND_RValue(value)));
             return 0.0;
     }
 }
@@ -471,10 +471,10 @@ int32_t INT32_RValue(const RValue* value)
         case VALUE_INT64:
             return Low32(value->v64);
         case VALUE_UNSET:
-            QXError("I32 argument is unset");
+            Value_Error("I32 argument is unset");
             return 0;
         default:
-            QXError("I32 argument incorrect type %d", static_cast<int>(KIND_RValue(value)));
+            Value_Error("I32 argument incorrect type %d", static_cast<int>(KIND_RValue(value)));
             return 0;
     }
 }
@@ -502,10 +502,10 @@ int64_t INT64_RValue(const RValue* value)
         case VALUE_INT64:
             return value->v64;
         case VALUE_UNSET:
-            QXError("I64 argument is unset");
+            Value_Error("I64 argument is unset");
             return 0;
         default:
-            QXError("I64 argument incorrect type %d", static_cast<int>(KIND_RValue(value)));
+            Value_Error("I64 argument incorrect type %d", static_cast<int>(KIND_RValue(value)));
             return 0;
     }
 }
@@ -537,10 +537,10 @@ void* PTR_RValue(const RValue* value)
         case VALUE_INT64:
             return reinterpret_cast<void*>(static_cast<intptr_t>(value->v64));
         case VALUE_UNSET:
-            QXError("PTR argument is unset");
+            Value_Error("PTR argument is unset");
             return nullptr;
         default:
-            QXError("PTR argument incorrect type %d", static_cast<int>(KIND_RValue(value)));
+            Value_Error("PTR argument incorrect type %d", static_cast<int>(KIND_RValue(value)));
             return nullptr;
     }
 }
@@ -572,7 +572,7 @@ int32_t HASH_RValue(const RValue* value)
         case VALUE_INT64:
             return Low32(value->v64);
         case VALUE_UNSET:
-            QXError("HASH argument is unset");
+            Value_Error("HASH argument is unset");
             return Low32(value->v64);
         default:
             return Low32(value->v64);
@@ -627,7 +627,7 @@ void STRING_RValue(char** cursor, char** buffer, int* capacity, const RValue* va
             Append(cursor, buffer, capacity, value->val != 0.0 ? "1" : "0");
             break;
         case VALUE_UNSET:
-            QXError("STRING argument is unset");
+            Value_Error("STRING argument is unset");
             break;
         default:
             break;  // vec3, vec4, vec44, accessor, null, iterator: no text

@@ -2,9 +2,9 @@
 // Argument getters and value converters.
 //
 // The getters (QXGet*) read args[i] of a built-in, accept only the kinds that
-// make sense for the target type and report any other kind through QXError,
+// make sense for the target type and report any other kind through Value_Error,
 // naming the running built-in, the argument's position and its kind; when
-// QXError returns they give a fixed result. The converters (*_RValue) take
+// the report returns they give a fixed result. The converters (*_RValue) take
 // one value and convert liberally: strings are parsed, an array stands for
 // its element [0][0] (which reading creates when missing, separating a
 // shared array first, as a write would).

@@ -1,7 +1,7 @@
 #include "value/rvalue.h"
 
-#include "code/variable_table.h"
 #include "object/object_base.h"
+#include "value/variable_count.h"
 
 const char* KindName(const RValue* v)
 {

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "code/error.h"
 #include "value/array.h"
 #include "value/conversion.h"
 #include "value/ref_string.h"
+#include "value/value_error.h"
 
 double g_ZVLMathEpsilon = 1e-10;
 
@@ -73,7 +73,7 @@ void DivisionByZeroError(const QXRValue* left, const QXRValue* right)
     QXStrBuilder rightText;
     const char* l = TextOf(leftText, left);
     const char* r = TextOf(rightText, right);
-    QXError("integer division by zero for %s lhs=%s (type=%d), rhs=%s (type=%d)", "/=", l,
+    Value_Error("integer division by zero for %s lhs=%s (type=%d), rhs=%s (type=%d)", "/=", l,
             static_cast<int>(KIND_RValue(left)), r, static_cast<int>(KIND_RValue(right)));
 }
 
@@ -104,7 +104,7 @@ void QXOpError(const char* op, const QXRValue* left, const QXRValue* right)
     QXStrBuilder rightText;
     const char* l = TextOf(leftText, left);
     const char* r = TextOf(rightText, right);
-    QXError("invalid type for %s lhs=%s (type=%d), rhs=%s (type=%d)", op, l, static_cast<int>(KIND_RValue(left)),
+    Value_Error("invalid type for %s lhs=%s (type=%d), rhs=%s (type=%d)", op, l, static_cast<int>(KIND_RValue(left)),
             r, static_cast<int>(KIND_RValue(right)));
 }
 
@@ -266,7 +266,7 @@ QXRValue& QXRValue::operator+=(double x)
             v64 = Add64(v64, TruncToInt64(x));
             break;
         case VALUE_STRING:
-            QXError("%s", "unable to add a number to string");
+            Value_Error("%s", "unable to add a number to string");
             break;
         default:
             break;
@@ -288,7 +288,7 @@ QXRValue& QXRValue::operator+=(int a)
             v64 = Add64(v64, a);
             break;
         case VALUE_STRING:
-            QXError("%s", "unable to add a number to string");
+            Value_Error("%s", "unable to add a number to string");
             break;
         default:
             break;
@@ -353,7 +353,7 @@ QXRValue QXRValue::operator--(int)
 QXRValue* QXRValue::operator[](int index)
 {
     if (KIND_RValue(this) != VALUE_ARRAY || pRefArray == nullptr) {
-        QXError("%s", "trying to index variable that is not an array");
+        Value_Error("%s", "trying to index variable that is not an array");
         return this;
     }
     std::ldiv_t split = std::ldiv(index, ARRAY_ROW_STRIDE);
@@ -362,12 +362,12 @@ QXRValue* QXRValue::operator[](int index)
     RefDynamicArrayOfRValue* array = pRefArray;
     array->SetOwnerIfNone(this);
     if (row < 0 || row >= array->rowCount) {
-        QXError("first index out of bounds request %d maximum size is %d", row, array->rowCount);
+        Value_Error("first index out of bounds request %d maximum size is %d", row, array->rowCount);
         return NoElement();
     }
     const ArrayRow& cells = array->rows[row];
     if (column < 0 || column >= cells.length) {
-        QXError("second index out of bounds request %d,%d maximum size is %d", row, column, cells.length);
+        Value_Error("second index out of bounds request %d,%d maximum size is %d", row, column, cells.length);
         return NoElement();
     }
     // Only read through, so no copy on write is made.

@@ -15,7 +15,7 @@
 extern double g_ZVLMathEpsilon;
 
 // Reports "invalid type for <op> lhs=<text> (type=<kind>), rhs=..." through
-// QXError, with the text and kind (low 24 bits) of each operand.
+// Value_Error, with the text and kind (low 24 bits) of each operand.
 void QXOpError(const char* op, const QXRValue* left, const QXRValue* right);
 
 // Each makes a new value and leaves its operands unchanged.

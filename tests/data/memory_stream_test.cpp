@@ -17,8 +17,8 @@
 
 #include "scoped_env.h"
 #include "data/memory_stream.h"
+#include "data/save_area.h"
 #include "recording_console.h"
-#include "runtime/file_prefix.h"
 #include "runtime/game_load.h"
 #include "runtime/save_paths.h"
 #include "value/memory_manager.h"
@@ -498,6 +498,24 @@ TEST_F(StreamFiles, LoadFromFileTriesTheSaveAreaThenTheBundle)
         EXPECT_EQ(s.GetMemory(), nullptr);
     }
     EXPECT_FALSE(s.LoadFromFile((m_dir / "outside.dat").c_str()));
+}
+
+// A program that never installs the runtime's folders has neither a save
+// area nor a bundle: names map nowhere and nothing is read.
+TEST_F(StreamFiles, WithoutInstalledFoldersNothingIsRead)
+{
+    Put(m_dir / "bundle" / "both.dat", "from bundle");
+    Put(fs::path(GetSavePrePend()) / "both.dat", "from save area");
+    struct Restore {
+        ~Restore() { SetSaveAreaLookups(sysGetFilePrePend, sysGetSavePrePend); }
+    } restore;
+    SetSaveAreaLookups(nullptr, nullptr);
+    EXPECT_EQ(GetFilePrePend(), nullptr);
+    EXPECT_EQ(GetSavePrePend(), nullptr);
+    CStream s;
+    EXPECT_FALSE(s.LoadFromFile("both.dat"));
+    EXPECT_FALSE(s.LoadFromFile((m_dir / "bundle" / "both.dat").c_str()));
+    EXPECT_EQ(s.GetSize(), 0);
 }
 
 TEST_F(StreamFiles, SaveToFileWritesTheBytesBeforeThePosition)

@@ -41,7 +41,6 @@ TEST_F(CommandLineTest, EveryOptionSetsItsGlobals)
         {"-debug", [] { return DebugMode && GraphicsPerf::ms_DisplayFlags == 2 && CPhysicsWorld::ms_debugMode; }},
         {"-trace", [] { return g_fVMTrace; }},
         {"-vmtrace", [] { return g_fVMDebug; }},
-        {"-ext", [] { return ExtDisabled; }},
         {"-noerrors", [] { return !option_displayerrors; }},
         {"-oldexec", [] { return !g_fVMUse; }},
         {"-noaudio", [] { return g_fNoAudio; }},
@@ -88,7 +87,6 @@ TEST_F(CommandLineTest, ResetsItsFlagsOnEveryParseAndOnANullText)
     Parse("-debug -ext -record r -playback p -oldexec -noaudio -inawindow -audiodebug");
     ProcessCommandLine(nullptr);
     EXPECT_FALSE(DebugMode);
-    EXPECT_FALSE(ExtDisabled);
     EXPECT_FALSE(g_IO_Record);
     EXPECT_FALSE(g_IO_Playback);
     EXPECT_TRUE(g_fVMUse);

@@ -35,28 +35,13 @@ void LogCreate(CInstance* self, CInstance*)
     s_created.push_back(self->i_id);
 }
 
-class InstanceIdMap : public startup_test::StartupFixture {
+class InstanceIdMap : public startup_test::HarnessFixture {
 protected:
     void SetUp() override
     {
-        StartupFixture::SetUp();
+        HarnessFixture::SetUp();
         s_created.clear();
     }
-    void TearDown() override
-    {
-        m_game.Stop();
-        StartupFixture::TearDown();
-    }
-
-    // Leaves the current room for room `room` at the end of the next frame.
-    void GoTo(int room)
-    {
-        New_Room = room;
-        m_game.RunFrames(1);
-        ASSERT_EQ(Current_Room, room);
-    }
-
-    harness::HeadlessGame m_game;
 };
 
 TEST_F(InstanceIdMap, AnAssignedRoomMakesItsInstancesOnlyWhenEntered)

@@ -20,6 +20,7 @@
 #include "runtime/game_file.h"
 #include "runtime/options.h"
 #include "runtime/run_config.h"
+#include "runtime/run_state.h"
 #include "value/rvalue.h"
 
 #include "game_bytes.h"

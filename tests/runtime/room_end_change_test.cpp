@@ -69,24 +69,7 @@ bool Lists(int object, const CInstance* instance)
     return false;
 }
 
-class RoomEndChange : public startup_test::StartupFixture {
-protected:
-    void TearDown() override
-    {
-        m_game.Stop();
-        StartupFixture::TearDown();
-    }
-
-    // Leaves the current room for room `room` at the end of the next frame.
-    void GoTo(int room)
-    {
-        New_Room = room;
-        m_game.RunFrames(1);
-        ASSERT_EQ(Current_Room, room);
-    }
-
-    harness::HeadlessGame m_game;
-};
+class RoomEndChange : public startup_test::HarnessFixture {};
 
 TEST_F(RoomEndChange, APersistentRoomIsKeptWithItsRoomEndChangesApplied)
 {

@@ -25,6 +25,7 @@
 #include "value/console_output.h"
 #include "value/console.h"
 #include "value/memory_manager.h"
+#include "headless_harness.h"
 #include "recording_console.h"
 
 namespace startup_test {
@@ -42,7 +43,6 @@ inline void ResetRunConfig()
     g_fVMUse = true;
     g_fVMTrace = false;
     g_fVMDebug = false;
-    ExtDisabled = false;
     option_displayerrors = true;
     g_fNoAudio = false;
     g_fInAWindow = false;
@@ -127,6 +127,27 @@ private:
     test_support::ConsoleRoute m_initRoute{init_csol, m_init};
     test_support::ConsoleRoute m_dbgRoute{dbg_csol, m_dbg};
     test_support::ConsoleRoute m_relRoute{rel_csol, m_rel};
+};
+
+// A game run through the headless harness, stopped after each test, with
+// a step that moves it to another room.
+class HarnessFixture : public StartupFixture {
+protected:
+    void TearDown() override
+    {
+        m_game.Stop();
+        StartupFixture::TearDown();
+    }
+
+    // Leaves the current room for room `room` at the end of the next frame.
+    void GoTo(int room)
+    {
+        New_Room = room;
+        m_game.RunFrames(1);
+        ASSERT_EQ(Current_Room, room);
+    }
+
+    harness::HeadlessGame m_game;
 };
 
 }  // namespace startup_test

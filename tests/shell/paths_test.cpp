@@ -5,9 +5,9 @@
 
 #include <sys/stat.h>
 
+#include "data/save_area.h"
 #include "data/zip_unzip.h"
 #include "runtime/builtins_global_vars.h"
-#include "runtime/file_prefix.h"
 #include "runtime/game_identity.h"
 #include "runtime/game_load.h"
 #include "runtime/save_paths.h"

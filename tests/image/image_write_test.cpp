@@ -20,7 +20,8 @@
 
 #include "scoped_env.h"
 #include "recording_console.h"
-#include "render/image_write.h"
+#include "data/save_area.h"
+#include "image/image_write.h"
 #include "runtime/save_paths.h"
 #include "value/memory_manager.h"
 
@@ -174,6 +175,21 @@ TEST_F(ImageWrite, NamesOutsideTheSaveAreaAreRefused)
     // A ".." inside a longer name is an ordinary name.
     EXPECT_TRUE(WritePNG32("a..b.png", pixels.data(), 2, 2));
     EXPECT_TRUE(fs::exists(m_saveArea / "a..b.png"));
+}
+
+// With no save area installed (a program that never starts the runtime) a
+// PNG has nowhere to go: refused, with its line, and nothing written.
+TEST_F(ImageWrite, PngWithoutSaveAreaIsRefused)
+{
+    const std::vector<uint8_t> pixels = Pattern(2, 2);
+    struct Restore {
+        ~Restore() { SetSaveAreaLookups(sysGetFilePrePend, sysGetSavePrePend); }
+    } restore;
+    SetSaveAreaLookups(nullptr, nullptr);
+    EXPECT_FALSE(WritePNG32("shot.png", pixels.data(), 2, 2));
+    EXPECT_TRUE(m_console.Contains("\"shot.png\" is not a file name in the save area")) << m_console.Text();
+    EXPECT_FALSE(fs::exists(m_saveArea / "shot.png"));
+    EXPECT_FALSE(fs::exists("shot.png"));
 }
 
 TEST_F(ImageWrite, PngFailureReportsAndLeavesTheOldFile)

@@ -1,4 +1,4 @@
-#include "render/image_write.h"
+#include "image/image_write.h"
 
 #include <png.h>
 
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "data/file_support.h"
-#include "runtime/save_paths.h"
+#include "data/save_area.h"
 #include "value/console.h"
 #include "value/memory_manager.h"
 
@@ -36,8 +36,9 @@ struct OutputFile {
 // leave it or the path is too long.
 bool GetSaveFileName(const char* name, std::string& out)
 {
-    if (name == nullptr || !NameStaysInside(name)) return false;
-    out = std::string(sysGetSavePrePend()) + name;
+    const char* saveArea = GetSavePrePend();
+    if (saveArea == nullptr || name == nullptr || !NameStaysInside(name)) return false;
+    out = std::string(saveArea) + name;
     return out.size() < kSavePathBuffer;
 }
 

@@ -5,7 +5,7 @@
 
 // Writes width x height pixels of 4 bytes (red, green, blue, alpha; rows top
 // first, width * 4 bytes apart) as an 8-bit RGBA PNG file. The name is a
-// path inside the save area (sysGetSavePrePend); the folders on the way are
+// path inside the save area (GetSavePrePend); the folders on the way are
 // created. True when the whole file was written. A name that is empty,
 // absolute or has a ".." component would leave the save area and is
 // refused (false). Each libpng failure writes its line on dbg_csol and
