@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "scoped_env.h"
+#include "scoped_save_area.h"
 #include "code/function_table.h"
 #include "draw/builtins_graphics.h"
 #include "draw/draw_color.h"
@@ -307,23 +307,6 @@ TEST_F(DrawColourOnDevice, AlphaTestDropsPixelsAtOrBelowTheReference)
 // A fresh data home, so the save area lies inside it.
 class ScreenSave : public DrawColourOnDevice {
 protected:
-    void SetUp() override
-    {
-        DrawColourOnDevice::SetUp();
-        m_dir = fs::temp_directory_path() / ("screen_save_" + std::to_string(std::random_device{}()));
-        fs::create_directories(m_dir);
-        m_xdg.emplace("XDG_DATA_HOME", m_dir.string());
-        g_InitFilePathBuffer = false;
-        m_saveArea = sysGetSavePrePend();
-    }
-    void TearDown() override
-    {
-        m_xdg.reset();
-        g_InitFilePathBuffer = false;
-        fs::remove_all(m_dir);
-        DrawColourOnDevice::TearDown();
-    }
-
     // The RGBA pixels of a PNG file of the save area, rows top first.
     std::vector<uint8_t> ReadPNG(const char* name, int* w, int* h)
     {
@@ -338,9 +321,8 @@ protected:
         return pixels;
     }
 
-    fs::path m_dir;
-    fs::path m_saveArea;
-    std::optional<test_support::ScopedEnv> m_xdg;
+    test_support::ScopedSaveArea m_area{"screen_save"};
+    const fs::path& m_saveArea = m_area.SaveArea();
 };
 
 TEST_F(ScreenSave, SavesTheWholeRegionOpaque)

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "scoped_env.h"
+#include "scoped_save_area.h"
 #include "recording_console.h"
 #include "data/save_area.h"
 #include "image/image_write.h"
@@ -33,27 +33,9 @@ namespace fs = std::filesystem;
 // old environment comes back afterwards.
 class ImageWrite : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_dir = fs::temp_directory_path() / (std::string("image_write_") + info->name() + "_" +
-                                             std::to_string(std::random_device{}()));
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir / "data");
-        m_xdg.emplace("XDG_DATA_HOME", (m_dir / "data").string());
-        g_InitFilePathBuffer = false;
-        m_saveArea = sysGetSavePrePend();
-    }
-    void TearDown() override
-    {
-        m_xdg.reset();
-        g_InitFilePathBuffer = false;
-        fs::remove_all(m_dir);
-    }
-
-    fs::path m_dir;
-    fs::path m_saveArea;
-    std::optional<test_support::ScopedEnv> m_xdg;
+    test_support::ScopedSaveArea m_area{"image_write"};
+    const fs::path& m_dir = m_area.Folder();
+    const fs::path& m_saveArea = m_area.SaveArea();
     test_support::RecordingConsole m_console;
     test_support::ConsoleRoute m_route{dbg_csol, m_console};
 };
