@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "code/error.h"
+#include "value/console.h"
 #include "value/ref_string.h"
 
 void Builtin_SetString(RValue* result, const char* text)
@@ -16,4 +17,10 @@ bool Builtin_NotAvailable(const char* name)
     std::snprintf(message, sizeof message, "%s: not available yet", name != nullptr ? name : "");
     Error_Show_Action(message, false);
     return false;
+}
+
+void Builtin_FunctionNotAvailable(RValue& result, const char* name)
+{
+    dbg_csol->Output("%s: %s\n", name != nullptr ? name : "", "not available yet");
+    Builtin_SetReal(&result, -1.0);
 }

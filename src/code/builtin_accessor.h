@@ -65,3 +65,11 @@ bool Builtin_NotAvailable(const char* name);
 // Defines a getter or setter that only reports Builtin_NotAvailable.
 #define BUILTIN_NOT_AVAILABLE(accessor, name) \
     bool accessor(CInstance*, int, RValue*) { return Builtin_NotAvailable(name); }
+
+// The body of a built-in function whose subsystem is not built yet: one debug
+// console line naming it, and -1 as the result.
+void Builtin_FunctionNotAvailable(RValue& result, const char* name);
+
+// Defines an F_ body that only answers Builtin_FunctionNotAvailable.
+#define FUNCTION_NOT_AVAILABLE(body, name) \
+    void body(RValue& result, CInstance*, CInstance*, int, RValue*) { Builtin_FunctionNotAvailable(result, name); }
