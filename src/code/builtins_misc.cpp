@@ -8,6 +8,7 @@
 #include "code/function_table.h"
 #include "runtime/builtins_game_speed.h"
 #include "runtime/object.h"
+#include "value/builtins_date.h"
 #include "value/conversion.h"
 #include "value/rvalue.h"
 
@@ -41,7 +42,8 @@ void InitMiscFunctions()
     Function_Add("event_perform", F_EventPerform, 2, false);
     Function_Add("event_user", F_EventUser, 1, false);
     Function_Add("event_perform_object", F_EventPerformObject, 3, false);
-    // The external-library, window, debug, program, alarm, variable,
-    // clipboard and date groups come here, in that order.
+    // The external-library, window, debug, program, alarm, variable and
+    // clipboard groups come here, in that order.
+    InitDateFunctions();
     InitGameSpeedFunctions();
 }

@@ -4,6 +4,7 @@
 #include "draw/builtins_graphics.h"
 #include "render/builtins_shader.h"
 #include "room/builtins_room.h"
+#include "value/builtins_math.h"
 #include "value/console.h"
 
 // Each area writes its name and then runs its registration routines. An
@@ -15,7 +16,8 @@ void InitZVLFunctions()
     init_csol->Output("%s", "HighScore..");  // HighScore_InitLoad
     init_csol->Output("%s", "Game..");       // InitGameFunctions
     InitRoomGameFunctions();
-    init_csol->Output("%s", "Math..");       // InitMathFunctions
+    init_csol->Output("%s", "Math..");
+    InitMathFunctions();
     init_csol->Output("%s", "Graphic..");
     InitGraphicFunctions();
     init_csol->Output("%s", "Action..");     // InitActionFunctions

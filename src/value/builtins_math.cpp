@@ -1,0 +1,9 @@
+#include "value/builtins_math.h"
+
+void InitMathFunctions()
+{
+    InitTypeArrayFunctions();
+    InitRandomMathFunctions();
+    InitStringFunctions();
+    InitGeometryFunctions();
+}

@@ -1,0 +1,6 @@
+// The string built-ins, and their block of the math area's registration.
+#include "value/builtins_math.h"
+
+void InitStringFunctions()
+{
+}

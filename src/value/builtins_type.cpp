@@ -1,0 +1,6 @@
+// The type tests, typeof and the array built-ins, and their block of the math area's registration.
+#include "value/builtins_math.h"
+
+void InitTypeArrayFunctions()
+{
+}
