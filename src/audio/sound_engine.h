@@ -1,6 +1,7 @@
 #pragma once
-// The sound engine as start-up, the frame loop and shutdown see it. No
-// output device is opened yet, so the engine has nothing to mix or play.
+// The sound engine as start-up, the frame loop and shutdown see it. Until
+// the engine's mixer is built, audio/null_audio.cpp provides it: no output
+// device is opened and nothing is mixed or played.
 
 // Start-up and shutdown of the sound modules.
 void INITIALIZE_Sound_DirectX();
@@ -10,6 +11,5 @@ void Sound_Tick();
 // At the end of a run: stops the engine.
 void SND_End();
 
-// Prepares the sound engine's audio groups and assets after the sounds;
-// none are loaded yet.
+// Prepares the sound engine's audio groups and assets after the sounds.
 void Audio_Prepare();

@@ -1,17 +1,8 @@
 #include "object/gc_context.h"
 
-#include <cstdlib>
-
 #include "object/object_base.h"
-#include "value/console.h"
 #include "value/hash_map.h"
 #include "value/memory_manager.h"
-
-bool g_fJSGarbageCollection = false;
-
-QXObjectBase** g_ContextStack = nullptr;
-int32_t g_ContextStackTop = 0;
-int32_t g_ContextStackMax = 0;
 
 uint64_t g_nPotentialRootCalls = 0;
 
@@ -38,37 +29,6 @@ struct ObjectRuntimeOwner {
 ObjectRuntimeOwner s_objectRuntimeOwner;
 
 }  // namespace
-
-// ---------------------------------------------------------------------------
-// Context stack
-
-void PushContextStack(QXObjectBase* obj)
-{
-    if (!g_fJSGarbageCollection) return;
-    if (g_ContextStackTop == g_ContextStackMax) {
-        int32_t grown = g_ContextStackMax == 0 ? 1 : g_ContextStackMax * 2;
-        auto* block = static_cast<QXObjectBase**>(MemoryManager::ReAlloc(
-            g_ContextStack, sizeof(QXObjectBase*) * static_cast<size_t>(grown), __FILE__, __LINE__, false));
-        if (block == nullptr) {
-            // A push that cannot be kept would unbalance every later pop.
-            rel_csol->Output("%s", "Out of memory growing the object context stack\n");
-            std::abort();
-        }
-        g_ContextStack = block;
-        g_ContextStackMax = grown;
-    }
-    g_ContextStack[g_ContextStackTop++] = obj;
-}
-
-void PopContextStack()
-{
-    if (g_ContextStackTop > 0) --g_ContextStackTop;
-}
-
-QXObjectBase* GetContextStackTop()
-{
-    return g_ContextStackTop < 1 ? nullptr : g_ContextStack[g_ContextStackTop - 1];
-}
 
 // ---------------------------------------------------------------------------
 // Generations
@@ -142,9 +102,6 @@ void DeterminePotentialRoot(QXObjectBase* container, QXObjectBase* stored)
 
 void FINALIZE_GCContext()
 {
-    if (g_ContextStack != nullptr) MemoryManager::Free(g_ContextStack);
-    g_ContextStack = nullptr;
-    g_ContextStackTop = 0;
-    g_ContextStackMax = 0;
+    FINALIZE_ContextStack();
     for (CGCGeneration& gen : g_GCGens) gen.ResetRoots();
 }

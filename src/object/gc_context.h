@@ -11,36 +11,21 @@
 //
 // Calling order: code that stores values into an object pushes the object,
 // does the copies and pops it; the copy of an object value (COPY_RValue)
-// calls DeterminePotentialRoot(GetContextStackTop(), stored). Code that knows
+// calls DeterminePotentialRoot(GetContextStackTop(), stored) while the
+// collector is on (off, the barrier records nothing). Code that knows
 // its container calls DeterminePotentialRoot(container, stored) directly.
 //
-// Everything here is used by the main thread only. This header is included
-// by every user of values: keep it light.
+// The collector's switch and the context stack live in the value core,
+// which reads them on every object copy (value/object_hooks.h); the
+// barrier reaches the copy through a hook installed by object/value_hooks.cpp.
+// Everything here is used by the main thread only.
 #include <cstdint>
+
+#include "value/object_hooks.h"  // the collector's switch and the context stack
 
 class QXObjectBase;
 template <typename K, typename V, int N>
 class CHashMap;
-
-// Turns the collector, and the object runtime around it, on. Set from the
-// game data file's header while it loads.
-extern bool g_fJSGarbageCollection;
-
-// ---------------------------------------------------------------------------
-// Context stack
-
-extern QXObjectBase** g_ContextStack;  // memory-manager block, grown on demand
-extern int32_t g_ContextStackTop;      // entries in use
-extern int32_t g_ContextStackMax;      // entries the block holds
-
-// Pushes obj as the object value copies write into. Nothing when the
-// collector is off. The block doubles when full (1 entry the first time).
-void PushContextStack(QXObjectBase* obj);
-// Pops one entry; nothing when the stack is empty. Works with the collector
-// off too, so a push made before it was turned off is still matched.
-void PopContextStack();
-// The object value copies currently write into, or null.
-QXObjectBase* GetContextStackTop();
 
 // ---------------------------------------------------------------------------
 // Generations

@@ -7,6 +7,7 @@
 #include "object/value_pool.h"
 #include "value/hash_map.h"
 #include "value/memory_manager.h"
+#include "value/variable_count.h"
 
 uint32_t QXObjectBase::ms_currentCounter = 0;
 QXObjectBase* QXObjectBase::ms_pFreeList = nullptr;
@@ -377,6 +378,23 @@ CScriptRef::~CScriptRef()
 bool JS_IsCallable_Object(QXObjectBase* obj)
 {
     return obj != nullptr && obj->m_kind == OBJECT_KIND_FUNCTION;
+}
+
+QXObjectBase* QXSetInstance(RValue* value)
+{
+    QXObjectBase* obj = QXObjectBase::Alloc(static_cast<unsigned>(g_nInstanceVariables), VALUE_UNSET, false);
+    value->pObj = obj;
+    value->kind = VALUE_OBJECT;
+    return obj;
+}
+
+QXObjectBase* QXSetScriptRef(RValue* value)
+{
+    // Owned by the object list (the collector, once it exists).
+    QXObjectBase* obj = new CScriptRef(g_nInstanceVariables, VALUE_UNSET);
+    value->pObj = obj;
+    value->kind = VALUE_OBJECT;
+    return obj;
 }
 
 // ---------------------------------------------------------------------------

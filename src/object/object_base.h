@@ -172,6 +172,12 @@ public:
 // True for a function object.
 bool JS_IsCallable_Object(QXObjectBase* obj);
 
+// Makes a fresh value (its old payload is not released and its flags are
+// left alone) an object value holding a new plain object, or a new function
+// object, with the instance-variable slot count and the unset default kind.
+QXObjectBase* QXSetInstance(RValue* value);
+QXObjectBase* QXSetScriptRef(RValue* value);
+
 // The slot of a property name in object, or -1; with alloc a name without
 // one gets one. The code layer's variable tables install their lookup as
 // soon as they are part of the program; until then no name has a slot.

@@ -38,6 +38,7 @@
 #include "runtime/path.h"
 #include "runtime/room_change.h"
 #include "runtime/run_config.h"
+#include "runtime/save_paths.h"
 #include "value/console.h"
 #include "value/memory_manager.h"
 #include "value/ref_string.h"
@@ -93,24 +94,6 @@ bool IsFile(const std::filesystem::path& path)
 {
     std::error_code error;
     return std::filesystem::is_regular_file(path, error);
-}
-
-// The bundle: the executable's folder, where the game's files are shipped.
-std::filesystem::path BundleFolder()
-{
-    return std::filesystem::path(GetExeName()).parent_path();
-}
-
-// The game data file's path for a name given with -game (see the header).
-std::string ResolveGameName(const char* name)
-{
-    const std::filesystem::path given(name);
-    if (given.is_absolute()) return given.string();
-    const std::filesystem::path inBundle = BundleFolder() / given;
-    if (IsFile(inBundle)) return inBundle.string();
-    std::error_code error;
-    const std::filesystem::path fromHere = std::filesystem::absolute(given, error);
-    return error ? given.string() : fromHere.string();
 }
 
 // Reads the whole file; on failure returns false with the reason in `why`.
@@ -254,12 +237,9 @@ bool RunnerLoadGame()
     std::string path;
     if (embedded) {
         path = GetExeName();
-    } else if (g_pGameName != nullptr && g_pGameName[0] != '\0') {
-        path = ResolveGameName(g_pGameName);
-        init_csol->Output("RunnerLoadGame() - %s\n", path.c_str());
     } else {
-        // No name: the bundle's own game data file.
-        path = (BundleFolder() / "game.ios").string();
+        // The named file, or with no name the bundle's own game data file.
+        path = ShellResolveGamePath(g_pGameName);
         init_csol->Output("RunnerLoadGame() - %s\n", path.c_str());
     }
     ReplaceName(g_pGameFileName, path.c_str());

@@ -8,13 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "object/function_call.h"
-#include "object/object_base.h"
-#include "object/property.h"
-#include "object/type_conversion.h"
 #include "value/crc.h"
 #include "value/function_record.h"
 #include "value/memory_manager.h"
+#include "value/object_hooks.h"
 #include "value/rvalue.h"
 #include "value/value_error.h"
 
@@ -57,7 +54,7 @@ double ArgumentToNumber(const RValue* arg)
     number.v64 = 0;
     number.flags = 0;
     number.kind = VALUE_UNSET;
-    F_JS_ToNumber(number, const_cast<RValue&>(*arg));
+    g_pfnToNumber(number, const_cast<RValue&>(*arg));
     return KIND_RValue(&number) == VALUE_REAL ? number.val : 0.0;
 }
 
@@ -150,10 +147,6 @@ void Append(char** cursor, char** buffer, int* capacity, const char* text)
     Append(cursor, buffer, capacity, text, std::strlen(text));
 }
 
-// Marks a record or object whose text is being written, so that meeting it
-// again inside itself prints it as already visited.
-constexpr int64_t kVisitInProgress = INT64_MAX;
-
 // Counts a call of STRING_RValue for the cycle guard: an outermost call
 // starts a new comparison mark.
 struct StringCallScope {
@@ -201,28 +194,18 @@ void AppendArray(char** cursor, char** buffer, int* capacity, const RValue* valu
     Append(cursor, buffer, capacity, " }");
 }
 
-// The text of an object is the result of its "toString" function.
+// The text of an object is the result of its "toString" function; the
+// object runtime calls it and keeps the object's visit mark.
 void AppendObject(char** cursor, char** buffer, int* capacity, QXObjectBase* obj, int64_t thisCall)
 {
-    if (obj->m_visitMark >= g_comparisonSTRING_RValue) return;
-    obj->m_visitMark = kVisitInProgress;
-    RValue function;
-    function.v64 = 0;
-    function.flags = 0;
-    function.kind = VALUE_UNSET;
-    JS_GetProperty(obj, &function, "toString");
-    if (JS_IsCallable(function)) {
-        RValue result;
-        result.v64 = 0;
-        result.flags = 0;
-        result.kind = VALUE_UNSET;
-        Call_RValue(obj, &result, &function, 0, nullptr);
-        if (KIND_RValue(&result) == VALUE_STRING && StringText(&result) != nullptr)
-            Append(cursor, buffer, capacity, StringText(&result));
-        FREE_RValue(&result);
-    }
-    FREE_RValue(&function);
-    obj->m_visitMark = thisCall;
+    RValue result;
+    result.v64 = 0;
+    result.flags = 0;
+    result.kind = VALUE_UNSET;
+    g_pfnObjectText(obj, thisCall, &result);
+    if (KIND_RValue(&result) == VALUE_STRING && StringText(&result) != nullptr)
+        Append(cursor, buffer, capacity, StringText(&result));
+    FREE_RValue(&result);
 }
 
 }  // namespace

@@ -62,3 +62,6 @@ void STRING_RValue(char** cursor, char** buffer, int* capacity, const RValue* va
 extern int64_t g_countSTRING_RValue;
 extern int g_countInOutSTRING_RValue;
 extern int64_t g_comparisonSTRING_RValue;
+// The mark of an array or object whose text is being written, so that
+// meeting it again inside itself prints it as already visited.
+constexpr int64_t kVisitInProgress = INT64_MAX;

@@ -1,8 +1,5 @@
 #include "value/rvalue.h"
 
-#include "object/object_base.h"
-#include "value/variable_count.h"
-
 const char* KindName(const RValue* v)
 {
     switch (KIND_RValue(v)) {
@@ -12,7 +9,7 @@ const char* KindName(const RValue* v)
         case VALUE_PTR: return "ptr";
         case VALUE_VEC3: return "vec3";
         case VALUE_UNDEFINED: return "undefined";
-        case VALUE_OBJECT: return JS_IsCallable_Object(v->pObj) ? "method" : "object";
+        case VALUE_OBJECT: return g_pfnIsCallableObject(v->pObj) ? "method" : "object";
         case VALUE_INT32: return "int32";
         case VALUE_VEC4: return "vec4";
         case VALUE_VEC44: return "vec44";
@@ -50,23 +47,6 @@ void ASSIGN_RValue(RValue* dst, const RValue* src)
     COPY_RValue(&copy, src);
     FREE_RValue(dst);
     MOVE_RValue(dst, &copy);
-}
-
-QXObjectBase* QXSetInstance(RValue* value)
-{
-    QXObjectBase* obj = QXObjectBase::Alloc(static_cast<unsigned>(g_nInstanceVariables), VALUE_UNSET, false);
-    value->pObj = obj;
-    value->kind = VALUE_OBJECT;
-    return obj;
-}
-
-QXObjectBase* QXSetScriptRef(RValue* value)
-{
-    // Owned by the object list (the collector, once it exists).
-    QXObjectBase* obj = new CScriptRef(g_nInstanceVariables, VALUE_UNSET);
-    value->pObj = obj;
-    value->kind = VALUE_OBJECT;
-    return obj;
 }
 
 QXRValue::QXRValue(const char* text)

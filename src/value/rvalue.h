@@ -27,8 +27,9 @@
 
 #include "value/array.h"
 #include "value/ref_string.h"
-#include "object/gc_context.h"
+#include "value/object_hooks.h"
 
+class IBuffer;
 class QXObjectBase;
 class QXRValue;
 
@@ -84,6 +85,13 @@ struct RValue {
     };
     uint32_t flags;
     uint32_t kind;
+
+    // The saved-game form of one value, through the buffer's typed writes
+    // (data/value_serialise.cpp). False, after a stderr line, when a part of
+    // the value could not be written in full; DeSerialise refuses damaged or
+    // truncated data (this value is then undefined; the flags stay).
+    bool Serialise(IBuffer* buffer) const;
+    bool DeSerialise(IBuffer* buffer);
 };
 static_assert(sizeof(RValue) == 16, "RValue must stay 16 bytes");
 
@@ -151,7 +159,7 @@ inline void COPY_RValue(RValue* dst, const RValue* src)
         case VALUE_OBJECT:
         case VALUE_ACCESSOR:
             dst->pObj = src->pObj;
-            if (dst->pObj != nullptr) DeterminePotentialRoot(GetContextStackTop(), dst->pObj);
+            if (dst->pObj != nullptr) WriteBarrierOnCopy(dst->pObj);
             break;
         default:
             dst->v64 = 0;
@@ -178,12 +186,6 @@ inline void MOVE_RValue(RValue* dst, RValue* tmp)
 // src lives inside what dst held (a cell of dst's own array): src is copied
 // before dst is released. The end state is that of "release, then copy".
 void ASSIGN_RValue(RValue* dst, const RValue* src);
-
-// Makes a fresh value (its old payload is not released and its flags are
-// left alone) an object value holding a new plain object, or a new function
-// object, with the instance-variable slot count and the unset default kind.
-QXObjectBase* QXSetInstance(RValue* value);
-QXObjectBase* QXSetScriptRef(RValue* value);
 
 // The value type of the compiled game logic: an RValue with constructors
 // and ownership. Same 16 bytes, no added data.

@@ -238,12 +238,18 @@ TEST(ValueCopy, ObjectsPassTheBarrierUnlessNull)
     RValue none = Raw(VALUE_OBJECT);
     RValue dst;
 
+    g_fJSGarbageCollection = true;
     uint64_t calls = g_nPotentialRootCalls;
     COPY_RValue(&dst, &none);
     EXPECT_EQ(g_nPotentialRootCalls, calls);
     COPY_RValue(&dst, &obj);
     EXPECT_EQ(g_nPotentialRootCalls, calls + 1);
     EXPECT_EQ(dst.pObj, obj.pObj);
+
+    // With the collector off the barrier would record nothing: no call.
+    g_fJSGarbageCollection = false;
+    COPY_RValue(&dst, &obj);
+    EXPECT_EQ(g_nPotentialRootCalls, calls + 1);
 }
 
 TEST(ValueCopy, AccessorKeepsItsFunction)
