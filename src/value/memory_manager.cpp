@@ -3,15 +3,35 @@
 // Blocks of up to 256 bytes come from six buckets of equal-sized items carved
 // out of large pages; bigger blocks (and every request before Init) come from
 // the C heap with a 16-byte guard header {size, 0xDEADC0DE, 0xBAADB00B, 0} in
-// front. One global recursive lock serialises every operation.
+// front.
+//
+// Small blocks never take a shared lock on their common path. Each thread
+// keeps, per bucket, two short free lists of its own (the "loaded" list it
+// allocates from and frees to, and one full spare list), and only when both
+// run empty or full does it move a whole batch of items from or to the
+// bucket's shared depot, under that bucket's lock. So an allocation or a
+// free is a pop or push on a thread-local list plus a one-byte in-use flag,
+// and threads meet only once per batch. A block may be freed on any thread:
+// it joins the freeing thread's list (the collector's worker thread frees
+// values that the main thread made). When a thread ends, its lists go back
+// to the depots.
+//
+// Large blocks, aligned blocks and the diagnostics keep the one global
+// recursive lock, g_MemoryMutex. Lock order: g_MemoryMutex, then the thread
+// registry's lock, then a bucket's depot lock, then the page lock.
 //
 // Safety rules on top of the plain bucket/large-block design:
 // - A block's origin is known exactly, never guessed from the bytes in front
 //   of it: a bucket item must be an item start inside a registered page whose
-//   in-use bit is set (one bit per item, kept after the page's data area); a
-//   large block must be in the set of live large blocks; an aligned block must
-//   be in the map of live aligned blocks. The guard header is still written,
-//   so the block layout is kept, but it is never probed.
+//   in-use flag is set (one byte per item, kept after the page's data area,
+//   so that neighbouring items freed on different threads never share a
+//   written word); a large block must be in the set of live large blocks; an
+//   aligned block must be in the map of live aligned blocks. The guard header
+//   is still written, so the block layout is kept, but it is never probed.
+// - The page of an address is found without a lock in a two-level map from
+//   256 KB address granules to pages (pages are aligned to at least that),
+//   which also carries the page's bucket in the low bits. The sorted page
+//   table is kept as well, for the page count and the consistency checks.
 // - Free of an address the manager did not give out (or gave out and already
 //   took back) writes one line on rel_csol and releases nothing.
 // - Free of an aligned block releases the underlying block (nothing would
@@ -19,13 +39,14 @@
 //   makes a new aligned block with the same alignment instead of returning a
 //   block too small for the request.
 // - Pages are taken with posix_memalign at the power of two above their size
-//   (rather than the general `new`), so that the page, and its in-use bits, of
-//   an item on the free list is found with a mask.
+//   (rather than the general `new`), so that the page, and its in-use flags,
+//   of an item is found with a mask.
 // - Under AddressSanitizer, free bucket items and large blocks' guard headers
 //   are poisoned.
 #include "value/memory_manager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +83,7 @@ constexpr size_t kGuardSize = 16;
 constexpr size_t kLargestRequest = 0xFFFFFFEFu;  // this size and above: null
 constexpr size_t kLargestBucketItem = 256;
 constexpr unsigned char kPageFill = 0x78;
+constexpr unsigned kNumBuckets = 6;
 
 // ---------------------------------------------------------------------------
 // Containers of the exact bookkeeping. They take their memory from the C heap
@@ -103,12 +125,26 @@ alignas(AlignedMap) unsigned char s_alignedStorage[sizeof(AlignedMap)];
 LargeSet* s_large = nullptr;      // live large blocks (caller addresses)
 AlignedMap* s_aligned = nullptr;  // live aligned blocks that were moved
 
-void CreateLock()
+// The other locks: one per bucket depot, the page lock, the thread registry's.
+Mutex* s_depotLocks[kNumBuckets] = {};
+Mutex* s_pageLock = nullptr;
+Mutex* s_registryLock = nullptr;
+
+Mutex* MakeMutex(const char* name)
 {
     void* storage = std::malloc(sizeof(Mutex));
     if (storage == nullptr) std::abort();
-    g_MemoryMutex = static_cast<Mutex*>(storage);
-    g_MemoryMutex->Init("MemoryManagerMutex");
+    auto* mutex = static_cast<Mutex*>(storage);
+    mutex->Init(name);
+    return mutex;
+}
+
+void CreateLock()
+{
+    g_MemoryMutex = MakeMutex("MemoryManagerMutex");
+    for (Mutex*& lock : s_depotLocks) lock = MakeMutex("MemoryManagerDepot");
+    s_pageLock = MakeMutex("MemoryManagerPages");
+    s_registryLock = MakeMutex("MemoryManagerThreads");
     s_large = new (s_largeStorage) LargeSet();
     s_aligned = new (s_alignedStorage) AlignedMap();
 }
@@ -120,15 +156,17 @@ inline void EnsureLock()
     (void)created;
 }
 
-struct Locked {
-    Locked()
-    {
-        EnsureLock();
-        g_MemoryMutex->Lock();
-    }
-    ~Locked() { g_MemoryMutex->Unlock(); }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
+// Holds one of the manager's locks for a scope (all of them made first).
+struct Hold {
+    explicit Hold(Mutex* const& lock) : m_lock((EnsureLock(), lock)) { m_lock->Lock(); }
+    ~Hold() { m_lock->Unlock(); }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+    Mutex* m_lock;
+};
+
+struct Locked : Hold {
+    Locked() : Hold(g_MemoryMutex) {}
 };
 
 // Statistics are changed under the lock and read without it (DumpMemory).
@@ -137,19 +175,186 @@ inline void StatAdd(int32_t& stat, int32_t delta)
     __atomic_fetch_add(&stat, delta, __ATOMIC_RELAXED);
 }
 
-// ---------------------------------------------------------------------------
-// Buckets and pages.
+// Counters read by other threads: only their owner writes them, so a plain
+// load and store (no locked instruction) is enough.
+inline void Bump(std::atomic<int32_t>& counter, int32_t delta)
+{
+    counter.store(counter.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+}
 
-class CBucketBase;
+// ---------------------------------------------------------------------------
+// Size classes: the fixed geometry of each bucket's pages.
 
 // The page header: {next page, owning bucket}; 16 bytes on this platform.
+class CBucketBase;
 struct PageHeader {
     PageHeader* next;
     CBucketBase* owner;
 };
 static_assert(sizeof(PageHeader) == 16);
 
+constexpr size_t PowerOfTwoAtLeast(size_t n)
+{
+    size_t p = 1;
+    while (p < n) p <<= 1;
+    return p;
+}
+
+struct SizeClass {
+    size_t itemSize;
+    unsigned shift;        // log2 of the item size
+    size_t pageBytes;
+    size_t itemsPerPage;
+    size_t firstOffset;    // first item, from the page start
+    size_t flagsOffset;    // the in-use flags (one byte per item), from the page start
+    size_t blockBytes;     // header, data area and flags
+    size_t pageAlign;      // power of two at least blockBytes
+    int32_t batch;         // items moved between a thread's lists and the depot at once
+};
+
+constexpr SizeClass MakeClass(size_t itemSize, size_t pageBytes)
+{
+    SizeClass c{};
+    c.itemSize = itemSize;
+    c.shift = static_cast<unsigned>(__builtin_ctzll(itemSize));
+    c.pageBytes = pageBytes;
+    c.itemsPerPage = pageBytes / itemSize - 1;
+    c.firstOffset = (sizeof(PageHeader) + itemSize) & ~(itemSize - 1);
+    c.flagsOffset = sizeof(PageHeader) + pageBytes + itemSize;
+    c.blockBytes = c.flagsOffset + ((c.itemsPerPage + 7) & ~size_t{7});
+    c.pageAlign = PowerOfTwoAtLeast(c.blockBytes);
+    // About 8 KB a batch, and never fewer than 32 items.
+    c.batch = static_cast<int32_t>(std::max<size_t>(32, 8192 / itemSize));
+    return c;
+}
+
+constexpr SizeClass kClasses[kNumBuckets] = {
+    MakeClass(8, 131072),  MakeClass(16, 262144),  MakeClass(32, 262144),
+    MakeClass(64, 524288), MakeClass(128, 524288), MakeClass(256, 1048576),
+};
+
+constexpr unsigned ClassFor(size_t size)
+{
+    if (size <= 8) return 0;
+    return static_cast<unsigned>(64 - __builtin_clzll(size - 1)) - 3;
+}
+
+// ---------------------------------------------------------------------------
+// The map from 256 KB granules of the address space to pages, read without a
+// lock: a root of 2^15 leaves, each of 2^14 entries, for 47-bit addresses.
+// An entry is the page's address OR its bucket's index; entries are set once
+// (pages are never released) and leaves are never freed.
+
+constexpr unsigned kGranuleShift = 18;
+constexpr unsigned kLeafBits = 14;
+constexpr unsigned kAddressBits = 47;
+constexpr size_t kLeafEntries = size_t{1} << kLeafBits;
+constexpr size_t kRootEntries = size_t{1} << (kAddressBits - kGranuleShift - kLeafBits);
+constexpr uintptr_t kClassMask = 7;
+
+static_assert(kClasses[0].pageAlign >= (size_t{1} << kGranuleShift),
+              "every page starts a granule of its own");
+
+using PageLeaf = std::atomic<uintptr_t>;
+constinit std::atomic<PageLeaf*> s_pageMap[kRootEntries] = {};
+
+inline uintptr_t PageEntry(uintptr_t addr)
+{
+    if ((addr >> kAddressBits) != 0) return 0;
+    PageLeaf* leaf = s_pageMap[addr >> (kGranuleShift + kLeafBits)].load(std::memory_order_acquire);
+    if (leaf == nullptr) return 0;
+    return leaf[(addr >> kGranuleShift) & (kLeafEntries - 1)].load(std::memory_order_acquire);
+}
+
+// Makes the leaves that [first, last] needs; false when one cannot be made.
+// Called under the page lock.
+bool MakeLeaves(uintptr_t first, uintptr_t last)
+{
+    for (uintptr_t root = first >> (kGranuleShift + kLeafBits); root <= last >> (kGranuleShift + kLeafBits);
+         ++root) {
+        if (s_pageMap[root].load(std::memory_order_relaxed) != nullptr) continue;
+        void* leaf = std::calloc(kLeafEntries, sizeof(PageLeaf));
+        if (leaf == nullptr) return false;
+        s_pageMap[root].store(static_cast<PageLeaf*>(leaf), std::memory_order_release);
+    }
+    return true;
+}
+
+void MapPage(uintptr_t first, uintptr_t last, uintptr_t entry)
+{
+    for (uintptr_t g = first >> kGranuleShift; g <= last >> kGranuleShift; ++g) {
+        PageLeaf* leaf = s_pageMap[g >> kLeafBits].load(std::memory_order_relaxed);
+        leaf[g & (kLeafEntries - 1)].store(entry, std::memory_order_release);
+    }
+}
+
+// Where an address stands among the bucket pages.
+enum class ItemState { NotInPage, NotAnItem, Free, InUse };
+
+struct ItemRef {
+    ItemState state = ItemState::NotInPage;
+    unsigned cls = 0;
+    unsigned char* flag = nullptr;  // the item's in-use flag
+};
+
+inline unsigned char LoadFlag(const unsigned char* flag)
+{
+    return __atomic_load_n(flag, __ATOMIC_RELAXED);
+}
+inline void StoreFlag(unsigned char* flag, unsigned char value)
+{
+    __atomic_store_n(flag, value, __ATOMIC_RELAXED);
+}
+
+inline ItemRef LookUpItem(uintptr_t addr)
+{
+    ItemRef ref;
+    const uintptr_t entry = PageEntry(addr);
+    if (entry == 0) return ref;
+    ref.cls = static_cast<unsigned>(entry & kClassMask);
+    const SizeClass& c = kClasses[ref.cls];
+    const uintptr_t page = entry & ~kClassMask;
+    // The granule may hold other memory after the page's data area.
+    if (addr - page >= c.flagsOffset) return ref;
+    // Below the first item the difference wraps and fails the range test.
+    const uintptr_t offset = addr - (page + c.firstOffset);
+    const uintptr_t index = offset >> c.shift;
+    if ((offset & (c.itemSize - 1)) != 0 || index >= c.itemsPerPage) {
+        ref.state = ItemState::NotAnItem;
+        return ref;
+    }
+    ref.flag = reinterpret_cast<unsigned char*>(page + c.flagsOffset + index);
+    ref.state = LoadFlag(ref.flag) != 0 ? ItemState::InUse : ItemState::Free;
+    return ref;
+}
+
+// The in-use flag of an item known to be one (its class given).
+inline unsigned char* FlagOf(const void* item, const SizeClass& c)
+{
+    const uintptr_t addr = reinterpret_cast<uintptr_t>(item);
+    const uintptr_t page = addr & ~(c.pageAlign - 1);
+    return reinterpret_cast<unsigned char*>(page + c.flagsOffset + ((addr - page - c.firstOffset) >> c.shift));
+}
+
+inline void* NextOf(void* item)
+{
+    MM_UNPOISON(item, sizeof(void*));
+    void* next = *static_cast<void**>(item);
+    MM_POISON(item, sizeof(void*));
+    return next;
+}
+
+inline void SetNext(void* item, void* next)
+{
+    MM_UNPOISON(item, sizeof(void*));
+    *static_cast<void**>(item) = next;
+    MM_POISON(item, sizeof(void*));
+}
+
+// ---------------------------------------------------------------------------
 // The page table: {first byte, last byte} of every page, sorted by address.
+// Changed under the page lock.
+
 struct PagePair {
     uintptr_t first;
     uintptr_t last;
@@ -159,130 +364,17 @@ static_assert(sizeof(PagePair) == 2 * sizeof(uintptr_t));
 PagePair* g_pages = nullptr;
 int g_bucketNumPages = 0;
 int pagedata_size = 0;
-bool s_bucketsEnabled = false;  // set by Init
-bool s_bucketsStarted = false;  // page table made and buckets cleared
+std::atomic<bool> s_bucketsEnabled{false};  // set by Init
 
-constexpr size_t PowerOfTwoAtLeast(size_t n)
+// Makes room for one more pair: the table starts with 16 and grows to
+// capacity * 3 / 2 when the count plus one reaches the capacity.
+bool PageTableRoom()
 {
-    size_t p = 1;
-    while (p < n) p <<= 1;
-    return p;
-}
-
-class CBucketBase {
-public:
-    constexpr CBucketBase(size_t itemSize, size_t pageBytes)
-        : m_itemSize(itemSize),
-          m_itemShift(static_cast<unsigned>(__builtin_ctzll(itemSize))),
-          m_pageBytes(pageBytes),
-          m_itemsPerPage(pageBytes / itemSize - 1),
-          m_bitmapBytes(((pageBytes / itemSize - 1) + 63) / 64 * 8),
-          m_blockBytes(sizeof(PageHeader) + pageBytes + itemSize + ((pageBytes / itemSize - 1) + 63) / 64 * 8),
-          m_pageAlign(PowerOfTwoAtLeast(sizeof(PageHeader) + pageBytes + itemSize +
-                                        ((pageBytes / itemSize - 1) + 63) / 64 * 8))
-    {
+    if (g_pages == nullptr) {
+        g_pages = static_cast<PagePair*>(std::malloc(sizeof(PagePair) * 16));
+        if (g_pages == nullptr) return false;
+        pagedata_size = 16;
     }
-
-    // Virtual operations, in slot order.
-    virtual void Init()
-    {
-        m_pHead = nullptr;
-        m_pFree = nullptr;
-        m_inUse = 0;
-    }
-    virtual void Check();
-    virtual int GetSize() { return static_cast<int>(m_itemSize); }
-    virtual bool Free(void* item);
-
-    void* Alloc(bool clear);
-
-    // The page an item of this bucket lies in (items are never outside one).
-    PageHeader* PageOf(const void* item) const
-    {
-        return reinterpret_cast<PageHeader*>(reinterpret_cast<uintptr_t>(item) & ~(m_pageAlign - 1));
-    }
-    uintptr_t FirstItem(const PageHeader* page) const
-    {
-        uintptr_t base = reinterpret_cast<uintptr_t>(page);
-        return (base + sizeof(PageHeader) + m_itemSize) & ~(m_itemSize - 1);
-    }
-    uint64_t* Bitmap(const PageHeader* page) const
-    {
-        return reinterpret_cast<uint64_t*>(reinterpret_cast<uintptr_t>(page) + sizeof(PageHeader) +
-                                           m_pageBytes + m_itemSize);
-    }
-    // Index of the item that starts at addr in page, or -1 when none does.
-    long ItemIndex(const PageHeader* page, uintptr_t addr) const
-    {
-        uintptr_t first = FirstItem(page);
-        if (addr < first) return -1;
-        uintptr_t off = addr - first;
-        if ((off & (m_itemSize - 1)) != 0) return -1;
-        size_t index = off >> m_itemShift;
-        if (index >= m_itemsPerPage) return -1;
-        return static_cast<long>(index);
-    }
-    bool InUse(const PageHeader* page, long index) const
-    {
-        return (Bitmap(page)[index >> 6] >> (index & 63)) & 1u;
-    }
-
-    // Fields, in layout order.
-    PageHeader* m_pHead = nullptr;
-    void* m_pFree = nullptr;
-    int32_t m_inUse = 0;
-    int32_t m_freeCount = 0;
-
-    const size_t m_itemSize;
-    const unsigned m_itemShift;  // log2 of the item size
-    const size_t m_pageBytes;
-    const size_t m_itemsPerPage;
-    const size_t m_bitmapBytes;
-    const size_t m_blockBytes;
-    const size_t m_pageAlign;
-    int m_numPages = 0;
-
-private:
-    bool AddPage();
-    void SetInUse(void* item, bool inUse)
-    {
-        PageHeader* page = PageOf(item);
-        size_t index = (reinterpret_cast<uintptr_t>(item) - FirstItem(page)) >> m_itemShift;
-        uint64_t bit = uint64_t{1} << (index & 63);
-        if (inUse) Bitmap(page)[index >> 6] |= bit;
-        else Bitmap(page)[index >> 6] &= ~bit;
-    }
-};
-
-template <size_t ItemSize, size_t PageBytes, bool Registered>
-class CBucket final : public CBucketBase {
-    static_assert((ItemSize & (ItemSize - 1)) == 0, "item sizes are powers of two");
-    static_assert(Registered, "every bucket of the manager is registered in the page table");
-
-public:
-    constexpr CBucket() : CBucketBase(ItemSize, PageBytes) {}
-};
-
-constinit CBucket<8, 131072, true> s_bucket8;
-constinit CBucket<16, 262144, true> s_bucket16;
-constinit CBucket<32, 262144, true> s_bucket32;
-constinit CBucket<64, 524288, true> s_bucket64;
-constinit CBucket<128, 524288, true> s_bucket128;
-constinit CBucket<256, 1048576, true> s_bucket256;
-
-CBucketBase* const s_buckets[6] = {&s_bucket8, &s_bucket16, &s_bucket32,
-                                   &s_bucket64, &s_bucket128, &s_bucket256};
-
-inline CBucketBase* BucketFor(size_t size)
-{
-    if (size <= 8) return s_buckets[0];
-    return s_buckets[(64 - __builtin_clzll(size - 1)) - 3];
-}
-
-// Inserts a page's pair at its sorted place, growing the table first when
-// the count plus one reaches the capacity. False when the table cannot grow.
-bool RegisterPage(uintptr_t first, uintptr_t last)
-{
     if (g_bucketNumPages + 1 >= pagedata_size) {
         int capacity = pagedata_size * 3 / 2;
         void* grown = std::realloc(g_pages, sizeof(PagePair) * static_cast<size_t>(capacity));
@@ -290,16 +382,21 @@ bool RegisterPage(uintptr_t first, uintptr_t last)
         g_pages = static_cast<PagePair*>(grown);
         pagedata_size = capacity;
     }
+    return true;
+}
+
+void InsertPagePair(uintptr_t first, uintptr_t last)
+{
     int at = 0;
     while (at < g_bucketNumPages && g_pages[at].first < first) ++at;
     std::memmove(&g_pages[at + 1], &g_pages[at], sizeof(PagePair) * static_cast<size_t>(g_bucketNumPages - at));
     g_pages[at] = PagePair{first, last};
     ++g_bucketNumPages;
-    return true;
 }
 
 // Binary search over the flat words (first, last, first, last, ...) for the
 // first word not below addr; a last-byte word means addr is in that page.
+// Under the page lock.
 PageHeader* FindPage(uintptr_t addr)
 {
     if (g_bucketNumPages == 0) return nullptr;
@@ -312,129 +409,449 @@ PageHeader* FindPage(uintptr_t addr)
     return reinterpret_cast<PageHeader*>(words[index - 1]);
 }
 
-bool StartBuckets()
+// ---------------------------------------------------------------------------
+// Buckets: the shared part of each size class. The depot holds the free
+// items that no thread holds, as a stack of batches; each batch is a list
+// linked through the items' first words and ended by null.
+
+struct Batch {
+    void* head;
+    int32_t count;
+};
+
+class CBucketBase {
+public:
+    constexpr explicit CBucketBase(unsigned cls) : m_class(cls) {}
+
+    // Virtual operations, in slot order. The caller holds the depot lock.
+    virtual void Init() {}  // a bucket starts empty (constant-initialised)
+    virtual void Check();
+    virtual int GetSize() { return static_cast<int>(kClasses[m_class].itemSize); }
+    // Takes one item back into the depot.
+    virtual bool Free(void* item);
+
+    const SizeClass& Geometry() const { return kClasses[m_class]; }
+    Mutex* Lock() const { return s_depotLocks[m_class]; }
+
+    // Depot operations; the caller holds the depot lock.
+    bool PushBatch(void* head, int32_t count);
+    bool PopBatch(Batch* out);
+    void* PopItem();
+
+    // Fields.
+    PageHeader* m_pHead = nullptr;  // the most recently added page
+    Batch* m_batches = nullptr;     // C heap
+    int32_t m_numBatches = 0;
+    int32_t m_batchCapacity = 0;
+    std::atomic<int32_t> m_freeCount{0};  // items in the depot
+    std::atomic<int32_t> m_numPages{0};
+    const unsigned m_class;
+
+private:
+    bool AddPage();
+};
+
+template <size_t ItemSize, size_t PageBytes, bool Registered>
+class CBucket final : public CBucketBase {
+    static_assert((ItemSize & (ItemSize - 1)) == 0, "item sizes are powers of two");
+    static_assert(Registered, "every bucket of the manager is registered in the page table");
+    static_assert(kClasses[ClassFor(ItemSize)].itemSize == ItemSize &&
+                  kClasses[ClassFor(ItemSize)].pageBytes == PageBytes, "the bucket matches its size class");
+
+public:
+    constexpr CBucket() : CBucketBase(ClassFor(ItemSize)) {}
+};
+
+constinit CBucket<8, 131072, true> s_bucket8;
+constinit CBucket<16, 262144, true> s_bucket16;
+constinit CBucket<32, 262144, true> s_bucket32;
+constinit CBucket<64, 524288, true> s_bucket64;
+constinit CBucket<128, 524288, true> s_bucket128;
+constinit CBucket<256, 1048576, true> s_bucket256;
+
+CBucketBase* const s_buckets[kNumBuckets] = {&s_bucket8,  &s_bucket16,  &s_bucket32,
+                                             &s_bucket64, &s_bucket128, &s_bucket256};
+
+bool CBucketBase::PushBatch(void* head, int32_t count)
 {
-    if (s_bucketsStarted) return true;
-    g_pages = static_cast<PagePair*>(std::malloc(sizeof(PagePair) * 16));
-    if (g_pages == nullptr) return false;
-    pagedata_size = 16;
-    g_bucketNumPages = 0;
-    for (CBucketBase* bucket : s_buckets) bucket->Init();
-    s_bucketsStarted = true;
+    if (m_numBatches == m_batchCapacity) {
+        int32_t capacity = m_batchCapacity == 0 ? 64 : m_batchCapacity * 2;
+        void* grown = std::realloc(m_batches, sizeof(Batch) * static_cast<size_t>(capacity));
+        if (grown == nullptr) {
+            if (m_numBatches == 0) return false;
+            // No room for another batch: chain this one in front of the top one.
+            void* tail = head;
+            for (void* next = NextOf(tail); next != nullptr; next = NextOf(tail)) tail = next;
+            Batch& top = m_batches[m_numBatches - 1];
+            SetNext(tail, top.head);
+            top.head = head;
+            top.count += count;
+            Bump(m_freeCount, count);
+            return true;
+        }
+        m_batches = static_cast<Batch*>(grown);
+        m_batchCapacity = capacity;
+    }
+    m_batches[m_numBatches++] = Batch{head, count};
+    Bump(m_freeCount, count);
     return true;
 }
 
-bool CBucketBase::AddPage()
+bool CBucketBase::PopBatch(Batch* out)
 {
-    void* block = nullptr;
-    if (posix_memalign(&block, m_pageAlign, m_blockBytes) != 0) return false;
-    auto* page = static_cast<PageHeader*>(block);
-    unsigned char* data = static_cast<unsigned char*>(block) + sizeof(PageHeader);
-    std::memset(data, kPageFill, m_pageBytes + m_itemSize);
-    std::memset(Bitmap(page), 0, m_bitmapBytes);
-    uintptr_t first = reinterpret_cast<uintptr_t>(block);
-    uintptr_t last = first + sizeof(PageHeader) + m_pageBytes + m_itemSize - 1;
-    if (!RegisterPage(first, last)) {
-        std::free(block);
-        return false;
-    }
-    page->owner = this;
-    page->next = m_pHead;
-    m_pHead = page;
-    ++m_numPages;
-
-    // Link the items so that the last is the head and each points to the one
-    // before it; the first points to what the free list held.
-    uintptr_t item = FirstItem(page);
-    void* previous = m_pFree;
-    for (size_t i = 0; i < m_itemsPerPage; ++i, item += m_itemSize) {
-        *reinterpret_cast<void**>(item) = previous;
-        previous = reinterpret_cast<void*>(item);
-    }
-    MM_POISON(reinterpret_cast<void*>(FirstItem(page)), m_itemsPerPage * m_itemSize);
-    m_pFree = previous;
-    m_freeCount += static_cast<int32_t>(m_itemsPerPage);
+    if (m_numBatches == 0 && !AddPage()) return false;
+    *out = m_batches[--m_numBatches];
+    Bump(m_freeCount, -out->count);
     return true;
 }
 
-void* CBucketBase::Alloc(bool clear)
+void* CBucketBase::PopItem()
 {
-    if (m_pFree == nullptr && !AddPage()) return nullptr;
-    void* item = m_pFree;
-    MM_UNPOISON(item, m_itemSize);
-    m_pFree = *static_cast<void**>(item);
-    --m_freeCount;
-    ++m_inUse;
-    SetInUse(item, true);
-    if (clear) std::memset(item, 0, m_itemSize);
+    if (m_numBatches == 0 && !AddPage()) return nullptr;
+    Batch& top = m_batches[m_numBatches - 1];
+    void* item = top.head;
+    top.head = NextOf(item);
+    if (--top.count == 0) --m_numBatches;
+    Bump(m_freeCount, -1);
     return item;
 }
 
 bool CBucketBase::Free(void* item)
 {
-    SetInUse(item, false);
-    *static_cast<void**>(item) = m_pFree;
-    MM_POISON(item, m_itemSize);
-    m_pFree = item;
-    ++m_freeCount;
-    --m_inUse;
+    if (m_numBatches > 0 && m_batches[m_numBatches - 1].count < Geometry().batch) {
+        Batch& top = m_batches[m_numBatches - 1];
+        SetNext(item, top.head);
+        top.head = item;
+        ++top.count;
+        Bump(m_freeCount, 1);
+        return true;
+    }
+    SetNext(item, nullptr);
+    return PushBatch(item, 1);
+}
+
+// Adds a page and pushes its items as batches, so that the page's last item
+// is handed out first and each item after the one above it.
+bool CBucketBase::AddPage()
+{
+    const SizeClass& c = Geometry();
+    void* block = nullptr;
+    if (posix_memalign(&block, c.pageAlign, c.blockBytes) != 0) return false;
+    const uintptr_t first = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t last = first + c.flagsOffset - 1;  // header and data area
+    if (((first + c.blockBytes) >> kAddressBits) != 0) {
+        std::free(block);
+        return false;
+    }
+    auto* page = static_cast<PageHeader*>(block);
+    std::memset(static_cast<unsigned char*>(block) + sizeof(PageHeader), kPageFill, c.pageBytes + c.itemSize);
+    std::memset(static_cast<unsigned char*>(block) + c.flagsOffset, 0, c.blockBytes - c.flagsOffset);
+    page->owner = this;
+
+    // Link the items in batches, from the lowest batch up: each batch's
+    // highest item is its head, every item points to the one below it, and
+    // the batch's lowest item ends it.
+    const uintptr_t items = first + c.firstOffset;
+    const size_t batch = static_cast<size_t>(c.batch);
+    const size_t batches = (c.itemsPerPage + batch - 1) / batch;
+    if (m_batchCapacity - m_numBatches < static_cast<int32_t>(batches)) {
+        int32_t capacity = std::max<int32_t>(m_batchCapacity * 2, m_numBatches + static_cast<int32_t>(batches));
+        void* grown = std::realloc(m_batches, sizeof(Batch) * static_cast<size_t>(capacity));
+        if (grown == nullptr) {
+            std::free(block);
+            return false;
+        }
+        m_batches = static_cast<Batch*>(grown);
+        m_batchCapacity = capacity;
+    }
+    {
+        Hold pages(s_pageLock);
+        if (!MakeLeaves(first, last) || !PageTableRoom()) {
+            std::free(block);
+            return false;
+        }
+        InsertPagePair(first, last);
+        MapPage(first, last, first | m_class);
+    }
+    page->next = m_pHead;
+    m_pHead = page;
+    Bump(m_numPages, 1);
+
+    for (size_t b = 0; b < batches; ++b) {
+        const size_t low = b * batch;
+        const size_t high = std::min(low + batch, c.itemsPerPage) - 1;
+        void* previous = nullptr;
+        for (size_t i = low; i <= high; ++i) {
+            void* item = reinterpret_cast<void*>(items + i * c.itemSize);
+            *static_cast<void**>(item) = previous;
+            previous = item;
+        }
+        m_batches[m_numBatches++] = Batch{previous, static_cast<int32_t>(high - low + 1)};
+    }
+    MM_POISON(reinterpret_cast<void*>(items), c.itemsPerPage * c.itemSize);
+    Bump(m_freeCount, static_cast<int32_t>(c.itemsPerPage));
     return true;
 }
 
-// Walks the free list and stops the process when an item lies in none of the
-// bucket's pages (or is marked in use, or the list is longer than the count,
-// which would mean a cycle).
-void CBucketBase::Check()
+// Stops the process when a free list holds an item that lies in none of the
+// bucket's pages, is marked in use, or when a list is longer or shorter than
+// its count (a cycle or a lost item).
+void CheckList(const CBucketBase& bucket, void* head, int32_t expected, const char* where)
 {
+    const SizeClass& c = bucket.Geometry();
+    Hold pages(s_pageLock);
     int32_t count = 0;
-    for (void* item = m_pFree; item != nullptr;) {
-        uintptr_t addr = reinterpret_cast<uintptr_t>(item);
-        PageHeader* page = FindPage(addr);
-        long index = (page != nullptr && page->owner == this) ? ItemIndex(page, addr) : -1;
-        if (index < 0 || InUse(page, index)) {
-            rel_csol->Output("MemoryManager: bucket of %d-byte items holds a bad free item: %p\n",
-                             static_cast<int>(m_itemSize), item);
+    for (void* item = head; item != nullptr;) {
+        ItemRef ref = LookUpItem(reinterpret_cast<uintptr_t>(item));
+        PageHeader* page = FindPage(reinterpret_cast<uintptr_t>(item));
+        const bool inPage = page != nullptr && page->owner == &bucket;
+        if (!inPage || ref.cls != bucket.m_class || ref.state != ItemState::Free) {
+            rel_csol->Output("MemoryManager: bucket of %d-byte items holds a bad free item in its %s: %p\n",
+                             static_cast<int>(c.itemSize), where, item);
             std::abort();
         }
-        if (++count > m_freeCount) break;
-        MM_UNPOISON(item, sizeof(void*));
-        void* next = *static_cast<void**>(item);
-        MM_POISON(item, sizeof(void*));
-        item = next;
+        if (++count > expected) break;
+        item = NextOf(item);
     }
-    if (count != m_freeCount) {
-        rel_csol->Output("MemoryManager: bucket of %d-byte items counts %d free items but holds %s%d\n",
-                         static_cast<int>(m_itemSize), static_cast<int>(m_freeCount),
-                         count > m_freeCount ? "more than " : "", static_cast<int>(count));
+    if (count != expected) {
+        rel_csol->Output("MemoryManager: bucket of %d-byte items counts %d free items in its %s but holds %s%d\n",
+                         static_cast<int>(c.itemSize), static_cast<int>(expected), where,
+                         count > expected ? "more than " : "", static_cast<int>(count));
+        std::abort();
+    }
+}
+
+void CBucketBase::Check()
+{
+    int32_t total = 0;
+    for (int32_t i = 0; i < m_numBatches; ++i) {
+        CheckList(*this, m_batches[i].head, m_batches[i].count, "depot");
+        total += m_batches[i].count;
+    }
+    if (total != m_freeCount.load(std::memory_order_relaxed)) {
+        rel_csol->Output("MemoryManager: bucket of %d-byte items counts %d free items in its depot but holds %d\n",
+                         GetSize(), static_cast<int>(m_freeCount.load(std::memory_order_relaxed)),
+                         static_cast<int>(total));
         std::abort();
     }
 }
 
 // ---------------------------------------------------------------------------
-// Identification of blocks, under the lock.
+// Thread caches.
+
+struct CacheBin {
+    void* loaded = nullptr;    // allocated from and freed to; owner thread only
+    void* spare = nullptr;     // a full list, or null; owner thread only
+    std::atomic<int32_t> loadedCount{0};
+    std::atomic<int32_t> spareCount{0};
+};
+
+enum : unsigned char { kCacheUnregistered = 0, kCacheRegistered = 1, kCacheGone = 2 };
+
+struct ThreadCache {
+    CacheBin bins[kNumBuckets];
+    ThreadCache* prev = nullptr;  // the registry's links, under its lock
+    ThreadCache* next = nullptr;
+    unsigned char state = kCacheUnregistered;
+};
+
+// Trivially destructible, so that reaching it costs no initialisation check;
+// the ThreadCacheOwner below empties it when the thread ends.
+constinit thread_local ThreadCache t_cache;
+
+ThreadCache* s_threads = nullptr;  // registered caches, under s_registryLock
+
+// Returns a thread's lists to the depots and takes the cache off the
+// registry; from then on the thread works on the depots directly.
+void RetireThreadCache(ThreadCache& cache)
+{
+    for (unsigned i = 0; i < kNumBuckets; ++i) {
+        CacheBin& bin = cache.bins[i];
+        Hold depot(s_buckets[i]->Lock());
+        if (bin.loaded != nullptr) s_buckets[i]->PushBatch(bin.loaded, bin.loadedCount.load(std::memory_order_relaxed));
+        if (bin.spare != nullptr) s_buckets[i]->PushBatch(bin.spare, bin.spareCount.load(std::memory_order_relaxed));
+        bin.loaded = nullptr;
+        bin.spare = nullptr;
+        bin.loadedCount.store(0, std::memory_order_relaxed);
+        bin.spareCount.store(0, std::memory_order_relaxed);
+    }
+    Hold registry(s_registryLock);
+    if (cache.prev != nullptr) cache.prev->next = cache.next;
+    else s_threads = cache.next;
+    if (cache.next != nullptr) cache.next->prev = cache.prev;
+    cache.state = kCacheGone;
+}
+
+struct ThreadCacheOwner {
+    ~ThreadCacheOwner() { RetireThreadCache(t_cache); }
+};
+
+void RegisterThreadCache(ThreadCache& cache)
+{
+    // Constructed on this first pass, so its destructor runs at thread end.
+    static thread_local ThreadCacheOwner owner;
+    (void)owner;
+    Hold registry(s_registryLock);
+    cache.prev = nullptr;
+    cache.next = s_threads;
+    if (s_threads != nullptr) s_threads->prev = &cache;
+    s_threads = &cache;
+    cache.state = kCacheRegistered;
+}
+
+// Free items a thread's lists hold in one bucket.
+int32_t CachedItems(const ThreadCache& cache, unsigned cls)
+{
+    return cache.bins[cls].loadedCount.load(std::memory_order_relaxed) +
+           cache.bins[cls].spareCount.load(std::memory_order_relaxed);
+}
+
+// Free items of a bucket, in the depot and in every thread's lists. Under
+// the registry lock.
+int32_t FreeItemsLocked(unsigned cls)
+{
+    int32_t free = s_buckets[cls]->m_freeCount.load(std::memory_order_relaxed);
+    for (const ThreadCache* cache = s_threads; cache != nullptr; cache = cache->next) free += CachedItems(*cache, cls);
+    return free;
+}
+
+int32_t InUseLocked(unsigned cls)
+{
+    const int32_t total = s_buckets[cls]->m_numPages.load(std::memory_order_relaxed) *
+                          static_cast<int32_t>(kClasses[cls].itemsPerPage);
+    return total - FreeItemsLocked(cls);
+}
+
+// The slow half of an allocation: the loaded list is empty.
+[[gnu::noinline]] void* AllocSlow(unsigned cls, bool clear)
+{
+    ThreadCache& cache = t_cache;
+    if (cache.state == kCacheUnregistered) RegisterThreadCache(cache);
+    CBucketBase& bucket = *s_buckets[cls];
+    const SizeClass& c = kClasses[cls];
+    void* item;
+    if (cache.state == kCacheGone) {
+        Hold depot(bucket.Lock());
+        item = bucket.PopItem();
+        if (item == nullptr) return nullptr;
+    } else {
+        CacheBin& bin = cache.bins[cls];
+        if (bin.spare != nullptr) {
+            bin.loaded = bin.spare;
+            bin.loadedCount.store(bin.spareCount.load(std::memory_order_relaxed), std::memory_order_relaxed);
+            bin.spare = nullptr;
+            bin.spareCount.store(0, std::memory_order_relaxed);
+        } else {
+            Batch batch;
+            {
+                Hold depot(bucket.Lock());
+                if (!bucket.PopBatch(&batch)) return nullptr;
+            }
+            bin.loaded = batch.head;
+            bin.loadedCount.store(batch.count, std::memory_order_relaxed);
+        }
+        item = bin.loaded;
+        bin.loaded = NextOf(item);
+        Bump(bin.loadedCount, -1);
+    }
+    MM_UNPOISON(item, c.itemSize);
+    StoreFlag(FlagOf(item, c), 1);
+    if (clear) std::memset(item, 0, c.itemSize);
+    return item;
+}
+
+inline void* AllocItem(unsigned cls, bool clear)
+{
+    CacheBin& bin = t_cache.bins[cls];
+    void* item = bin.loaded;
+    if (__builtin_expect(item == nullptr, 0)) return AllocSlow(cls, clear);
+    const SizeClass& c = kClasses[cls];
+    MM_UNPOISON(item, c.itemSize);
+    bin.loaded = *static_cast<void**>(item);
+    Bump(bin.loadedCount, -1);
+    StoreFlag(FlagOf(item, c), 1);
+    if (clear) std::memset(item, 0, c.itemSize);
+    return item;
+}
+
+// The slow half of a free: the thread is not registered yet, or is ending,
+// or its loaded list is full. The item's flag is already cleared.
+[[gnu::noinline]] void FreeSlow(unsigned cls, void* item)
+{
+    ThreadCache& cache = t_cache;
+    if (cache.state == kCacheUnregistered) RegisterThreadCache(cache);
+    CBucketBase& bucket = *s_buckets[cls];
+    if (cache.state == kCacheGone) {
+        Hold depot(bucket.Lock());
+        bucket.Free(item);
+        return;
+    }
+    CacheBin& bin = cache.bins[cls];
+    if (bin.loadedCount.load(std::memory_order_relaxed) >= kClasses[cls].batch) {
+        // The loaded list becomes the spare; a spare already there goes to the depot.
+        // When the depot has no room for the spare (no memory for its batch
+        // table), the loaded list just grows past its size.
+        bool rotate = true;
+        if (bin.spare != nullptr) {
+            Hold depot(bucket.Lock());
+            rotate = bucket.PushBatch(bin.spare, bin.spareCount.load(std::memory_order_relaxed));
+        }
+        if (rotate) {
+            bin.spare = bin.loaded;
+            bin.spareCount.store(bin.loadedCount.load(std::memory_order_relaxed), std::memory_order_relaxed);
+            bin.loaded = nullptr;
+            bin.loadedCount.store(0, std::memory_order_relaxed);
+        }
+    }
+    SetNext(item, bin.loaded);
+    MM_POISON(item, kClasses[cls].itemSize);
+    bin.loaded = item;
+    Bump(bin.loadedCount, 1);
+}
+
+
+inline void FreeItem(unsigned cls, void* item)
+{
+    ThreadCache& cache = t_cache;
+    CacheBin& bin = cache.bins[cls];
+    const int32_t count = bin.loadedCount.load(std::memory_order_relaxed);
+    if (__builtin_expect(cache.state != kCacheRegistered || count >= kClasses[cls].batch, 0)) {
+        FreeSlow(cls, item);
+        return;
+    }
+    *static_cast<void**>(item) = bin.loaded;
+    MM_POISON(item, kClasses[cls].itemSize);
+    bin.loaded = item;
+    bin.loadedCount.store(count + 1, std::memory_order_relaxed);
+}
+
+// ---------------------------------------------------------------------------
+// Large and aligned blocks, under g_MemoryMutex.
 
 enum class Kind { Unknown, FreeItem, Item, Large, Aligned };
 
 struct BlockInfo {
     Kind kind = Kind::Unknown;
-    CBucketBase* bucket = nullptr;
+    ItemRef item;
     AlignedMap::iterator aligned;
 };
 
+// What a block is. Bucket items are told without the lock; large and
+// aligned blocks need g_MemoryMutex held.
 BlockInfo Identify(const void* block)
 {
     BlockInfo info;
     uintptr_t addr = reinterpret_cast<uintptr_t>(block);
-    if (PageHeader* page = FindPage(addr)) {
-        CBucketBase* bucket = page->owner;
-        long index = bucket->ItemIndex(page, addr);
-        if (index >= 0) {
-            info.bucket = bucket;
-            info.kind = bucket->InUse(page, index) ? Kind::Item : Kind::FreeItem;
-            return info;
-        }
-        // Not an item start: only an aligned block can lie here.
+    info.item = LookUpItem(addr);
+    if (info.item.state == ItemState::InUse) {
+        info.kind = Kind::Item;
+        return info;
     }
+    if (info.item.state == ItemState::Free) {
+        info.kind = Kind::FreeItem;
+        return info;
+    }
+    // Not an item start: only an aligned block can lie inside a page.
     if (!s_aligned->empty()) {
         auto it = s_aligned->find(addr);
         if (it != s_aligned->end()) {
@@ -500,26 +917,23 @@ void FreeLarge(void* block)
     std::free(guard);
 }
 
-// _Alloc's work; the caller holds the lock.
-void* AllocLocked(size_t size, bool clear)
+inline bool BucketsEnabled()
 {
-    if (s_bucketsEnabled && size <= kLargestBucketItem) {
-        if (!StartBuckets()) return nullptr;
-        return BucketFor(size)->Alloc(clear);
-    }
-    return AllocLarge(size, clear);
+    return s_bucketsEnabled.load(std::memory_order_relaxed);
 }
 
 enum class FreeResult { Done, NotOurs, AlreadyFree };
 
-// Free's work; the caller holds the lock.
+// Free of a block that is not a bucket item in use; the caller holds
+// g_MemoryMutex.
 FreeResult FreeLocked(const void* block)
 {
     BlockInfo info = Identify(block);
     void* p = const_cast<void*>(block);
     switch (info.kind) {
         case Kind::Item:
-            info.bucket->Free(p);
+            StoreFlag(info.item.flag, 0);
+            FreeItem(info.item.cls, p);
             return FreeResult::Done;
         case Kind::Large:
             FreeLarge(p);
@@ -545,10 +959,38 @@ void ReportFreeResult(FreeResult result, const void* block)
         rel_csol->Output("MemoryManager::Free of a block that is already free: %p\n", block);
 }
 
+// The paths that take g_MemoryMutex, kept out of line so that the small-block
+// paths stay short.
+[[gnu::noinline]] void* AllocLargeLocked(size_t size, bool clear)
+{
+    Locked lock;
+    return AllocLarge(size, clear);
+}
+
+[[gnu::noinline]] void FreeOther(const void* block)
+{
+    FreeResult result;
+    {
+        Locked lock;
+        result = FreeLocked(block);
+    }
+    ReportFreeResult(result, block);
+}
+
 [[noreturn]] void ReallocOfUnknownBlock()
 {
     rel_csol->Output("Why are we reallocing a block that we didn't alloc?!\n");
     std::abort();
+}
+
+// Grows a block of `current` bytes into a new zero-filled one of `size`.
+void* Grow(void* block, size_t current, size_t size, const char* file, int line)
+{
+    void* grown = MemoryManager::_Alloc(size, file, line, true);
+    if (grown == nullptr) return nullptr;
+    std::memcpy(grown, block, current);
+    MemoryManager::Free(block);
+    return grown;
 }
 
 }  // namespace
@@ -557,8 +999,8 @@ void ReportFreeResult(FreeResult result, const void* block)
 
 void MemoryManager::Init()
 {
-    Locked lock;
-    s_bucketsEnabled = true;
+    EnsureLock();
+    s_bucketsEnabled.store(true, std::memory_order_relaxed);
 }
 
 void* MemoryManager::Alloc(size_t size, const char* file, int line, bool clear)
@@ -569,8 +1011,8 @@ void* MemoryManager::Alloc(size_t size, const char* file, int line, bool clear)
 
 void* MemoryManager::_Alloc(size_t size, const char* /*file*/, int /*line*/, bool clear)
 {
-    Locked lock;
-    return AllocLocked(size, clear);
+    if (size <= kLargestBucketItem && BucketsEnabled()) return AllocItem(ClassFor(size), clear);
+    return AllocLargeLocked(size, clear);
 }
 
 void* MemoryManager::AllocAligned(size_t size, size_t alignment, const char* file, int line, bool clear)
@@ -602,28 +1044,39 @@ void* MemoryManager::AllocAligned(size_t size, size_t alignment, const char* fil
 void MemoryManager::Free(const void* block)
 {
     if (block == nullptr) return;
-    FreeResult result;
-    {
-        Locked lock;
-        result = FreeLocked(block);
+    ItemRef item = LookUpItem(reinterpret_cast<uintptr_t>(block));
+    if (item.state == ItemState::InUse) {
+        StoreFlag(item.flag, 0);
+        FreeItem(item.cls, const_cast<void*>(block));
+        return;
     }
-    ReportFreeResult(result, block);
+    if (item.state == ItemState::Free) {
+        ReportFreeResult(FreeResult::AlreadyFree, block);
+        return;
+    }
+    FreeOther(block);
 }
 
 void* MemoryManager::ReAlloc(void* block, size_t size, const char* file, int line, bool /*clear*/)
 {
     if (block == nullptr) return size == 0 ? nullptr : Alloc(size, file, line, true);
 
+    ItemRef item = LookUpItem(reinterpret_cast<uintptr_t>(block));
+    if (item.state == ItemState::InUse) {
+        const size_t current = kClasses[item.cls].itemSize;
+        if (current >= size) return block;
+        return Grow(block, current, size, file, line);
+    }
+    if (item.state == ItemState::Free) ReallocOfUnknownBlock();
+
     Locked lock;
     BlockInfo info = Identify(block);
-    size_t current = 0;
     switch (info.kind) {
-        case Kind::Item:
-            current = info.bucket->m_itemSize;
-            break;
-        case Kind::Large:
-            current = LargeSizeWord(block);
-            break;
+        case Kind::Large: {
+            const size_t current = LargeSizeWord(block);
+            if (current >= size) return block;
+            return Grow(block, current, size, file, line);
+        }
         case Kind::Aligned: {
             AlignedBlock aligned = info.aligned->second;
             if (size <= aligned.size) return block;
@@ -633,17 +1086,13 @@ void* MemoryManager::ReAlloc(void* block, size_t size, const char* file, int lin
             FreeLocked(block);
             return grown;
         }
+        case Kind::Item:
         case Kind::FreeItem:
         case Kind::Unknown:
-            g_MemoryMutex->Unlock();
-            ReallocOfUnknownBlock();
+            break;
     }
-    if (current >= size) return block;
-    void* grown = AllocLocked(size, true);
-    if (grown == nullptr) return nullptr;
-    std::memcpy(grown, block, current);
-    FreeLocked(block);
-    return grown;
+    g_MemoryMutex->Unlock();
+    ReallocOfUnknownBlock();
 }
 
 void* MemoryManager::SetLength(void** block, size_t size, const char* file, int line)
@@ -655,6 +1104,8 @@ void* MemoryManager::SetLength(void** block, size_t size, const char* file, int 
 bool MemoryManager::IsAllocated(const void* block)
 {
     if (block == nullptr) return false;
+    const ItemState state = LookUpItem(reinterpret_cast<uintptr_t>(block)).state;
+    if (state == ItemState::InUse || state == ItemState::Free) return false;
     Locked lock;
     BlockInfo info = Identify(block);
     if (info.kind == Kind::Large) return true;
@@ -667,23 +1118,28 @@ bool MemoryManager::IsAllocated(const void* block)
 bool MemoryManager::Owns(const void* block)
 {
     if (block == nullptr) return false;
+    ItemRef item = LookUpItem(reinterpret_cast<uintptr_t>(block));
+    if (item.state == ItemState::InUse) return true;
+    if (item.state == ItemState::Free) return false;
     Locked lock;
     Kind kind = Identify(block).kind;
-    return kind == Kind::Item || kind == Kind::Large || kind == Kind::Aligned;
+    return kind == Kind::Large || kind == Kind::Aligned;
 }
 
 size_t MemoryManager::GetSize(const void* block)
 {
     if (block == nullptr) return 0;
+    ItemRef item = LookUpItem(reinterpret_cast<uintptr_t>(block));
+    if (item.state == ItemState::InUse) return kClasses[item.cls].itemSize;
+    if (item.state == ItemState::Free) return 0;
     Locked lock;
     BlockInfo info = Identify(block);
     switch (info.kind) {
         case Kind::Large:
             return LargeSizeWord(block) & 0x7FFFFFFFu;
-        case Kind::Item:
-            return info.bucket->m_itemSize;
         case Kind::Aligned:
             return info.aligned->second.size;
+        case Kind::Item:
         case Kind::FreeItem:
         case Kind::Unknown:
             break;
@@ -705,15 +1161,16 @@ void* MemoryManager::GetStackTrace() { return nullptr; }
 
 bool MemoryManager::GetBucketStats(size_t itemSize, MemoryBucketStats* out)
 {
-    Locked lock;
-    for (CBucketBase* bucket : s_buckets) {
-        if (bucket->m_itemSize != itemSize) continue;
+    for (unsigned cls = 0; cls < kNumBuckets; ++cls) {
+        const SizeClass& c = kClasses[cls];
+        if (c.itemSize != itemSize) continue;
         if (out != nullptr) {
-            out->itemSize = static_cast<int>(bucket->m_itemSize);
-            out->itemsPerPage = static_cast<int>(bucket->m_itemsPerPage);
-            out->pages = bucket->m_numPages;
-            out->inUse = bucket->m_inUse;
-            out->freeItems = bucket->m_freeCount;
+            Hold registry(s_registryLock);
+            out->itemSize = static_cast<int>(c.itemSize);
+            out->itemsPerPage = static_cast<int>(c.itemsPerPage);
+            out->pages = s_buckets[cls]->m_numPages.load(std::memory_order_relaxed);
+            out->freeItems = FreeItemsLocked(cls);
+            out->inUse = out->pages * static_cast<int32_t>(c.itemsPerPage) - out->freeItems;
         }
         return true;
     }
@@ -722,23 +1179,34 @@ bool MemoryManager::GetBucketStats(size_t itemSize, MemoryBucketStats* out)
 
 int MemoryManager::PageCount()
 {
-    Locked lock;
+    Hold pages(s_pageLock);
     return g_bucketNumPages;
 }
 
 int64_t MemoryManager::LiveBlocks()
 {
     Locked lock;
+    Hold registry(s_registryLock);
     int64_t live = __atomic_load_n(&m_StandardCount, __ATOMIC_RELAXED);
-    for (const CBucketBase* bucket : s_buckets) live += bucket->m_inUse;
+    for (unsigned cls = 0; cls < kNumBuckets; ++cls) live += InUseLocked(cls);
     return live;
 }
 
 void MemoryManager::CheckBuckets()
 {
     Locked lock;
-    if (!s_bucketsStarted) return;
-    for (CBucketBase* bucket : s_buckets) bucket->Check();
+    for (unsigned cls = 0; cls < kNumBuckets; ++cls) {
+        CBucketBase& bucket = *s_buckets[cls];
+        {
+            Hold depot(bucket.Lock());
+            bucket.Check();
+        }
+        // This thread's own lists (another thread's are its own business).
+        const CacheBin& bin = t_cache.bins[cls];
+        CheckList(bucket, bin.loaded, bin.loadedCount.load(std::memory_order_relaxed), "thread list");
+        CheckList(bucket, bin.spare, bin.spareCount.load(std::memory_order_relaxed), "thread spare list");
+    }
+    Hold pages(s_pageLock);
     for (int i = 1; i < g_bucketNumPages; ++i) {
         if (g_pages[i - 1].last >= g_pages[i].first) {
             rel_csol->Output("MemoryManager: page table out of order at %d\n", i);

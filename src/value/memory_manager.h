@@ -1,7 +1,9 @@
 #pragma once
 // The engine's allocator. Blocks of up to 256 bytes come from six size
-// buckets carved out of large pages; bigger blocks come from the C heap with
-// a 16-byte guard header in front. Every call takes one global recursive lock.
+// buckets carved out of large pages, through per-thread free lists that meet
+// a shared depot only once per batch; bigger blocks come from the C heap with
+// a 16-byte guard header in front, under one global recursive lock. Any
+// block may be freed on any thread.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -46,8 +48,10 @@ public:
     static void* GetStackTrace();
 
     // Diagnostics for tests. GetBucketStats: false when no bucket has
-    // that item size. PageCount: pages in the page table. CheckBuckets: every
-    // bucket's Check (stops the process when a free list is inconsistent).
+    // that item size; free items count those in every thread's lists too.
+    // PageCount: pages in the page table. CheckBuckets: every bucket's Check
+    // over its depot and the calling thread's lists (stops the process when
+    // a free list is inconsistent).
     static bool GetBucketStats(size_t itemSize, MemoryBucketStats* out);
     // True for every live block the manager gave out (bucket item in use,
     // large block, aligned block); unlike IsAllocated, which is false for

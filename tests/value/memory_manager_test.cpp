@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -676,6 +677,119 @@ TEST(MemoryManagerThreadTest, MixedSizesFromFourThreadsKeepTheirContents)
     for (unsigned t = 0; t < 4; ++t) threads.emplace_back(worker, 1234u + t);
     for (auto& t : threads) t.join();
     EXPECT_EQ(errors.load(), 0);
+    MemoryManager::CheckBuckets();
+}
+
+// Items that one thread frees go on that thread's own lists; when it ends,
+// they go back to the shared pool, where another thread finds them without a
+// new page, and every count is exact again.
+TEST(MemoryManagerThreadTest, ItemsFreedOnAThreadThatEndsAreReusedAndCounted)
+{
+    MemoryManager::Init();
+    RecordingConsole console;
+    tagIConsole* saved = rel_csol;
+    rel_csol = &console;
+    for (size_t item : {size_t{8}, size_t{64}, size_t{256}}) {
+        SCOPED_TRACE(item);
+        // Take every free item, so the worker's requests need a fresh page.
+        std::vector<void*> held;
+        while (Stats(item).freeItems > 0) held.push_back(MemoryManager::Alloc(item, __FILE__, __LINE__, false));
+        const MemoryBucketStats before = Stats(item);
+        const int64_t live = MemoryManager::LiveBlocks();
+
+        // The worker makes items, frees half of them and passes the rest here.
+        const int made = static_cast<int>(before.itemsPerPage) / 2;
+        std::vector<void*> passed;
+        std::thread worker([&] {
+            std::vector<void*> mine;
+            for (int i = 0; i < made; ++i) mine.push_back(MemoryManager::Alloc(item, __FILE__, __LINE__, true));
+            for (size_t i = 0; i < mine.size(); ++i) {
+                if (i % 2 == 0) passed.push_back(mine[i]);
+                else MemoryManager::Free(mine[i]);
+            }
+        });
+        worker.join();
+        EXPECT_EQ(Stats(item).pages, before.pages + 1);
+        EXPECT_EQ(Stats(item).inUse, before.inUse + static_cast<int32_t>(passed.size()));
+        EXPECT_EQ(MemoryManager::LiveBlocks(), live + static_cast<int64_t>(passed.size()));
+
+        // Freed here, on another thread than the one that made them.
+        for (void* p : passed) MemoryManager::Free(p);
+        EXPECT_EQ(console.text, "");
+        MemoryManager::Free(passed.front());
+        EXPECT_NE(console.text.find("already free"), std::string::npos) << "a second free is still refused";
+        console.text.clear();
+        EXPECT_EQ(Stats(item).inUse, before.inUse);
+        EXPECT_EQ(Stats(item).freeItems, before.itemsPerPage);
+        EXPECT_EQ(MemoryManager::LiveBlocks(), live);
+        MemoryManager::CheckBuckets();
+
+        // The whole page is free again: taking all of it makes no new page.
+        for (int i = 0; i < before.itemsPerPage; ++i) held.push_back(MemoryManager::Alloc(item, __FILE__, __LINE__, false));
+        EXPECT_EQ(Stats(item).pages, before.pages + 1);
+        EXPECT_EQ(Stats(item).freeItems, 0);
+        for (void* p : held) MemoryManager::Free(p);
+    }
+    rel_csol = saved;
+    MemoryManager::CheckBuckets();
+}
+
+// Four threads in a circle: each makes blocks that hold its pattern and hands
+// them to the next, which checks and frees them, while all four run at once.
+TEST(MemoryManagerThreadTest, BlocksFreedByTheNextThreadInACircle)
+{
+    MemoryManager::Init();
+    const int64_t live = MemoryManager::LiveBlocks();
+    constexpr int kThreads = 4;
+    struct Mailbox {
+        std::mutex lock;
+        std::vector<unsigned char*> blocks;
+    };
+    Mailbox boxes[kThreads];
+    std::atomic<int> errors{0};
+    std::atomic<int> finished{0};
+    auto worker = [&](int self) {
+        const size_t sizes[] = {1, 8, 9, 16, 17, 32, 33, 64, 65, 128, 129, 256};
+        const auto tag = static_cast<unsigned char>(0x10 + self);
+        auto take = [&](bool all) {
+            std::vector<unsigned char*> got;
+            {
+                std::lock_guard<std::mutex> hold(boxes[self].lock);
+                if (!all && boxes[self].blocks.size() < 64) return;
+                got.swap(boxes[self].blocks);
+            }
+            const auto expected = static_cast<unsigned char>(0x10 + (self + kThreads - 1) % kThreads);
+            for (unsigned char* p : got) {
+                if (p[0] != expected || p[MemoryManager::GetSize(p) - 1] != expected) errors.fetch_add(1);
+                MemoryManager::Free(p);
+            }
+        };
+        for (int i = 0; i < 20000; ++i) {
+            const size_t size = sizes[static_cast<size_t>(i) % (sizeof(sizes) / sizeof(sizes[0]))];
+            auto* p = static_cast<unsigned char*>(MemoryManager::Alloc(size, __FILE__, __LINE__, false));
+            if (p == nullptr) {
+                errors.fetch_add(1);
+                continue;
+            }
+            std::memset(p, tag, MemoryManager::GetSize(p));
+            {
+                std::lock_guard<std::mutex> hold(boxes[(self + 1) % kThreads].lock);
+                boxes[(self + 1) % kThreads].blocks.push_back(p);
+            }
+            take(false);
+        }
+        finished.fetch_add(1);
+        while (finished.load() < kThreads) take(false);
+        take(true);
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) threads.emplace_back(worker, t);
+    for (auto& t : threads) t.join();
+    for (Mailbox& box : boxes) {
+        for (unsigned char* p : box.blocks) MemoryManager::Free(p);
+    }
+    EXPECT_EQ(errors.load(), 0);
+    EXPECT_EQ(MemoryManager::LiveBlocks(), live);
     MemoryManager::CheckBuckets();
 }
 
