@@ -137,11 +137,16 @@ void ValueFromText(const char* text, RValue* value)
     }
 }
 
-// Grows a block of count elements of size bytes to count + 1 elements,
-// keeping the old block when the allocation fails.
-bool GrowByOne(void** block, int count, size_t size)
+// Entries both blocks can hold. They grow by doubling: the table takes
+// about 2,000 built-in constants at start-up, and growing by one entry
+// copied the whole table each time.
+int const_capacity = 0;
+
+// Grows a block of size-byte elements to capacity elements, keeping the old
+// block when the allocation fails.
+bool GrowTo(void** block, int capacity, size_t size)
 {
-    void* grown = MemoryManager::ReAlloc(*block, (static_cast<size_t>(count) + 1) * size, __FILE__, __LINE__, true);
+    void* grown = MemoryManager::ReAlloc(*block, static_cast<size_t>(capacity) * size, __FILE__, __LINE__, true);
     if (grown == nullptr) return false;
     *block = grown;
     return true;
@@ -409,10 +414,14 @@ void AddConstant(const char* name, const RValue* value)
     // own values.
     RValue copy;
     COPY_RValue(&copy, value);
-    if (!GrowByOne(reinterpret_cast<void**>(&const_names), const_numb, sizeof(char*)) ||
-        !GrowByOne(reinterpret_cast<void**>(&const_values), const_numb, sizeof(RValue))) {
-        FREE_RValue(&copy);
-        return;
+    if (const_numb == const_capacity) {
+        int capacity = const_capacity < 64 ? 64 : const_capacity * 2;
+        if (!GrowTo(reinterpret_cast<void**>(&const_names), capacity, sizeof(char*)) ||
+            !GrowTo(reinterpret_cast<void**>(&const_values), capacity, sizeof(RValue))) {
+            FREE_RValue(&copy);
+            return;
+        }
+        const_capacity = capacity;
     }
     int i = const_numb++;
     // Slots past the old count hold nothing of ours: overwrite them.
@@ -571,4 +580,5 @@ void FINALIZE_Code_Constant()
     const_names = nullptr;
     const_values = nullptr;
     const_numb = 0;
+    const_capacity = 0;
 }

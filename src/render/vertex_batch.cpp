@@ -1,5 +1,6 @@
 #include "render/vertex_batch.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
@@ -184,7 +185,15 @@ void _DrawArray(int prim, int count, const void* vertices, int format)
         }
     }
 
-    glDrawArrays(mode, 0, count);
+    // A long triangle list is handed over in runs of whole triangles: the
+    // software rasteriser's vertex stage keeps a run in its caches, where
+    // one draw of a full batch streams every vertex through memory again.
+    if (mode == GL_TRIANGLES && count > kMaxVerticesPerDraw) {
+        for (int first = 0; first < count; first += kMaxVerticesPerDraw)
+            glDrawArrays(mode, first, std::min(kMaxVerticesPerDraw, count - first));
+    } else {
+        glDrawArrays(mode, 0, count);
+    }
     EndShaderBlock();
 }
 

@@ -10,7 +10,8 @@
 // Every draw of vertex arrays goes through _DrawArray: it takes the program
 // for the draw from the built-in shader selection (or the game's shader in
 // force), points the attributes at the vertices (client-side arrays, or a
-// GL array buffer for a VertexBuffer) and draws.
+// GL array buffer for a VertexBuffer) and draws; a long triangle list in
+// cache-sized runs.
 //
 // Vertex formats: 16 (position 3 floats, colour 4 bytes), 24 (position,
 // colour, texture coordinate 2 floats) and 36 (position, normal 3 floats,
@@ -158,8 +159,12 @@ void DrawQuad(Texture* texture, float x1, float y1, float x2, float y2, float s1
 
 // Draws an array of vertices with the program StartShaderBlock chooses;
 // `vertices` is a CPU pointer, or an offset into the bound array buffer.
-// The one place that calls glDrawArrays.
+// The one place that calls glDrawArrays: a triangle list longer than
+// kMaxVerticesPerDraw goes to OpenGL as several draws of at most that many
+// vertices, in order (the same pixels, at a fraction of the software
+// rasteriser's cost).
 void _DrawArray(int prim, int count, const void* vertices, int format);
+constexpr int kMaxVerticesPerDraw = 768;
 
 // --- Batch state (read by tests and the performance display) -----------------
 

@@ -2,8 +2,13 @@
 // functions' answers with nothing open.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "gl_context.h"
 #include "platform/platform.h"
@@ -300,4 +305,43 @@ TEST(PlatformHeadless, CloseAnswersSafelyAndReopens)
         EXPECT_FALSE(qxgl::Loaded());
         ExpectNothingOpen();
     }
+}
+
+// Opening a context asks the C allocator to keep freed memory for the next
+// frame: a frame's worth of driver-sized blocks (16 MiB in 64 KiB pieces),
+// allocated, written and freed again, costs no fresh pages the next time.
+// The address sanitizer brings an allocator of its own that refuses the
+// settings; the refusal is said in one line.
+TEST(PlatformHeadless, FreedMemoryIsKeptForTheNextFrame)
+{
+    RecordingConsole console;
+    {
+        ConsoleRoute route(dbg_csol, console);
+        ASSERT_TRUE(platform::OpenHeadless(8, 8)) << console.Text();
+    }
+    platform::Close();
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_TRUE(console.Contains("the allocator keeps its own trimming")) << console.Text();
+#else
+    EXPECT_FALSE(console.Contains("the allocator keeps its own trimming")) << console.Text();
+    constexpr size_t kBlock = 64 << 10;
+    constexpr int kBlocks = 256;
+    std::vector<void*> blocks(kBlocks);
+    auto frame = [&blocks] {
+        for (void*& block : blocks) {
+            block = std::malloc(kBlock);
+            ASSERT_NE(block, nullptr);
+            std::memset(block, 1, kBlock);
+        }
+        for (void* block : blocks) std::free(block);
+    };
+    frame();
+    rusage before{};
+    getrusage(RUSAGE_THREAD, &before);
+    for (int i = 0; i < 4; ++i) frame();
+    rusage after{};
+    getrusage(RUSAGE_THREAD, &after);
+    // Handing the memory back would fault in all 4 x 4096 pages again.
+    EXPECT_LT(after.ru_minflt - before.ru_minflt, 512);
+#endif
 }

@@ -95,11 +95,14 @@ TEST_F(VertexBatch, QuadsOnOneTextureAreOneBatchAndAlternatingTexturesOneEach)
     Texture* b = Graphics::CreateTexture(1, 1, 0, 0, kTextureFormatRGBA);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
+    // A batch of 6000 vertices reaches OpenGL in runs of kMaxVerticesPerDraw.
     struct Case {
         bool alternate;
         int batches;
+        int draws;
     };
-    for (const Case c : {Case{false, 1}, Case{true, 1000}}) {
+    const int runs = (6000 + kMaxVerticesPerDraw - 1) / kMaxVerticesPerDraw;
+    for (const Case c : {Case{false, 1, runs}, Case{true, 1000, 1000}}) {
         Graphics::Flush();
         const int before = g_numVertexBatches;
         DrawCounter draws;
@@ -107,7 +110,7 @@ TEST_F(VertexBatch, QuadsOnOneTextureAreOneBatchAndAlternatingTexturesOneEach)
             Graphics::DrawQuad(c.alternate && i % 2 == 1 ? b : a, 0, 0, 8, 8, 0, 0, 1, 1, 0xFFFFFFFF);
         Graphics::Flush();
         EXPECT_EQ(g_numVertexBatches - before, c.batches) << "alternate " << c.alternate;
-        EXPECT_EQ(draws.Count(), c.batches) << "alternate " << c.alternate;
+        EXPECT_EQ(draws.Count(), c.draws) << "alternate " << c.alternate;
     }
     Graphics::FreeTexture(a);
     Graphics::FreeTexture(b);

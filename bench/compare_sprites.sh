@@ -1,0 +1,104 @@
+#!/bin/bash
+# Runs the sprite scene in the runner (bench/bench_sprite_scene) and in the
+# peer runtime (bench/love_sprites, Debian's `love`), alternately, under one
+# virtual X server, and prints the medians over the rounds: frame time, CPU
+# time and the main thread's CPU time per frame at each sprite count, and
+# the sprite count that holds 60 fps. Then the time from start to the first presented frame: the
+# runner started on game.ios as `make run` starts it, and the peer's empty
+# scene, alternately, measured alike by bench/compare_first_swap.c.
+#
+#   bench/compare_sprites.sh [ROUNDS]
+# Environment: BUILD (default build/release: a Release build with
+# -DENGINE_BENCH=ON), COUNTS (default 5000,12000,13000), STARTS (start-up
+# runs of each, default 10), SKIP_FIND60=1 to leave out the 60 fps search,
+# ARGS (more options for both scenes, e.g. "--warmup 15 --frames 60").
+# The peer is optional: without `love` only the runner is measured.
+set -u
+cd "$(dirname "$0")/.."
+ROUNDS=${1:-3}
+BUILD=${BUILD:-build/release}
+COUNTS=${COUNTS:-5000,12000,13000}
+STARTS=${STARTS:-10}
+BENCH="$BUILD/bench/bench_sprite_scene"
+RUNNER="$BUILD/runner"
+GAME="$BUILD/game.ios"
+
+case "$ROUNDS" in '' | *[!0-9]*) echo "compare_sprites.sh: ROUNDS must be a number" >&2; exit 2 ;; esac
+if [ ! -x "$BENCH" ]; then
+    echo "compare_sprites.sh: $BENCH not found: build with -DENGINE_BENCH=ON (make bench) or set BUILD" >&2
+    exit 1
+fi
+command -v Xvfb > /dev/null || { echo "compare_sprites.sh: Xvfb is not installed" >&2; exit 1; }
+HAVE_LOVE=1
+command -v love > /dev/null || { HAVE_LOVE=0; echo "compare_sprites.sh: love is not installed: the peer is left out"; }
+
+WORK=$(mktemp -d)
+XPID=
+cleanup() {
+    [ -n "$XPID" ] && kill "$XPID" 2> /dev/null
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# A free display number for the virtual X server.
+for n in $(seq 90 199); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { DISP=$n; break; }
+done
+Xvfb ":$DISP" -screen 0 1920x1080x24 -nolisten tcp > "$WORK/xvfb.log" 2>&1 &
+XPID=$!
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$DISP" ] && break; sleep 0.1; done
+export DISPLAY=":$DISP"
+
+FIND60=--find60
+[ "${SKIP_FIND60:-0}" = 1 ] && FIND60=
+
+for r in $(seq "$ROUNDS"); do
+    echo "round $r: runner"
+    "$BENCH" --counts "$COUNTS" $FIND60 ${ARGS:-} | tee -a "$WORK/runner.txt"
+    if [ $HAVE_LOVE = 1 ]; then
+        echo "round $r: love"
+        love bench/love_sprites --counts "$COUNTS" $FIND60 ${ARGS:-} 2> /dev/null | tee -a "$WORK/love.txt"
+    fi
+done
+
+# Medians per count over the rounds (only the listed counts, not the
+# search's own steps).
+summary() {
+    awk -v counts="$COUNTS" '
+        BEGIN { n = split(counts, c, ","); for (i = 1; i <= n; ++i) want[c[i]] = 1 }
+        function median(list,   a, k, i, j, t) {
+            k = split(list, a, " ")
+            for (i = 2; i <= k; ++i) for (j = i; j > 1 && a[j - 1] + 0 > a[j] + 0; --j) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
+            return k % 2 ? a[(k + 1) / 2] : (a[k / 2] + a[k / 2 + 1]) / 2
+        }
+        $1 == "sprites" && ($2 in want) { f[$2] = f[$2] " " $4; u[$2] = u[$2] " " $8; m[$2] = m[$2] " " $10 }
+        $1 == "sprites_at_60fps" { s = s " " $2 }
+        END {
+            for (i = 1; i <= n; ++i) if (c[i] in f) printf "  %6d sprites: frame %.2f ms, cpu %.2f ms, main thread %.2f ms\n", c[i], median(f[c[i]]), median(u[c[i]]), median(m[c[i]])
+            if (s != "") printf "  sprites at 60 fps: %d\n", median(s)
+        }' "$1"
+}
+echo "== medians over $ROUNDS rounds"
+echo "runner:"; summary "$WORK/runner.txt"
+[ $HAVE_LOVE = 1 ] && { echo "love:"; summary "$WORK/love.txt"; }
+
+# Start to first presented frame.
+if [ "$STARTS" -gt 0 ] && cc -shared -fPIC -O2 -o "$WORK/first_swap.so" bench/compare_first_swap.c -ldl; then
+    if [ ! -f "$GAME" ] && [ -x "$BUILD/tools/gamepack/gamepack" ]; then
+        "$BUILD/tools/gamepack/gamepack" game/data/demo/game.json -o "$GAME" > /dev/null
+    fi
+    first_swap() {
+        FIRST_SWAP_T0=$EPOCHREALTIME FIRST_SWAP_EXIT=1 LD_PRELOAD="$WORK/first_swap.so" "$@" 2>&1 > /dev/null |
+            awk '$1 == "first_swap_ms" { print $2 }'
+    }
+    for _ in $(seq "$STARTS"); do
+        [ -x "$RUNNER" ] && [ -f "$GAME" ] && first_swap "$RUNNER" -game "$GAME" >> "$WORK/runner_start.txt"
+        [ $HAVE_LOVE = 1 ] && first_swap love bench/love_sprites --empty >> "$WORK/love_start.txt"
+    done
+    start_median() {
+        [ -s "$1" ] && sort -n "$1" | awk '{ a[NR] = $1 } END { printf "%.1f ms (median of %d, min %.1f)\n", NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2, NR, a[1] }'
+    }
+    echo "== start to first presented frame"
+    [ -s "$WORK/runner_start.txt" ] && echo "runner: $(start_median "$WORK/runner_start.txt")"
+    [ -s "$WORK/love_start.txt" ] && echo "love:   $(start_median "$WORK/love_start.txt")"
+fi
