@@ -1,9 +1,10 @@
 #pragma once
-// The miscellaneous area of the built-in table. Its event built-ins live
-// here, thin over event dispatch; its game-speed built-ins live with the
-// main loop's game timer (runtime/builtins_game_speed.h). InitMiscFunctions
-// registers the area's groups in their fixed order; the area's other groups
-// take their places between them as their bodies arrive.
+// The miscellaneous area of the built-in table. Its event, debug-output,
+// alarm and variable-by-name built-ins live here; its date built-ins live
+// with the value core (value/builtins_date.h) and its game-speed built-ins
+// with the main loop's game timer (runtime/builtins_game_speed.h).
+// InitMiscFunctions registers the area's groups in their fixed order; a
+// group whose subsystem is not built yet answers "not available yet".
 
 class CInstance;
 struct RValue;
@@ -16,6 +17,12 @@ void F_EventPerform(RValue& result, CInstance* self, CInstance* other, int argc,
 void F_EventUser(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_EventPerformObject(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 
+// The direct entry of show_debug_message for compiled game code: the
+// value's text (a string unchanged, anything else converted) as one line on
+// the release console.
+void QXZVL_show_debug_message(const RValue& value);
+
 // Registers the miscellaneous built-ins; once per run, while the game
-// data's header is read.
+// data's header is read. The external-library group is left out when the
+// game may use workshop items (g_SteamWorkshop).
 void InitMiscFunctions();

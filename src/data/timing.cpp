@@ -8,19 +8,7 @@ namespace {
 
 constexpr int64_t kMaxWait = 3000000;
 
-int64_t g_origin = 0;
-
 }  // namespace
-
-void Timing_Init()
-{
-    g_origin = platform::MonotonicMicroseconds();
-}
-
-int64_t Timing_Time()
-{
-    return platform::MonotonicMicroseconds() - g_origin;
-}
 
 void Timing_Sleep(int64_t microseconds)
 {

@@ -307,14 +307,13 @@ void InitRoomGameFunctions()
 void InitRoomResourceFunctions()
 {
     Function_Add("room_name", F_RoomName, 1, false);
-    Function_Add("room_get_name", F_RoomName, 1, false);
     Function_Add("room_exists", F_RoomExists, 1, false);
+    Function_Add("room_get_name", F_RoomName, 1, false);
     Function_Add("room_set_width", F_RoomSetWidth, 2, true);
     Function_Add("room_set_height", F_RoomSetHeight, 2, true);
     Function_Add("room_set_caption", F_RoomSetCaption, 2, true);
     Function_Add("room_set_persistent", F_RoomSetPersistent, 2, true);
     Function_Add("room_set_code", F_RoomSetCode, 2, true);
-    Function_Add("room_set_view_enabled", F_RoomSetViewEnabled, 2, true);
     Function_Add("room_set_background_color", F_RoomSetBackgroundColor, 3, true);
     Function_Add("room_set_background_colour", F_RoomSetBackgroundColor, 3, true);
     Function_Add("room_set_background", F_RoomSetBackground, 12, true);
@@ -324,6 +323,7 @@ void InitRoomResourceFunctions()
         Function_Add("room_set_viewport", F_RoomSetViewport, 7, true);
         Function_Add("room_get_viewport", F_RoomGetViewport, 2, true);
     }
+    Function_Add("room_set_view_enabled", F_RoomSetViewEnabled, 2, true);
     Function_Add("room_add", F_RoomAdd, 0, true);
     Function_Add("room_duplicate", F_RoomDuplicate, 1, true);
     Function_Add("room_assign", F_RoomAssign, 2, true);

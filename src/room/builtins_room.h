@@ -55,6 +55,7 @@ uint32_t Room_TileColour(float alpha);
 // The room part of the game area's registration: room_goto, the previous,
 // next and restart changes and the room-order queries.
 void InitRoomGameFunctions();
-// The room part of the resource area's registration: the template
-// queries, setters and editors (some names only in one data format).
+// The room part of the resource area's registration (InitResourceFunctions
+// calls it at the rooms' place): the template queries, setters and editors
+// (some names only in one data format).
 void InitRoomResourceFunctions();

@@ -4,6 +4,8 @@
 #include "draw/builtins_graphics.h"
 #include "render/builtins_shader.h"
 #include "room/builtins_room.h"
+#include "runtime/builtins_resource.h"
+#include "value/builtins_geometry.h"
 #include "value/builtins_math.h"
 #include "value/console.h"
 
@@ -16,14 +18,15 @@ void InitZVLFunctions()
     init_csol->Output("%s", "HighScore..");  // HighScore_InitLoad
     init_csol->Output("%s", "Game..");       // InitGameFunctions
     InitRoomGameFunctions();
+    InitShapeTestFunctions();  // the game group (game_end ... sleep) goes before it
     init_csol->Output("%s", "Math..");
     InitMathFunctions();
     init_csol->Output("%s", "Graphic..");
     InitGraphicFunctions();
     init_csol->Output("%s", "Action..");     // InitActionFunctions
     init_csol->Output("%s", "File..");       // InitFileFunctions
-    init_csol->Output("%s", "Resource..");   // InitResourceFunctions
-    InitRoomResourceFunctions();
+    init_csol->Output("%s", "Resource..");
+    InitResourceFunctions();
     init_csol->Output("%s", "Interaction..");  // InitInteractionFunctions
     init_csol->Output("%s", "3D..");         // Init3DFunctions
     init_csol->Output("%s", "Particle..");   // InitParticlesFunctions

@@ -294,15 +294,14 @@ TEST_F(RoomBuiltins, EveryNameReachesABodyThatRuns)
         {"room_previous", 1, false, kBoth, {n(1)}, number(3)},
         {"room_next", 1, false, kBoth, {n(1)}, number(2)},
         {"room_name", 1, false, kBoth, {n(2)}, text("rm2")},
-        {"room_get_name", 1, false, kBoth, {n(3)}, text("rm3")},
         {"room_exists", 1, false, kBoth, {n(3)}, number(1)},
+        {"room_get_name", 1, false, kBoth, {n(3)}, text("rm3")},
         {"room_set_width", 2, true, kBoth, {n(1), n(100)}, untouched([t] { EXPECT_EQ(t->m_Width, 100); })},
         {"room_set_height", 2, true, kBoth, {n(1), n(50)}, untouched([t] { EXPECT_EQ(t->m_Height, 50); })},
         {"room_set_caption", 2, true, kBoth, {n(1), texts[0]},
          untouched([t] { EXPECT_STREQ(t->m_pCaption, "Hall"); })},
         {"room_set_persistent", 2, true, kBoth, {n(1), n(1)}, untouched([t] { EXPECT_TRUE(t->m_Persistent); })},
         {"room_set_code", 2, true, kBoth, {n(1), texts[1]}, untouched([t] { EXPECT_STREQ(t->m_pCode, "code"); })},
-        {"room_set_view_enabled", 2, true, kBoth, {n(1), n(1)}, untouched([t] { EXPECT_TRUE(t->m_EnableViews); })},
         {"room_set_background_color", 3, true, kBoth, {n(1), n(255), n(1)},
          untouched([t] { EXPECT_EQ(t->m_Colour, 255u); })},
         {"room_set_background_colour", 3, true, kBoth, {n(1), n(0xFF00), n(0)},
@@ -320,6 +319,7 @@ TEST_F(RoomBuiltins, EveryNameReachesABodyThatRuns)
              ASSERT_EQ(r.kind, VALUE_ARRAY);
              EXPECT_EQ(ARRAY_RVAL_RValue(const_cast<RValue*>(&r), 3)->val, 30.0);
          }},
+        {"room_set_view_enabled", 2, true, kBoth, {n(1), n(1)}, untouched([t] { EXPECT_TRUE(t->m_EnableViews); })},
         {"room_add", 0, true, kBoth, {},
          [](const RValue& r) {
              EXPECT_EQ(r.val, Room_Number() - 1);

@@ -1,0 +1,452 @@
+// The resource area: the built-ins that inspect and change the game's
+// resources by index (sprites, backgrounds, sounds, fonts, scripts, paths,
+// timelines, objects, rooms) and the two look-ups of assets by name. The
+// room built-ins live with the rooms (room/builtins_room.cpp); the other
+// kinds' bodies are not built yet and answer "not available yet".
+#include "runtime/builtins_resource.h"
+
+#include "code/asset_find.h"
+#include "code/builtin_accessor.h"
+#include "code/constant_table.h"
+#include "code/function_table.h"
+#include "room/builtins_room.h"
+#include "runtime/game_file.h"
+#include "value/conversion.h"
+#include "value/game_format.h"
+#include "value/rvalue.h"
+
+namespace {
+
+FUNCTION_NOT_AVAILABLE(F_SpriteName, "sprite_name")
+FUNCTION_NOT_AVAILABLE(F_SpriteExists, "sprite_exists")
+FUNCTION_NOT_AVAILABLE(F_SpriteGetNumber, "sprite_get_number")
+FUNCTION_NOT_AVAILABLE(F_SpriteGetWidth, "sprite_get_width")
+FUNCTION_NOT_AVAILABLE(F_SpriteGetHeight, "sprite_get_height")
+FUNCTION_NOT_AVAILABLE(F_SpriteGetTransparent, "sprite_get_transparent")
+FUNCTION_NOT_AVAILABLE(F_SpriteGetSmooth, "sprite_get_smooth")
+FUNCTION_NOT_AVAILABLE(F_SpriteGetPreload, "sprite_get_preload")
+FUNCTION_NOT_AVAILABLE(F_SpriteGetXoffset, "sprite_get_xoffset")
+FUNCTION_NOT_AVAILABLE(F_SpriteGetYoffset, "sprite_get_yoffset")
+FUNCTION_NOT_AVAILABLE(F_SpriteGetBboxMode, "sprite_get_bbox_mode")
+FUNCTION_NOT_AVAILABLE(F_SpriteGetBboxLeft, "sprite_get_bbox_left")
+FUNCTION_NOT_AVAILABLE(F_SpriteGetBboxRight, "sprite_get_bbox_right")
+FUNCTION_NOT_AVAILABLE(F_SpriteGetBboxTop, "sprite_get_bbox_top")
+FUNCTION_NOT_AVAILABLE(F_SpriteGetBboxBottom, "sprite_get_bbox_bottom")
+FUNCTION_NOT_AVAILABLE(F_SpriteGetPrecise, "sprite_get_precise")
+FUNCTION_NOT_AVAILABLE(F_SpriteCollisionMask, "sprite_collision_mask")
+FUNCTION_NOT_AVAILABLE(F_SpriteSetCacheSize, "sprite_set_cache_size")
+FUNCTION_NOT_AVAILABLE(F_SpriteSetCacheSizeExt, "sprite_set_cache_size_ext")
+FUNCTION_NOT_AVAILABLE(F_FontSetCacheSize, "font_set_cache_size")
+FUNCTION_NOT_AVAILABLE(F_SpriteGetTpe, "sprite_get_tpe")
+FUNCTION_NOT_AVAILABLE(F_SpriteSetOffset, "sprite_set_offset")
+FUNCTION_NOT_AVAILABLE(F_SpriteSetBboxMode, "sprite_set_bbox_mode")
+FUNCTION_NOT_AVAILABLE(F_SpriteSetBbox, "sprite_set_bbox")
+FUNCTION_NOT_AVAILABLE(F_SpriteSetPrecise, "sprite_set_precise")
+FUNCTION_NOT_AVAILABLE(F_SpriteSetAlphaFromSprite, "sprite_set_alpha_from_sprite")
+FUNCTION_NOT_AVAILABLE(F_SpriteAdd, "sprite_add")
+FUNCTION_NOT_AVAILABLE(F_SpriteCreateFromScreen, "sprite_create_from_screen")
+FUNCTION_NOT_AVAILABLE(F_SpriteAddFromScreen, "sprite_add_from_screen")
+FUNCTION_NOT_AVAILABLE(F_SpriteCreateFromSurface, "sprite_create_from_surface")
+FUNCTION_NOT_AVAILABLE(F_SpriteAddFromSurface, "sprite_add_from_surface")
+FUNCTION_NOT_AVAILABLE(F_SpriteReplace, "sprite_replace")
+FUNCTION_NOT_AVAILABLE(F_SpriteAddSprite, "sprite_add_sprite")
+FUNCTION_NOT_AVAILABLE(F_SpriteReplaceSprite, "sprite_replace_sprite")
+FUNCTION_NOT_AVAILABLE(F_SpriteSaveStrip, "sprite_save_strip")
+FUNCTION_NOT_AVAILABLE(F_SpriteAddAlpha, "sprite_add_alpha")
+FUNCTION_NOT_AVAILABLE(F_SpriteReplaceAlpha, "sprite_replace_alpha")
+FUNCTION_NOT_AVAILABLE(F_SpriteDelete, "sprite_delete")
+FUNCTION_NOT_AVAILABLE(F_SpriteDuplicate, "sprite_duplicate")
+FUNCTION_NOT_AVAILABLE(F_SpriteAssign, "sprite_assign")
+FUNCTION_NOT_AVAILABLE(F_SpriteMerge, "sprite_merge")
+FUNCTION_NOT_AVAILABLE(F_SpriteSave, "sprite_save")
+FUNCTION_NOT_AVAILABLE(F_SpritePrefetch, "sprite_prefetch")
+FUNCTION_NOT_AVAILABLE(F_SpritePrefetchMulti, "sprite_prefetch_multi")
+FUNCTION_NOT_AVAILABLE(F_SpriteFlush, "sprite_flush")
+FUNCTION_NOT_AVAILABLE(F_SpriteFlushMulti, "sprite_flush_multi")
+FUNCTION_NOT_AVAILABLE(F_SpriteSetSpeed, "sprite_set_speed")
+FUNCTION_NOT_AVAILABLE(F_SpriteGetSpeedType, "sprite_get_speed_type")
+FUNCTION_NOT_AVAILABLE(F_SpriteGetSpeed, "sprite_get_speed")
+FUNCTION_NOT_AVAILABLE(F_BackgroundName, "background_name")
+FUNCTION_NOT_AVAILABLE(F_BackgroundExists, "background_exists")
+FUNCTION_NOT_AVAILABLE(F_BackgroundGetWidth, "background_get_width")
+FUNCTION_NOT_AVAILABLE(F_BackgroundGetHeight, "background_get_height")
+FUNCTION_NOT_AVAILABLE(F_BackgroundGetTransparent, "background_get_transparent")
+FUNCTION_NOT_AVAILABLE(F_BackgroundGetSmooth, "background_get_smooth")
+FUNCTION_NOT_AVAILABLE(F_BackgroundGetPreload, "background_get_preload")
+FUNCTION_NOT_AVAILABLE(F_BackgroundSetAlphaFromBackground, "background_set_alpha_from_background")
+FUNCTION_NOT_AVAILABLE(F_BackgroundCreateColor, "background_create_color")
+FUNCTION_NOT_AVAILABLE(F_BackgroundReplace, "background_replace")
+FUNCTION_NOT_AVAILABLE(F_BackgroundCreateFromScreen, "background_create_from_screen")
+FUNCTION_NOT_AVAILABLE(F_BackgroundCreateFromSurface, "background_create_from_surface")
+FUNCTION_NOT_AVAILABLE(F_BackgroundCreateGradient, "background_create_gradient")
+FUNCTION_NOT_AVAILABLE(F_BackgroundAdd, "background_add")
+FUNCTION_NOT_AVAILABLE(F_BackgroundAddBackground, "background_add_background")
+FUNCTION_NOT_AVAILABLE(F_BackgroundReplaceBackground, "background_replace_background")
+FUNCTION_NOT_AVAILABLE(F_BackgroundAddAlpha, "background_add_alpha")
+FUNCTION_NOT_AVAILABLE(F_BackgroundReplaceAlpha, "background_replace_alpha")
+FUNCTION_NOT_AVAILABLE(F_BackgroundDelete, "background_delete")
+FUNCTION_NOT_AVAILABLE(F_BackgroundDuplicate, "background_duplicate")
+FUNCTION_NOT_AVAILABLE(F_BackgroundAssign, "background_assign")
+FUNCTION_NOT_AVAILABLE(F_BackgroundSave, "background_save")
+FUNCTION_NOT_AVAILABLE(F_BackgroundPrefetch, "background_prefetch")
+FUNCTION_NOT_AVAILABLE(F_BackgroundPrefetchMulti, "background_prefetch_multi")
+FUNCTION_NOT_AVAILABLE(F_BackgroundFlush, "background_flush")
+FUNCTION_NOT_AVAILABLE(F_BackgroundFlushMulti, "background_flush_multi")
+FUNCTION_NOT_AVAILABLE(F_SoundName, "sound_name")
+FUNCTION_NOT_AVAILABLE(F_SoundExists, "sound_exists")
+FUNCTION_NOT_AVAILABLE(F_SoundGetKind, "sound_get_kind")
+FUNCTION_NOT_AVAILABLE(F_SoundGetPreload, "sound_get_preload")
+FUNCTION_NOT_AVAILABLE(F_SoundDiscard, "sound_discard")
+FUNCTION_NOT_AVAILABLE(F_SoundRestore, "sound_restore")
+FUNCTION_NOT_AVAILABLE(F_SoundAdd, "sound_add")
+FUNCTION_NOT_AVAILABLE(F_SoundReplace, "sound_replace")
+FUNCTION_NOT_AVAILABLE(F_SoundDelete, "sound_delete")
+FUNCTION_NOT_AVAILABLE(F_FontName, "font_name")
+FUNCTION_NOT_AVAILABLE(F_FontExists, "font_exists")
+FUNCTION_NOT_AVAILABLE(F_FontGetFontname, "font_get_fontname")
+FUNCTION_NOT_AVAILABLE(F_FontGetSize, "font_get_size")
+FUNCTION_NOT_AVAILABLE(F_FontGetBold, "font_get_bold")
+FUNCTION_NOT_AVAILABLE(F_FontGetItalic, "font_get_italic")
+FUNCTION_NOT_AVAILABLE(F_FontGetFirst, "font_get_first")
+FUNCTION_NOT_AVAILABLE(F_FontGetLast, "font_get_last")
+FUNCTION_NOT_AVAILABLE(F_FontAddEnableAa, "font_add_enable_aa")
+FUNCTION_NOT_AVAILABLE(F_FontAddGetEnableAa, "font_add_get_enable_aa")
+FUNCTION_NOT_AVAILABLE(F_FontAdd, "font_add")
+FUNCTION_NOT_AVAILABLE(F_FontAddSprite, "font_add_sprite")
+FUNCTION_NOT_AVAILABLE(F_FontAddSpriteExt, "font_add_sprite_ext")
+FUNCTION_NOT_AVAILABLE(F_FontReplaceSprite, "font_replace_sprite")
+FUNCTION_NOT_AVAILABLE(F_FontReplaceSpriteExt, "font_replace_sprite_ext")
+FUNCTION_NOT_AVAILABLE(F_FontDelete, "font_delete")
+FUNCTION_NOT_AVAILABLE(F_FontSetDynamicTextureSize, "font_set_dynamic_texture_size")
+FUNCTION_NOT_AVAILABLE(F_FontGetDynamicTextureSize, "font_get_dynamic_texture_size")
+FUNCTION_NOT_AVAILABLE(F_ScriptName, "script_name")
+FUNCTION_NOT_AVAILABLE(F_ScriptExists, "script_exists")
+FUNCTION_NOT_AVAILABLE(F_ScriptGetText, "script_get_text")
+FUNCTION_NOT_AVAILABLE(F_ScriptExecute, "script_execute")
+FUNCTION_NOT_AVAILABLE(F_PathName, "path_name")
+FUNCTION_NOT_AVAILABLE(F_PathExists, "path_exists")
+FUNCTION_NOT_AVAILABLE(F_PathGetLength, "path_get_length")
+FUNCTION_NOT_AVAILABLE(F_PathGetTime, "path_get_time")
+FUNCTION_NOT_AVAILABLE(F_PathGetKind, "path_get_kind")
+FUNCTION_NOT_AVAILABLE(F_PathGetClosed, "path_get_closed")
+FUNCTION_NOT_AVAILABLE(F_PathGetPrecision, "path_get_precision")
+FUNCTION_NOT_AVAILABLE(F_PathGetNumber, "path_get_number")
+FUNCTION_NOT_AVAILABLE(F_PathGetPointX, "path_get_point_x")
+FUNCTION_NOT_AVAILABLE(F_PathGetPointY, "path_get_point_y")
+FUNCTION_NOT_AVAILABLE(F_PathGetPointSpeed, "path_get_point_speed")
+FUNCTION_NOT_AVAILABLE(F_PathGetX, "path_get_x")
+FUNCTION_NOT_AVAILABLE(F_PathGetY, "path_get_y")
+FUNCTION_NOT_AVAILABLE(F_PathGetSpeed, "path_get_speed")
+FUNCTION_NOT_AVAILABLE(F_PathSetKind, "path_set_kind")
+FUNCTION_NOT_AVAILABLE(F_PathSetClosed, "path_set_closed")
+FUNCTION_NOT_AVAILABLE(F_PathSetPrecision, "path_set_precision")
+FUNCTION_NOT_AVAILABLE(F_PathAdd, "path_add")
+FUNCTION_NOT_AVAILABLE(F_PathDuplicate, "path_duplicate")
+FUNCTION_NOT_AVAILABLE(F_PathAssign, "path_assign")
+FUNCTION_NOT_AVAILABLE(F_PathAppend, "path_append")
+FUNCTION_NOT_AVAILABLE(F_PathDelete, "path_delete")
+FUNCTION_NOT_AVAILABLE(F_PathAddPoint, "path_add_point")
+FUNCTION_NOT_AVAILABLE(F_PathInsertPoint, "path_insert_point")
+FUNCTION_NOT_AVAILABLE(F_PathChangePoint, "path_change_point")
+FUNCTION_NOT_AVAILABLE(F_PathDeletePoint, "path_delete_point")
+FUNCTION_NOT_AVAILABLE(F_PathClearPoints, "path_clear_points")
+FUNCTION_NOT_AVAILABLE(F_PathReverse, "path_reverse")
+FUNCTION_NOT_AVAILABLE(F_PathMirror, "path_mirror")
+FUNCTION_NOT_AVAILABLE(F_PathFlip, "path_flip")
+FUNCTION_NOT_AVAILABLE(F_PathRotate, "path_rotate")
+FUNCTION_NOT_AVAILABLE(F_PathRescale, "path_rescale")
+FUNCTION_NOT_AVAILABLE(F_PathShift, "path_shift")
+FUNCTION_NOT_AVAILABLE(F_TimelineName, "timeline_name")
+FUNCTION_NOT_AVAILABLE(F_TimelineExists, "timeline_exists")
+FUNCTION_NOT_AVAILABLE(F_TimelineAdd, "timeline_add")
+FUNCTION_NOT_AVAILABLE(F_TimelineDelete, "timeline_delete")
+FUNCTION_NOT_AVAILABLE(F_TimelineMomentClear, "timeline_moment_clear")
+FUNCTION_NOT_AVAILABLE(F_TimelineClear, "timeline_clear")
+FUNCTION_NOT_AVAILABLE(F_TimelineMomentAdd, "timeline_moment_add")
+FUNCTION_NOT_AVAILABLE(F_TimelineMomentAddScript, "timeline_moment_add_script")
+FUNCTION_NOT_AVAILABLE(F_TimelineSize, "timeline_size")
+FUNCTION_NOT_AVAILABLE(F_TimelineMaxMoment, "timeline_max_moment")
+FUNCTION_NOT_AVAILABLE(F_ObjectName, "object_name")
+FUNCTION_NOT_AVAILABLE(F_ObjectExists, "object_exists")
+FUNCTION_NOT_AVAILABLE(F_ObjectGetSprite, "object_get_sprite")
+FUNCTION_NOT_AVAILABLE(F_ObjectGetSolid, "object_get_solid")
+FUNCTION_NOT_AVAILABLE(F_ObjectGetVisible, "object_get_visible")
+FUNCTION_NOT_AVAILABLE(F_ObjectGetDepth, "object_get_depth")
+FUNCTION_NOT_AVAILABLE(F_ObjectSetDepth, "object_set_depth")
+FUNCTION_NOT_AVAILABLE(F_ObjectGetPersistent, "object_get_persistent")
+FUNCTION_NOT_AVAILABLE(F_ObjectGetMask, "object_get_mask")
+FUNCTION_NOT_AVAILABLE(F_ObjectGetParent, "object_get_parent")
+FUNCTION_NOT_AVAILABLE(F_ObjectGetPhysics, "object_get_physics")
+FUNCTION_NOT_AVAILABLE(F_ObjectIsAncestor, "object_is_ancestor")
+FUNCTION_NOT_AVAILABLE(F_ObjectSetSprite, "object_set_sprite")
+FUNCTION_NOT_AVAILABLE(F_ObjectSetSolid, "object_set_solid")
+FUNCTION_NOT_AVAILABLE(F_ObjectSetVisible, "object_set_visible")
+FUNCTION_NOT_AVAILABLE(F_ObjectSetPersistent, "object_set_persistent")
+FUNCTION_NOT_AVAILABLE(F_ObjectSetMask, "object_set_mask")
+FUNCTION_NOT_AVAILABLE(F_ObjectSetParent, "object_set_parent")
+FUNCTION_NOT_AVAILABLE(F_ObjectSetCollisions, "object_set_collisions")
+FUNCTION_NOT_AVAILABLE(F_ObjectAdd, "object_add")
+FUNCTION_NOT_AVAILABLE(F_ObjectDelete, "object_delete")
+FUNCTION_NOT_AVAILABLE(F_ObjectEventClear, "object_event_clear")
+FUNCTION_NOT_AVAILABLE(F_ObjectEventAdd, "object_event_add")
+
+// The asset's index by name in the order sprite, sound, object, audio
+// sound, background, path, font, timeline, script, room, shader; else the
+// value of a constant of that name; else -1.
+void F_ResourceGetIndex(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    const char* name = QXGetString(args, 0);
+    FREE_RValue(&result);
+    Code_Constant_Find(name != nullptr ? name : "", &result);
+}
+
+// The kind of the first look-up that knows the name, in its own order
+// (objects first); -1 when none does.
+void F_ResourceGetType(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    const char* name = QXGetString(args, 0);
+    if (name == nullptr) name = "";
+    struct Kind {
+        int (*find)(const char*);
+        int type;
+    };
+    static constexpr Kind kKinds[] = {
+        {Object_Find, 0}, {Sprite_Find, 1}, {Sound_Find, 2},   {Audio_Find, 2},  {Background_Find, 4}, {Path_Find, 5},
+        {Font_Find, 7},   {TimeLine_Find, 8}, {Script_Find, 6}, {Room_Find, 3}, {Shader_Find, 10},
+    };
+    int type = -1;
+    for (const Kind& kind : kKinds) {
+        if (kind.find(name) >= 0) {
+            type = kind.type;
+            break;
+        }
+    }
+    Builtin_SetReal(&result, type);
+}
+
+}  // namespace
+
+// The version of the game data picks the older or newer argument lists of
+// the creation built-ins; the layer-based generation adds and drops a few.
+void InitResourceFunctions()
+{
+    // Sprites
+    Function_Add("sprite_name", F_SpriteName, 1, false);
+    Function_Add("sprite_exists", F_SpriteExists, 1, false);
+    Function_Add("sprite_get_name", F_SpriteName, 1, false);
+    Function_Add("sprite_get_number", F_SpriteGetNumber, 1, false);
+    Function_Add("sprite_get_width", F_SpriteGetWidth, 1, false);
+    Function_Add("sprite_get_height", F_SpriteGetHeight, 1, false);
+    Function_Add("sprite_get_transparent", F_SpriteGetTransparent, 1, false);
+    Function_Add("sprite_get_smooth", F_SpriteGetSmooth, 1, false);
+    Function_Add("sprite_get_preload", F_SpriteGetPreload, 1, false);
+    Function_Add("sprite_get_xoffset", F_SpriteGetXoffset, 1, false);
+    Function_Add("sprite_get_yoffset", F_SpriteGetYoffset, 1, false);
+    Function_Add("sprite_get_bbox_mode", F_SpriteGetBboxMode, 1, false);
+    Function_Add("sprite_get_bbox_left", F_SpriteGetBboxLeft, 1, false);
+    Function_Add("sprite_get_bbox_right", F_SpriteGetBboxRight, 1, false);
+    Function_Add("sprite_get_bbox_top", F_SpriteGetBboxTop, 1, false);
+    Function_Add("sprite_get_bbox_bottom", F_SpriteGetBboxBottom, 1, false);
+    Function_Add("sprite_get_precise", F_SpriteGetPrecise, 1, false);
+    Function_Add("sprite_collision_mask", F_SpriteCollisionMask, 9, false);
+    Function_Add("sprite_set_cache_size", F_SpriteSetCacheSize, 2, false);
+    Function_Add("sprite_set_cache_size_ext", F_SpriteSetCacheSizeExt, 3, false);
+    Function_Add("font_set_cache_size", F_FontSetCacheSize, 2, false);
+    Function_Add("sprite_get_tpe", F_SpriteGetTpe, 2, false);
+    Function_Add("sprite_set_offset", F_SpriteSetOffset, 3, true);
+    Function_Add("sprite_set_bbox_mode", F_SpriteSetBboxMode, 2, true);
+    Function_Add("sprite_set_bbox", F_SpriteSetBbox, 5, true);
+    Function_Add("sprite_set_precise", F_SpriteSetPrecise, 2, true);
+    Function_Add("sprite_set_alpha_from_sprite", F_SpriteSetAlphaFromSprite, 2, true);
+    if (g_fileVersion >= 800) {
+        Function_Add("sprite_add", F_SpriteAdd, 6, true);
+        Function_Add("sprite_create_from_screen", F_SpriteCreateFromScreen, 8, true);
+        Function_Add("sprite_add_from_screen", F_SpriteAddFromScreen, 7, true);
+        Function_Add("sprite_create_from_surface", F_SpriteCreateFromSurface, 9, true);
+        Function_Add("sprite_add_from_surface", F_SpriteAddFromSurface, 8, true);
+        Function_Add("sprite_replace", F_SpriteReplace, 7, true);
+        Function_Add("sprite_add_sprite", F_SpriteAddSprite, 1, true);
+        Function_Add("sprite_replace_sprite", F_SpriteReplaceSprite, 2, true);
+        Function_Add("sprite_save_strip", F_SpriteSaveStrip, 2, true);
+    }
+    if (g_fileVersion < 800) {
+        Function_Add("sprite_add", F_SpriteAdd, 8, true);
+        Function_Add("sprite_create_from_screen", F_SpriteCreateFromScreen, 10, true);
+        Function_Add("sprite_add_from_screen", F_SpriteAddFromScreen, 5, true);
+        Function_Add("sprite_create_from_surface", F_SpriteCreateFromSurface, 11, true);
+        Function_Add("sprite_add_from_surface", F_SpriteAddFromSurface, 6, true);
+        Function_Add("sprite_replace", F_SpriteReplace, 9, true);
+        Function_Add("sprite_add_alpha", F_SpriteAddAlpha, 6, true);
+        Function_Add("sprite_replace_alpha", F_SpriteReplaceAlpha, 7, true);
+    }
+    Function_Add("sprite_delete", F_SpriteDelete, 1, true);
+    Function_Add("sprite_duplicate", F_SpriteDuplicate, 1, true);
+    Function_Add("sprite_assign", F_SpriteAssign, 2, true);
+    Function_Add("sprite_merge", F_SpriteMerge, 2, true);
+    Function_Add("sprite_save", F_SpriteSave, 3, true);
+    Function_Add("sprite_prefetch", F_SpritePrefetch, 1, true);
+    Function_Add("sprite_prefetch_multi", F_SpritePrefetchMulti, 1, true);
+    Function_Add("sprite_flush", F_SpriteFlush, 1, true);
+    Function_Add("sprite_flush_multi", F_SpriteFlushMulti, 1, true);
+    if (g_isOrvex) {
+        Function_Add("sprite_set_speed", F_SpriteSetSpeed, 3, true);
+        Function_Add("sprite_get_speed_type", F_SpriteGetSpeedType, 1, true);
+        Function_Add("sprite_get_speed", F_SpriteGetSpeed, 1, true);
+    }
+    // Backgrounds
+    Function_Add("background_name", F_BackgroundName, 1, false);
+    Function_Add("background_exists", F_BackgroundExists, 1, false);
+    Function_Add("background_get_name", F_BackgroundName, 1, false);
+    Function_Add("background_get_width", F_BackgroundGetWidth, 1, false);
+    Function_Add("background_get_height", F_BackgroundGetHeight, 1, false);
+    Function_Add("background_get_transparent", F_BackgroundGetTransparent, 1, false);
+    Function_Add("background_get_smooth", F_BackgroundGetSmooth, 1, false);
+    Function_Add("background_get_preload", F_BackgroundGetPreload, 1, false);
+    Function_Add("background_set_alpha_from_background", F_BackgroundSetAlphaFromBackground, 2, true);
+    if (g_fileVersion >= 800) {
+        Function_Add("background_create_color", F_BackgroundCreateColor, 3, true);
+        Function_Add("background_create_colour", F_BackgroundCreateColor, 3, true);
+        Function_Add("background_replace", F_BackgroundReplace, 4, true);
+        Function_Add("background_create_from_screen", F_BackgroundCreateFromScreen, 6, true);
+        Function_Add("background_create_from_surface", F_BackgroundCreateFromSurface, 7, true);
+        Function_Add("background_create_gradient", F_BackgroundCreateGradient, 5, true);
+        Function_Add("background_add", F_BackgroundAdd, 3, true);
+        Function_Add("background_add_background", F_BackgroundAddBackground, 1, true);
+        Function_Add("background_replace_background", F_BackgroundReplaceBackground, 2, true);
+    }
+    if (g_fileVersion < 800) {
+        Function_Add("background_create_color", F_BackgroundCreateColor, 4, true);
+        Function_Add("background_create_colour", F_BackgroundCreateColor, 4, true);
+        Function_Add("background_replace", F_BackgroundReplace, 5, true);
+        Function_Add("background_create_from_screen", F_BackgroundCreateFromScreen, 7, true);
+        Function_Add("background_create_from_surface", F_BackgroundCreateFromSurface, 8, true);
+        Function_Add("background_create_gradient", F_BackgroundCreateGradient, 6, true);
+        Function_Add("background_add", F_BackgroundAdd, 4, true);
+        Function_Add("background_add_alpha", F_BackgroundAddAlpha, 2, true);
+        Function_Add("background_replace_alpha", F_BackgroundReplaceAlpha, 3, true);
+    }
+    Function_Add("background_delete", F_BackgroundDelete, 1, true);
+    Function_Add("background_duplicate", F_BackgroundDuplicate, 1, true);
+    Function_Add("background_assign", F_BackgroundAssign, 2, true);
+    Function_Add("background_save", F_BackgroundSave, 2, true);
+    Function_Add("background_prefetch", F_BackgroundPrefetch, 1, true);
+    Function_Add("background_prefetch_multi", F_BackgroundPrefetchMulti, 1, true);
+    Function_Add("background_flush", F_BackgroundFlush, 1, true);
+    Function_Add("background_flush_multi", F_BackgroundFlushMulti, 1, true);
+    // Sounds
+    Function_Add("sound_name", F_SoundName, 1, false);
+    Function_Add("sound_exists", F_SoundExists, 1, false);
+    Function_Add("sound_get_name", F_SoundName, 1, false);
+    Function_Add("sound_get_kind", F_SoundGetKind, 1, false);
+    Function_Add("sound_get_preload", F_SoundGetPreload, 1, false);
+    Function_Add("sound_discard", F_SoundDiscard, 1, false);
+    Function_Add("sound_restore", F_SoundRestore, 1, false);
+    Function_Add("sound_add", F_SoundAdd, 3, true);
+    Function_Add("sound_replace", F_SoundReplace, 4, true);
+    Function_Add("sound_delete", F_SoundDelete, 1, true);
+    Function_Add("audio_delete", F_SoundDelete, 1, true);
+    // Fonts
+    Function_Add("font_name", F_FontName, 1, false);
+    Function_Add("font_exists", F_FontExists, 1, false);
+    Function_Add("font_get_name", F_FontName, 1, false);
+    Function_Add("font_get_fontname", F_FontGetFontname, 1, false);
+    Function_Add("font_get_size", F_FontGetSize, 1, false);
+    Function_Add("font_get_bold", F_FontGetBold, 1, false);
+    Function_Add("font_get_italic", F_FontGetItalic, 1, false);
+    Function_Add("font_get_first", F_FontGetFirst, 1, false);
+    Function_Add("font_get_last", F_FontGetLast, 1, false);
+    Function_Add("font_add_enable_aa", F_FontAddEnableAa, 1, true);
+    Function_Add("font_add_get_enable_aa", F_FontAddGetEnableAa, 0, true);
+    Function_Add("font_add", F_FontAdd, 6, true);
+    Function_Add("font_add_sprite", F_FontAddSprite, 4, true);
+    Function_Add("font_add_sprite_ext", F_FontAddSpriteExt, 4, true);
+    Function_Add("font_replace_sprite", F_FontReplaceSprite, 5, true);
+    Function_Add("font_replace_sprite_ext", F_FontReplaceSpriteExt, 5, true);
+    Function_Add("font_delete", F_FontDelete, 1, true);
+    Function_Add("font_set_dynamic_texture_size", F_FontSetDynamicTextureSize, 1, true);
+    Function_Add("font_get_dynamic_texture_size", F_FontGetDynamicTextureSize, 0, true);
+    // Scripts
+    Function_Add("script_name", F_ScriptName, 1, false);
+    Function_Add("script_exists", F_ScriptExists, 1, false);
+    Function_Add("script_get_name", F_ScriptName, 1, false);
+    Function_Add("script_get_text", F_ScriptGetText, 1, false);
+    Function_Add("script_execute", F_ScriptExecute, -1, false);
+    // Paths
+    Function_Add("path_name", F_PathName, 1, false);
+    Function_Add("path_exists", F_PathExists, 1, false);
+    Function_Add("path_get_name", F_PathName, 1, false);
+    Function_Add("path_get_length", F_PathGetLength, 1, false);
+    Function_Add("path_get_time", F_PathGetTime, 2, false);
+    Function_Add("path_get_kind", F_PathGetKind, 1, false);
+    Function_Add("path_get_closed", F_PathGetClosed, 1, false);
+    Function_Add("path_get_precision", F_PathGetPrecision, 1, false);
+    Function_Add("path_get_number", F_PathGetNumber, 1, false);
+    Function_Add("path_get_point_x", F_PathGetPointX, 2, false);
+    Function_Add("path_get_point_y", F_PathGetPointY, 2, false);
+    Function_Add("path_get_point_speed", F_PathGetPointSpeed, 2, false);
+    Function_Add("path_get_x", F_PathGetX, 2, false);
+    Function_Add("path_get_y", F_PathGetY, 2, false);
+    Function_Add("path_get_speed", F_PathGetSpeed, 2, false);
+    Function_Add("path_set_kind", F_PathSetKind, 2, true);
+    Function_Add("path_set_closed", F_PathSetClosed, 2, true);
+    Function_Add("path_set_precision", F_PathSetPrecision, 2, true);
+    Function_Add("path_add", F_PathAdd, 0, true);
+    Function_Add("path_duplicate", F_PathDuplicate, 1, true);
+    Function_Add("path_assign", F_PathAssign, 2, true);
+    Function_Add("path_append", F_PathAppend, 2, true);
+    Function_Add("path_delete", F_PathDelete, 1, true);
+    Function_Add("path_add_point", F_PathAddPoint, 4, true);
+    Function_Add("path_insert_point", F_PathInsertPoint, 5, true);
+    Function_Add("path_change_point", F_PathChangePoint, 5, true);
+    Function_Add("path_delete_point", F_PathDeletePoint, 2, true);
+    Function_Add("path_clear_points", F_PathClearPoints, 1, true);
+    Function_Add("path_reverse", F_PathReverse, 1, true);
+    Function_Add("path_mirror", F_PathMirror, 1, true);
+    Function_Add("path_flip", F_PathFlip, 1, true);
+    Function_Add("path_rotate", F_PathRotate, 2, true);
+    Function_Add("path_rescale", F_PathRescale, 3, true);
+    Function_Add("path_shift", F_PathShift, 3, true);
+    // Timelines
+    Function_Add("timeline_name", F_TimelineName, 1, false);
+    Function_Add("timeline_exists", F_TimelineExists, 1, false);
+    Function_Add("timeline_get_name", F_TimelineName, 1, false);
+    Function_Add("timeline_add", F_TimelineAdd, 0, true);
+    Function_Add("timeline_delete", F_TimelineDelete, 1, true);
+    Function_Add("timeline_moment_clear", F_TimelineMomentClear, 2, true);
+    Function_Add("timeline_clear", F_TimelineClear, 1, true);
+    Function_Add("timeline_moment_add", F_TimelineMomentAdd, 3, true);
+    Function_Add("timeline_moment_add_script", F_TimelineMomentAddScript, 3, true);
+    Function_Add("timeline_size", F_TimelineSize, 1, true);
+    Function_Add("timeline_max_moment", F_TimelineMaxMoment, 1, true);
+    // Objects
+    Function_Add("object_name", F_ObjectName, 1, false);
+    Function_Add("object_exists", F_ObjectExists, 1, false);
+    Function_Add("object_get_name", F_ObjectName, 1, false);
+    Function_Add("object_get_sprite", F_ObjectGetSprite, 1, false);
+    Function_Add("object_get_solid", F_ObjectGetSolid, 1, false);
+    Function_Add("object_get_visible", F_ObjectGetVisible, 1, false);
+    if (!g_isOrvex) {
+        Function_Add("object_get_depth", F_ObjectGetDepth, 1, false);
+        Function_Add("object_set_depth", F_ObjectSetDepth, 2, true);
+    }
+    Function_Add("object_get_persistent", F_ObjectGetPersistent, 1, false);
+    Function_Add("object_get_mask", F_ObjectGetMask, 1, false);
+    Function_Add("object_get_parent", F_ObjectGetParent, 1, false);
+    Function_Add("object_get_physics", F_ObjectGetPhysics, 1, false);
+    Function_Add("object_is_ancestor", F_ObjectIsAncestor, 2, false);
+    Function_Add("object_set_sprite", F_ObjectSetSprite, 2, true);
+    Function_Add("object_set_solid", F_ObjectSetSolid, 2, true);
+    Function_Add("object_set_visible", F_ObjectSetVisible, 2, true);
+    Function_Add("object_set_persistent", F_ObjectSetPersistent, 2, true);
+    Function_Add("object_set_mask", F_ObjectSetMask, 2, true);
+    Function_Add("object_set_parent", F_ObjectSetParent, 2, true);
+    Function_Add("object_set_collisions", F_ObjectSetCollisions, 2, true);
+    Function_Add("object_add", F_ObjectAdd, 0, true);
+    Function_Add("object_delete", F_ObjectDelete, 1, true);
+    Function_Add("object_event_clear", F_ObjectEventClear, 3, true);
+    Function_Add("object_event_add", F_ObjectEventAdd, 4, true);
+    InitRoomResourceFunctions();
+    // Assets
+    Function_Add("asset_get_index", F_ResourceGetIndex, 1, true);
+    Function_Add("asset_get_type", F_ResourceGetType, 1, true);
+}

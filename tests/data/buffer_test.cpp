@@ -1,0 +1,379 @@
+// The binary buffer: the bytes of each typed write and the value read back,
+// the alignment rule (counted over the whole stream in a wrap buffer),
+// fixed buffers refusing what does not fit, grow buffers doubling, wrap
+// buffers running round, reads that would pass the end refused, texts, the
+// cursor's seeks and resizing, and the fast buffer.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "data/buffer.h"
+#include "real_value.h"
+#include "value/conversion.h"
+#include "value/memory_manager.h"
+#include "value/ref_string.h"
+
+namespace {
+
+std::vector<uint8_t> Bytes(const IBuffer& b, int from, int count)
+{
+    return std::vector<uint8_t>(b.Data() + from, b.Data() + from + count);
+}
+
+// Every test gives back each memory-manager block it takes.
+class BufferTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        QXGetString_FreeTexts();
+        m_before = MemoryManager::LiveBlocks();
+    }
+    void TearDown() override
+    {
+        QXGetString_FreeTexts();
+        EXPECT_EQ(MemoryManager::LiveBlocks(), m_before);
+    }
+
+    static int WriteNumber(IBuffer& b, eBuffer_Type type, double d)
+    {
+        RValue v = Real(d);
+        return b.Write(type, &v);
+    }
+
+    int64_t m_before = 0;
+};
+
+// Bytes and read-back values from tests/data/gen/gen_buffer_types.py.
+struct TypeCase {
+    eBuffer_Type type;
+    double written;
+    std::vector<uint8_t> bytes;
+    uint32_t kindBack;
+    double back;
+};
+const TypeCase kTypeCases[] = {
+    {eBuffer_U8, 300, {0x2c}, VALUE_INT32, 44},
+    {eBuffer_S8, -1, {0xff}, VALUE_INT32, -1},
+    {eBuffer_U8, -1, {0xff}, VALUE_INT32, 255},
+    {eBuffer_U16, 70000, {0x70, 0x11}, VALUE_INT32, 4464},
+    {eBuffer_S16, -2, {0xfe, 0xff}, VALUE_INT32, -2},
+    {eBuffer_U16, -2, {0xfe, 0xff}, VALUE_INT32, 65534},
+    {eBuffer_U32, 4294967295, {0xff, 0xff, 0xff, 0xff}, VALUE_INT64, 4294967295},
+    {eBuffer_S32, 4294967295, {0xff, 0xff, 0xff, 0xff}, VALUE_INT32, -1},
+    {eBuffer_S32, -123456, {0xc0, 0x1d, 0xfe, 0xff}, VALUE_INT32, -123456},
+    {eBuffer_F32, 0.1, {0xcd, 0xcc, 0xcc, 0x3d}, VALUE_REAL, 0.10000000149011612},
+    {eBuffer_F64, 1.5, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xf8, 0x3f}, VALUE_REAL, 1.5},
+    {eBuffer_F64, -0.1, {0x9a, 0x99, 0x99, 0x99, 0x99, 0x99, 0xb9, 0xbf}, VALUE_REAL, -0.1},
+    {eBuffer_Bool, 5, {0x01}, VALUE_INT32, 1},
+    {eBuffer_Bool, 0, {0x00}, VALUE_INT32, 0},
+    {eBuffer_U64, -1, {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}, VALUE_INT64, -1},
+    {eBuffer_U64, 1099511627779, {0x03, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00}, VALUE_INT64, 1099511627779},
+};
+
+double NumberOf(const RValue& v)
+{
+    switch (v.kind) {
+        case VALUE_INT32: return v.v32;
+        case VALUE_INT64: return static_cast<double>(v.v64);
+        default: return v.val;
+    }
+}
+
+TEST_F(BufferTest, TypedWritesStoreLittleEndianBytesAndReadBack)
+{
+    for (const TypeCase& c : kTypeCases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " value " << c.written);
+        Buffer_Standard b(16, eBuffer_Format_Fixed, 1);
+        ASSERT_EQ(WriteNumber(b, c.type, c.written), 0);
+        EXPECT_EQ(b.Tell(), IBuffer::SizeOf(c.type));
+        EXPECT_EQ(Bytes(b, 0, static_cast<int>(c.bytes.size())), c.bytes);
+
+        b.Seek(eBuffer_Seek_Start, 0);
+        RValue out = Real(99);
+        ASSERT_EQ(b.Read(c.type, &out), 0);
+        EXPECT_EQ(out.kind, c.kindBack);
+        EXPECT_EQ(NumberOf(out), c.back);
+    }
+}
+
+TEST_F(BufferTest, SizesAndAlignmentArguments)
+{
+    const int sizes[] = {0, 1, 1, 2, 2, 4, 4, 2, 4, 8, 1, 0, 8, 0, 0};
+    for (int type = 0; type <= 14; ++type) EXPECT_EQ(IBuffer::SizeOf(static_cast<eBuffer_Type>(type)), sizes[type]);
+
+    const struct {
+        int argument, alignment;
+    } cases[] = {{-5, 512}, {0, 1}, {1, 1}, {2, 2}, {3, 4}, {4, 4}, {5, 8}, {300, 512}, {511, 512}, {512, 1}, {1024, 1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(IBuffer::AlignmentFor(c.argument), c.alignment) << c.argument;
+        Buffer_Standard b(3, eBuffer_Format_Fixed, c.argument);
+        EXPECT_EQ(b.Alignment(), c.alignment);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(b.Data()) % c.alignment, 0u);
+    }
+}
+
+TEST_F(BufferTest, GrowBufferDoublesUntilTheWriteFits)
+{
+    Buffer_Standard b(4, eBuffer_Format_Grow, 1);
+    b.Seek(eBuffer_Seek_Start, 0);
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(WriteNumber(b, eBuffer_U8, i + 1), 0);
+    EXPECT_EQ(b.Size(), 8);
+    EXPECT_EQ(b.UsedSize(), 5);
+    EXPECT_EQ(b.Tell(), 5);
+    EXPECT_EQ(Bytes(b, 0, 8), (std::vector<uint8_t>{1, 2, 3, 4, 5, 0, 0, 0}));
+
+    // An f64 at 5 needs 13 bytes: 8 doubles to 16.
+    ASSERT_EQ(WriteNumber(b, eBuffer_F64, 1.5), 0);
+    EXPECT_EQ(b.Size(), 16);
+    EXPECT_EQ(b.UsedSize(), 13);
+}
+
+TEST_F(BufferTest, EmptyGrowBufferGrowsFromNothing)
+{
+    Buffer_Standard b;
+    EXPECT_EQ(b.Size(), 0);
+    EXPECT_EQ(b.Format(), eBuffer_Format_Grow);
+    ASSERT_EQ(WriteNumber(b, eBuffer_U8, 7), 0);
+    ASSERT_EQ(WriteNumber(b, eBuffer_S32, 9), 0);
+    EXPECT_EQ(b.Size(), 8);
+    EXPECT_EQ(b.UsedSize(), 5);
+    EXPECT_EQ(Bytes(b, 0, 5), (std::vector<uint8_t>{7, 9, 0, 0, 0}));
+}
+
+TEST_F(BufferTest, FixedBufferRefusesWhatDoesNotFitAndWritesNothing)
+{
+    // Alignment 4: the second write aligns the cursor to 4, past the size.
+    Buffer_Standard b(3, eBuffer_Format_Fixed, 4);
+    ASSERT_EQ(WriteNumber(b, eBuffer_U8, 1), 0);
+    EXPECT_EQ(b.Tell(), 1);
+    EXPECT_EQ(WriteNumber(b, eBuffer_U8, 2), -2);
+
+    // A value that starts inside but runs past the end.
+    for (eBuffer_Format format : {eBuffer_Format_Fixed, eBuffer_Format_VBuffer}) {
+        Buffer_Standard c(6, format, 1);
+        c.Seek(eBuffer_Seek_Start, 3);
+        EXPECT_EQ(WriteNumber(c, eBuffer_S32, -1), -2);
+        EXPECT_EQ(c.Tell(), 3);
+        EXPECT_EQ(Bytes(c, 0, 6), std::vector<uint8_t>(6, 0));
+        EXPECT_EQ(c.Size(), 6);
+    }
+}
+
+TEST_F(BufferTest, UnsupportedTypesWriteAndReadNothing)
+{
+    Buffer_Standard b(8, eBuffer_Format_Fixed, 1);
+    for (int type : {0, 7, 14, -1}) EXPECT_EQ(WriteNumber(b, static_cast<eBuffer_Type>(type), 5), -1) << type;
+    EXPECT_EQ(b.Tell(), 0);
+    EXPECT_EQ(Bytes(b, 0, 8), std::vector<uint8_t>(8, 0));
+
+    RValue out = Real(1);
+    EXPECT_EQ(b.Read(static_cast<eBuffer_Type>(0), &out), -1);
+    EXPECT_EQ(out.kind, VALUE_REAL);
+    EXPECT_EQ(out.val, 0.0);
+    // buffer_f16 passes its two bytes and reads as 0.
+    EXPECT_EQ(b.Read(eBuffer_F16, &out), -1);
+    EXPECT_EQ(out.val, 0.0);
+    EXPECT_EQ(b.Tell(), 2);
+}
+
+TEST_F(BufferTest, WrapBufferCountsAlignmentOverTheWholeStream)
+{
+    Buffer_Standard b(6, eBuffer_Format_Wrap, 4);
+    ASSERT_EQ(WriteNumber(b, eBuffer_U32, 0x11111111), 0);
+    // Aligned to 4; its bytes land at 4, 5, 0, 1.
+    ASSERT_EQ(WriteNumber(b, eBuffer_U32, 0x44332211), 0);
+    EXPECT_EQ(b.WrapOffset(), 2);
+    EXPECT_EQ(b.Tell(), 2);
+    EXPECT_EQ(Bytes(b, 0, 6), (std::vector<uint8_t>{0x33, 0x44, 0x11, 0x11, 0x11, 0x22}));
+    // (2 + 2 + 3) rounded down to 4, minus 2: the third lands at 2 .. 5.
+    ASSERT_EQ(WriteNumber(b, eBuffer_U32, 0xDDCCBBAA), 0);
+    EXPECT_EQ(Bytes(b, 0, 6), (std::vector<uint8_t>{0x33, 0x44, 0xAA, 0xBB, 0xCC, 0xDD}));
+
+    // Reading follows the same laps: seek to the start and read the three.
+    b.Seek(eBuffer_Seek_Start, 0);
+    RValue out = Real(0);
+    ASSERT_EQ(b.Read(eBuffer_U32, &out), 0);
+    EXPECT_EQ(out.v64, 0xBBAA4433LL);
+    ASSERT_EQ(b.Read(eBuffer_U32, &out), 0);
+    EXPECT_EQ(out.v64, 0x4433DDCCLL);  // bytes at 4, 5, 0, 1
+    EXPECT_EQ(b.WrapOffset(), 2);
+    ASSERT_EQ(b.Read(eBuffer_U32, &out), 0);
+    EXPECT_EQ(out.v64, 0xDDCCBBAALL);
+}
+
+TEST_F(BufferTest, ReadsThatWouldPassTheEndAreRefused)
+{
+    Buffer_Standard b(4, eBuffer_Format_Fixed, 1);
+    RValue out = Real(0);
+    b.Seek(eBuffer_Seek_Start, 3);
+    EXPECT_EQ(b.Read(eBuffer_U16, &out), -1);
+    EXPECT_EQ(out.kind, VALUE_REAL);
+    EXPECT_EQ(out.val, -3.0);
+    EXPECT_EQ(b.Tell(), 3);
+
+    b.Seek(eBuffer_Seek_Start, 4);
+    EXPECT_EQ(b.Read(eBuffer_U8, &out), -1);
+    EXPECT_EQ(out.val, -3.0);
+    EXPECT_EQ(b.Read(eBuffer_String, &out), -1);
+    EXPECT_EQ(out.val, -3.0);
+
+    // Over caller memory of exactly four bytes: AddressSanitizer sees any
+    // byte read beyond them.
+    auto* memory = static_cast<uint8_t*>(std::malloc(4));
+    std::memcpy(memory, "abcd", 4);
+    {
+        Buffer_Standard over(memory, 4, eBuffer_Format_Fixed, 1, false);
+        EXPECT_EQ(over.Read(eBuffer_F64, &out), -1);
+        // A text without a terminator stops at the end of the data.
+        ASSERT_EQ(over.Read(eBuffer_String, &out), 0);
+        ASSERT_EQ(out.kind, VALUE_STRING);
+        EXPECT_STREQ(out.pRefString->get(), "abcd");
+        EXPECT_EQ(over.Tell(), 5);
+        FREE_RValue(&out);
+    }
+    std::free(memory);
+}
+
+TEST_F(BufferTest, StringsAndTexts)
+{
+    Buffer_Standard b(16, eBuffer_Format_Fixed, 1);
+    RValue abc{};
+    QXSetString(&abc, "abc");
+    ASSERT_EQ(b.Write(eBuffer_String, &abc), 0);
+    EXPECT_EQ(b.Tell(), 4);
+    ASSERT_EQ(b.Write(eBuffer_Text, &abc), 0);
+    EXPECT_EQ(b.Tell(), 7);
+    EXPECT_EQ(Bytes(b, 0, 8), (std::vector<uint8_t>{'a', 'b', 'c', 0, 'a', 'b', 'c', 0}));
+    // A string value without text writes nothing.
+    RValue none{};
+    none.kind = VALUE_STRING;
+    EXPECT_EQ(b.Write(eBuffer_String, &none), -1);
+    EXPECT_EQ(b.Tell(), 7);
+
+    // Either type reads up to the zero byte and skips one more.
+    b.Seek(eBuffer_Seek_Start, 0);
+    RValue out = Real(0);
+    for (eBuffer_Type type : {eBuffer_String, eBuffer_Text}) {
+        ASSERT_EQ(b.Read(type, &out), 0);
+        ASSERT_EQ(out.kind, VALUE_STRING);
+        EXPECT_STREQ(out.pRefString->get(), "abc");
+    }
+    EXPECT_EQ(b.Tell(), 8);
+    FREE_RValue(&out);
+    FREE_RValue(&abc);
+}
+
+TEST_F(BufferTest, TextWriteAndReadStringUseTheScratchValue)
+{
+    Buffer_Standard b(16, eBuffer_Format_Grow, 1);
+    b.Seek(eBuffer_Seek_Start, 0);
+    ASSERT_EQ(b.Write("hi"), 0);
+    // A missing text is stored as the one-character text of code 4.
+    ASSERT_EQ(b.Write(static_cast<const char*>(nullptr)), 0);
+    EXPECT_EQ(Bytes(b, 0, 5), (std::vector<uint8_t>{'h', 'i', 0, 4, 0}));
+    EXPECT_EQ(b.m_scratch.kind, VALUE_UNDEFINED);
+
+    b.Seek(eBuffer_Seek_Start, 0);
+    char* first = b.ReadString();
+    char* second = b.ReadString();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_STREQ(first, "hi");
+    EXPECT_STREQ(second, "\x04");
+    EXPECT_EQ(b.m_scratch.kind, VALUE_UNDEFINED);
+    QXStrFree(first);
+    QXStrFree(second);
+
+    b.Seek(eBuffer_Seek_End, 0);
+    EXPECT_EQ(b.ReadString(), nullptr);
+    EXPECT_EQ(b.m_scratch.kind, VALUE_UNDEFINED);
+}
+
+TEST_F(BufferTest, Seeks)
+{
+    Buffer_Standard b(4, eBuffer_Format_Fixed, 1);
+    const struct {
+        eBuffer_Seek base;
+        int offset;
+        int cursor;
+    } cases[] = {
+        {eBuffer_Seek_Start, 3, 3},     {eBuffer_Seek_Start, -2, 0},
+        {eBuffer_Seek_Start, 9, 9},     {eBuffer_Seek_Relative, 5, 14},
+        {eBuffer_Seek_Relative, -20, 0}, {eBuffer_Seek_End, 10, 0},
+        {eBuffer_Seek_End, -3, 4},      {eBuffer_Seek_End, 1, 3},
+        {static_cast<eBuffer_Seek>(7), 1, 3},
+        // No upper limit outside wrap buffers, but no overflow either.
+        {eBuffer_Seek_Relative, INT32_MAX, INT32_MAX},
+    };
+    for (const auto& c : cases) EXPECT_EQ(b.Seek(c.base, c.offset), c.cursor) << c.base << " " << c.offset;
+}
+
+TEST_F(BufferTest, WrapSeeksCarryLapsIntoTheWrapOffset)
+{
+    // Size 6, alignment 4: each lap moves the stream by 6 mod 4 = 2.
+    const struct {
+        int offset;
+        int cursor, wrapOffset;
+    } cases[] = {
+        {-1, 5, 2},     // one lap back: (4 + 0 - 2) mod 4
+        {7, 1, 2},      // one lap forward
+        {13, 1, 0},     // two laps forward
+        {-13, 5, 2},    // three laps back: 0 - 6 mod 4 = 2
+        {600001, 1, 0},  // 100000 laps forward
+    };
+    for (const auto& c : cases) {
+        Buffer_Standard b(6, eBuffer_Format_Wrap, 4);
+        EXPECT_EQ(b.Seek(eBuffer_Seek_Relative, c.offset), c.cursor) << c.offset;
+        EXPECT_EQ(b.WrapOffset(), c.wrapOffset) << c.offset;
+    }
+}
+
+TEST_F(BufferTest, ResizeKeepsTheBytesAndResetsACursorBeyondIt)
+{
+    Buffer_Standard b(8, eBuffer_Format_Fixed, 1);
+    for (int i = 0; i < 8; ++i) WriteNumber(b, eBuffer_U8, i + 1);
+    b.Seek(eBuffer_Seek_Start, 6);
+    EXPECT_EQ(b.Resize(12), 12);
+    EXPECT_EQ(b.Tell(), 6);
+    EXPECT_EQ(Bytes(b, 0, 12), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0, 0}));
+    EXPECT_EQ(b.Resize(5), 5);
+    EXPECT_EQ(Bytes(b, 0, 5), (std::vector<uint8_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(b.Tell(), 0);
+
+    Buffer_Standard w(6, eBuffer_Format_Wrap, 4);
+    WriteNumber(w, eBuffer_U32, 1);
+    WriteNumber(w, eBuffer_U32, 2);
+    ASSERT_EQ(w.WrapOffset(), 2);
+    w.Seek(eBuffer_Seek_Relative, 2);  // cursor 4
+    EXPECT_EQ(w.Resize(3), 3);
+    EXPECT_EQ(w.Tell(), 0);
+    EXPECT_EQ(w.WrapOffset(), 0);
+    EXPECT_EQ(w.UsedSize(), 3);
+}
+
+TEST_F(BufferTest, FastBufferMovesSingleBytesOnly)
+{
+    Buffer_Fast b(2, 8);
+    EXPECT_EQ(b.Format(), eBuffer_Format_Fast);
+    EXPECT_EQ(WriteNumber(b, eBuffer_S32, 1), -4);
+    ASSERT_EQ(WriteNumber(b, eBuffer_U8, 0x1FF), 0);
+    ASSERT_EQ(WriteNumber(b, eBuffer_U8, 7), 0);  // no alignment: cursor 2
+    EXPECT_EQ(WriteNumber(b, eBuffer_U8, 8), -2);
+    EXPECT_EQ(Bytes(b, 0, 2), (std::vector<uint8_t>{0xFF, 7}));
+    EXPECT_EQ(b.UsedSize(), 2);
+
+    b.Seek(eBuffer_Seek_Start, 0);
+    RValue out = Real(5);
+    EXPECT_EQ(b.Read(eBuffer_U16, &out), -4);
+    EXPECT_EQ(out.val, 0.0);
+    ASSERT_EQ(b.Read(eBuffer_U8, &out), 0);
+    EXPECT_EQ(out.kind, VALUE_REAL);  // a number, not an int32
+    EXPECT_EQ(out.val, 255.0);
+    ASSERT_EQ(b.Read(eBuffer_U8, &out), 0);
+    EXPECT_EQ(b.Read(eBuffer_U8, &out), -2);
+}
+
+}  // namespace
