@@ -1,6 +1,7 @@
 #include "runtime/function_registration.h"
 
 #include "code/builtins_misc.h"
+#include "data/ds_registration.h"
 #include "draw/builtins_graphics.h"
 #include "render/builtins_shader.h"
 #include "room/builtins_room.h"
@@ -32,7 +33,8 @@ void InitZVLFunctions()
     init_csol->Output("%s", "Particle..");   // InitParticlesFunctions
     init_csol->Output("%s", "Misc..");
     InitMiscFunctions();
-    init_csol->Output("%s", "DS..");         // InitDataStructuresFunctions
+    init_csol->Output("%s", "DS..");
+    InitDataStructuresFunctions();
     init_csol->Output("%s", "Sound..");      // InitSoundFunctions
     init_csol->Output("%s", "Physics..");    // InitPhysicsFunctions
     init_csol->Output("%s", "Gamepad..");    // InitGamepadFunctions
