@@ -27,6 +27,7 @@
 #include "value/memory_manager.h"
 #include "value/ref_string.h"
 #include "value/rvalue.h"
+#include "value/make_value.h"
 
 void F_EventInherited(RValue& /*result*/, CInstance* self, CInstance* other, int /*argc*/, RValue* /*args*/)
 {
@@ -168,15 +169,6 @@ void F_AlarmGet(RValue& result, CInstance* self, CInstance*, int, RValue* args)
 
 constexpr int kUserVariableBase = 100000;
 
-RValue UnsetValue()
-{
-    RValue v;
-    v.v64 = 0;
-    v.flags = 0;
-    v.kind = VALUE_UNSET;
-    return v;
-}
-
 void SetTruth(RValue& result, bool value)
 {
     FREE_RValue(&result);
@@ -197,7 +189,7 @@ bool IsGlobalBuiltin(int builtin) { return builtin >= g_nStartGlobalVariables; }
 // Reads a variable of obj by id and answers whether it is set.
 bool IsSet(QXObjectBase* obj, int id)
 {
-    RValue value = UnsetValue();
+    RValue value = MakeUnsetValue();
     Variable_GetValue_Direct(obj, id, ARRAY_INDEX_NO_INDEX, &value);
     const bool set = KIND_RValue(&value) != VALUE_UNSET;
     FREE_RValue(&value);
@@ -250,7 +242,7 @@ void F_VariableGlobalExists(RValue& result, CInstance*, CInstance*, int, RValue*
 void F_VariableGlobalGet(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     const char* name = NameArg(args, 0);
-    RValue read = UnsetValue();
+    RValue read = MakeUnsetValue();
     const int builtin = Variable_BuiltIn_Find(name);
     if (g_pGlobal != nullptr) {
         if (builtin < 0) {
@@ -294,7 +286,7 @@ void F_VariableInstanceGet(RValue& result, CInstance*, CInstance*, int, RValue* 
 {
     CInstance* instance = InstanceById(QXGetInt32(args, 0));
     const char* name = NameArg(args, 1);
-    RValue read = UnsetValue();
+    RValue read = MakeUnsetValue();
     if (instance != nullptr) {
         const int id = InstanceVariableId(instance, name, false);
         if (id >= 0) Variable_GetValue_Direct(instance, id, ARRAY_INDEX_NO_INDEX, &read);

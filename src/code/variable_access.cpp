@@ -17,6 +17,7 @@
 #include "value/array_class.h"
 #include "value/hash_map.h"
 #include "value/rvalue.h"
+#include "value/make_value.h"
 
 bool g_fInstanceNotFound = false;
 
@@ -29,15 +30,6 @@ constexpr int kTargetAll = -3;
 constexpr int kInstanceIdBase = 100000;
 constexpr uint32_t kFlagsForNewSlot = RVALUE_FLAG_ENUMERABLE | RVALUE_FLAG_CONFIGURABLE | RVALUE_FLAG_WRITABLE;
 const char* const kUnknownObject = "<unknown_object>";
-
-RValue UnsetValue()
-{
-    RValue v;
-    v.v64 = 0;
-    v.flags = 0;
-    v.kind = VALUE_UNSET;
-    return v;
-}
 
 // ---- ids -------------------------------------------------------------------
 
@@ -94,7 +86,7 @@ bool ReadSlot(QXObjectBase* obj, int slot, int arrayIndex, RValue* result)
 {
     RValue* src = FindSlot(obj, slot);
     if (src != nullptr) return GET_RValue(result, src, arrayIndex);
-    RValue unset = UnsetValue();
+    RValue unset = MakeUnsetValue();
     return GET_RValue(result, &unset, arrayIndex);
 }
 
@@ -342,7 +334,7 @@ bool Variable_Scope_GetVar(int id, int arrayIndex, RValue* result)
 {
     if (result == nullptr) return false;
     FREE_RValue(result);
-    *result = UnsetValue();
+    *result = MakeUnsetValue();
     const int slot = SlotOfId(id);
     if (slot < 0) return false;
     bool read = false;
@@ -352,7 +344,7 @@ bool Variable_Scope_GetVar(int id, int arrayIndex, RValue* result)
         if (result->kind == VALUE_UNSET) continue;
         if (!IsAccessor(result)) return read;
         RValue accessor = *result;  // an object value: nothing to release
-        *result = UnsetValue();
+        *result = MakeUnsetValue();
         Call_Accessor_Get(scope, result, &accessor);
         if (result->kind != VALUE_UNSET) return true;
         break;
@@ -397,7 +389,7 @@ bool Variable_Scope_DeleteVar(int id, int arrayIndex)
         RValue* v = FindSlot(scope, slot);
         if (v == nullptr || KIND_RValue(v) == VALUE_UNSET) continue;
         if ((v->flags & RVALUE_FLAG_CONFIGURABLE) == 0) return false;
-        RValue unset = UnsetValue();
+        RValue unset = MakeUnsetValue();
         PushContextStack(scope);
         SET_RValue(v, &unset, arrayIndex);
         PopContextStack();

@@ -7,6 +7,7 @@
 #include "data/builtins_ds_support.h"
 #include "data/ds_list.h"
 #include "data/ds_map.h"
+#include "value/make_value.h"
 
 namespace {
 
@@ -279,24 +280,6 @@ FUNCTION_NOT_AVAILABLE(F_DsMapSecureSaveBuffer, "ds_map_secure_save_buffer")
 
 namespace {
 
-RValue Text(const char* text)
-{
-    RValue v;
-    SET_Undefined(&v);
-    QXSetString(&v, text);
-    v.flags = 0;
-    return v;
-}
-
-RValue Number(double d)
-{
-    RValue v;
-    v.val = d;
-    v.flags = 0;
-    v.kind = VALUE_REAL;
-    return v;
-}
-
 // Adds the pair to map id and releases both temporaries.
 bool AddInternal(int id, RValue key, RValue value)
 {
@@ -312,7 +295,7 @@ bool AddInternal(int id, RValue key, RValue value)
 
 bool F_DsMapAdd_Internal(int id, char* key, double value)
 {
-    return AddInternal(id, Text(key), Number(value));
+    return AddInternal(id, MakeStringValue(key), MakeRealValue(value));
 }
 
 bool F_DsMapAdd_Internal(int id, char* key, long long value, bool /*unused*/)
@@ -321,27 +304,27 @@ bool F_DsMapAdd_Internal(int id, char* key, long long value, bool /*unused*/)
     v.v64 = value;
     v.flags = 0;
     v.kind = VALUE_INT64;
-    return AddInternal(id, Text(key), v);
+    return AddInternal(id, MakeStringValue(key), v);
 }
 
 bool F_DsMapAdd_Internal(int id, char* key, RValue* value)
 {
     RValue v;
     COPY_RValue(&v, value);
-    return AddInternal(id, Text(key), v);
+    return AddInternal(id, MakeStringValue(key), v);
 }
 
 bool F_DsMapAdd_Internal(int id, char* key, char* value)
 {
-    return AddInternal(id, Text(key), Text(value));
+    return AddInternal(id, MakeStringValue(key), MakeStringValue(value));
 }
 
 bool F_DsMapAdd_Internal(int id, double key, double value)
 {
-    return AddInternal(id, Number(key), Number(value));
+    return AddInternal(id, MakeRealValue(key), MakeRealValue(value));
 }
 
 bool F_DsMapAdd_Internal(int id, double key, char* value)
 {
-    return AddInternal(id, Number(key), Text(value));
+    return AddInternal(id, MakeRealValue(key), MakeStringValue(value));
 }

@@ -9,26 +9,9 @@
 #include "data/ds_map.h"
 #include "data/ds_services.h"
 #include "value/function_record.h"
+#include "value/make_value.h"
 
 namespace {
-
-RValue Number(double d)
-{
-    RValue v;
-    v.val = d;
-    v.flags = 0;
-    v.kind = VALUE_REAL;
-    return v;
-}
-
-RValue Text(const char* text)
-{
-    RValue v;
-    SET_Undefined(&v);
-    QXSetString(&v, text);
-    v.flags = 0;
-    return v;
-}
 
 // Arguments built for one call of a built-in, released afterwards.
 class Args {
@@ -74,7 +57,7 @@ int Truncated(const RValue& value)
 void MapAdd(int id, const char* key, RValue value)
 {
     Args args;
-    (args << Number(id) << Text(key) << value).Call(F_DsMapAdd);
+    (args << MakeRealValue(id) << MakeStringValue(key) << value).Call(F_DsMapAdd);
 }
 
 // The list of a valid id; the missing-structure report otherwise.
@@ -135,7 +118,7 @@ bool AddToDsMap(int id, const char* key, const char* text)
 void DestroyDsMap(int id)
 {
     Args args;
-    (args << Number(id)).Call(F_DsMapDestroy);
+    (args << MakeRealValue(id)).Call(F_DsMapDestroy);
 }
 
 // ---------------------------------------------------------------------------
@@ -156,7 +139,7 @@ void DsQueueEnqueue(int id, int count, ...)
         const double real = va_arg(list, double);
         const char* text = va_arg(list, const char*);
         Args args;
-        (args << Number(id) << (text != nullptr ? Text(text) : Number(real))).Call(F_DsQueueEnqueue);
+        (args << MakeRealValue(id) << (text != nullptr ? MakeStringValue(text) : MakeRealValue(real))).Call(F_DsQueueEnqueue);
     }
     va_end(list);
 }
@@ -169,13 +152,13 @@ void DsQueueEnqueuePtr(int id, int count, ...)
     for (int i = 0; i < count; ++i) {
         const double real = va_arg(list, double);
         void* pointer = va_arg(list, void*);
-        RValue value = Number(real);
+        RValue value = MakeRealValue(real);
         if (pointer != nullptr) {
             value.ptr = pointer;
             value.kind = VALUE_PTR;
         }
         Args args;
-        (args << Number(id) << value).Call(F_DsQueueEnqueue);
+        (args << MakeRealValue(id) << value).Call(F_DsQueueEnqueue);
     }
     va_end(list);
 }
@@ -184,14 +167,14 @@ void DsQueueDequeue(int id, RValue& out)
 {
     if (id < 0) return;
     Args args;
-    DsCopyOut(out, &(args << Number(id)).Call(F_DsQueueDequeue));
+    DsCopyOut(out, &(args << MakeRealValue(id)).Call(F_DsQueueDequeue));
 }
 
 int DsQueueSize(int id)
 {
     if (id < 0) return 0;
     Args args;
-    const RValue& result = (args << Number(id)).Call(F_DsQueueSize);
+    const RValue& result = (args << MakeRealValue(id)).Call(F_DsQueueSize);
     return KIND_RValue(&result) == VALUE_REAL ? Rounded(result) : 0;
 }
 
@@ -199,7 +182,7 @@ void DsQueueClear(int id)
 {
     if (id < 0) return;
     Args args;
-    (args << Number(id)).Call(F_DsQueueClear);
+    (args << MakeRealValue(id)).Call(F_DsQueueClear);
 }
 
 // ---------------------------------------------------------------------------
@@ -214,17 +197,17 @@ int dsMapCreate()
 void dsMapClear(int id)
 {
     Args args;
-    (args << Number(id)).Call(F_DsMapClear);
+    (args << MakeRealValue(id)).Call(F_DsMapClear);
 }
 
 void dsMapAddInt(int id, const char* key, int value)
 {
-    MapAdd(id, key, Number(value));
+    MapAdd(id, key, MakeRealValue(value));
 }
 
 void dsMapAddDouble(int id, const char* key, double value)
 {
-    MapAdd(id, key, Number(value));
+    MapAdd(id, key, MakeRealValue(value));
 }
 
 void dsMapAddInt64(int id, const char* key, long long value)
@@ -238,7 +221,7 @@ void dsMapAddInt64(int id, const char* key, long long value)
 
 void dsMapAddString(int id, const char* key, const char* value)
 {
-    MapAdd(id, key, Text(value));
+    MapAdd(id, key, MakeStringValue(value));
 }
 
 void dsMapAddPtr(int id, const char* key, void* value)
@@ -260,7 +243,7 @@ void dsMapAddRValue(int id, const char* key, RValue* value)
 void dsMapAddList(int id, const char* key, int listId)
 {
     Args args;
-    (args << Number(id) << Text(key) << Number(listId)).Call(F_DsMapAddList);
+    (args << MakeRealValue(id) << MakeStringValue(key) << MakeRealValue(listId)).Call(F_DsMapAddList);
 }
 
 int dsListCreate()
@@ -276,7 +259,7 @@ void dsListClear(int id)
 
 void dsListAddInt(int id, int value)
 {
-    RValue v = Number(value);
+    RValue v = MakeRealValue(value);
     if (CDS_List* list = ListFor(id)) list->Add(&v);
 }
 
@@ -291,13 +274,13 @@ void dsListAddInt64(int id, long long value)
 
 void dsListAddDouble(int id, double value)
 {
-    RValue v = Number(value);
+    RValue v = MakeRealValue(value);
     if (CDS_List* list = ListFor(id)) list->Add(&v);
 }
 
 void dsListAddString(int id, const char* value)
 {
-    RValue v = Text(value);
+    RValue v = MakeStringValue(value);
     if (CDS_List* list = ListFor(id)) list->Add(&v);
     FREE_RValue(&v);
 }
@@ -306,8 +289,8 @@ void dsListAddMap(int listId, int mapId)
 {
     CDS_List* list = ListFor(listId);
     if (list == nullptr) return;
-    RValue v = Number(mapId);
+    RValue v = MakeRealValue(mapId);
     list->Add(&v);
     Args args;
-    (args << Number(listId) << Number(list->Size() - 1)).Call(F_DsListMarkAsMap);
+    (args << MakeRealValue(listId) << MakeRealValue(list->Size() - 1)).Call(F_DsListMarkAsMap);
 }

@@ -8,6 +8,7 @@
 #include "value/hash_map.h"
 #include "value/memory_manager.h"
 #include "value/variable_count.h"
+#include "value/make_value.h"
 
 uint32_t QXObjectBase::ms_currentCounter = 0;
 QXObjectBase* QXObjectBase::ms_pFreeList = nullptr;
@@ -16,15 +17,6 @@ QXObjectBase* g_pGlobal = nullptr;
 QXObjectBase* g_pScopeHead = nullptr;
 
 namespace {
-
-RValue UnsetValue()
-{
-    RValue v;
-    v.v64 = 0;
-    v.flags = 0;
-    v.kind = VALUE_UNSET;
-    return v;
-}
 
 // A "dispose" property counts only when it holds a function object. Any
 // other kind (an array, an accessor, a pointer ...) is simply no dispose
@@ -151,7 +143,7 @@ void QXObjectBase::Free(QXObjectBase* obj)
         obj->m_generation = 0;
     }
     if (obj->m_kind == OBJECT_KIND_PLAIN && obj->m_denseValues == nullptr) {
-        RValue dispose = UnsetValue();
+        RValue dispose = MakeUnsetValue();
         JS_GetProperty(obj, &dispose, "dispose");
         if (IsFunctionValue(dispose)) Call_RValue(obj, nullptr, &dispose, 0, nullptr);
         FREE_RValue(&dispose);
@@ -190,14 +182,14 @@ void QXObjectBase::FreeAll()
 
 RValue QXObjectBase::GetDispose(QXObjectBase* obj)
 {
-    RValue dispose = UnsetValue();
+    RValue dispose = MakeUnsetValue();
     if (obj == nullptr || obj->m_kind != OBJECT_KIND_PLAIN || obj->m_denseValues != nullptr ||
         (obj->m_flags & OBJECT_FLAG_DISPOSE_CALLED) != 0)
         return dispose;
     JS_GetProperty(obj, &dispose, "dispose");
     if (KIND_RValue(&dispose) != VALUE_UNSET && !IsFunctionValue(dispose)) {
         FREE_RValue(&dispose);
-        dispose = UnsetValue();
+        dispose = MakeUnsetValue();
     }
     return dispose;
 }
@@ -299,7 +291,7 @@ void QXObjectBase::Add(const char* name, const char* text, int flags)
     if (target == nullptr) return;
     // The copy is made before the old value goes: text may be the old
     // string's own text.
-    RValue fresh = UnsetValue();
+    RValue fresh = MakeUnsetValue();
     QXSetString(&fresh, text);
     FREE_RValue(target);
     target->pRefString = fresh.pRefString;
@@ -358,8 +350,8 @@ CScriptRef::CScriptRef(int slotCount, int defaultKind)
     : QXObjectBase(slotCount, defaultKind),
       m_pScript(nullptr),
       m_callCppBuiltin(nullptr),
-      m_scope(UnsetValue()),
-      m_boundThis(UnsetValue()),
+      m_scope(MakeUnsetValue()),
+      m_boundThis(MakeUnsetValue()),
       m_pCode(nullptr),
       m_hasInstance(nullptr),
       m_construct(nullptr)

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "date_builtin_names.h"
 #include "code/error.h"
 #include "code/function_table.h"
 #include "platform/os.h"
@@ -108,39 +109,20 @@ protected:
 
 TEST_F(DateBuiltins, EveryNameResolvesInOrderAndRuns)
 {
-    struct Entry {
-        const char* name;
-        int argCount;
-    };
-    const Entry entries[] = {
-        {"date_current_datetime", 0}, {"date_current_date", 0}, {"date_current_time", 0},
-        {"date_create_datetime", 6}, {"date_create_date", 3}, {"date_create_time", 3},
-        {"date_valid_datetime", 6}, {"date_valid_date", 3}, {"date_valid_time", 3},
-        {"date_inc_year", 2}, {"date_inc_month", 2}, {"date_inc_week", 2}, {"date_inc_day", 2},
-        {"date_inc_hour", 2}, {"date_inc_minute", 2}, {"date_inc_second", 2},
-        {"date_get_year", 1}, {"date_get_month", 1}, {"date_get_week", 1}, {"date_get_day", 1},
-        {"date_get_hour", 1}, {"date_get_minute", 1}, {"date_get_second", 1}, {"date_get_weekday", 1},
-        {"date_get_day_of_year", 1}, {"date_get_hour_of_year", 1}, {"date_get_minute_of_year", 1},
-        {"date_get_second_of_year", 1}, {"date_year_span", 2}, {"date_month_span", 2}, {"date_week_span", 2},
-        {"date_day_span", 2}, {"date_hour_span", 2}, {"date_minute_span", 2}, {"date_second_span", 2},
-        {"date_compare_datetime", 2}, {"date_compare_date", 2}, {"date_compare_time", 2},
-        {"date_date_of", 1}, {"date_time_of", 1}, {"date_datetime_string", 1}, {"date_date_string", 1},
-        {"date_time_string", 1}, {"date_days_in_month", 1}, {"date_days_in_year", 1}, {"date_leap_year", 1},
-        {"date_is_today", 1}, {"date_set_timezone", 1}, {"date_get_timezone", 0},
-    };
+    const auto& entries = kDateBuiltinNames;
     ASSERT_EQ(the_numb, static_cast<int>(std::size(entries)));
     // Fields of 2016-02-29 12:00:00 for the six- and three-argument names;
     // 2015-06-01 13:45:10 UTC and a count of 2 for the others.
     const std::vector<double> fields = {2016, 2, 29, 12, 0, 0}, dates = {FromSeconds(1433166310), 2};
     for (size_t i = 0; i < std::size(entries); ++i) {
-        SCOPED_TRACE(entries[i].name);
+        SCOPED_TRACE(entries[i].first);
         int id = -1;
-        ASSERT_TRUE(Code_Function_Find(entries[i].name, &id));
+        ASSERT_TRUE(Code_Function_Find(entries[i].first, &id));
         EXPECT_EQ(id, static_cast<int>(i));
         TRoutine routine = nullptr;
         int argCount = -100, flag = -1;
         Code_Function_GET_the_function(id, nullptr, &routine, &argCount, &flag);
-        EXPECT_EQ(argCount, entries[i].argCount);
+        EXPECT_EQ(argCount, entries[i].second);
         EXPECT_EQ(flag, 0);
         ASSERT_NE(routine, nullptr);
         std::vector<RValue> values;
