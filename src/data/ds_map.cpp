@@ -1,32 +1,64 @@
 #include "data/ds_map.h"
 
+#include <array>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <utility>
 
-#include "data/crc32.h"
 #include "data/ds_tables.h"
 #include "data/memory_stream.h"
 #include "value/conversion.h"
 #include "value/ref_string.h"
 
-MapStore::MapStore(const RValue* k, const RValue* v)
+namespace {
+
+// The same CRC-32 register as CalcCRC (reflected 0xEDB88320, no final
+// inversion), eight bytes per step: every key is hashed on each add and
+// look-up, and the byte-at-a-time loop was a large part of a look-up.
+// kSlices[k][n] is the register change of byte n followed by k zero bytes.
+constexpr std::array<std::array<uint32_t, 256>, 8> MakeSlices()
 {
-    COPY_RValue(&key, k);
-    COPY_RValue(&value, v);
+    std::array<std::array<uint32_t, 256>, 8> t{};
+    for (uint32_t n = 0; n < 256; ++n) {
+        uint32_t c = n;
+        for (int bit = 0; bit < 8; ++bit) c = (c & 1u) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        t[0][n] = c;
+    }
+    for (size_t k = 1; k < 8; ++k)
+        for (uint32_t n = 0; n < 256; ++n) t[k][n] = (t[k - 1][n] >> 8) ^ t[0][t[k - 1][n] & 0xFFu];
+    return t;
 }
 
-MapStore::~MapStore()
+constexpr std::array<std::array<uint32_t, 256>, 8> kSlices = MakeSlices();
+
+uint32_t KeyCrc(const unsigned char* p, size_t length)
 {
-    FREE_RValue(&key);
-    FREE_RValue(&value);
+    static_assert(std::endian::native == std::endian::little, "the eight-byte step reads words little-end first");
+    uint32_t reg = 0xFFFFFFFFu;
+    for (; length >= 8; p += 8, length -= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        w ^= reg;
+        reg = kSlices[7][w & 0xFF] ^ kSlices[6][(w >> 8) & 0xFF] ^ kSlices[5][(w >> 16) & 0xFF] ^
+              kSlices[4][(w >> 24) & 0xFF] ^ kSlices[3][(w >> 32) & 0xFF] ^ kSlices[2][(w >> 40) & 0xFF] ^
+              kSlices[1][(w >> 48) & 0xFF] ^ kSlices[0][w >> 56];
+    }
+    for (; length > 0; ++p, --length) reg = (reg >> 8) ^ kSlices[0][(reg ^ *p) & 0xFFu];
+    return reg;
 }
+
+}  // namespace
 
 uint32_t DsMapKeyHash(const RValue& key)
 {
     switch (KIND_RValue(&key)) {
-        case VALUE_STRING:
-            return CalcCRC(key.pRefString != nullptr ? key.pRefString->get() : nullptr);
+        case VALUE_STRING: {
+            // A record's text never changes, so its length is the text's.
+            const RefString* s = key.pRefString;
+            if (s == nullptr || s->get() == nullptr) return 0xFFFFFFFFu;
+            return KeyCrc(reinterpret_cast<const unsigned char*>(s->get()), static_cast<size_t>(s->size()));
+        }
         case VALUE_ARRAY:
         case VALUE_PTR:
         case VALUE_VEC3:
@@ -34,36 +66,18 @@ uint32_t DsMapKeyHash(const RValue& key)
         case VALUE_VEC4:
         case VALUE_VEC44:
         case VALUE_ACCESSOR:
-            return CalcCRC(reinterpret_cast<const char*>(&key.v64), 8);
+            return KeyCrc(reinterpret_cast<const unsigned char*>(&key.v64), 8);
         case VALUE_UNDEFINED:
         case VALUE_UNSET:
             return 0;
         default: {
             const double d = KIND_RValue(&key) == VALUE_REAL ? key.val : REAL_RValue_Ex(&key);
-            return CalcCRC(reinterpret_cast<const char*>(&d), 8);
+            return KeyCrc(reinterpret_cast<const unsigned char*>(&d), 8);
         }
     }
 }
 
 namespace {
-
-using Node = HashNode<MapStore>;
-
-// Takes a node out of its bucket chain (the table keeps no other link to it).
-void UnlinkNode(Hash<MapStore>& table, Node* n)
-{
-    HashLink<MapStore>& b = table.m_pHashingTable[n->m_ID & static_cast<uint32_t>(table.m_HashingMask)];
-    if (n->m_pPrev != nullptr)
-        n->m_pPrev->m_pNext = n->m_pNext;
-    else
-        b.m_pFirst = n->m_pNext;
-    if (n->m_pNext != nullptr)
-        n->m_pNext->m_pPrev = n->m_pPrev;
-    else
-        b.m_pLast = n->m_pPrev;
-    MemoryManager::Free(n);
-    --table.m_Count;
-}
 
 RValue RealValue(double d)
 {
@@ -74,20 +88,6 @@ RValue RealValue(double d)
     return v;
 }
 
-}  // namespace
-
-CDS_Map::CDS_Map(int buckets)
-    : m_hash(std::make_unique<Hash<MapStore>>(buckets < 1 ? 1 : buckets)), m_index(std::make_unique<Index>())
-{
-}
-
-CDS_Map::~CDS_Map()
-{
-    Clear();
-}
-
-namespace {
-
 // Keys of one hash that are surely equal without comparing them: the same
 // string record, or reals with the same bits.
 inline bool SameKey(const RValue& stored, const RValue& key)
@@ -97,14 +97,52 @@ inline bool SameKey(const RValue& stored, const RValue& key)
     return stored.kind == VALUE_REAL && stored.v64 == key.v64;
 }
 
+inline bool KeysEqual(const RValue& stored, const RValue& key)
+{
+    return SameKey(stored, key) || QXCompareVal(stored, key, theprec) == 0;
+}
+
 }  // namespace
+
+CDS_Map::CDS_Map(int buckets)
+{
+    int n = 1;
+    while (n < buckets && n < (1 << 30)) n <<= 1;
+    m_buckets.resize(static_cast<size_t>(n));
+}
+
+CDS_Map::~CDS_Map()
+{
+    Clear();
+    ReleaseAll();  // what a busy map's Clear left
+}
+
+inline MapStore& CDS_Map::Entry(int32_t index) const
+{
+    // Block k starts at index (2^k - 1) << kFirstBlockBits.
+    const uint32_t j = static_cast<uint32_t>(index) + (1u << kFirstBlockBits);
+    const int block = std::bit_width(j) - 1 - kFirstBlockBits;
+    return m_blocks[static_cast<size_t>(block)][j - ((1u << kFirstBlockBits) << block)];
+}
+
+int32_t CDS_Map::Lookup(const RValue* key, uint32_t hash, uint32_t* empty) const
+{
+    if (m_index.empty()) return -1;
+    const uint32_t mask = static_cast<uint32_t>(m_index.size()) - 1;
+    for (uint32_t s = Home(hash);; s = (s + 1) & mask) {
+        const Slot& slot = m_index[s];
+        if (slot.entry < 0) {
+            if (empty != nullptr) *empty = s;
+            return -1;
+        }
+        if (slot.hash == hash && KeysEqual(Entry(slot.entry).key, *key)) return slot.entry;
+    }
+}
 
 MapStore* CDS_Map::FindHashed(const RValue* key, uint32_t hash) const
 {
-    MapStore* const* first = m_index->Find(hash);
-    for (MapStore* e = first != nullptr ? *first : nullptr; e != nullptr; e = e->sameHash)
-        if (SameKey(e->key, *key) || QXCompareVal(e->key, *key, theprec) == 0) return e;
-    return nullptr;
+    const int32_t i = Lookup(key, hash, nullptr);
+    return i >= 0 ? &Entry(i) : nullptr;
 }
 
 MapStore* CDS_Map::Find(const RValue* key) const
@@ -112,45 +150,111 @@ MapStore* CDS_Map::Find(const RValue* key) const
     return FindHashed(key, DsMapKeyHash(*key));
 }
 
-void CDS_Map::Append(MapStore* entry, uint32_t hash)
+void CDS_Map::GrowIndex()
 {
-    entry->node = m_hash->Insert(hash, entry);
-    MapStore** first = m_index->Find(hash);
-    if (first == nullptr) {
-        m_index->Insert(hash, entry);
-        return;
+    const size_t oldSize = m_index.size();
+    const size_t newSize = oldSize == 0 ? 16 : oldSize * 2;
+    std::vector<Slot> old(newSize, Slot{0, -1});
+    old.swap(m_index);
+    m_indexShift = 32u - static_cast<uint32_t>(std::countr_zero(newSize));
+    if (oldSize == 0) return;
+    // Start after an empty slot, so that no run wraps around the end: slots
+    // of one hash keep their order (the first added is found first).
+    size_t start = 0;
+    while (old[start].entry >= 0) ++start;
+    const uint32_t mask = static_cast<uint32_t>(newSize) - 1;
+    for (size_t n = 1; n <= oldSize; ++n) {
+        const Slot& slot = old[(start + n) & (oldSize - 1)];
+        if (slot.entry < 0) continue;
+        uint32_t s = Home(slot.hash);
+        while (m_index[s].entry >= 0) s = (s + 1) & mask;
+        m_index[s] = slot;
     }
-    MapStore* last = *first;
-    while (last->sameHash != nullptr) last = last->sameHash;
-    last->sameHash = entry;
 }
 
-void CDS_Map::Unlink(MapStore* entry)
+MapStore* CDS_Map::Append(const RValue* key, const RValue* value, uint32_t hash, uint32_t slot)
 {
-    const uint32_t hash = entry->node->m_ID;
-    MapStore** first = m_index->Find(hash);
-    if (first != nullptr) {
-        if (*first == entry) {
-            if (entry->sameHash != nullptr)
-                *first = entry->sameHash;
-            else
-                m_index->Delete(hash);
-        } else {
-            MapStore* e = *first;
-            while (e->sameHash != nullptr && e->sameHash != entry) e = e->sameHash;
-            if (e->sameHash == entry) e->sameHash = entry->sameHash;
+    // At most half full keeps the runs short.
+    if ((static_cast<size_t>(m_count) + 1) * 2 > m_index.size()) {
+        GrowIndex();
+        slot = UINT32_MAX;
+    }
+    if (slot == UINT32_MAX) {
+        const uint32_t mask = static_cast<uint32_t>(m_index.size()) - 1;
+        slot = Home(hash);
+        while (m_index[slot].entry >= 0) slot = (slot + 1) & mask;
+    }
+
+    int32_t index = m_free;
+    if (index >= 0) {
+        m_free = Entry(index).next;
+    } else {
+        index = m_used;
+        const size_t block = m_blocks.size();
+        if (static_cast<uint32_t>(index) + (1u << kFirstBlockBits) >= ((1u << kFirstBlockBits) << block))
+            m_blocks.push_back(std::make_unique_for_overwrite<MapStore[]>((size_t{1} << kFirstBlockBits) << block));
+        ++m_used;
+    }
+    MapStore& e = Entry(index);
+    COPY_RValue(&e.key, key);
+    COPY_RValue(&e.value, value);
+    e.hash = hash;
+    e.self = index;
+    Bucket& b = m_buckets[hash & static_cast<uint32_t>(m_buckets.size() - 1)];
+    e.prev = b.last;
+    e.next = -1;
+    if (b.last >= 0)
+        Entry(b.last).next = index;
+    else
+        b.first = index;
+    b.last = index;
+    m_index[slot] = Slot{hash, index};
+    ++m_count;
+    return &e;
+}
+
+void CDS_Map::Unlink(MapStore& entry)
+{
+    // Out of the look-up table; the slots after it that may sit nearer
+    // their home shift back, so no run gets a gap.
+    const uint32_t mask = static_cast<uint32_t>(m_index.size()) - 1;
+    uint32_t hole = Home(entry.hash);
+    while (m_index[hole].entry != entry.self) hole = (hole + 1) & mask;
+    for (uint32_t s = (hole + 1) & mask; m_index[s].entry >= 0; s = (s + 1) & mask) {
+        const uint32_t home = Home(m_index[s].hash);
+        if (((s - home) & mask) >= ((s - hole) & mask)) {
+            m_index[hole] = m_index[s];
+            hole = s;
         }
     }
-    UnlinkNode(*m_hash, entry->node);
-    entry->node = nullptr;
-    entry->sameHash = nullptr;
+    m_index[hole].entry = -1;
+
+    Bucket& b = m_buckets[entry.hash & static_cast<uint32_t>(m_buckets.size() - 1)];
+    if (entry.prev >= 0)
+        Entry(entry.prev).next = entry.next;
+    else
+        b.first = entry.next;
+    if (entry.next >= 0)
+        Entry(entry.next).prev = entry.prev;
+    else
+        b.last = entry.prev;
+
+    FREE_RValue(&entry.key);
+    FREE_RValue(&entry.value);
+    SET_Undefined(&entry.key);
+    SET_Undefined(&entry.value);
+    entry.prev = -1;
+    entry.next = m_free;
+    m_free = entry.self;
+    --m_count;
 }
 
 bool CDS_Map::Add(const RValue* key, const RValue* value)
 {
     const uint32_t hash = DsMapKeyHash(*key);
-    if (FindHashed(key, hash) != nullptr) return false;
-    Append(new MapStore(key, value), hash);  // owned by the table from here on
+    uint32_t slot = UINT32_MAX;
+    if (Lookup(key, hash, &slot) >= 0) return false;
+    Append(key, value, hash, slot);
     return true;
 }
 
@@ -173,65 +277,68 @@ bool CDS_Map::Add(const char* key, double real, const char* text)
 bool CDS_Map::Replace(const RValue* key, const RValue* value)
 {
     const uint32_t hash = DsMapKeyHash(*key);
-    if (MapStore* e = FindHashed(key, hash)) {
-        DsStore(&e->value, value);
+    uint32_t slot = UINT32_MAX;
+    const int32_t i = Lookup(key, hash, &slot);
+    if (i >= 0) {
+        DsStore(&Entry(i).value, value);
         return true;
     }
-    Append(new MapStore(key, value), hash);
+    Append(key, value, hash, slot);
     return false;
 }
 
 void CDS_Map::Set(const RValue* key, const RValue* value, RValue* previous)
 {
     const uint32_t hash = DsMapKeyHash(*key);
-    if (MapStore* e = FindHashed(key, hash)) {
-        if (previous != nullptr) DsStore(previous, &e->value);
-        DsStore(&e->key, key);
-        DsStore(&e->value, value);
+    uint32_t slot = UINT32_MAX;
+    const int32_t i = Lookup(key, hash, &slot);
+    if (i >= 0) {
+        MapStore& e = Entry(i);
+        if (previous != nullptr) DsStore(previous, &e.value);
+        DsStore(&e.key, key);
+        DsStore(&e.value, value);
         return;
     }
     if (previous != nullptr) DsStore(previous, value);
-    Append(new MapStore(key, value), hash);
+    Append(key, value, hash, slot);
 }
 
 bool CDS_Map::Delete(const RValue* key)
 {
     MapStore* e = Find(key);
     if (e == nullptr) return false;
-    Unlink(e);
-    delete e;
+    Unlink(*e);
     return true;
 }
 
 MapStore* CDS_Map::FindFirst() const
 {
-    for (int32_t b = 0; b <= m_hash->m_HashingMask; ++b)
-        if (Node* n = m_hash->BucketFirst(b)) return n->m_pObj;
+    for (const Bucket& b : m_buckets)
+        if (b.first >= 0) return &Entry(b.first);
     return nullptr;
 }
 
 MapStore* CDS_Map::FindLast() const
 {
-    for (int32_t b = m_hash->m_HashingMask; b >= 0; --b)
-        if (Node* n = m_hash->m_pHashingTable[b].m_pLast) return n->m_pObj;
+    for (auto b = m_buckets.rbegin(); b != m_buckets.rend(); ++b)
+        if (b->last >= 0) return &Entry(b->last);
     return nullptr;
 }
 
 MapStore* CDS_Map::NextInOrder(const MapStore* entry) const
 {
-    if (entry->node->m_pNext != nullptr) return entry->node->m_pNext->m_pObj;
-    const int32_t mask = m_hash->m_HashingMask;
-    for (int32_t b = static_cast<int32_t>(entry->node->m_ID & static_cast<uint32_t>(mask)) + 1; b <= mask; ++b)
-        if (Node* n = m_hash->BucketFirst(b)) return n->m_pObj;
+    if (entry->next >= 0) return &Entry(entry->next);
+    const size_t mask = m_buckets.size() - 1;
+    for (size_t b = (entry->hash & mask) + 1; b <= mask; ++b)
+        if (m_buckets[b].first >= 0) return &Entry(m_buckets[b].first);
     return nullptr;
 }
 
 MapStore* CDS_Map::PreviousInOrder(const MapStore* entry) const
 {
-    if (entry->node->m_pPrev != nullptr) return entry->node->m_pPrev->m_pObj;
-    const int32_t mask = m_hash->m_HashingMask;
-    for (int32_t b = static_cast<int32_t>(entry->node->m_ID & static_cast<uint32_t>(mask)) - 1; b >= 0; --b)
-        if (Node* n = m_hash->m_pHashingTable[b].m_pLast) return n->m_pObj;
+    if (entry->prev >= 0) return &Entry(entry->prev);
+    for (size_t b = entry->hash & (m_buckets.size() - 1); b-- > 0;)
+        if (m_buckets[b].last >= 0) return &Entry(m_buckets[b].last);
     return nullptr;
 }
 
@@ -267,19 +374,37 @@ void CDS_Map::Clear()
     DS_AutoMutex lock;
     busy = true;
     ForEach([](MapStore& e) { DsDestroyNested(e.value); });
-    m_hash->Clear(eDelete_Delete);
-    m_index = std::make_unique<Index>();
+    ReleaseAll();
     busy = false;
+}
+
+void CDS_Map::ReleaseAll()
+{
+    ForEach([](MapStore& e) {
+        FREE_RValue(&e.key);
+        FREE_RValue(&e.value);
+    });
+    for (Bucket& b : m_buckets) b = Bucket{};
+    m_blocks.clear();
+    m_index.clear();
+    m_indexShift = 32;
+    m_used = 0;
+    m_free = -1;
+    m_count = 0;
 }
 
 void CDS_Map::TakeContents(CDS_Map& other)
 {
     // The old entries go without destroying what their marks name.
     ForEach([](MapStore& e) { e.value.kind &= ~kDsMarkBits; });
-    m_hash->Clear(eDelete_Delete);
-    m_index = std::make_unique<Index>();
-    std::swap(m_hash, other.m_hash);
+    ReleaseAll();
+    std::swap(m_buckets, other.m_buckets);
+    std::swap(m_blocks, other.m_blocks);
+    std::swap(m_used, other.m_used);
+    std::swap(m_free, other.m_free);
+    std::swap(m_count, other.m_count);
     std::swap(m_index, other.m_index);
+    std::swap(m_indexShift, other.m_indexShift);
 }
 
 void CDS_Map::Assign(const CDS_Map* source)
@@ -291,9 +416,8 @@ void CDS_Map::Assign(const CDS_Map* source)
     source->ForEach([&copy](MapStore& e) {
         RValue value;
         DsCopyCell(&value, e.value);
-        auto* entry = new MapStore(&e.key, &value);
+        copy.Append(&e.key, &value, e.hash);
         FREE_RValue(&value);
-        copy.Append(entry, e.node->m_ID);
     });
     source->busy = wasBusy;
     TakeContents(copy);
@@ -338,8 +462,10 @@ bool CDS_Map::ReadFromStream(DsReader& reader)
         }
         ok = ok && ReadValue(value, reader, 0);
         // Of two equal keys the first stays.
-        if (ok && FindHashed(&key, DsMapKeyHash(key)) == nullptr) {
-            Append(new MapStore(&key, &value), DsMapKeyHash(key));
+        const uint32_t hash = ok ? DsMapKeyHash(key) : 0;
+        uint32_t slot = UINT32_MAX;
+        if (ok && Lookup(&key, hash, &slot) < 0) {
+            Append(&key, &value, hash, slot);
         } else {
             DsDestroyNested(value);
         }
@@ -417,7 +543,7 @@ bool CDS_Map::ReadOldForm(const char* text, const char** problem)
         const char* valueEnd = FieldEnd(p);
         const bool valueOk = keyOk && OldField(p, valueEnd, (type & 2) != 0, value);
         // Appended as it stands: a repeated key gives two entries.
-        if (valueOk) Append(new MapStore(&key, &value), DsMapKeyHash(key));
+        if (valueOk) Append(&key, &value, DsMapKeyHash(key));
         FREE_RValue(&key);
         FREE_RValue(&value);
         if (!valueOk) {

@@ -1,15 +1,20 @@
 #pragma once
 // CDS_Map, the ds_map: a dictionary from any value to any value.
 //
-// Entries live in the engine's chained hash table (Hash<MapStore>, 256
-// buckets unless the creator asks for another count); a key's hash is the
-// CRC-32 register of its text, payload or number, and the bucket is the
-// hash AND the mask. Iteration (writing, copying, find_first/next/previous/
-// last) runs over the buckets from 0 up and, within a bucket, in insertion
-// order. The bucket count never changes, so a large map has long chains;
-// look-ups therefore go through a second table from hash to entry (the
-// engine's open-addressing map), which grows with the map and keeps every
-// look-up at a constant cost without changing the iteration order.
+// Entries are kept in a fixed number of buckets (256 unless the creator
+// asks for another count); a key's hash is the CRC-32 register of its text,
+// payload or number, and the bucket is the hash AND the mask. Iteration
+// (writing, copying, find_first/next/previous/last) runs over the buckets
+// from 0 up and, within a bucket, in insertion order. The bucket count never
+// changes, so a large map has long chains; look-ups therefore go through a
+// second table (open addressing, linear probing) that holds each entry's
+// full hash and index, grows with the map and keeps every look-up at a
+// constant cost without changing the iteration order.
+//
+// The entries themselves live in a few pooled blocks, each twice the size
+// of the one before, and are linked into their bucket by 32-bit indices; a
+// removed entry's place is reused by the next one added. An entry never
+// moves, so a MapStore pointer stays valid until its entry is removed.
 //
 // Keys are equal when their hashes are the same and they compare equal
 // within the ds precision, so the int32 5, the int64 5 and the real 5.0 are
@@ -19,25 +24,22 @@
 // Callers hold DsMutex() around every operation; Clear takes it itself.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "data/ds_values.h"
-#include "value/hash_map.h"
-#include "value/hash_table.h"
+#include "value/memory_manager.h"  // WriteToString's text is freed with MemoryManager::Free
 
 class CStream;
 
-// An entry: the key, the value right after it, and the links of the look-up
-// table. Releases key and value when destroyed.
+// An entry: the key, the value right after it, and its place in the map.
+// The map owns and releases key and value.
 struct MapStore {
     RValue key;
     RValue value;
-    MapStore* sameHash = nullptr;         // next entry whose key has the same hash
-    HashNode<MapStore>* node = nullptr;  // its node in the bucket chains
-
-    MapStore(const RValue* k, const RValue* v);
-    ~MapStore();
-    MapStore(const MapStore&) = delete;
-    MapStore& operator=(const MapStore&) = delete;
+    uint32_t hash;  // DsMapKeyHash(key) when the key was stored
+    int32_t next;   // the following entry of its bucket (or free entry), or -1
+    int32_t prev;   // the entry before it in its bucket, or -1
+    int32_t self;   // its own index
 };
 
 // The hash of a key (see above): strings by their text, references by their
@@ -70,8 +72,8 @@ public:
     // Removes the entry; a nested structure its value names is not destroyed.
     bool Delete(const RValue* key);
     bool Empty() const { return Size() == 0; }
-    int Size() const { return m_hash->Count(); }
-    int BucketCount() const { return m_hash->BucketCount(); }
+    int Size() const { return m_count; }
+    int BucketCount() const { return static_cast<int>(m_buckets.size()); }
 
     // Iteration order; null at either end or for a missing key.
     MapStore* FindFirst() const;
@@ -105,19 +107,46 @@ public:
     mutable bool busy = false;
 
 private:
-    using Index = CHashMap<uint32_t, MapStore*, 4>;
+    struct Bucket {
+        int32_t first = -1;
+        int32_t last = -1;
+    };
+    // A look-up slot: an entry's full hash, so that a miss or another key
+    // seldom reads the entry, and its index (-1: empty).
+    struct Slot {
+        uint32_t hash;
+        int32_t entry;
+    };
 
+    MapStore& Entry(int32_t index) const;
+    uint32_t Home(uint32_t hash) const { return (hash * 0x9E3779B9u) >> m_indexShift; }
+    // The index of the first entry whose key equals key, or -1; *empty, when
+    // given, gets the empty slot where the search ended.
+    int32_t Lookup(const RValue* key, uint32_t hash, uint32_t* empty) const;
     MapStore* FindHashed(const RValue* key, uint32_t hash) const;
-    // Appends an entry without looking for its key first.
-    void Append(MapStore* entry, uint32_t hash);
-    void Unlink(MapStore* entry);
+    // A new entry holding copies of key and value, appended without looking
+    // for its key first; `slot`, when not UINT32_MAX, is the empty look-up
+    // slot a search for the key ended on.
+    MapStore* Append(const RValue* key, const RValue* value, uint32_t hash, uint32_t slot = UINT32_MAX);
+    void GrowIndex();
+    void Unlink(MapStore& entry);
     MapStore* NextInOrder(const MapStore* entry) const;
     MapStore* PreviousInOrder(const MapStore* entry) const;
     // The first entry whose key compares equal, walking in iteration order.
     MapStore* FindByWalk(const RValue* key) const;
     bool ReadOldForm(const char* text, const char** problem);
+    // Releases every key and value (no nested structure is destroyed) and
+    // the storage; the buckets stay, empty.
+    void ReleaseAll();
     void TakeContents(CDS_Map& other);
 
-    std::unique_ptr<Hash<MapStore>> m_hash;
-    std::unique_ptr<Index> m_index;  // hash -> first entry with that hash
+    std::vector<Bucket> m_buckets;
+    // Entry blocks: block k holds (1 << kFirstBlockBits) << k entries.
+    static constexpr int kFirstBlockBits = 4;
+    std::vector<std::unique_ptr<MapStore[]>> m_blocks;
+    int32_t m_used = 0;   // entry indices handed out so far
+    int32_t m_free = -1;  // first removed entry to reuse, chained by next
+    int32_t m_count = 0;
+    std::vector<Slot> m_index;  // empty, or a power of two at most half full
+    uint32_t m_indexShift = 32;
 };
