@@ -6,7 +6,6 @@
 #include "code/builtin_accessor.h"
 #include "code/error.h"
 #include "room/room.h"
-#include "room/room_order.h"
 #include "runtime/game_data.h"
 #include "runtime/instance.h"
 #include "runtime/main_loop.h"
@@ -40,14 +39,13 @@ bool SV_Room(CInstance*, int, RValue* value)
 // The first and last entries of the room order; -1 while the order is empty.
 bool GV_RoomFirst(CInstance*, int, RValue* result)
 {
-    Builtin_SetReal(result, g_RoomList.Count() > 0 ? g_RoomList[0] : -1);
+    Builtin_SetReal(result, Room_First());
     return true;
 }
 
 bool GV_RoomLast(CInstance*, int, RValue* result)
 {
-    const int count = g_RoomList.Count();
-    Builtin_SetReal(result, count > 0 ? g_RoomList[count - 1] : -1);
+    Builtin_SetReal(result, Room_Last());
     return true;
 }
 
@@ -138,7 +136,7 @@ bool GV_RoomCaption(CInstance*, int, RValue* result)
 bool SV_RoomCaption(CInstance*, int, RValue* value)
 {
     if (Run_Room == nullptr) return false;
-    const char* text = value->kind == VALUE_STRING ? QXGetString(value, 0) : nullptr;
+    const char* text = KIND_RValue(value) == VALUE_STRING ? QXGetString(value, 0) : nullptr;
     char* copy = text != nullptr ? QXStrDup(text) : nullptr;
     QXFree(Run_Room->m_pCaption);
     Run_Room->m_pCaption = copy;
@@ -226,6 +224,8 @@ namespace {
 double AsNumber(double v) { return v; }
 double AsFlag(bool v) { return v ? 1.0 : 0.0; }
 double AsUnsigned(uint32_t v) { return static_cast<double>(v); }
+// The blend colour is a signed word: a stored -1 reads back as -1.
+double AsSignedWord(uint32_t v) { return static_cast<int32_t>(v); }
 uint32_t RoundedWord(const RValue* value) { return static_cast<uint32_t>(Builtin_Rounded(value)); }
 
 }  // namespace
@@ -248,7 +248,7 @@ ROOM_FIELD(GV_BackgroundXScale, SV_BackgroundXScale, Background(index), m_xscale
 ROOM_FIELD(GV_BackgroundYScale, SV_BackgroundYScale, Background(index), m_yscale, AsNumber, Builtin_Single)
 ROOM_FIELD(GV_BackgroundHSpeed, SV_BackgroundHSpeed, Background(index), m_hspeed, AsNumber, Builtin_Single)
 ROOM_FIELD(GV_BackgroundVSpeed, SV_BackgroundVSpeed, Background(index), m_vspeed, AsNumber, Builtin_Single)
-ROOM_FIELD(GV_BackgroundBlend, SV_BackgroundBlend, Background(index), m_blend, AsUnsigned, RoundedWord)
+ROOM_FIELD(GV_BackgroundBlend, SV_BackgroundBlend, Background(index), m_blend, AsSignedWord, RoundedWord)
 ROOM_FIELD(GV_BackgroundAlpha, SV_BackgroundAlpha, Background(index), m_alpha, AsNumber, Builtin_Single)
 ROOM_FIELD(GV_ViewEnabled, SV_ViewEnabled, ROOM_WIDE(index), m_EnableViews, AsFlag, Builtin_AboveZero)
 ROOM_FIELD(GV_ViewVisible, SV_ViewVisible, View(index), m_visible, AsFlag, Builtin_AboveZero)

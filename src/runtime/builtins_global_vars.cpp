@@ -6,12 +6,15 @@
 
 #include "code/builtin_accessor.h"
 #include "code/events.h"
+#include "data/save_area.h"
 #include "data/timing.h"
 #include "platform/os.h"
 #include "runtime/game_file.h"
 #include "runtime/game_load.h"
 #include "runtime/main_loop.h"
+#include "runtime/run_state.h"
 #include "runtime/score.h"
+#include "value/builtins_date.h"
 #include "value/console.h"
 #include "value/memory_manager.h"
 #include "value/ref_string.h"
@@ -41,12 +44,6 @@ bool SetCaption(RefString*& caption, RValue* value)
     caption = value->pRefString;
     if (previous != nullptr) previous->dec();
     return true;
-}
-
-// The current time broken down in local time.
-bool LocalTime(std::tm* out)
-{
-    return platform::LocalTimeNow(out);
 }
 
 }  // namespace
@@ -216,10 +213,20 @@ bool GV_GameProjectName(CInstance*, int, RValue* result)
     return true;
 }
 
-// The save area and the temporary folder belong to the file services, not
-// built yet.
-BUILTIN_NOT_AVAILABLE(GV_SaveDirectory, "game_save_id")
-BUILTIN_NOT_AVAILABLE(GV_TempDirectory, "temp_directory")
+// The folder prefix of the save area; empty while none is set up.
+bool GV_SaveDirectory(CInstance*, int, RValue* result)
+{
+    Builtin_SetString(result, GetSavePrePend());
+    return true;
+}
+
+// Nothing on this platform sets a temporary folder for the game, so it
+// reads as an empty string.
+bool GV_TempDirectory(CInstance*, int, RValue* result)
+{
+    Builtin_SetString(result, "");
+    return true;
+}
 
 bool GV_WorkingDirectory(CInstance*, int, RValue* result)
 {
@@ -239,7 +246,7 @@ bool GV_ProgramDirectory(CInstance*, int, RValue* result)
 }
 
 // ---------------------------------------------------------------------------
-// Mouse, keyboard and cursor: the input state is not built yet.
+// Mouse and keyboard: the input state is not built yet.
 
 BUILTIN_NOT_AVAILABLE(GV_MouseX, "mouse_x")
 BUILTIN_NOT_AVAILABLE(GV_MouseY, "mouse_y")
@@ -255,8 +262,19 @@ BUILTIN_NOT_AVAILABLE(GV_KeyboardLastChar, "keyboard_lastchar")
 BUILTIN_NOT_AVAILABLE(SV_KeyboardLastChar, "keyboard_lastchar")
 BUILTIN_NOT_AVAILABLE(GV_KeyboardString, "keyboard_string")
 BUILTIN_NOT_AVAILABLE(SV_KeyboardString, "keyboard_string")
-BUILTIN_NOT_AVAILABLE(GV_CursorSprite, "cursor_sprite")
-BUILTIN_NOT_AVAILABLE(SV_CursorSprite, "cursor_sprite")
+
+// The sprite drawn as the mouse cursor, -1 for none.
+bool GV_CursorSprite(CInstance*, int, RValue* result)
+{
+    Builtin_SetReal(result, Cursor_Sprite);
+    return true;
+}
+
+bool SV_CursorSprite(CInstance*, int, RValue* value)
+{
+    Cursor_Sprite = Builtin_Rounded(value);
+    return true;
+}
 
 // ---------------------------------------------------------------------------
 // Frame rate and clock.
@@ -278,11 +296,13 @@ bool GV_CurrentTime(CInstance*, int, RValue* result)
     return true;
 }
 
+// The clock fields break the time down anew on each read, in local time or
+// UTC as date_set_timezone last chose.
 #define CLOCK_FIELD(accessor, expression)              \
     bool accessor(CInstance*, int, RValue* result)     \
     {                                                  \
         std::tm now{};                                 \
-        if (!LocalTime(&now)) return false;            \
+        if (!CurrentTimeToTM(&now)) return false;      \
         Builtin_SetReal(result, (expression));         \
         return true;                                   \
     }
