@@ -2,14 +2,18 @@
 
 #include <array>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <utility>
 
 #include "data/ds_tables.h"
 #include "data/memory_stream.h"
+#include "platform/os.h"
 #include "value/conversion.h"
 #include "value/ref_string.h"
+
 
 namespace {
 
@@ -48,7 +52,131 @@ uint32_t KeyCrc(const unsigned char* p, size_t length)
     return reg;
 }
 
+// Where a number key sits in the look-up table. Keys are equal only when
+// their CRCs are, so the place must follow from the CRC alone; the CRC of
+// eight bytes is linear in their bits and one-to-one on any 32 neighbouring
+// bits, so its inverse on the high word of the double (sign, exponent and
+// top mantissa bits) gives back that word, mixed with a linear image of the
+// low word. Whole numbers up to about a million have a zero low word, and
+// neighbouring numbers then get neighbouring places, which the table keeps
+// in one cache line (see CDS_Map::Home).
+// kUnwindow[k][n]: the inverse applied to byte n of the CRC's byte k.
+constexpr std::array<std::array<uint32_t, 256>, 4> MakeUnwindow()
+{
+    // Column j: the CRC change made by bit 32 + j of the double, i.e. by bit
+    // j of the last four message bytes: message bytes 4..7 = word j / 8.
+    auto crcOfHighBit = [](int j) {
+        uint32_t reg = 0;  // the change alone: linear part, start 0
+        const uint64_t w = uint64_t{1} << (32 + j);
+        for (int byte = 0; byte < 8; ++byte) {
+            reg ^= static_cast<uint32_t>(w >> (8 * byte)) & 0xFFu;
+            for (int bit = 0; bit < 8; ++bit) reg = (reg & 1u) != 0 ? 0xEDB88320u ^ (reg >> 1) : reg >> 1;
+        }
+        return reg;
+    };
+    // Gauss-Jordan on columns: v[j] = A * t[j] throughout, until v[j] = e_j.
+    std::array<uint32_t, 32> v{}, t{};
+    for (int j = 0; j < 32; ++j) {
+        v[static_cast<size_t>(j)] = crcOfHighBit(j);
+        t[static_cast<size_t>(j)] = 1u << j;
+    }
+    for (size_t row = 0; row < 32; ++row) {
+        size_t pivot = row;
+        while (((v[pivot] >> row) & 1u) == 0) ++pivot;  // one-to-one: a pivot exists
+        std::swap(v[row], v[pivot]);
+        std::swap(t[row], t[pivot]);
+        for (size_t j = 0; j < 32; ++j)
+            if (j != row && ((v[j] >> row) & 1u) != 0) {
+                v[j] ^= v[row];
+                t[j] ^= t[row];
+            }
+    }
+    // Now A * t[i] = e_i, so the inverse maps CRC bit i to t[i].
+    std::array<std::array<uint32_t, 256>, 4> table{};
+    for (size_t k = 0; k < 4; ++k)
+        for (uint32_t n = 0; n < 256; ++n)
+            for (size_t bit = 0; bit < 8; ++bit)
+                if (((n >> bit) & 1u) != 0) table[k][n] ^= t[8 * k + bit];
+    return table;
+}
+
+constexpr std::array<std::array<uint32_t, 256>, 4> kUnwindow = MakeUnwindow();
+// The register after eight zero bytes: the part of a CRC that is not linear.
+constexpr uint32_t kZeroWordCrc = [] {
+    uint32_t reg = 0xFFFFFFFFu;
+    for (int i = 0; i < 8; ++i) reg = (reg >> 8) ^ kSlices[0][reg & 0xFFu];
+    return reg;
+}();
+
+constexpr uint32_t Unwindow(uint32_t crc)
+{
+    crc ^= kZeroWordCrc;
+    return kUnwindow[0][crc & 0xFF] ^ kUnwindow[1][(crc >> 8) & 0xFF] ^ kUnwindow[2][(crc >> 16) & 0xFF] ^
+           kUnwindow[3][crc >> 24];
+}
+
+constexpr uint32_t CrcOfWord(uint64_t w)
+{
+    uint32_t reg = 0xFFFFFFFFu;
+    for (int i = 0; i < 8; ++i) reg = (reg >> 8) ^ kSlices[0][(reg ^ static_cast<uint32_t>(w >> (8 * i))) & 0xFFu];
+    return reg;
+}
+
+// 1.0, 1,000,000.0 and -2.5: a zero low word comes back as the high word.
+static_assert(Unwindow(CrcOfWord(0x3FF0000000000000u)) == 0x3FF00000u);
+static_assert(Unwindow(CrcOfWord(0x412E848000000000u)) == 0x412E8480u);
+static_assert(Unwindow(CrcOfWord(0xC004000000000000u)) == 0xC0040000u);
+
+// Keys hashed as a number (see DsMapKeyHash) are placed by Unwindow.
+bool HashedAsNumber(const RValue& key)
+{
+    switch (KIND_RValue(&key)) {
+        case VALUE_STRING:
+        case VALUE_ARRAY:
+        case VALUE_PTR:
+        case VALUE_VEC3:
+        case VALUE_OBJECT:
+        case VALUE_VEC4:
+        case VALUE_VEC44:
+        case VALUE_ACCESSOR:
+        case VALUE_UNDEFINED:
+        case VALUE_UNSET:
+            return false;
+        default:
+            return true;
+    }
+}
+
 }  // namespace
+
+uint32_t CDS_Map::Place(const RValue& key, uint32_t hash)
+{
+    return HashedAsNumber(key) ? Unwindow(hash) : hash;
+}
+
+void* DsIndexAllocate(size_t bytes)
+{
+    constexpr size_t kHuge = size_t{2} << 20;
+    if (bytes < kHuge) {
+        void* block = std::malloc(bytes);
+        if (block == nullptr) throw std::bad_alloc();
+        return block;
+    }
+    void* block = std::aligned_alloc(kHuge, (bytes + kHuge - 1) / kHuge * kHuge);
+    if (block == nullptr) throw std::bad_alloc();
+    // Only advice: the table works the same on small pages.
+    static bool told = false;
+    if (!platform::AdviseHugePages(block, bytes) && !told) {
+        told = true;
+        DsReport("ds_map: the system refused huge pages for a large map; it uses small pages");
+    }
+    return block;
+}
+
+void DsIndexFree(void* block) noexcept
+{
+    std::free(block);
+}
 
 uint32_t DsMapKeyHash(const RValue& key)
 {
@@ -129,13 +257,17 @@ int32_t CDS_Map::Lookup(const RValue* key, uint32_t hash, uint32_t* empty) const
 {
     if (m_index.empty()) return -1;
     const uint32_t mask = static_cast<uint32_t>(m_index.size()) - 1;
-    for (uint32_t s = Home(hash);; s = (s + 1) & mask) {
+    // A number's place is one-to-one with its hash, any other key's place is
+    // its hash, and a number never equals another kind: the same place and
+    // equal keys mean the same hash.
+    const uint32_t place = Place(*key, hash);
+    for (uint32_t s = Home(place);; s = (s + 1) & mask) {
         const Slot& slot = m_index[s];
         if (slot.entry < 0) {
             if (empty != nullptr) *empty = s;
             return -1;
         }
-        if (slot.hash == hash && KeysEqual(Entry(slot.entry).key, *key)) return slot.entry;
+        if (slot.place == place && KeysEqual(Entry(slot.entry).key, *key)) return slot.entry;
     }
 }
 
@@ -154,7 +286,7 @@ void CDS_Map::GrowIndex()
 {
     const size_t oldSize = m_index.size();
     const size_t newSize = oldSize == 0 ? 16 : oldSize * 2;
-    std::vector<Slot> old(newSize, Slot{0, -1});
+    std::vector<Slot, DsIndexAllocator<Slot>> old(newSize, Slot{0, -1});
     old.swap(m_index);
     m_indexShift = 32u - static_cast<uint32_t>(std::countr_zero(newSize));
     if (oldSize == 0) return;
@@ -166,7 +298,7 @@ void CDS_Map::GrowIndex()
     for (size_t n = 1; n <= oldSize; ++n) {
         const Slot& slot = old[(start + n) & (oldSize - 1)];
         if (slot.entry < 0) continue;
-        uint32_t s = Home(slot.hash);
+        uint32_t s = Home(slot.place);
         while (m_index[s].entry >= 0) s = (s + 1) & mask;
         m_index[s] = slot;
     }
@@ -179,9 +311,10 @@ MapStore* CDS_Map::Append(const RValue* key, const RValue* value, uint32_t hash,
         GrowIndex();
         slot = UINT32_MAX;
     }
+    const uint32_t place = Place(*key, hash);
     if (slot == UINT32_MAX) {
         const uint32_t mask = static_cast<uint32_t>(m_index.size()) - 1;
-        slot = Home(hash);
+        slot = Home(place);
         while (m_index[slot].entry >= 0) slot = (slot + 1) & mask;
     }
 
@@ -208,7 +341,7 @@ MapStore* CDS_Map::Append(const RValue* key, const RValue* value, uint32_t hash,
     else
         b.first = index;
     b.last = index;
-    m_index[slot] = Slot{hash, index};
+    m_index[slot] = Slot{place, index};
     ++m_count;
     return &e;
 }
@@ -218,10 +351,10 @@ void CDS_Map::Unlink(MapStore& entry)
     // Out of the look-up table; the slots after it that may sit nearer
     // their home shift back, so no run gets a gap.
     const uint32_t mask = static_cast<uint32_t>(m_index.size()) - 1;
-    uint32_t hole = Home(entry.hash);
+    uint32_t hole = Home(Place(entry.key, entry.hash));
     while (m_index[hole].entry != entry.self) hole = (hole + 1) & mask;
     for (uint32_t s = (hole + 1) & mask; m_index[s].entry >= 0; s = (s + 1) & mask) {
-        const uint32_t home = Home(m_index[s].hash);
+        const uint32_t home = Home(m_index[s].place);
         if (((s - home) & mask) >= ((s - hole) & mask)) {
             m_index[hole] = m_index[s];
             hole = s;

@@ -8,8 +8,10 @@
 // from 0 up and, within a bucket, in insertion order. The bucket count never
 // changes, so a large map has long chains; look-ups therefore go through a
 // second table (open addressing, linear probing) that holds each entry's
-// full hash and index, grows with the map and keeps every look-up at a
-// constant cost without changing the iteration order.
+// place (its hash, or for a number a one-to-one function of its hash that
+// keeps neighbouring numbers in one cache line) and index, grows with the
+// map and keeps every look-up at a constant cost without changing the
+// iteration order.
 //
 // The entries themselves live in a few pooled blocks, each twice the size
 // of the one before, and are linked into their bucket by 32-bit indices; a
@@ -22,6 +24,7 @@
 // owns that structure and destroys it when cleared or destroyed.
 //
 // Callers hold DsMutex() around every operation; Clear takes it itself.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -30,6 +33,24 @@
 #include "value/memory_manager.h"  // WriteToString's text is freed with MemoryManager::Free
 
 class CStream;
+
+// Storage for a large map's look-up table: in blocks aligned to 2 MB, with
+// the kernel asked for huge pages, since every look-up reads one slot
+// anywhere in the table and small pages then miss the address cache too.
+void* DsIndexAllocate(size_t bytes);
+void DsIndexFree(void* block) noexcept;
+
+template <typename T>
+struct DsIndexAllocator {
+    using value_type = T;
+    DsIndexAllocator() = default;
+    template <typename U>
+    DsIndexAllocator(const DsIndexAllocator<U>&) noexcept {}
+    T* allocate(size_t n) { return static_cast<T*>(DsIndexAllocate(n * sizeof(T))); }
+    void deallocate(T* p, size_t) noexcept { DsIndexFree(p); }
+    template <typename U>
+    bool operator==(const DsIndexAllocator<U>&) const noexcept { return true; }
+};
 
 // An entry: the key, the value right after it, and its place in the map.
 // The map owns and releases key and value.
@@ -111,15 +132,25 @@ private:
         int32_t first = -1;
         int32_t last = -1;
     };
-    // A look-up slot: an entry's full hash, so that a miss or another key
-    // seldom reads the entry, and its index (-1: empty).
+    // A look-up slot: the entry's place (below), so that a miss or another
+    // key seldom reads the entry, and its index (-1: empty).
     struct Slot {
-        uint32_t hash;
+        uint32_t place;
         int32_t entry;
     };
 
     MapStore& Entry(int32_t index) const;
-    uint32_t Home(uint32_t hash) const { return (hash * 0x9E3779B9u) >> m_indexShift; }
+    // A key's place: for a number, a one-to-one function of its hash that
+    // keeps neighbouring numbers close; for any other key, its hash.
+    static uint32_t Place(const RValue& key, uint32_t hash);
+    // The first slot to try. Places that differ only in their low three bits
+    // share one run of eight slots (one cache line), so a walk through
+    // neighbouring numbers reads few lines; the runs themselves are spread
+    // over the table.
+    uint32_t Home(uint32_t place) const
+    {
+        return (((place >> 3) * 0x9E3779B9u) >> (m_indexShift + 3)) << 3 | (place & 7u);
+    }
     // The index of the first entry whose key equals key, or -1; *empty, when
     // given, gets the empty slot where the search ended.
     int32_t Lookup(const RValue* key, uint32_t hash, uint32_t* empty) const;
@@ -147,6 +178,6 @@ private:
     int32_t m_used = 0;   // entry indices handed out so far
     int32_t m_free = -1;  // first removed entry to reuse, chained by next
     int32_t m_count = 0;
-    std::vector<Slot> m_index;  // empty, or a power of two at most half full
+    std::vector<Slot, DsIndexAllocator<Slot>> m_index;  // empty, or a power of two at most half full
     uint32_t m_indexShift = 32;
 };

@@ -1,6 +1,7 @@
 #include "platform/os.h"
 
 #include <sched.h>
+#include <sys/mman.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -147,6 +148,17 @@ bool HaveNetworkInterface()
         if (state >> word && word == "up") return true;
     }
     return false;
+}
+
+bool AdviseHugePages(void* block, size_t bytes)
+{
+#ifdef MADV_HUGEPAGE
+    return madvise(block, bytes, MADV_HUGEPAGE) == 0;
+#else
+    (void)block;
+    (void)bytes;
+    return false;
+#endif
 }
 
 }  // namespace platform

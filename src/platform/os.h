@@ -1,9 +1,10 @@
 #pragma once
 // The process's own contact with the operating system, apart from the
 // window and its context: where the executable is, clocks and sleeping, the
-// user's folders, whole-file reading and the state of the network
+// user's folders, whole-file reading, memory advice and the state of the network
 // interfaces.
 // Everything above this folder goes through these functions.
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -58,5 +59,9 @@ bool LocalTimeNow(std::tm* out);
 // Whether some network interface other than the loopback one reports that
 // it is up.
 bool HaveNetworkInterface();
+
+// Asks the system to back a large block with huge pages. Only advice: false
+// when the system refuses, and the block works the same on small pages.
+bool AdviseHugePages(void* block, size_t bytes);
 
 }  // namespace platform
