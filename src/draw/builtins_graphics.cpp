@@ -4,6 +4,7 @@
 
 #include "code/builtin_accessor.h"
 #include "code/function_table.h"
+#include "draw/builtins_background.h"
 #include "draw/builtins_sprite_draw.h"
 
 namespace {
@@ -115,19 +116,10 @@ FUNCTION_NOT_AVAILABLE(F_DrawTextTransformedColour, "draw_text_transformed_colou
 FUNCTION_NOT_AVAILABLE(F_DrawTextExtColour, "draw_text_ext_colour")
 FUNCTION_NOT_AVAILABLE(F_DrawTextExtTransformedColour, "draw_text_ext_transformed_colour")
 
-// Vector shapes and backgrounds.
+// Vector shapes.
 FUNCTION_NOT_AVAILABLE(F_CollisionShape, "collision_shape")
 FUNCTION_NOT_AVAILABLE(F_DrawShape, "draw_shape")
 FUNCTION_NOT_AVAILABLE(F_DrawShapeString, "draw_shape_string")
-FUNCTION_NOT_AVAILABLE(F_DrawBackground, "draw_background")
-FUNCTION_NOT_AVAILABLE(F_DrawBackgroundExt, "draw_background_ext")
-FUNCTION_NOT_AVAILABLE(F_DrawBackgroundStretched, "draw_background_stretched")
-FUNCTION_NOT_AVAILABLE(F_DrawBackgroundStretchedExt, "draw_background_stretched_ext")
-FUNCTION_NOT_AVAILABLE(F_DrawBackgroundPart, "draw_background_part")
-FUNCTION_NOT_AVAILABLE(F_DrawBackgroundPartExt, "draw_background_part_ext")
-FUNCTION_NOT_AVAILABLE(F_DrawBackgroundGeneral, "draw_background_general")
-FUNCTION_NOT_AVAILABLE(F_DrawBackgroundTiled, "draw_background_tiled")
-FUNCTION_NOT_AVAILABLE(F_DrawBackgroundTiledExt, "draw_background_tiled_ext")
 
 // Shader corner ids, legacy tiles, surfaces.
 FUNCTION_NOT_AVAILABLE(F_ShaderEnableCornerId, "shader_enable_corner_id")

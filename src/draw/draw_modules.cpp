@@ -13,8 +13,7 @@ void FINALIZE_Particle_Main() {}
 // freed by FINALIZE_Sprite_Main (sprite.cpp).
 void FINALIZE_Sprite_Class() {}
 
-// Backgrounds are not loaded yet: nothing to free.
-void FINALIZE_Background() {}
+// FINALIZE_Background is the background table's (background.cpp).
 
 // Fonts are not loaded yet: nothing to free.
 void FINALIZE_Font_Main() {}

@@ -1,13 +1,7 @@
 #include "code/asset_find.h"
 
-// The background and font tables are not loaded yet: no name is known.
-// (Sprite_Find is the sprite table's, in sprite.cpp.)
-
-int Background_Find(const char* name)
-{
-    (void)name;
-    return -1;
-}
+// The font table is not loaded yet: no name is known. (Sprite_Find and
+// Background_Find are their tables', in sprite.cpp and background.cpp.)
 
 int Font_Find(const char* name)
 {

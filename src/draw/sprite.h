@@ -103,6 +103,30 @@ public:
     // non-negative; null when no masks are built.
     const CMask* MaskOfFrame(int frame) const;
 
+    // --- Precise collision tests (sprite_collision.cpp) ------------------
+    // The sprite placed with its origin at the integer position (x, y),
+    // scaled and rotated (degrees, counter-clockwise on screen); bbox is
+    // that placement's inclusive room box. Room pixel (i, j) is tested at
+    // its centre, mapped back into the frame and read from the frame's
+    // mask. Each test first unpacks stored masks; a sprite without masks
+    // answers true (the caller's box overlap stands), one without frames
+    // false. Integer points and line ends name room pixels.
+
+    bool PreciseCollisionPoint(int frame, const SpriteRect& bbox, int x, int y, float xscale, float yscale,
+                               float angle, int px, int py);
+    bool PreciseCollisionRectangle(int frame, const SpriteRect& bbox, int x, int y, float xscale, float yscale,
+                                   float angle, const SpriteRect& rect);
+    // The ellipse inscribed in rect.
+    bool PreciseCollisionEllipse(int frame, const SpriteRect& bbox, int x, int y, float xscale, float yscale,
+                                 float angle, const SpriteRect& rect);
+    bool PreciseCollisionLine(int frame, const SpriteRect& bbox, int x, int y, float xscale, float yscale,
+                              float angle, int x1, int y1, int x2, int y2);
+    // True when a pixel of the two boxes' overlap is solid in both sprites;
+    // a sprite without masks counts as a solid rectangle of its frame.
+    bool PreciseCollision(int frame, const SpriteRect& bbox, int x, int y, float xscale, float yscale, float angle,
+                          CSprite* other, int otherFrame, const SpriteRect& otherBbox, int ox, int oy,
+                          float oxscale, float oyscale, float oangle);
+
     // --- Drawing (sprite_draw.cpp) ---------------------------------------
     // Frame indexes wrap into 0 .. frame count - 1; angles in degrees;
     // colours are 24-bit (red in the low byte); alpha 0..1.

@@ -8,8 +8,10 @@
 
 #include "code/code.h"
 #include "code/events.h"
+#include "runtime/collision_tree.h"
 #include "runtime/instance.h"
 #include "runtime/object.h"
+#include "runtime/options.h"
 #include "value/memory_manager.h"
 #include "value/ref_string.h"
 
@@ -208,6 +210,7 @@ void CRoom::Assign(CRoom* source, bool createInstances)
                 Current_Object = record.object;
                 InsertInstance(instance);
                 CInstance::ms_ID2Instance.Insert(static_cast<uint32_t>(record.id), instance);
+                CollisionInsert(instance);
                 m_pCreatedIDs.push_back(record.id);
             }
         }
@@ -271,6 +274,7 @@ CInstance* CRoom::AddNewInstance(float x, float y, const float* depth, int objec
     if (depth != nullptr) instance->i_depth = *depth;
     InsertInstance(instance);
     CInstance::ms_ID2Instance.Insert(static_cast<uint32_t>(instance->i_id), instance);
+    CollisionInsert(instance);
     return instance;
 }
 
@@ -308,6 +312,10 @@ void CRoom::DeleteInstance(CInstance* instance)
 
 void CRoom::RemoveMarked()
 {
+    // Many removals at once: building the collision tree afresh is cheaper
+    // than taking the entries out one at a time.
+    const bool rebuild = CInstance::ms_markedCount >= 251 && option_use_fast_collision;
+    if (rebuild) DeleteTree();
     for (CInstance* instance = m_Active.m_pFirst; instance != nullptr;) {
         CInstance* const next = instance->i_next;
         if (instance->i_marked) {
@@ -317,6 +325,7 @@ void CRoom::RemoveMarked()
         }
         instance = next;
     }
+    if (rebuild) RebuildTree();
     CInstance::ms_markedCount = 0;
 }
 

@@ -1,15 +1,19 @@
 // The resource area: the built-ins that inspect and change the game's
 // resources by index (sprites, backgrounds, sounds, fonts, scripts, paths,
 // timelines, objects, rooms) and the two look-ups of assets by name. The
-// room built-ins live with the rooms (room/builtins_room.cpp); the other
+// room built-ins live with the rooms (room/builtins_room.cpp), the script
+// and timeline ones with their tables (code/builtins_script.h); the other
 // kinds' bodies are not built yet and answer "not available yet".
 #include "runtime/builtins_resource.h"
 
 #include "code/asset_find.h"
 #include "code/builtin_accessor.h"
+#include "code/builtins_script.h"
 #include "code/constant_table.h"
 #include "code/function_table.h"
+#include "draw/builtins_background.h"
 #include "room/builtins_room.h"
+#include "runtime/builtins_object.h"
 #include "runtime/game_file.h"
 #include "value/conversion.h"
 #include "value/game_format.h"
@@ -66,28 +70,8 @@ FUNCTION_NOT_AVAILABLE(F_SpriteFlushMulti, "sprite_flush_multi")
 FUNCTION_NOT_AVAILABLE(F_SpriteSetSpeed, "sprite_set_speed")
 FUNCTION_NOT_AVAILABLE(F_SpriteGetSpeedType, "sprite_get_speed_type")
 FUNCTION_NOT_AVAILABLE(F_SpriteGetSpeed, "sprite_get_speed")
-FUNCTION_NOT_AVAILABLE(F_BackgroundName, "background_name")
-FUNCTION_NOT_AVAILABLE(F_BackgroundExists, "background_exists")
-FUNCTION_NOT_AVAILABLE(F_BackgroundGetWidth, "background_get_width")
-FUNCTION_NOT_AVAILABLE(F_BackgroundGetHeight, "background_get_height")
-FUNCTION_NOT_AVAILABLE(F_BackgroundGetTransparent, "background_get_transparent")
-FUNCTION_NOT_AVAILABLE(F_BackgroundGetSmooth, "background_get_smooth")
-FUNCTION_NOT_AVAILABLE(F_BackgroundGetPreload, "background_get_preload")
-FUNCTION_NOT_AVAILABLE(F_BackgroundSetAlphaFromBackground, "background_set_alpha_from_background")
-FUNCTION_NOT_AVAILABLE(F_BackgroundCreateColor, "background_create_color")
-FUNCTION_NOT_AVAILABLE(F_BackgroundReplace, "background_replace")
-FUNCTION_NOT_AVAILABLE(F_BackgroundCreateFromScreen, "background_create_from_screen")
-FUNCTION_NOT_AVAILABLE(F_BackgroundCreateFromSurface, "background_create_from_surface")
-FUNCTION_NOT_AVAILABLE(F_BackgroundCreateGradient, "background_create_gradient")
-FUNCTION_NOT_AVAILABLE(F_BackgroundAdd, "background_add")
-FUNCTION_NOT_AVAILABLE(F_BackgroundAddBackground, "background_add_background")
-FUNCTION_NOT_AVAILABLE(F_BackgroundReplaceBackground, "background_replace_background")
 FUNCTION_NOT_AVAILABLE(F_BackgroundAddAlpha, "background_add_alpha")
 FUNCTION_NOT_AVAILABLE(F_BackgroundReplaceAlpha, "background_replace_alpha")
-FUNCTION_NOT_AVAILABLE(F_BackgroundDelete, "background_delete")
-FUNCTION_NOT_AVAILABLE(F_BackgroundDuplicate, "background_duplicate")
-FUNCTION_NOT_AVAILABLE(F_BackgroundAssign, "background_assign")
-FUNCTION_NOT_AVAILABLE(F_BackgroundSave, "background_save")
 FUNCTION_NOT_AVAILABLE(F_BackgroundPrefetch, "background_prefetch")
 FUNCTION_NOT_AVAILABLE(F_BackgroundPrefetchMulti, "background_prefetch_multi")
 FUNCTION_NOT_AVAILABLE(F_BackgroundFlush, "background_flush")
@@ -119,10 +103,6 @@ FUNCTION_NOT_AVAILABLE(F_FontReplaceSpriteExt, "font_replace_sprite_ext")
 FUNCTION_NOT_AVAILABLE(F_FontDelete, "font_delete")
 FUNCTION_NOT_AVAILABLE(F_FontSetDynamicTextureSize, "font_set_dynamic_texture_size")
 FUNCTION_NOT_AVAILABLE(F_FontGetDynamicTextureSize, "font_get_dynamic_texture_size")
-FUNCTION_NOT_AVAILABLE(F_ScriptName, "script_name")
-FUNCTION_NOT_AVAILABLE(F_ScriptExists, "script_exists")
-FUNCTION_NOT_AVAILABLE(F_ScriptGetText, "script_get_text")
-FUNCTION_NOT_AVAILABLE(F_ScriptExecute, "script_execute")
 FUNCTION_NOT_AVAILABLE(F_PathName, "path_name")
 FUNCTION_NOT_AVAILABLE(F_PathExists, "path_exists")
 FUNCTION_NOT_AVAILABLE(F_PathGetLength, "path_get_length")
@@ -156,39 +136,6 @@ FUNCTION_NOT_AVAILABLE(F_PathFlip, "path_flip")
 FUNCTION_NOT_AVAILABLE(F_PathRotate, "path_rotate")
 FUNCTION_NOT_AVAILABLE(F_PathRescale, "path_rescale")
 FUNCTION_NOT_AVAILABLE(F_PathShift, "path_shift")
-FUNCTION_NOT_AVAILABLE(F_TimelineName, "timeline_name")
-FUNCTION_NOT_AVAILABLE(F_TimelineExists, "timeline_exists")
-FUNCTION_NOT_AVAILABLE(F_TimelineAdd, "timeline_add")
-FUNCTION_NOT_AVAILABLE(F_TimelineDelete, "timeline_delete")
-FUNCTION_NOT_AVAILABLE(F_TimelineMomentClear, "timeline_moment_clear")
-FUNCTION_NOT_AVAILABLE(F_TimelineClear, "timeline_clear")
-FUNCTION_NOT_AVAILABLE(F_TimelineMomentAdd, "timeline_moment_add")
-FUNCTION_NOT_AVAILABLE(F_TimelineMomentAddScript, "timeline_moment_add_script")
-FUNCTION_NOT_AVAILABLE(F_TimelineSize, "timeline_size")
-FUNCTION_NOT_AVAILABLE(F_TimelineMaxMoment, "timeline_max_moment")
-FUNCTION_NOT_AVAILABLE(F_ObjectName, "object_name")
-FUNCTION_NOT_AVAILABLE(F_ObjectExists, "object_exists")
-FUNCTION_NOT_AVAILABLE(F_ObjectGetSprite, "object_get_sprite")
-FUNCTION_NOT_AVAILABLE(F_ObjectGetSolid, "object_get_solid")
-FUNCTION_NOT_AVAILABLE(F_ObjectGetVisible, "object_get_visible")
-FUNCTION_NOT_AVAILABLE(F_ObjectGetDepth, "object_get_depth")
-FUNCTION_NOT_AVAILABLE(F_ObjectSetDepth, "object_set_depth")
-FUNCTION_NOT_AVAILABLE(F_ObjectGetPersistent, "object_get_persistent")
-FUNCTION_NOT_AVAILABLE(F_ObjectGetMask, "object_get_mask")
-FUNCTION_NOT_AVAILABLE(F_ObjectGetParent, "object_get_parent")
-FUNCTION_NOT_AVAILABLE(F_ObjectGetPhysics, "object_get_physics")
-FUNCTION_NOT_AVAILABLE(F_ObjectIsAncestor, "object_is_ancestor")
-FUNCTION_NOT_AVAILABLE(F_ObjectSetSprite, "object_set_sprite")
-FUNCTION_NOT_AVAILABLE(F_ObjectSetSolid, "object_set_solid")
-FUNCTION_NOT_AVAILABLE(F_ObjectSetVisible, "object_set_visible")
-FUNCTION_NOT_AVAILABLE(F_ObjectSetPersistent, "object_set_persistent")
-FUNCTION_NOT_AVAILABLE(F_ObjectSetMask, "object_set_mask")
-FUNCTION_NOT_AVAILABLE(F_ObjectSetParent, "object_set_parent")
-FUNCTION_NOT_AVAILABLE(F_ObjectSetCollisions, "object_set_collisions")
-FUNCTION_NOT_AVAILABLE(F_ObjectAdd, "object_add")
-FUNCTION_NOT_AVAILABLE(F_ObjectDelete, "object_delete")
-FUNCTION_NOT_AVAILABLE(F_ObjectEventClear, "object_event_clear")
-FUNCTION_NOT_AVAILABLE(F_ObjectEventAdd, "object_event_add")
 
 // The asset's index by name in the order sprite, sound, object, audio
 // sound, background, path, font, timeline, script, room, shader; else the

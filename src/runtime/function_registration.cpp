@@ -4,9 +4,8 @@
 #include "data/ds_registration.h"
 #include "draw/builtins_graphics.h"
 #include "render/builtins_shader.h"
-#include "room/builtins_room.h"
+#include "runtime/builtins_game.h"
 #include "runtime/builtins_resource.h"
-#include "value/builtins_geometry.h"
 #include "value/builtins_math.h"
 #include "value/console.h"
 
@@ -17,9 +16,8 @@
 void InitZVLFunctions()
 {
     init_csol->Output("%s", "HighScore..");  // HighScore_InitLoad
-    init_csol->Output("%s", "Game..");       // InitGameFunctions
-    InitRoomGameFunctions();
-    InitShapeTestFunctions();  // the game group (game_end ... sleep) goes before it
+    init_csol->Output("%s", "Game..");
+    InitGameFunctions();
     init_csol->Output("%s", "Math..");
     InitMathFunctions();
     init_csol->Output("%s", "Graphic..");

@@ -8,6 +8,8 @@
 
 #include "audio/sound.h"
 #include "code/error.h"
+#include "code/script.h"
+#include "code/timeline.h"
 #include "draw/background.h"
 #include "draw/font.h"
 #include "draw/sprite.h"
@@ -76,8 +78,7 @@ namespace {
 // and gets its own entry in LoadChunk. (AGRP, recorded only for the sound
 // engine, has its entry in LoadChunk already.)
 constexpr const char* kDeferredChunkTags[] = {
-    "EXTN", "SOND", "BGND", "PATH", "SCPT", "FONT",
-    "TMLN", "AUDO",
+    "EXTN", "SOND", "PATH", "FONT", "AUDO",
 };
 
 // Chunks the walk passes over: the pre-scan has read the first two, and the
@@ -589,6 +590,9 @@ bool LoadChunk(const Chunk& chunk, uint8_t* file, bool& known)
     if (TagIs(tag, "SHDR")) return Shader_Load(chunk.body, chunk.length, file);
     if (TagIs(tag, "OBJT")) return Object_Load(chunk.body, chunk.length, file);
     if (TagIs(tag, "SPRT")) return Sprite_Load(chunk.body, chunk.length, file);
+    if (TagIs(tag, "BGND")) return Background_Load(chunk.body, chunk.length, file);
+    if (TagIs(tag, "SCPT")) return Script_Load(chunk.body, chunk.length, file);
+    if (TagIs(tag, "TMLN")) return TimeLine_Load(chunk.body, chunk.length, file);
     // Audio groups exist only for the sound engine; the legacy sound layer
     // has none and passes over them.
     if (TagIs(tag, "AGRP")) {
@@ -691,6 +695,8 @@ bool LoadGameData(void* data, unsigned length)
     Object_Init();
     Room_Init();
     Option_Init();
+    Script_Init();
+    TimeLine_Init();
     if (g_isOrvex) g_CM.Clean();
     ResetWalkState();
     // The compiled game's variables get their slots and the global object

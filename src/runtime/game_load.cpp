@@ -19,6 +19,7 @@
 #include "data/ini_file.h"
 #include "data/run_failure.h"
 #include "diag/graphics_perf.h"
+#include "draw/background.h"
 #include "draw/sprite.h"
 #include "physics/physics_world.h"
 #include "platform/message.h"
@@ -340,6 +341,7 @@ bool InitGraphics()
     init_csol->Output("%s", "GR_D3D_Init()\n");
     if (!GR_D3D_Init(g_pMainWindow, g_InitialScreenSizeX, g_InitialScreenSizeY, g_InitialScreenFlags)) return false;
     init_csol->Output("%s", "Background_InitTextures()\n");
+    Background_InitTextures();
     init_csol->Output("%s", "Sprite_InitTextures()\n");
     Sprite_InitTextures();
     init_csol->Output("%s", "Font_InitTextures()\n");

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "code/events.h"
+#include "code/timeline.h"
 #include "data/timing.h"
 #include "draw/sprite.h"
 #include "diag/graphics_perf.h"
@@ -14,6 +15,7 @@
 #include "room/room.h"
 #include "room/room_draw.h"
 #include "room/room_order.h"
+#include "runtime/collision_stage.h"
 #include "runtime/game_data.h"
 #include "runtime/instance.h"
 #include "runtime/instance_change.h"
@@ -344,7 +346,16 @@ void HandleAlarm()
     if (g_bProfile) g_Profiler.Pop();
 }
 
-void HandleTimeLine() {}
+void HandleTimeLine()
+{
+    if (Run_Room == nullptr) return;
+    // The next link is taken first: a moment may destroy or create instances.
+    for (CInstance* instance = Run_Room->m_Active.m_pFirst; instance != nullptr;) {
+        CInstance* next = instance->i_next;
+        if (!instance->i_marked && !instance->i_deactivated) TimeLine_StepInstance(instance);
+        instance = next;
+    }
+}
 
 void HandleOther()
 {
@@ -506,7 +517,7 @@ void DoAStep()
     if (check()) return;
     HandleAsyncEvents();
     if (check()) return;
-    if (!physicsStepped) EmptyStage();  // collisions
+    if (!physicsStepped) HandleCollision();
     if (check()) return;
     HandleStep(2);
     if (check()) return;

@@ -8,6 +8,7 @@
 #include "diag/profiler.h"
 #include "object/slot_table.h"
 #include "room/room.h"
+#include "runtime/collision_tree.h"
 #include "runtime/game_data.h"
 #include "runtime/game_step.h"
 #include "runtime/instance_change.h"
@@ -201,6 +202,7 @@ CInstance::~CInstance()
     QueueDrop(g_InstanceChangeDepth, this);
     QueueDrop(g_InstanceChangeArray, this);
     QueueDrop(g_InstanceActivateDeactive, this);
+    CollisionRemove(this);
     if (i_object != nullptr) i_object->RemoveInstance(this);
     // An object change not yet applied leaves the instance in its old
     // object's lists.
@@ -319,6 +321,7 @@ void CInstance::Assign(CInstance* other, bool addToObject)
     i_vspeed = other->i_vspeed;
 
     i_bboxdirty = other->i_bboxdirty;
+    if (i_bboxdirty) CollisionMarkDirty(this);
     i_bbox = other->i_bbox;
     i_visible = other->i_visible;
     i_solid = other->i_solid;
@@ -354,9 +357,10 @@ void CInstance::Assign(CInstance* other, bool addToObject)
     i_layer = other->i_layer;
 }
 
-void CInstance::Compute_BoundingBox(bool)
+void CInstance::Compute_BoundingBox(bool updateTree)
 {
     if (g_bProfile) g_Profiler.Push(6, 2);
+    const CInstanceBox oldBox = i_bbox;
     const CSprite* sprite = Sprite_Data(i_maskindex >= 0 ? i_maskindex : i_spriteindex);
     if (sprite == nullptr) {
         const int32_t x = TruncatedCoordinate(i_x), y = TruncatedCoordinate(i_y);
@@ -369,9 +373,15 @@ void CInstance::Compute_BoundingBox(bool)
         i_bbox = Instance_SpriteBox(shape, i_x, i_y, i_imagescalex, i_imagescaley, i_imageangle, truncate);
         i_precise = sprite->m_precise;
     }
-    // The collision tree (when it arrives) learns the new box here.
     i_bboxdirty = 0;
+    if (updateTree) CollisionUpdate(this, oldBox);
     if (g_bProfile) g_Profiler.Pop();
+}
+
+void CInstance::MarkBoxDirty()
+{
+    i_bboxdirty = 1;
+    CollisionMarkDirty(this);
 }
 
 void CInstance::SetSpriteIndex(int sprite)
@@ -574,4 +584,5 @@ void FINALIZE_Instance_Class()
     CInstance::ms_ID2Instance.Clear(eDelete_Delete);
     CInstance::ms_CurrentCreateCounter = 0;
     CInstance::ms_markedCount = 0;
+    Collision_Reset();
 }

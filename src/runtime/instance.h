@@ -135,8 +135,9 @@ public:
     void SetPathPositionPrevious(float position);
     void SetPathSpeed(float speed);
 
-    // Marks the box for recomputation.
-    void MarkBoxDirty() { i_bboxdirty = 1; }
+    // Marks the box for recomputation; the collision tree renews the
+    // instance's entry before it is next read.
+    void MarkBoxDirty();
 
     uint8_t i_bboxdirty;
     uint8_t i_visible;
@@ -207,6 +208,10 @@ public:
     int32_t i_collisionstamp;
     CInstanceLink i_testlink;   // the collision test list
     CInstanceLink i_dirtylink;  // the collision dirty list
+    // The box the instance's collision tree entry was entered with: the
+    // entry is found by it even after the box was recomputed without
+    // moving the entry (placement probes).
+    CInstanceBox i_treebox{0, 0, 0, 0};
     CInstanceLink i_withlink;   // the with-blocks' handled-instance list
 
     static CInstanceIdMap ms_ID2Instance;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "code/error.h"
 #include "code/events.h"
@@ -91,6 +93,21 @@ void ForgetInInstances(const CObjectZV* object)
         if (instance->i_oldobject == object) instance->i_oldobject = nullptr;
     }
 }
+
+// Deleted objects wait here until the run ends instead of being freed at
+// once: object_delete may come from an event of the object itself, or
+// while a pass or a with-block walks the object's instance list, and those
+// keep reading the record, its list nodes and its events after the call.
+// The instances in the lists may be gone by the time the record is freed,
+// so the lists are emptied without reading them first.
+struct RetiredObjectDeleter {
+    void operator()(CObjectZV* object) const
+    {
+        object->ClearInstanceInfo();
+        delete object;
+    }
+};
+std::vector<std::unique_ptr<CObjectZV, RetiredObjectDeleter>> s_retiredObjects;
 
 }  // namespace
 
@@ -283,6 +300,7 @@ void CObjectZV::SetParent(int parentIndex)
 void Object_Init()
 {
     FINALIZE_Object_Lists();
+    s_retiredObjects.clear();
     if (g_ObjectHash == nullptr)
         g_ObjectHash = new Hash<CObjectZV>(512);  // freed by FINALIZE_Object_Main
     else
@@ -369,7 +387,8 @@ bool Object_Delete(int index)
     });
     ForgetInLists(object);
     ForgetInInstances(object);
-    g_ObjectHash->Delete(static_cast<uint32_t>(index), eDelete_Delete);
+    g_ObjectHash->Delete(static_cast<uint32_t>(index), eDelete_Leave);
+    s_retiredObjects.emplace_back(object);
     return true;
 }
 
@@ -387,6 +406,7 @@ void FINALIZE_Object_Main()
     g_ObjectNumber = 0;
     delete g_ObjectHash;  // destroys and deletes every object
     g_ObjectHash = nullptr;
+    s_retiredObjects.clear();
 }
 
 void FINALIZE_Object_Class() {}

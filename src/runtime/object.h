@@ -166,7 +166,9 @@ int Object_Add();
 // waiting in a persistent room or queued to change into it), its children
 // and the collision pairs stop pointing at it, its index leaves the per-event
 // lists, and every instance of it and its descendants leaves the recursive
-// lists of its ancestors. The index stays used. Always true.
+// lists of its ancestors. The index stays used. The record itself is kept,
+// out of every table, until the run ends, so a pass or an event that is
+// walking it when it is deleted finishes safely. Always true.
 bool Object_Delete(int index);
 // ClearInstanceInfo() on every object.
 void Object_ClearAllInstanceInfo();

@@ -21,6 +21,7 @@
 #include "runtime/game_load.h"
 #include "runtime/game_step.h"
 #include "runtime/input.h"
+#include "runtime/collision_tree.h"
 #include "runtime/instance.h"
 #include "runtime/llvm_handover.h"
 #include "runtime/room_change.h"
@@ -116,6 +117,7 @@ void PlaceCarriedInstances(CRoom* room)
             placed->Assign(carried, true);
             room->InsertInstance(placed);  // owned by the room from here
             CInstance::ms_ID2Instance.Insert(static_cast<uint32_t>(placed->i_id), placed);
+            CollisionInsert(placed);
             placed->i_carriedover = 1;
         }
         delete carried;
@@ -170,6 +172,7 @@ void StartRoom(int index, bool first)
         for (CInstance* instance = room->m_Active.m_pFirst; instance != nullptr; instance = instance->i_next) {
             if (instance->i_object != nullptr) instance->i_object->AddInstance(instance);
             CInstance::ms_ID2Instance.Insert(static_cast<uint32_t>(instance->i_id), instance);
+            CollisionInsert(instance);
         }
     } else {
         room = new CRoom();  // owned by Run_Room_List
@@ -245,6 +248,7 @@ void EndRoom(bool gameEnding)
         for (CInstance* instance = room->m_Active.m_pFirst; instance != nullptr; instance = instance->i_next) {
             if (instance->i_marked || instance->i_deactivated || instance->i_persistent) continue;
             if (instance->i_object != nullptr) instance->i_object->RemoveInstance(instance);
+            CollisionRemove(instance);  // kept out of the tree the next room searches
             if (CInstance::ms_ID2Instance.Find(static_cast<uint32_t>(instance->i_id)) == instance)
                 CInstance::ms_ID2Instance.Delete(static_cast<uint32_t>(instance->i_id), eDelete_Leave);
         }

@@ -14,6 +14,7 @@
 #include "code/error.h"
 #include "code/function_table.h"
 #include "draw/builtins_graphics.h"
+#include "draw/background.h"
 #include "draw/builtins_sprite_draw.h"
 #include "draw/draw_color.h"
 #include "draw/primitives.h"
@@ -307,12 +308,17 @@ protected:
         m_self = std::make_unique<CInstance>(0.0f, 0.0f, 0, 0, false);
         m_self->i_spriteindex = 0;
         m_self->i_x = m_self->i_y = 10;
+        // One 4 x 4 background (id 0) with pixels of its own.
+        Background_Init();
+        Background_Data(Background_AddEmpty())
+            ->LoadFromData(reinterpret_cast<const uint8_t*>(pixels.data()), 4, 4, false, false, false, true);
     }
     void TearDown() override
     {
         m_self.reset();
         GR_D3D_Finish_Frame(false);
         Sprite_Init();
+        Background_Init();
         GR_Texture_Free(m_texture);
         INITIALIZE_Graphics_Draw();
         g_fNoErrorWindow = false;
@@ -456,6 +462,16 @@ TEST_F(GraphicsOnDevice, EveryNameReachesABodyThatRuns)
         {"draw_sprite_general", {0, 0, 0, 0, 2, 2, 10, 10, 1, 1, 0, 1, 2, 3, 4, 1}, D},
         {"draw_sprite_tiled", {0, 0, 0, 0}, D},
         {"draw_sprite_tiled_ext", {0, 0, 0, 0, 2, 2, double(0xFFFFFF), 1}, D},
+        // Backgrounds.
+        {"draw_background", {0, 10, 10}, D},
+        {"draw_background_ext", {0, 10, 10, 1, 1, 30, double(0xFFFFFF), 1}, D},
+        {"draw_background_stretched", {0, 0, 0, 8, 8}, D},
+        {"draw_background_stretched_ext", {0, 0, 0, 8, 8, double(0xFFFFFF), 1}, D},
+        {"draw_background_part", {0, 0, 0, 2, 2, 10, 10}, D},
+        {"draw_background_part_ext", {0, 0, 0, 2, 2, 10, 10, 1, 1, double(0xFFFFFF), 1}, D},
+        {"draw_background_general", {0, 0, 0, 2, 2, 10, 10, 1, 1, 0, 1, 2, 3, 4, 1}, D},
+        {"draw_background_tiled", {0, 0, 0}, D},
+        {"draw_background_tiled_ext", {0, 0, 0, 2, 2, double(0xFFFFFF), 1}, D},
     };
 
     std::set<std::string> called;

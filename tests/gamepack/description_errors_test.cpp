@@ -72,7 +72,16 @@ const BadCase kBadCases[] = {
      R"({"languages": [{"name": "en", "texts": {"a": "A", "b": "B"}}, {"name": "de", "texts": {"a": "A"}}]})",
      "languages[1].texts.b: missing"},
     {"LanguageWithoutName", R"({"languages": [{"texts": {}}]})", "languages[0].name: missing"},
-    {"ListEntriesNotYetSupported", R"({"backgrounds": [{}]})", "backgrounds[0]: entries of this list are not supported"},
+    {"ListEntriesNotYetSupported", R"({"paths": [{}]})", "paths[0]: entries of this list are not supported"},
+    {"BackgroundWithoutName", R"({"backgrounds": [{}]})", "backgrounds[0].name: missing"},
+    {"BackgroundImageMissing", R"({"backgrounds": [{"name": "b", "image": "no_such.png"}]})",
+     "backgrounds[0].image: cannot read"},
+    {"BackgroundTileSetNeedsNewerFormat",
+     R"({"header": {"generation": 1}, "backgrounds": [{"name": "b", "tile_set": {}}]})",
+     "backgrounds[0].tile_set: needs the newer format"},
+    {"BackgroundTilesOfTheWrongCount",
+     R"({"header": {"generation": 2}, "backgrounds": [{"name": "b", "tile_set": {"tile_count": 2, "tiles": [0]}}]})",
+     "backgrounds[0].tile_set.tiles: expected 2 cell numbers"},
     {"NegativeRoom", R"({"header": {"room_order": [0, -1]}})", "header.room_order[1]: expected an integer from 0"},
 };
 

@@ -15,11 +15,8 @@ struct ListKey {
 const ListKey kLists[] = {
     {"sounds", &Description::sounds},
     {"audio_groups", &Description::audioGroups},
-    {"backgrounds", &Description::backgrounds},
     {"paths", &Description::paths},
-    {"scripts", &Description::scripts},
     {"fonts", &Description::fonts},
-    {"timelines", &Description::timelines},
     {"audio", &Description::audio},
     {"extensions", &Description::extensions},
 };

@@ -21,6 +21,7 @@ void WriteOPTN(Writer& w, const Description& d, Layout& layout);
 void WriteLANG(Writer& w, const Description& d, Layout& layout);
 void WriteGLOB(Writer& w, const Description& d, Layout& layout);
 void WriteSPRT(Writer& w, const Description& d, Layout& layout);
+void WriteBGND(Writer& w, const Description& d, Layout& layout);
 void WriteTPAG(Writer& w, const Description& d, Layout& layout);
 void WriteTXTR(Writer& w, const Description& d, Layout& layout);
 void WriteSTRG(Writer& w, const Description& d, Layout& layout);
@@ -32,6 +33,8 @@ void WriteVARI(Writer& w, const Description& d, Layout& layout);
 void WriteFUNC(Writer& w, const Description& d, Layout& layout);
 void WriteROOM(Writer& w, const Description& d, Layout& layout);
 void WriteOBJT(Writer& w, const Description& d, Layout& layout);
+void WriteSCPT(Writer& w, const Description& d, Layout& layout);
+void WriteTMLN(Writer& w, const Description& d, Layout& layout);
 // The debug information file, a container of its own.
 void WriteDebugFile(Writer& w, const Description& d);
 // A list chunk with no entries: a single count word of 0.

@@ -89,6 +89,29 @@ struct EmptyList {
     bool asked = false;
 };
 
+// A script slot: empty, or a name with a code index (or, instead, its
+// source text for a game without code).
+struct ScriptEntry {
+    bool empty = false;
+    std::string name;
+    int32_t code = 0;
+    bool hasSource = false;
+    std::string source;
+};
+
+// A timeline moment: its step and the code index its event runs.
+struct TimelineMoment {
+    int32_t step = 0;
+    int32_t code = 0;
+};
+
+// A timeline slot: empty, or a name with moments in ascending step order.
+struct TimelineEntry {
+    bool empty = false;
+    std::string name;
+    std::vector<TimelineMoment> moments;
+};
+
 // Where a variable or function is named in byte code: the instruction at
 // byte `at` of the words of code entry `code`.
 struct CodeRef {
@@ -257,6 +280,20 @@ struct SpriteEntry {
     std::vector<uint8_t> packedMasks;  // maskCount packed masks, back to back
 };
 
+// One background: an image on a texture page of its own (item `item`, when
+// it has one) and, in the newer format, the tile-set words of its entry.
+struct BackgroundEntry {
+    std::string name;
+    bool transparent = false, smooth = false, preload = true;
+    bool hasImage = false;
+    size_t item = 0;  // index into textureItems
+    bool tileSet = false;
+    int32_t tileWidth = 0, tileHeight = 0, borderX = 0, borderY = 0, columns = 0;
+    int32_t framesPerTile = 0, tileCount = 0;
+    int64_t frameTime = 0;        // microseconds per animation frame
+    std::vector<uint32_t> tiles;  // tile count x frames per tile cell numbers
+};
+
 // A named image of the EMBI chunk. Its texture-page entry is written among
 // the texture items (item `item`), so the runner points it at its texture
 // like every other entry.
@@ -278,8 +315,10 @@ struct Description {
     std::vector<TexturePage> texturePages;
     std::vector<TextureItem> textureItems;
     std::vector<int32_t> globalScripts;
-    EmptyList sounds, audioGroups, backgrounds, paths, scripts, fonts, timelines,
-        audio, extensions;
+    EmptyList sounds, audioGroups, paths, fonts, audio, extensions;
+    std::vector<BackgroundEntry> backgrounds;
+    std::vector<ScriptEntry> scripts;
+    std::vector<TimelineEntry> timelines;
     EmbeddedImages embeddedImages;
     std::vector<SpriteEntry> sprites;
     std::vector<ShaderEntry> shaders;
@@ -307,8 +346,13 @@ void ParseEmbeddedImages(JsonObject& top, Description& d);
 // frames are placed on and their texture items. Frame files resolve
 // against baseDir.
 void ParseSprites(JsonObject& top, const std::string& baseDir, Description& d);
+// Reads "backgrounds" after the texture pages and items: each image gets a
+// page and a texture item of its own. Image files resolve against baseDir.
+void ParseBackgrounds(JsonObject& top, const std::string& baseDir, Description& d);
 void ParseGlobalScripts(JsonObject& top, Description& d);
 void ParseEmptyLists(JsonObject& top, Description& d);
+void ParseScripts(JsonObject& top, Description& d);
+void ParseTimelines(JsonObject& top, Description& d);
 void ParseObjects(JsonObject& top, Description& d);
 // Reads "shaders"; source and blob files resolve against baseDir.
 void ParseShaders(JsonObject& top, const std::string& baseDir, Description& d);

@@ -1,0 +1,160 @@
+#pragma once
+// The collision tree: a two-dimensional R-tree over the bounding boxes of
+// the current room's instances, kept in step with the instances as they
+// move, and the bookkeeping around it (the test list of instances the next
+// collision stage searches, the dirty list of instances whose tree box must
+// be renewed). It answers the collision stage and the box queries of the
+// instance commands and built-ins. Only in fast collision mode
+// (option_use_fast_collision): in slow mode every bookkeeping call returns
+// at once and there is no tree.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CInstance;
+class CObjectZV;
+struct CInstanceBox;
+
+// An R-tree of DATA entries with ELEM coordinates and REAL areas; a node
+// holds at most MAXNODES and (except the root) at least MINNODES branches.
+// Only RTree<CInstance*, int, float, 6, 2> is instantiated.
+template <typename DATA, typename ELEM, typename REAL, int MAXNODES, int MINNODES>
+class RTree {
+public:
+    static_assert(MAXNODES > MINNODES && MINNODES > 0);
+
+    // A box; both edges belong to it.
+    struct Rect {
+        ELEM x1, y1, x2, y2;
+    };
+    struct Node;
+    struct Branch {
+        Rect rect;
+        Node* child;    // internal nodes
+        DATA instance;  // leaves
+    };
+    struct Node {
+        int32_t count;  // branches in use
+        int32_t level;  // 0 leaf, 1 and up internal, -1 freshly allocated
+        Branch branch[MAXNODES];
+        bool IsLeaf() const { return level == 0; }
+    };
+    // A segment from (x, y) with extent (dx, dy); dx is never negative.
+    struct Line {
+        REAL x, y, dx, dy;
+    };
+    // Answers false to stop a search.
+    using Callback = bool (*)(DATA, void*);
+
+    // A pool with one block of blockSize nodes and an empty leaf root.
+    explicit RTree(int blockSize);
+    ~RTree();
+    RTree(const RTree&) = delete;
+    RTree& operator=(const RTree&) = delete;
+
+    // Inserts the branch at the level (0 for an entry); true when the root
+    // was split and replaced.
+    bool InsertRect(const Branch& branch, int level);
+    // Removes the entry whose box overlaps [min, max]; when it is not found
+    // there and searchAll is set, searches the whole tree.
+    void Remove(const ELEM* min, const ELEM* max, const DATA& instance, bool searchAll);
+    // Visits every entry whose box overlaps rect (found counts them); a
+    // callback answering false stops the walk and Search answers false.
+    bool Search(const Rect& rect, int& found, Callback callback, void* context);
+    // The same for the entries whose box the segment crosses.
+    bool SearchLine(const Line& line, int& found, Callback callback, void* context);
+
+    const Node* Root() const { return m_root; }
+    // Nodes handed out by the pool and not given back.
+    int NodesInUse() const { return m_nodesInUse; }
+
+    // The smallest rect holding every valid branch of the node.
+    static Rect NodeCover(const Node* node);
+    static bool Overlap(const Rect& a, const Rect& b);
+    static REAL Area(const Rect& r);
+
+private:
+    struct PartitionVars;
+
+    Node* AllocNode();
+    void FreeNode(Node* node);
+    bool InsertRectRec(const Branch& branch, Node* node, Node** newNode, int level);
+    bool AddBranch(const Branch* branch, Node* node, Node** newNode);
+    void SplitNode(Node* node, const Branch* branch, Node** newNode);
+    void ChoosePartition(PartitionVars* vars, int minFill);
+    void PickSeeds(PartitionVars* vars);
+    void Classify(int index, int group, PartitionVars* vars);
+    bool RemoveRect(Rect* rect, const DATA& instance);
+    bool RemoveRectRec(Rect* rect, const DATA& instance, Node* node, std::vector<Node*>& reinsert);
+    bool SearchRec(const Node* node, const Rect& rect, int& found, Callback callback, void* context);
+    bool SearchLineRec(const Node* node, const Line& line, int& found, Callback callback, void* context);
+
+    // The node pool: blocks of m_blockSize nodes, a free list threaded
+    // through the freed nodes' first branch.
+    int m_blockSize;
+    std::vector<std::unique_ptr<Node[]>> m_blocks;
+    int m_usedInLastBlock = 0;
+    Node* m_freeList = nullptr;
+    int m_nodesInUse = 0;
+    Node* m_root = nullptr;
+    // The nodes a removal takes out for re-insertion (kept to reuse).
+    std::vector<Node*> m_reinsert;
+};
+
+using CCollisionTree = RTree<CInstance*, int, float, 6, 2>;
+
+// The tree of the current room's instances; null until the first instance
+// enters it in fast mode.
+extern CCollisionTree* g_tree;
+
+// The tree box of an instance's i_bbox: edges ordered low to high.
+CCollisionTree::Rect Collision_NormalisedBox(const CInstanceBox& box);
+
+// --- Bookkeeping (fast mode only; slow mode returns at once) -------------
+
+// A new instance of the room enters the tree and the test list.
+void CollisionInsert(CInstance* instance);
+// The instance's box changed from oldBox to i_bbox: its entry moves.
+void CollisionUpdate(CInstance* instance, const CInstanceBox& oldBox);
+// The instance moved or changed shape: its tree box is renewed before the
+// tree is next read, and the next collision stage searches it.
+void CollisionMarkDirty(CInstance* instance);
+// The next collision stage searches the instance.
+void CollisionMarkTest(CInstance* instance);
+// The instance leaves the tree and both lists.
+void CollisionRemove(CInstance* instance);
+// Renews the tree boxes of every instance on the dirty list and empties it.
+void UpdateTree();
+// Deletes g_tree and leaves it null (a mass removal; RebuildTree follows).
+void DeleteTree();
+// Makes a new tree from the current room's active instances.
+void RebuildTree();
+// At room end and shutdown: no tree, both lists empty.
+void Collision_Reset();
+
+// --- Queries -------------------------------------------------------------
+
+// 1 when a query for target should search the tree, 2 when it should walk
+// instance lists, -1 when target names no object (object set to null).
+// For an object target, *object receives its record.
+int ShouldUseFastCollision(int target, CObjectZV** object);
+
+// Visits the tree entries whose box overlaps the rect (after UpdateTree);
+// marked and deactivated entries are skipped here, so callbacks see only
+// live instances. A callback answering false stops the walk; the answer is
+// false when it was stopped. Without a tree nothing is visited.
+using CollisionVisitor = bool (*)(CInstance* instance, void* context);
+bool Collision_SearchRect(int x1, int y1, int x2, int y2, CollisionVisitor visit, void* context);
+// The same for the entries whose box the segment from (x1, y1) to (x2, y2)
+// crosses (end points as whole numbers).
+bool Collision_SearchLine(int x1, int y1, int x2, int y2, CollisionVisitor visit, void* context);
+
+// The collision stage's walk of the test list: every instance on it, in
+// list order, is taken off and handed to search; those it answers true
+// for are put back on the test list after the walk (searched again next
+// stage even when they do not move).
+void Collision_DrainTestList(bool (*search)(CInstance* instance, void* context), void* context);
+
+// Instances on the test list (tests and diagnostics).
+int Collision_TestListCount();
+bool Collision_OnTestList(const CInstance* instance);
