@@ -5,6 +5,7 @@
 #include "code/builtin_accessor.h"
 #include "code/error.h"
 #include "code/function_table.h"
+#include "draw/background.h"
 #include "room/room.h"
 #include "room/room_order.h"
 #include "runtime/game_data.h"
@@ -16,9 +17,6 @@
 #include "value/ref_string.h"
 
 namespace {
-
-// Background resources are not loaded yet, so no background exists.
-bool BackgroundExists(int) { return false; }
 
 bool SlotIndex(int index) { return index >= 0 && index < CRoom::kSlots; }
 
@@ -32,7 +30,7 @@ void ReplaceText(char** slot, const char* text)
 void TileAdd(RValue& result, RValue* args, float xscale, float yscale, uint32_t colour)
 {
     Builtin_SetReal(&result, -1.0);
-    if (!BackgroundExists(QXGetInt32(args, 1))) {
+    if (!Background_Exists(QXGetInt32(args, 1))) {
         Error_Show_Action("Background does not exist.", false);
         return;
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "code/function_table.h"
+#include "draw/background.h"
 #include "room/builtins_room.h"
 #include "room_fixture.h"
 #include "value/array.h"
@@ -227,7 +228,11 @@ TEST_F(RoomBuiltins, TilesNeedAnExistingBackground)
 {
     EXPECT_EQ(Call(F_RoomTileAdd, {1, 0, 0, 0, 16, 16, 0, 0, 0}), -1);
     EXPECT_EQ(Room_Data(1)->m_pStorage, nullptr);
-    Room_Data(1)->AddTileToStorage(0, 0, 0, 16, 16, 0, 0, 0, 1.0f, 1.0f, 0xFFFFFFFFu);
+    // Once background 0 exists, the same tile is stored.
+    ASSERT_EQ(Background_AddEmpty(), 0);
+    EXPECT_GE(Call(F_RoomTileAdd, {1, 0, 0, 0, 16, 16, 0, 0, 0}), 0);
+    EXPECT_EQ(Room_Data(1)->m_pStorage->tiles.size(), 1u);
+    FINALIZE_Background();
     Call(F_RoomTileClear, {1});
     EXPECT_TRUE(Room_Data(1)->m_pStorage->tiles.empty());
 }
