@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../code/code_exec_fixture.h"
+#include "box_sprite.h"
 #include "code/events.h"
 #include "draw/sprite.h"
 #include "graphics_device.h"
@@ -57,15 +58,7 @@ protected:
         g_pZVLFuncs = g_codeTable;
         g_nQXCode = 4;
         g_runs.clear();
-        Sprite_Init();
-        const int sprite = Sprite_AddEmpty();
-        CSprite* s = Sprite_Data(sprite);
-        s->m_numb = 1;
-        s->m_width = 10;
-        s->m_height = 10;
-        s->m_bboxRight = 9;
-        s->m_bboxBottom = 9;
-        s->m_precise = false;
+        const int sprite = AddBoxSprite();
         Object_Init();
         Object_Create(kParent, "parent", -1)->m_spriteIndex = sprite;
         Object_Create(kChild, "child", kParent)->m_spriteIndex = sprite;

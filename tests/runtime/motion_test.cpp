@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../code/code_exec_fixture.h"
+#include "box_sprite.h"
 #include "draw/sprite.h"
 #include "real_value.h"
 #include "room/room.h"
@@ -30,15 +31,7 @@ protected:
     void SetUp() override
     {
         CodeExecFixture::SetUp();
-        Sprite_Init();
-        const int sprite = Sprite_AddEmpty();
-        CSprite* s = Sprite_Data(sprite);
-        s->m_numb = 1;
-        s->m_width = 10;
-        s->m_height = 10;
-        s->m_bboxRight = 9;
-        s->m_bboxBottom = 9;
-        s->m_precise = false;
+        const int sprite = AddBoxSprite();
         Object_Init();
         Object_Create(kMover, "mover", -1)->m_spriteIndex = sprite;
         Object_Create(kWall, "wall", -1)->m_spriteIndex = sprite;
