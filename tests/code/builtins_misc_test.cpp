@@ -414,12 +414,12 @@ TEST_F(MiscVariables, DebugMessagesAndTheCallStack)
     Call("show_debug_overlay", {Real(0.5)});
     EXPECT_EQ(GraphicsPerf::ms_DisplayFlags, 0x10);
 
-    SQXStackTrace outer{nullptr, "gml_Object_o_player_Step_0", -1};
-    SQXStackTrace inner{&outer, "gml_Script_attack", 11};
+    SQXStackTrace outer{nullptr, "Object_player_Step_0", -1};
+    SQXStackTrace inner{&outer, "Script_attack", 11};
     SQXStackTrace* head = &inner;
     g_ppQXStackTrace = &head;
     RValue r = Call("debug_get_callstack", {});
-    EXPECT_EQ(Texts(r), (std::vector<std::string>{"gml_Script_attack:12", "gml_Object_o_player_Step_0"}));
+    EXPECT_EQ(Texts(r), (std::vector<std::string>{"Script_attack:12", "Object_player_Step_0"}));
     FREE_RValue(&r);
     g_ppQXStackTrace = nullptr;
 }
