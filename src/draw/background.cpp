@@ -224,6 +224,18 @@ void CBackground::InitLocalTPE()
     m_pTPE = m_localEntry.get();
 }
 
+void CBackground::AdoptBitmap()
+{
+    if (!m_bitmap->IsValid()) {
+        m_bitmap.reset();
+        return;
+    }
+    m_width = m_bitmap->GetWidth();
+    m_height = m_bitmap->GetHeight();
+    InitTexture();
+    InitLocalTPE();
+}
+
 void CBackground::CreateFromBitmap(IBitmap* image, bool transparent, bool smooth, bool preload, bool keepAlpha)
 {
     Clear();
@@ -242,14 +254,7 @@ void CBackground::CreateFromBitmap(IBitmap* image, bool transparent, bool smooth
     } else {
         m_bitmap = std::make_unique<CBitmap32>(image, transparent, smooth, keepAlpha);
     }
-    if (!m_bitmap->IsValid()) {
-        m_bitmap.reset();
-        return;
-    }
-    m_width = m_bitmap->GetWidth();
-    m_height = m_bitmap->GetHeight();
-    InitTexture();
-    InitLocalTPE();
+    AdoptBitmap();
 }
 
 bool CBackground::LoadFromData(const uint8_t* pixels, int width, int height, bool transparent, bool smooth,
@@ -301,14 +306,7 @@ void CBackground::CreateColor(int width, int height, uint32_t colour, bool prelo
     Clear();
     m_preload = preload;
     m_bitmap = std::make_unique<CBitmap32>(width, height, colour);
-    if (!m_bitmap->IsValid()) {
-        m_bitmap.reset();
-        return;
-    }
-    m_width = m_bitmap->GetWidth();
-    m_height = m_bitmap->GetHeight();
-    InitTexture();
-    InitLocalTPE();
+    AdoptBitmap();
 }
 
 void CBackground::CreateGradient(int width, int height, uint32_t colour1, uint32_t colour2, int kind, bool preload)
@@ -316,14 +314,7 @@ void CBackground::CreateGradient(int width, int height, uint32_t colour1, uint32
     Clear();
     m_preload = preload;
     m_bitmap = std::make_unique<CBitmap32>(width, height, colour1, colour2, kind);
-    if (!m_bitmap->IsValid()) {
-        m_bitmap.reset();
-        return;
-    }
-    m_width = m_bitmap->GetWidth();
-    m_height = m_bitmap->GetHeight();
-    InitTexture();
-    InitLocalTPE();
+    AdoptBitmap();
 }
 
 void CBackground::SetAlphaFromBackground(const CBackground* other)

@@ -73,6 +73,9 @@ public:
     // Keeps an entry from the game data; otherwise (re)makes the local entry.
     void InitLocalTPE();
     void FreeTexture();
+    // Takes the new bitmap's size and makes its texture and local entry; an
+    // invalid bitmap is dropped and the background stays empty.
+    void AdoptBitmap();
     // Releases the image: bitmap, texture, owned entry, size, flags and the
     // tile-set size words.
     void Clear();

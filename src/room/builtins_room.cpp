@@ -297,9 +297,9 @@ void InitRoomGameFunctions()
     Function_Add("room_goto", F_RoomGoto, 1, false);
     Function_Add("room_goto_previous", F_RoomGotoPrevious, 0, false);
     Function_Add("room_goto_next", F_RoomGotoNext, 0, false);
-    Function_Add("room_restart", F_RoomRestart, 0, false);
     Function_Add("room_previous", F_RoomPrevious, 1, false);
     Function_Add("room_next", F_RoomNext, 1, false);
+    Function_Add("room_restart", F_RoomRestart, 0, false);
 }
 
 void InitRoomResourceFunctions()

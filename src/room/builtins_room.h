@@ -52,8 +52,8 @@ void QXZVL_room_restart();
 // the top byte over white.
 uint32_t Room_TileColour(float alpha);
 
-// The room part of the game area's registration: room_goto, the previous,
-// next and restart changes and the room-order queries.
+// The room group of the game area's registration: room_goto, the previous
+// and next changes, the room-order queries and room_restart.
 void InitRoomGameFunctions();
 // The room part of the resource area's registration (InitResourceFunctions
 // calls it at the rooms' place): the template queries, setters and editors

@@ -167,13 +167,7 @@ void InitGameFunctions()
     Function_Add("instance_activate_object", F_InstanceActivateObject, 1, false);
     Function_Add("instance_activate_region", F_InstanceActivateRegion, 5, false);
     Function_Add("instance_deactivate_region_special", F_InstanceDeactivateRegionSpecial, 8, false);
-    // Rooms
-    Function_Add("room_goto", F_RoomGoto, 1, false);
-    Function_Add("room_goto_previous", F_RoomGotoPrevious, 0, false);
-    Function_Add("room_goto_next", F_RoomGotoNext, 0, false);
-    Function_Add("room_previous", F_RoomPrevious, 1, false);
-    Function_Add("room_next", F_RoomNext, 1, false);
-    Function_Add("room_restart", F_RoomRestart, 0, false);
+    InitRoomGameFunctions();
     // Game
     Function_Add("game_end", F_GameEnd, 0, false);
     Function_Add("game_restart", F_GameRestart, 0, false);
