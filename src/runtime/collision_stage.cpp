@@ -36,6 +36,9 @@ bool CollisionResult(CInstance* found, void* context)
 {
     auto* tested = static_cast<CInstance*>(context);
     if (found == tested) return true;
+    // The tree holds grown boxes; a pair counts only when the boxes meet.
+    if (!CCollisionTree::Overlap(Collision_NormalisedBox(found->i_bbox), Collision_NormalisedBox(tested->i_bbox)))
+        return true;
     if (!HasCollisionEvent(tested, found) && !HasCollisionEvent(found, tested)) return true;
     if (found->i_collisionstamp == s_collisionTestNumber) return true;
     if (s_collisions.size() == s_collisions.capacity()) s_collisions.reserve(2 * std::max<size_t>(s_collisions.capacity(), 32));
@@ -49,6 +52,10 @@ bool CollisionResult(CInstance* found, void* context)
 bool SearchTested(CInstance* instance, void*)
 {
     if (instance->i_marked || instance->i_deactivated) return false;
+    // An instance whose object takes part in no collision pair (by its own
+    // events or another object's) can record nothing: CollisionResult
+    // would turn every entry it finds away.
+    if (instance->i_object == nullptr || (instance->i_object->m_flags & kObjectInCollisionPair) == 0) return false;
     int found = 0;
     g_tree->Search(Collision_NormalisedBox(instance->i_bbox), found, CollisionResult, instance);
     instance->i_collisionstamp = s_collisionTestNumber;

@@ -467,17 +467,42 @@ bool InTree(const CInstance* instance)
     return instance->i_object != nullptr && (instance->i_object->m_flags & kObjectCollisions) != 0;
 }
 
+uint32_t s_treeGeneration = 0;
+
 void EnsureTree()
 {
-    if (g_tree == nullptr) g_tree = new CCollisionTree(1024);  // owned by g_tree until DeleteTree
+    if (g_tree != nullptr) return;
+    g_tree = new CCollisionTree(1024);  // owned by g_tree until DeleteTree
+    if (++s_treeGeneration == 0) s_treeGeneration = 1;
+}
+
+// Tree entries are the instance's box grown by this many pixels on every
+// side, so an instance that moves a few pixels a step stays inside its
+// entry and the tree is left alone; an entry is only renewed once the box
+// leaves it. Searches therefore find a few entries whose real box misses:
+// every reader tests the real box (or the precise shape) itself.
+constexpr int kTreeMargin = 8;
+
+int Grow(int edge, int by)
+{
+    const int64_t grown = static_cast<int64_t>(edge) + by;
+    return static_cast<int>(std::clamp<int64_t>(grown, INT32_MIN, INT32_MAX));
+}
+
+bool Inside(const CCollisionTree::Rect& inner, const CCollisionTree::Rect& outer)
+{
+    return inner.x1 >= outer.x1 && inner.y1 >= outer.y1 && inner.x2 <= outer.x2 && inner.y2 <= outer.y2;
 }
 
 void InsertEntry(CInstance* instance)
 {
-    instance->i_treebox = instance->i_bbox;
+    const CCollisionTree::Rect box = Collision_NormalisedBox(instance->i_bbox);
     CCollisionTree::Branch branch{};
-    branch.rect = Collision_NormalisedBox(instance->i_bbox);
+    branch.rect = {Grow(box.x1, -kTreeMargin), Grow(box.y1, -kTreeMargin), Grow(box.x2, kTreeMargin),
+                   Grow(box.y2, kTreeMargin)};
     branch.instance = instance;
+    instance->i_treebox = CInstanceBox{branch.rect.x1, branch.rect.y1, branch.rect.x2, branch.rect.y2};
+    instance->i_treegeneration = s_treeGeneration;
     g_tree->InsertRect(branch, 0);
 }
 
@@ -507,6 +532,7 @@ void CollisionUpdate(CInstance* instance, const CInstanceBox&)
     // entry, and a search by a box the entry does not have walks the whole
     // tree.
     const CCollisionTree::Rect old = Collision_NormalisedBox(instance->i_treebox);
+    if (instance->i_treegeneration == s_treeGeneration && Inside(Collision_NormalisedBox(instance->i_bbox), old)) return;
     const int min[2] = {old.x1, old.y1};
     const int max[2] = {old.x2, old.y2};
     g_tree->Remove(min, max, instance, true);
@@ -537,6 +563,7 @@ void CollisionRemove(CInstance* instance)
         const int max[2] = {box.x2, box.y2};
         g_tree->Remove(min, max, instance, true);
     }
+    instance->i_treegeneration = 0;
     Unlink(s_dirtyList, instance->i_dirtylink);
     Unlink(s_testList, instance->i_testlink);
 }
@@ -595,12 +622,25 @@ namespace {
 struct VisitContext {
     CollisionVisitor visit;
     void* context;
+    CCollisionTree::Rect rect;
+    CCollisionTree::Line line;
 };
 
+// Tree entries are grown boxes: only instances whose own box meets the
+// rect (or line) are handed on, as if the tree held the boxes themselves.
 bool VisitLive(CInstance* instance, void* context)
 {
     if (instance->i_marked || instance->i_deactivated) return true;
     const auto* visit = static_cast<VisitContext*>(context);
+    if (!CCollisionTree::Overlap(Collision_NormalisedBox(instance->i_bbox), visit->rect)) return true;
+    return visit->visit(instance, visit->context);
+}
+
+bool VisitLiveOnLine(CInstance* instance, void* context)
+{
+    if (instance->i_marked || instance->i_deactivated) return true;
+    const auto* visit = static_cast<VisitContext*>(context);
+    if (!LineCrosses(visit->line, Collision_NormalisedBox(instance->i_bbox))) return true;
     return visit->visit(instance, visit->context);
 }
 
@@ -610,9 +650,9 @@ bool Collision_SearchRect(int x1, int y1, int x2, int y2, CollisionVisitor visit
 {
     if (g_tree == nullptr) return true;
     UpdateTree();
-    VisitContext wrapped{visit, context};
-    int found = 0;
     const CCollisionTree::Rect rect{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+    VisitContext wrapped{visit, context, rect, {}};
+    int found = 0;
     return g_tree->Search(rect, found, VisitLive, &wrapped);
 }
 
@@ -620,14 +660,14 @@ bool Collision_SearchLine(int x1, int y1, int x2, int y2, CollisionVisitor visit
 {
     if (g_tree == nullptr) return true;
     UpdateTree();
-    VisitContext wrapped{visit, context};
     CCollisionTree::Line line{};
     if (x1 < x2)
         line = {static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2 - x1), static_cast<float>(y2 - y1)};
     else
         line = {static_cast<float>(x2), static_cast<float>(y2), static_cast<float>(x1 - x2), static_cast<float>(y1 - y2)};
+    VisitContext wrapped{visit, context, {}, line};
     int found = 0;
-    return g_tree->SearchLine(line, found, VisitLive, &wrapped);
+    return g_tree->SearchLine(line, found, VisitLiveOnLine, &wrapped);
 }
 
 int Collision_TestListCount()

@@ -212,6 +212,10 @@ public:
     // entry is found by it even after the box was recomputed without
     // moving the entry (placement probes).
     CInstanceBox i_treebox{0, 0, 0, 0};
+    // The tree the entry was entered into (each new tree takes the next
+    // number; 0: not in any), so a stale entry of a deleted tree is never
+    // taken for a live one.
+    uint32_t i_treegeneration = 0;
     CInstanceLink i_withlink;   // the with-blocks' handled-instance list
 
     static CInstanceIdMap ms_ID2Instance;

@@ -412,3 +412,52 @@ TEST_F(CollisionStage, ATreeQueryFindsOnlyTheCurrentRoomsLiveInstances)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<int> IdsIn(int x1, int y1, int x2, int y2)
+{
+    std::vector<int> ids;
+    Collision_SearchRect(x1, y1, x2, y2, [](CInstance* i, void* out) {
+        static_cast<std::vector<int>*>(out)->push_back(i->i_id);
+        return true;
+    }, &ids);
+    return ids;
+}
+
+// Tree entries are kept a few pixels larger than the boxes so that small
+// moves leave the tree alone; queries must still answer by the boxes.
+TEST_F(CollisionStage, TreeQueriesAnswerByTheBoxesThemselvesAsInstancesMoveALittle)
+{
+    Start(Game(true, false, R"([{"x": 10, "y": 10, "object": 1}])"));
+    Frames(1);
+    CInstance* a = CInstance::ms_ID2Instance.Find(kA);
+    ASSERT_NE(a, nullptr);
+    // The box covers 10 .. 19 on both axes.
+    EXPECT_EQ(IdsIn(19, 19, 25, 25), std::vector<int>{kA});
+    EXPECT_TRUE(IdsIn(20, 10, 25, 12).empty());
+    EXPECT_TRUE(IdsIn(4, 4, 9, 9).empty());
+    auto onLine = [](int x1, int y1, int x2, int y2) {
+        int hits = 0;
+        Collision_SearchLine(x1, y1, x2, y2, [](CInstance*, void* n) { return ++*static_cast<int*>(n), true; }, &hits);
+        return hits;
+    };
+    EXPECT_EQ(onLine(19, 0, 19, 30), 1);
+    EXPECT_EQ(onLine(20, 0, 20, 30), 0);
+    EXPECT_EQ(onLine(0, 9, 30, 9), 0);
+
+    // Three pixels right: now 13 .. 22.
+    a->SetPosition(13.0f, 10.0f);
+    EXPECT_EQ(IdsIn(21, 10, 22, 12), std::vector<int>{kA});
+    EXPECT_TRUE(IdsIn(10, 10, 12, 12).empty());
+
+    // Far away, then back: the entry follows every time.
+    a->SetPosition(200.0f, 200.0f);
+    EXPECT_TRUE(IdsIn(13, 10, 22, 19).empty());
+    EXPECT_EQ(IdsIn(205, 205, 205, 205), std::vector<int>{kA});
+    a->SetPosition(10.0f, 10.0f);
+    EXPECT_EQ(IdsIn(10, 10, 10, 10), std::vector<int>{kA});
+    EXPECT_TRUE(IdsIn(200, 200, 209, 209).empty());
+}
+
+}  // namespace
