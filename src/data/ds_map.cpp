@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <new>
 #include <string>
 #include <utility>
@@ -173,6 +174,9 @@ void* DsIndexAllocate(size_t bytes)
     return block;
 }
 
+static_assert(std::is_trivially_default_constructible_v<MapStore> && std::is_trivially_destructible_v<MapStore>,
+              "entry blocks are raw storage: an entry needs no constructor or destructor");
+
 void DsIndexFree(void* block) noexcept
 {
     std::free(block);
@@ -325,7 +329,8 @@ MapStore* CDS_Map::Append(const RValue* key, const RValue* value, uint32_t hash,
         index = m_used;
         const size_t block = m_blocks.size();
         if (static_cast<uint32_t>(index) + (1u << kFirstBlockBits) >= ((1u << kFirstBlockBits) << block))
-            m_blocks.push_back(std::make_unique_for_overwrite<MapStore[]>((size_t{1} << kFirstBlockBits) << block));
+            m_blocks.emplace_back(static_cast<MapStore*>(
+                DsIndexAllocate(sizeof(MapStore) * ((size_t{1} << kFirstBlockBits) << block))));
         ++m_used;
     }
     MapStore& e = Entry(index);

@@ -174,7 +174,12 @@ private:
     std::vector<Bucket> m_buckets;
     // Entry blocks: block k holds (1 << kFirstBlockBits) << k entries.
     static constexpr int kFirstBlockBits = 4;
-    std::vector<std::unique_ptr<MapStore[]>> m_blocks;
+    // Entry blocks come from the index's allocator too: large ones sit on
+    // huge pages, so a find's visit to its entry costs no page-table walk.
+    struct BlockFree {
+        void operator()(MapStore* block) const noexcept { DsIndexFree(block); }
+    };
+    std::vector<std::unique_ptr<MapStore[], BlockFree>> m_blocks;
     int32_t m_used = 0;   // entry indices handed out so far
     int32_t m_free = -1;  // first removed entry to reuse, chained by next
     int32_t m_count = 0;
