@@ -45,6 +45,16 @@ struct Backend {
     void (*showWindow)();
     bool (*isWindowMinimized)();
 
+    // Position, full screen, screens and the pointer.
+    void (*setWindowPosition)(int x, int y);
+    void (*getWindowPosition)(int* x, int* y);
+    void (*centerWindow)();
+    bool (*setFullscreen)(bool on);
+    int (*getDisplayRects)(DisplayRect* out, int max);
+    bool (*getDisplayDpi)(float* x, float* y);
+    void (*warpMouse)(int x, int y);
+    void (*showCursor)(bool show);
+
     // Events: true and *event filled when one was pending.
     bool (*pollEvent)(Event* event);
 };

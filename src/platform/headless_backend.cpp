@@ -278,6 +278,14 @@ const Backend g_headlessBackend = {
     .setWindowTitle = nullptr,
     .showWindow = nullptr,
     .isWindowMinimized = nullptr,
+    .setWindowPosition = nullptr,
+    .getWindowPosition = nullptr,
+    .centerWindow = nullptr,
+    .setFullscreen = nullptr,
+    .getDisplayRects = nullptr,
+    .getDisplayDpi = nullptr,
+    .warpMouse = nullptr,
+    .showCursor = nullptr,
     .pollEvent = nullptr,
 };
 

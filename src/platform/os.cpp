@@ -95,6 +95,14 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes)
     return ReadAll(path, bytes);
 }
 
+bool EnvironmentVariable(const char* name, std::string* value)
+{
+    const char* found = name != nullptr && name[0] != '\0' ? std::getenv(name) : nullptr;
+    if (found == nullptr) return false;
+    *value = found;
+    return true;
+}
+
 bool ReadWholeFile(const std::string& path, std::string* bytes)
 {
     return ReadAll(path, bytes);

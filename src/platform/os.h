@@ -35,6 +35,9 @@ std::string HomeFolder();
 // relative or empty one is ignored), else ~/.local/share.
 std::string UserDataFolder();
 
+// The value of an environment variable; false when it is not set.
+bool EnvironmentVariable(const char* name, std::string* value);
+
 // Reads a whole file into `bytes`; false (and `bytes` in an unspecified
 // state) when it cannot be opened or read, a folder among them.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes);

@@ -37,6 +37,14 @@ const char* const kCapabilityNames[] = {
     "window title",
     "window showing",
     "minimized state",
+    "window position",
+    "window position reading",
+    "window centring",
+    "full screen",
+    "display list",
+    "display resolution",
+    "pointer warping",
+    "pointer visibility",
     "events",
 };
 
@@ -59,6 +67,10 @@ void ReportLacks(const Backend& backend)
         backend.setWindowSize == nullptr,   backend.getDisplaySize == nullptr,
         backend.getDisplayRefreshRate == nullptr, backend.setWindowTitle == nullptr,
         backend.showWindow == nullptr,      backend.isWindowMinimized == nullptr,
+        backend.setWindowPosition == nullptr, backend.getWindowPosition == nullptr,
+        backend.centerWindow == nullptr,    backend.setFullscreen == nullptr,
+        backend.getDisplayRects == nullptr, backend.getDisplayDpi == nullptr,
+        backend.warpMouse == nullptr,       backend.showCursor == nullptr,
         backend.pollEvent == nullptr,
     };
     static_assert(std::size(lacks) == std::size(kCapabilityNames));
@@ -235,6 +247,56 @@ bool IsWindowMinimized()
 {
     auto fn = Entry(&Backend::isWindowMinimized);
     return fn != nullptr && fn();
+}
+
+void SetWindowPosition(int x, int y)
+{
+    if (auto fn = Entry(&Backend::setWindowPosition)) fn(x, y);
+}
+
+void GetWindowPosition(int* x, int* y)
+{
+    int wx = 0, wy = 0;
+    if (auto fn = Entry(&Backend::getWindowPosition)) fn(&wx, &wy);
+    Store(wx, wy, x, y);
+}
+
+void CenterWindow()
+{
+    if (auto fn = Entry(&Backend::centerWindow)) fn();
+}
+
+bool SetFullscreen(bool on)
+{
+    auto fn = Entry(&Backend::setFullscreen);
+    return fn != nullptr && fn(on);
+}
+
+int GetDisplayRects(DisplayRect* out, int max)
+{
+    auto fn = Entry(&Backend::getDisplayRects);
+    if (fn == nullptr || out == nullptr || max <= 0) return 0;
+    return fn(out, max);
+}
+
+bool GetDisplayDpi(float* x, float* y)
+{
+    float dx = 0.0f, dy = 0.0f;
+    auto fn = Entry(&Backend::getDisplayDpi);
+    const bool known = fn != nullptr && fn(&dx, &dy);
+    if (x != nullptr) *x = known ? dx : 0.0f;
+    if (y != nullptr) *y = known ? dy : 0.0f;
+    return known;
+}
+
+void WarpMouse(int x, int y)
+{
+    if (auto fn = Entry(&Backend::warpMouse)) fn(x, y);
+}
+
+void ShowCursor(bool show)
+{
+    if (auto fn = Entry(&Backend::showCursor)) fn(show);
 }
 
 bool PollEvent(Event* event)

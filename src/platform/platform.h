@@ -39,10 +39,41 @@ enum class EventKind {
     WindowExposed,  // the window needs redrawing
     FocusGained,
     FocusLost,
+    KeyDown,          // key holds the runner's virtual key code, repeat an auto-repeat
+    KeyUp,            // key as for KeyDown
+    TextInput,        // text holds textLength typed code points
+    MouseMotion,      // x and y hold the pointer in window points
+    MouseButtonDown,  // button: 1 left, 2 right, 3 middle; x and y as for motion
+    MouseButtonUp,
+    MouseWheel,       // wheel: 1 turned up (away from the user), -1 down
 };
 
 struct Event {
     EventKind kind = EventKind::None;
+    int width = 0;
+    int height = 0;
+    // Keys: a code from VirtualKeyFromScancode (0 for a key the runner does
+    // not know), and whether a control key was held (mouse buttons too).
+    int key = 0;
+    bool repeat = false;
+    bool control = false;
+    char32_t text[8] = {};
+    int textLength = 0;
+    int x = 0;
+    int y = 0;
+    int button = 0;
+    int wheel = 0;
+};
+
+// The runner's virtual key code for a physical key (a USB HID usage, the
+// numbering SDL's scancodes use), 0 for a key it has no code for. Keys are
+// taken by their position on the keyboard, not by the layout's character.
+int VirtualKeyFromScancode(int scancode);
+
+// A screen's rectangle in global desktop pixels, origin at the top left.
+struct DisplayRect {
+    int x = 0;
+    int y = 0;
     int width = 0;
     int height = 0;
 };
@@ -89,6 +120,26 @@ float GetDisplayRefreshRate();
 void SetWindowTitle(const char* title);
 void ShowWindow();
 bool IsWindowMinimized();
+
+// Window position (top left of the client area, desktop pixels); the
+// headless backend has none and reports 0, 0.
+void SetWindowPosition(int x, int y);
+void GetWindowPosition(int* x, int* y);
+// Places the window in the middle of the display it is on.
+void CenterWindow();
+// Full screen on the window's display (desktop mode), or back to a window.
+// False when the backend cannot switch.
+bool SetFullscreen(bool on);
+// The screens: up to `max` rectangles written to `out`; the number of
+// screens (0 when there is no display).
+int GetDisplayRects(DisplayRect* out, int max);
+// The resolution of the window's display in dots per inch; false when it
+// is not known.
+bool GetDisplayDpi(float* x, float* y);
+// Moves the pointer to (x, y) in window points, and shows or hides it over
+// the window.
+void WarpMouse(int x, int y);
+void ShowCursor(bool show);
 
 // Takes the next pending event; false when there is none.
 bool PollEvent(Event* event);

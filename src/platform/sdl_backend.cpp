@@ -4,6 +4,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstring>
+#include <iterator>
 
 #include "platform/backend.h"
 #include "platform/log.h"
@@ -188,6 +189,119 @@ bool SdlIsWindowMinimized()
     return (SDL_GetWindowFlags(g_sdl.window) & SDL_WINDOW_MINIMIZED) != 0;
 }
 
+void SdlSetWindowPosition(int x, int y)
+{
+    SDL_SetWindowPosition(g_sdl.window, x, y);
+}
+
+void SdlGetWindowPosition(int* x, int* y)
+{
+    SDL_GetWindowPosition(g_sdl.window, x, y);
+}
+
+void SdlCenterWindow()
+{
+    SDL_SetWindowPosition(g_sdl.window, SDL_WINDOWPOS_CENTERED_DISPLAY(SDL_GetWindowDisplayIndex(g_sdl.window)),
+                          SDL_WINDOWPOS_CENTERED_DISPLAY(SDL_GetWindowDisplayIndex(g_sdl.window)));
+}
+
+bool SdlSetFullscreen(bool on)
+{
+    if (SDL_SetWindowFullscreen(g_sdl.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) return true;
+    Log(LogChannel::Release, "Window: %s failed (%s)\n", "SDL_SetWindowFullscreen", SDL_GetError());
+    return false;
+}
+
+int SdlGetDisplayRects(DisplayRect* out, int max)
+{
+    const int count = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < count && i < max; ++i) {
+        SDL_Rect r{};
+        if (SDL_GetDisplayBounds(i, &r) != 0) continue;
+        out[i] = DisplayRect{r.x, r.y, r.w, r.h};
+    }
+    return count < 0 ? 0 : count;
+}
+
+bool SdlGetDisplayDpi(float* x, float* y)
+{
+    const int index = SDL_GetWindowDisplayIndex(g_sdl.window);
+    return index >= 0 && SDL_GetDisplayDPI(index, nullptr, x, y) == 0;
+}
+
+void SdlWarpMouse(int x, int y)
+{
+    SDL_WarpMouseInWindow(g_sdl.window, x, y);
+}
+
+void SdlShowCursor(bool show)
+{
+    SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
+// Decodes SDL's UTF-8 text into code points; a malformed sequence ends it.
+void DecodeText(const char* text, Event* event)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    const int max = static_cast<int>(std::size(event->text));
+    while (*p != 0 && event->textLength < max) {
+        char32_t c = *p;
+        int more = 0;
+        if (c >= 0xF0 && c < 0xF8) { c &= 0x07; more = 3; }
+        else if (c >= 0xE0) { c &= 0x0F; more = 2; }
+        else if (c >= 0xC0) { c &= 0x1F; more = 1; }
+        else if (c >= 0x80) return;
+        ++p;
+        for (; more > 0; --more, ++p) {
+            if ((*p & 0xC0) != 0x80) return;
+            c = (c << 6) | (*p & 0x3F);
+        }
+        event->text[event->textLength++] = c;
+    }
+}
+
+// Keyboard, text, mouse and wheel events; false for any other.
+bool TranslateInput(const SDL_Event& e, Event* event)
+{
+    switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            event->kind = e.type == SDL_KEYDOWN ? EventKind::KeyDown : EventKind::KeyUp;
+            event->key = VirtualKeyFromScancode(e.key.keysym.scancode);
+            event->repeat = e.key.repeat != 0;
+            event->control = (e.key.keysym.mod & KMOD_CTRL) != 0;
+            return event->key != 0;
+        case SDL_TEXTINPUT:
+            event->kind = EventKind::TextInput;
+            DecodeText(e.text.text, event);
+            return event->textLength > 0;
+        case SDL_MOUSEMOTION:
+            event->kind = EventKind::MouseMotion;
+            event->x = e.motion.x;
+            event->y = e.motion.y;
+            return true;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            event->kind = e.type == SDL_MOUSEBUTTONDOWN ? EventKind::MouseButtonDown : EventKind::MouseButtonUp;
+            event->x = e.button.x;
+            event->y = e.button.y;
+            event->button = e.button.button == SDL_BUTTON_LEFT    ? 1
+                            : e.button.button == SDL_BUTTON_RIGHT ? 2
+                            : e.button.button == SDL_BUTTON_MIDDLE ? 3
+                                                                   : 0;
+            event->control = (SDL_GetModState() & KMOD_CTRL) != 0;
+            return event->button != 0;
+        case SDL_MOUSEWHEEL: {
+            const int y = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+            event->kind = EventKind::MouseWheel;
+            event->wheel = y > 0 ? 1 : y < 0 ? -1 : 0;
+            return event->wheel != 0;
+        }
+        default:
+            return false;
+    }
+}
+
 // Takes SDL events until one maps to an Event; the rest are consumed.
 bool SdlPollEvent(Event* event)
 {
@@ -220,8 +334,9 @@ bool SdlPollEvent(Event* event)
                 break;
             }
         }
-        // Keyboard, mouse and text events are mapped here when input
-        // arrives; until then they are dropped.
+        *event = Event{};
+        if (TranslateInput(e, event)) return true;
+        *event = Event{};
     }
     return false;
 }
@@ -245,6 +360,14 @@ const Backend g_windowBackend = {
     .setWindowTitle = SdlSetWindowTitle,
     .showWindow = SdlShowWindow,
     .isWindowMinimized = SdlIsWindowMinimized,
+    .setWindowPosition = SdlSetWindowPosition,
+    .getWindowPosition = SdlGetWindowPosition,
+    .centerWindow = SdlCenterWindow,
+    .setFullscreen = SdlSetFullscreen,
+    .getDisplayRects = SdlGetDisplayRects,
+    .getDisplayDpi = SdlGetDisplayDpi,
+    .warpMouse = SdlWarpMouse,
+    .showCursor = SdlShowCursor,
     .pollEvent = SdlPollEvent,
 };
 

@@ -24,6 +24,9 @@ void CreateDesktopWindow(int width, int height)
     switch (platform::Kind()) {
         case platform::BackendKind::Window: {
             platform::SetWindowSize(width, height);
+            // The window opened at a default size; at the room's size it is
+            // placed in the middle of its screen again.
+            platform::CenterWindow();
             platform::SetWindowTitle(Shell_GameName());
             platform::ShowWindow();
             g_pMainWindow = &s_windowHandle;

@@ -5,8 +5,10 @@
 #include "platform/platform.h"
 #include "runtime/command_line.h"
 #include "runtime/startup.h"
+#include "runtime/window_control.h"
 #include "shell/app_delegate.h"
 #include "shell/gl_view.h"
+#include "shell/input_capture.h"
 
 void Shell_PumpEvents()
 {
@@ -29,8 +31,19 @@ void Shell_PumpEvents()
                 // Focus is not acted on yet (it comes with input capture).
             case platform::EventKind::None:
                 break;
+            case platform::EventKind::KeyDown:
+            case platform::EventKind::KeyUp:
+            case platform::EventKind::TextInput:
+            case platform::EventKind::MouseMotion:
+            case platform::EventKind::MouseButtonDown:
+            case platform::EventKind::MouseButtonUp:
+            case platform::EventKind::MouseWheel:
+                InputCapture_Handle(event);
+                break;
         }
     }
+    // A full-screen change asked for by the game.
+    if (Window_FullscreenPending()) GraphicsResetM();
 }
 
 namespace {

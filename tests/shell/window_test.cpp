@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "gl_context.h"
+#include "platform/os.h"
 #include "platform/platform.h"
 #include "render/graphics_window.h"
 #include "shell/desktop_window.h"
@@ -73,6 +74,30 @@ TEST_F(ShellWindow, TheWindowTakesTheGameSizeAndIsShown)
     EXPECT_EQ(g_glView.renderSize().height, 200.0f);
     g_glView.close();
     EXPECT_EQ(g_pMainWindow, nullptr);
+}
+
+// The window opened at a default size is placed in the middle of its
+// screen again once it has the game's size.
+TEST_F(ShellWindow, TheWindowIsCentredAtTheGameSize)
+{
+    if (!test_support::EnsureDisplay()) return;
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    Prepare({});
+    ASSERT_EQ(platform::Kind(), platform::BackendKind::Window);
+    CreateDesktopWindow(320, 200);
+    platform::Event event;
+    for (int i = 0; i < 20; ++i) {
+        while (platform::PollEvent(&event)) {
+        }
+        platform::SleepMicroseconds(10000);
+    }
+    platform::DisplayRect screen;
+    ASSERT_EQ(platform::GetDisplayRects(&screen, 1), 1);
+    int x = 0, y = 0;
+    platform::GetWindowPosition(&x, &y);
+    EXPECT_EQ(x, screen.x + (screen.width - 320) / 2);
+    EXPECT_EQ(y, screen.y + (screen.height - 200) / 2);
+    g_glView.close();
 }
 
 // The virtual X server takes any swap interval and returns at once, or

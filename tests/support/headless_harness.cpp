@@ -14,6 +14,7 @@
 #include "object/object_base.h"
 #include "runtime/command_line.h"
 #include "runtime/instance.h"
+#include "runtime/input.h"
 #include "runtime/llvm_handover.h"
 #include "runtime/main_loop.h"
 #include "runtime/run_config.h"
@@ -34,7 +35,7 @@ struct HandedOverGame {
     std::vector<ZVLFuncEntry> code;
     std::vector<SLLVMVar> vars;
     std::vector<SLLVMVar*> varTable;  // null-terminated
-    SLLVMFunc* funcTable[1] = {nullptr};
+    std::vector<SLLVMFunc*> funcTable;  // null-terminated
     SQXStackTrace* stackHead = nullptr;
 };
 HandedOverGame g_game;
@@ -48,7 +49,7 @@ void HarnessInitLLVM(SLLVMVars* vars)
     vars->nInstances = slots;
     vars->nCode = static_cast<int32_t>(g_game.code.size());
     vars->ppVars = g_game.varTable.data();
-    vars->ppFuncs = g_game.funcTable;
+    vars->ppFuncs = g_game.funcTable.data();
     vars->pCode = g_game.code.empty() ? nullptr : g_game.code.data();
     vars->ppStackTrace = &g_game.stackHead;
 }
@@ -96,6 +97,8 @@ bool HeadlessGame::Start(const GameSetup& setup)
     g_game.varTable.clear();
     for (SLLVMVar& var : g_game.vars) g_game.varTable.push_back(&var);
     g_game.varTable.push_back(nullptr);
+    g_game.funcTable = setup.functions;
+    g_game.funcTable.push_back(nullptr);
     g_pfnInitLLVM = HarnessInitLLVM;
 
     // The runner's own start: the command line, then both start-up phases.
@@ -176,16 +179,19 @@ void HeadlessGame::ReleaseKey(int frame, int key)
 
 bool HeadlessGame::KeyDown(int key) const
 {
-    return std::find(m_down.begin(), m_down.end(), key) != m_down.end();
+    return IO_Key_Down(key);
 }
 
+// The keys reach the same latches a real window's key events fill, so the
+// step reads them exactly as it reads live keys.
 void HeadlessGame::ApplyKeys()
 {
     for (const KeyEvent& event : m_keys) {
         if (event.frame != m_frame) continue;
-        auto at = std::find(m_down.begin(), m_down.end(), event.key);
-        if (event.down && at == m_down.end()) m_down.push_back(event.key);
-        if (!event.down && at != m_down.end()) m_down.erase(at);
+        if (event.down)
+            IO_Latch_KeyDown(event.key);
+        else
+            IO_Latch_KeyUp(event.key);
     }
 }
 
@@ -226,10 +232,14 @@ double HeadlessGame::GlobalReal(const std::string& name) const
 namespace {
 
 // The object's value of game variable slot `slot`, made when missing; null
-// without an object or for a negative slot.
+// without an object or for a negative slot. An object with a dense slot
+// block (the global object) keeps the slot there, where the runner and the
+// game's code read it.
 RValue* SlotRef(QXObjectBase* object, int slot)
 {
     if (object == nullptr || slot < 0) return nullptr;
+    if (object->m_denseValues != nullptr && static_cast<uint32_t>(slot) < object->m_capacity)
+        return &object->m_denseValues[slot];
     return object->InternalGetQXVarRef(slot);
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/game_data.h"
+#include "runtime/llvm_handover.h"
 
 class CInstance;
 
@@ -25,6 +26,9 @@ struct GameSetup {
     std::string json;
     std::vector<ZVLFuncEntry> code;
     std::vector<std::string> variables;
+    // The built-in records the game calls by number; the runner binds each
+    // to its function id while the game loads (they must outlive the run).
+    std::vector<SLLVMFunc*> functions;
     // Extra command-line arguments after "-game FILE".
     std::vector<std::string> arguments;
     // The random seed, pinned before start-up runs anything of the game.
@@ -48,10 +52,10 @@ public:
     void Stop();
 
     // Key injection: the key goes down (or up) at the start of frame
-    // `frame` (0 is the first frame run). The runner has no keyboard state
-    // arrays yet; until the input module brings them the harness keeps the
-    // least state itself (KeyDown), and the input issue routes it into the
-    // runner's arrays.
+    // `frame` (0 is the first frame run), through the input latches a real
+    // window's key events write; KeyDown reads the step's key state. A
+    // recording is played back by starting with the arguments
+    // {"-playback", file} (and made with {"-record", file}).
     void PressKey(int frame, int key);
     void ReleaseKey(int frame, int key);
     bool KeyDown(int key) const;
@@ -83,7 +87,6 @@ private:
     std::vector<std::string> m_names;      // the variable names handed over
     std::vector<std::string> m_arguments;  // the process arguments of the run
     std::vector<char*> m_argv;
-    std::vector<int> m_down;
     std::string m_path;
     std::string m_error;
     int m_frame = 0;

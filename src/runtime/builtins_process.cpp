@@ -1,0 +1,208 @@
+// The file area's registration, and the process and environment built-ins:
+// starting other programs (always refused), the runner's command line and
+// environment variables. The file, INI, HTTP, JSON, zip and CSV names are
+// registered in their places with bodies that say they are not available
+// yet, so the ids around them never move.
+#include "runtime/builtins_process.h"
+
+#include <string>
+
+#include "code/builtin_accessor.h"
+#include "code/function_table.h"
+#include "platform/os.h"
+#include "runtime/command_line.h"
+#include "value/console.h"
+#include "value/conversion.h"
+#include "value/rvalue.h"
+
+namespace {
+
+FUNCTION_NOT_AVAILABLE(F_FileBinOpen, "file_bin_open")
+FUNCTION_NOT_AVAILABLE(F_FileBinRewrite, "file_bin_rewrite")
+FUNCTION_NOT_AVAILABLE(F_FileBinClose, "file_bin_close")
+FUNCTION_NOT_AVAILABLE(F_FileBinPosition, "file_bin_position")
+FUNCTION_NOT_AVAILABLE(F_FileBinSize, "file_bin_size")
+FUNCTION_NOT_AVAILABLE(F_FileBinSeek, "file_bin_seek")
+FUNCTION_NOT_AVAILABLE(F_FileBinReadByte, "file_bin_read_byte")
+FUNCTION_NOT_AVAILABLE(F_FileBinWriteByte, "file_bin_write_byte")
+FUNCTION_NOT_AVAILABLE(F_FileTextOpenFromString, "file_text_open_from_string")
+FUNCTION_NOT_AVAILABLE(F_FileTextOpenRead, "file_text_open_read")
+FUNCTION_NOT_AVAILABLE(F_FileTextOpenWrite, "file_text_open_write")
+FUNCTION_NOT_AVAILABLE(F_FileTextOpenAppend, "file_text_open_append")
+FUNCTION_NOT_AVAILABLE(F_FileTextClose, "file_text_close")
+FUNCTION_NOT_AVAILABLE(F_FileTextReadString, "file_text_read_string")
+FUNCTION_NOT_AVAILABLE(F_FileTextReadReal, "file_text_read_real")
+FUNCTION_NOT_AVAILABLE(F_FileTextReadln, "file_text_readln")
+FUNCTION_NOT_AVAILABLE(F_FileTextEof, "file_text_eof")
+FUNCTION_NOT_AVAILABLE(F_FileTextEoln, "file_text_eoln")
+FUNCTION_NOT_AVAILABLE(F_FileTextWriteString, "file_text_write_string")
+FUNCTION_NOT_AVAILABLE(F_FileTextWriteReal, "file_text_write_real")
+FUNCTION_NOT_AVAILABLE(F_FileTextWriteln, "file_text_writeln")
+FUNCTION_NOT_AVAILABLE(F_FileOpenRead, "file_open_read")
+FUNCTION_NOT_AVAILABLE(F_FileOpenWrite, "file_open_write")
+FUNCTION_NOT_AVAILABLE(F_FileOpenAppend, "file_open_append")
+FUNCTION_NOT_AVAILABLE(F_FileClose, "file_close")
+FUNCTION_NOT_AVAILABLE(F_FileReadString, "file_read_string")
+FUNCTION_NOT_AVAILABLE(F_FileReadReal, "file_read_real")
+FUNCTION_NOT_AVAILABLE(F_FileReadln, "file_readln")
+FUNCTION_NOT_AVAILABLE(F_FileEof, "file_eof")
+FUNCTION_NOT_AVAILABLE(F_FileWriteString, "file_write_string")
+FUNCTION_NOT_AVAILABLE(F_FileWriteReal, "file_write_real")
+FUNCTION_NOT_AVAILABLE(F_FileWriteln, "file_writeln")
+FUNCTION_NOT_AVAILABLE(F_FileExists, "file_exists")
+FUNCTION_NOT_AVAILABLE(F_FileDelete, "file_delete")
+FUNCTION_NOT_AVAILABLE(F_FileRename, "file_rename")
+FUNCTION_NOT_AVAILABLE(F_FileCopy, "file_copy")
+FUNCTION_NOT_AVAILABLE(F_DirectoryExists, "directory_exists")
+FUNCTION_NOT_AVAILABLE(F_DirectoryCreate, "directory_create")
+FUNCTION_NOT_AVAILABLE(F_DirectoryDestroy, "directory_destroy")
+FUNCTION_NOT_AVAILABLE(F_FileFindFirst, "file_find_first")
+FUNCTION_NOT_AVAILABLE(F_FileFindNext, "file_find_next")
+FUNCTION_NOT_AVAILABLE(F_FileFindClose, "file_find_close")
+FUNCTION_NOT_AVAILABLE(F_FileAttributes, "file_attributes")
+FUNCTION_NOT_AVAILABLE(F_FilenameName, "filename_name")
+FUNCTION_NOT_AVAILABLE(F_FilenamePath, "filename_path")
+FUNCTION_NOT_AVAILABLE(F_FilenameDir, "filename_dir")
+FUNCTION_NOT_AVAILABLE(F_FilenameDrive, "filename_drive")
+FUNCTION_NOT_AVAILABLE(F_FilenameExt, "filename_ext")
+FUNCTION_NOT_AVAILABLE(F_FilenameChangeExt, "filename_change_ext")
+FUNCTION_NOT_AVAILABLE(F_IniOpenFromString, "ini_open_from_string")
+FUNCTION_NOT_AVAILABLE(F_IniOpen, "ini_open")
+FUNCTION_NOT_AVAILABLE(F_IniClose, "ini_close")
+FUNCTION_NOT_AVAILABLE(F_IniReadString, "ini_read_string")
+FUNCTION_NOT_AVAILABLE(F_IniReadReal, "ini_read_real")
+FUNCTION_NOT_AVAILABLE(F_IniWriteString, "ini_write_string")
+FUNCTION_NOT_AVAILABLE(F_IniWriteReal, "ini_write_real")
+FUNCTION_NOT_AVAILABLE(F_IniKeyExists, "ini_key_exists")
+FUNCTION_NOT_AVAILABLE(F_IniSectionExists, "ini_section_exists")
+FUNCTION_NOT_AVAILABLE(F_IniKeyDelete, "ini_key_delete")
+FUNCTION_NOT_AVAILABLE(F_IniSectionDelete, "ini_section_delete")
+FUNCTION_NOT_AVAILABLE(F_HttpPostString, "http_post_string")
+FUNCTION_NOT_AVAILABLE(F_HttpGet, "http_get")
+FUNCTION_NOT_AVAILABLE(F_HttpGetFile, "http_get_file")
+FUNCTION_NOT_AVAILABLE(F_HttpRequest, "http_request")
+FUNCTION_NOT_AVAILABLE(F_JsonEncode, "json_encode")
+FUNCTION_NOT_AVAILABLE(F_JsonDecode, "json_decode")
+FUNCTION_NOT_AVAILABLE(F_ZipUnzip, "zip_unzip")
+FUNCTION_NOT_AVAILABLE(F_LoadCsv, "load_csv")
+
+// The runner never starts other programs on behalf of game code: a program
+// name from game data would otherwise run with the user's rights. Both
+// answer -1 and say so on the debug console.
+void RefuseExecute(RValue& result, const char* program)
+{
+    dbg_csol->Output("Cannot execute %s\n", program != nullptr ? program : "");
+    Builtin_SetReal(&result, -1.0);
+}
+
+void F_ExecuteProgram(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    Builtin_SetReal(&result, 0.0);
+    RefuseExecute(result, QXGetString(args, 0));
+}
+
+void F_ExecuteShell(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    Builtin_SetReal(&result, 0.0);
+    const char* target = QXGetString(args, 0);
+    if (target == nullptr || target[0] == '\0') return;
+    RefuseExecute(result, target);
+}
+
+void F_ParameterCount(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    Builtin_SetReal(&result, g_nArgC);
+}
+
+void F_ParameterString(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    const int i = QXGetInt32(args, 0);
+    Builtin_SetString(&result, i >= 0 && i < g_nArgC && i < kMaxArgs ? g_pArgV[i] : "");
+}
+
+void F_EnvironmentGetVariable(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    std::string value;
+    const char* name = QXGetString(args, 0);
+    if (name == nullptr || !platform::EnvironmentVariable(name, &value)) value.clear();
+    Builtin_SetString(&result, value.c_str());
+}
+
+}  // namespace
+
+void InitFileFunctions()
+{
+    Function_Add("file_bin_open", F_FileBinOpen, 2, false);
+    Function_Add("file_bin_rewrite", F_FileBinRewrite, 1, false);
+    Function_Add("file_bin_close", F_FileBinClose, 1, false);
+    Function_Add("file_bin_position", F_FileBinPosition, 1, false);
+    Function_Add("file_bin_size", F_FileBinSize, 1, false);
+    Function_Add("file_bin_seek", F_FileBinSeek, 2, false);
+    Function_Add("file_bin_read_byte", F_FileBinReadByte, 1, false);
+    Function_Add("file_bin_write_byte", F_FileBinWriteByte, 2, false);
+    Function_Add("file_text_open_from_string", F_FileTextOpenFromString, 1, false);
+    Function_Add("file_text_open_read", F_FileTextOpenRead, 1, false);
+    Function_Add("file_text_open_write", F_FileTextOpenWrite, 1, false);
+    Function_Add("file_text_open_append", F_FileTextOpenAppend, 1, false);
+    Function_Add("file_text_close", F_FileTextClose, 1, false);
+    Function_Add("file_text_read_string", F_FileTextReadString, 1, false);
+    Function_Add("file_text_read_real", F_FileTextReadReal, 1, false);
+    Function_Add("file_text_readln", F_FileTextReadln, 1, false);
+    Function_Add("file_text_eof", F_FileTextEof, 1, false);
+    Function_Add("file_text_eoln", F_FileTextEoln, 1, false);
+    Function_Add("file_text_write_string", F_FileTextWriteString, 2, false);
+    Function_Add("file_text_write_real", F_FileTextWriteReal, 2, false);
+    Function_Add("file_text_writeln", F_FileTextWriteln, 1, false);
+    Function_Add("file_open_read", F_FileOpenRead, 1, false);
+    Function_Add("file_open_write", F_FileOpenWrite, 1, false);
+    Function_Add("file_open_append", F_FileOpenAppend, 1, false);
+    Function_Add("file_close", F_FileClose, 0, false);
+    Function_Add("file_read_string", F_FileReadString, 0, false);
+    Function_Add("file_read_real", F_FileReadReal, 0, false);
+    Function_Add("file_readln", F_FileReadln, 0, false);
+    Function_Add("file_eof", F_FileEof, 0, false);
+    Function_Add("file_write_string", F_FileWriteString, 1, false);
+    Function_Add("file_write_real", F_FileWriteReal, 1, false);
+    Function_Add("file_writeln", F_FileWriteln, 0, false);
+    Function_Add("file_exists", F_FileExists, 1, false);
+    Function_Add("file_delete", F_FileDelete, 1, false);
+    Function_Add("file_rename", F_FileRename, 2, false);
+    Function_Add("file_copy", F_FileCopy, 2, false);
+    Function_Add("directory_exists", F_DirectoryExists, 1, false);
+    Function_Add("directory_create", F_DirectoryCreate, 1, false);
+    Function_Add("directory_destroy", F_DirectoryDestroy, 1, false);
+    Function_Add("file_find_first", F_FileFindFirst, 2, false);
+    Function_Add("file_find_next", F_FileFindNext, 0, false);
+    Function_Add("file_find_close", F_FileFindClose, 0, false);
+    Function_Add("file_attributes", F_FileAttributes, 2, false);
+    Function_Add("filename_name", F_FilenameName, 1, false);
+    Function_Add("filename_path", F_FilenamePath, 1, false);
+    Function_Add("filename_dir", F_FilenameDir, 1, false);
+    Function_Add("filename_drive", F_FilenameDrive, 1, false);
+    Function_Add("filename_ext", F_FilenameExt, 1, false);
+    Function_Add("filename_change_ext", F_FilenameChangeExt, 2, false);
+    Function_Add("execute_program", F_ExecuteProgram, 3, false);
+    Function_Add("execute_shell", F_ExecuteShell, 2, false);
+    Function_Add("parameter_count", F_ParameterCount, 0, false);
+    Function_Add("parameter_string", F_ParameterString, 1, false);
+    Function_Add("environment_get_variable", F_EnvironmentGetVariable, 1, false);
+    Function_Add("ini_open_from_string", F_IniOpenFromString, 1, false);
+    Function_Add("ini_open", F_IniOpen, 1, false);
+    Function_Add("ini_close", F_IniClose, 0, false);
+    Function_Add("ini_read_string", F_IniReadString, 3, false);
+    Function_Add("ini_read_real", F_IniReadReal, 3, false);
+    Function_Add("ini_write_string", F_IniWriteString, 3, false);
+    Function_Add("ini_write_real", F_IniWriteReal, 3, false);
+    Function_Add("ini_key_exists", F_IniKeyExists, 2, false);
+    Function_Add("ini_section_exists", F_IniSectionExists, 1, false);
+    Function_Add("ini_key_delete", F_IniKeyDelete, 2, false);
+    Function_Add("ini_section_delete", F_IniSectionDelete, 1, false);
+    Function_Add("http_post_string", F_HttpPostString, 2, false);
+    Function_Add("http_get", F_HttpGet, 1, false);
+    Function_Add("http_get_file", F_HttpGetFile, 2, false);
+    Function_Add("http_request", F_HttpRequest, 4, false);
+    Function_Add("json_encode", F_JsonEncode, 1, false);
+    Function_Add("json_decode", F_JsonDecode, 1, false);
+    Function_Add("zip_unzip", F_ZipUnzip, 2, false);
+    Function_Add("load_csv", F_LoadCsv, 1, false);
+}
