@@ -1,7 +1,10 @@
 #include "render/builtin_shaders.h"
 
+#include <algorithm>
+
 #include "render/gl_api.h"
 #include "render/graphics.h"
+#include "render/lights.h"
 #include "render/render_states.h"
 #include "render/shader_manager.h"
 #include "render/vertex_batch.h"
@@ -218,11 +221,10 @@ void main()
 
 namespace {
 
-// The number of lights in use of the most used kind. The renderer's light
-// table comes with the lights module; until then no light is in use.
+// The number of lights in use of the most used kind.
 int MaxUsedLights()
 {
-    return 0;
+    return g_MaxUsedLights;
 }
 
 void BuildFamily(int* table, int variants, const char* vertexBody, const char* pixelBody, bool lit)
@@ -339,9 +341,9 @@ void SetLightingUniforms(GLSLShader* p, int lightCount)
     if (p == nullptr || lightCount <= 0) return;
     if (lightCount > 8) lightCount = 8;
     // Directional entries (direction, range) and point entries (position,
-    // range) with their colours; slots past the enabled lights are padded
-    // with a harmless direction and no colour. No light table exists yet,
-    // so every slot is padding and the ambient colour is 0.
+    // range) of the lights that are on, each kind packed from its first
+    // entry, with their colours; the entries past them are padded with a
+    // harmless direction and no colour.
     float dirs[8][4];
     float dirColours[8][4] = {};
     float points[8][4];
@@ -356,7 +358,27 @@ void SetLightingUniforms(GLSLShader* p, int lightCount)
         points[i][2] = 0.0f;
         points[i][3] = 1.0f;
     }
-    const float ambient[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    int numDirs = 0;
+    int numPoints = 0;
+    for (int i = 0; i < kMaxLights; ++i) {
+        if ((g_LightFlags & (1u << i)) == 0) continue;
+        if (g_LightTypes[i] == 0 && numDirs < lightCount) {
+            float* d = dirs[numDirs];
+            d[0] = g_LightPos[i][0];
+            d[1] = g_LightPos[i][1];
+            d[2] = g_LightPos[i][2];
+            d[3] = g_LightRange[i];
+            std::copy(g_LightColour[i], g_LightColour[i] + 4, dirColours[numDirs++]);
+        } else if (g_LightTypes[i] == 1 && numPoints < lightCount) {
+            float* d = points[numPoints];
+            d[0] = g_LightPos[i][0];
+            d[1] = g_LightPos[i][1];
+            d[2] = g_LightPos[i][2];
+            d[3] = g_LightRange[i];
+            std::copy(g_LightColour[i], g_LightColour[i] + 4, pointColours[numPoints++]);
+        }
+    }
+    const float* ambient = g_LightAmbient;
     if (p->u_AmbientColour >= 0) glUniform4fv(p->u_AmbientColour, 1, ambient);
     if (p->u_DirLightDir >= 0) glUniform4fv(p->u_DirLightDir, lightCount, &dirs[0][0]);
     if (p->u_DirLightColour >= 0) glUniform4fv(p->u_DirLightColour, lightCount, &dirColours[0][0]);

@@ -10,6 +10,7 @@
 #include "render/graphics.h"
 #include "render/pvrtc_upload.h"
 #include "render/render_states.h"
+#include "render/render_target.h"
 #include "render/vertex_batch.h"
 #include "image/pvrtc.h"
 #include "value/console.h"
@@ -418,9 +419,10 @@ void _CreateTexture(Texture* t, bool unbindFirst, int mode)
             UploadPixels(t, t->m_width, t->m_height, reinterpret_cast<const uint8_t*>(t->m_pPixels), mode);
         } else {
             // A render target whose objects were dropped: its contents are
-            // lost. Its framebuffer comes from the surface code.
+            // lost, and it gets a new framebuffer.
             t->m_glTexture = static_cast<int32_t>(GenerateAndBind());
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->m_width, t->m_height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            _SetupRenderTargetFBO(t, t->m_width, t->m_height);
         }
     }
     _SetTextureNPOTFlags(t);
@@ -599,6 +601,7 @@ Texture* CreateTexture(int width, int height, int mipLevels, uint32_t flags, int
         if (DeviceOpen()) {
             t->m_glTexture = static_cast<int32_t>(GenerateAndBind());
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->m_width, t->m_height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            _SetupRenderTargetFBO(t, t->m_width, t->m_height);
             RestoreStageBinding();
         }
         _SetTextureNPOTFlags(t);

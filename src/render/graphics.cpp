@@ -21,6 +21,7 @@
 #include "render/shader_manager.h"
 #include "render/texture.h"
 #include "render/vertex_batch.h"
+#include "render/vertex_buffer.h"
 #include "value/console.h"
 #include "value/game_format.h"
 
@@ -207,7 +208,7 @@ bool GR_D3D_Init(void* window, int width, int height, uint32_t flags)
 
 bool GR_D3D_Reset()
 {
-    // Surfaces are freed here once they exist.
+    GR_Surface_FreeAll();
     Graphics::GraphicsReset();
     Graphics::Clear(0, 1.0f, 0, CLEAR_COLOUR | CLEAR_DEPTH | CLEAR_STENCIL);
     if (!g_isOrvex)
@@ -226,7 +227,9 @@ void GR_D3D_End()
 {
     _DestroyBlankTexture();
     InvalidateTextureResources();
-    // Surfaces and vertex data are freed here once they exist.
+    GR_Surface_FreeAll();
+    // Frozen vertex buffers keep their vertex count; their GL data goes.
+    InvalidateFrozenVBs();
     // The programs' GL objects go with the context; their sources stay, so
     // the next device builds them again.
     FreeShaderManagerResources();
@@ -327,6 +330,7 @@ bool OpenWindow(void* /*window*/, int /*width*/, int /*height*/, uint32_t flags)
     g_CurrActiveTexture = 0;
     GetOpenGLInfo();
     g_InterpolatePixels = (flags & 0x08) != 0;
+    g_KeepAspectRatio = (flags & 0x10) != 0;
     if (g_UsingGL2 == 1) {
         InitShaderManagerResources();
         InitVertexBuilderResources();
@@ -781,15 +785,6 @@ int DisplayGetMouseY()
 void ExitFullScreen() {}
 
 // --- Start-up and shutdown of the display modules ---------------------------
-
-// The vertex-buffer built-ins are not written yet: nothing to register.
-void Setup_VertexBufferFunctions(bool /*debug*/) {}
-
-// The window's graphics state has nothing to set up before the device opens.
-void INITIALIZE_Graphics_Window() {}
-
-// No vertex format is made yet: nothing to free.
-void FINALIZE_VertexFormats() {}
 
 void FINALIZE_Graphics_Display()
 {

@@ -22,3 +22,52 @@ extern bool g_fFlip;
 // The drawable's size, which the viewport's y flip uses.
 int GR_Window_Get_Width();
 int GR_Window_Get_Height();
+
+// --- Window views -----------------------------------------------------------
+
+// What room drawing showed of each room view in the last frame: the room
+// rectangle (view) and where in the port space it went (port). Only views
+// 0..7 are ever defined; the table has room for 32.
+struct WindowView {
+    bool defined = false;
+    float viewX = 0.0f, viewY = 0.0f, viewW = 0.0f, viewH = 0.0f;
+    float portX = 0.0f, portY = 0.0f, portW = 0.0f, portH = 0.0f;
+    float angle = 0.0f;
+    int surface = -1;  // -1: drawn into the window
+    int camera = -1;
+};
+constexpr int kWindowViews = 32;
+extern WindowView views[kWindowViews];
+extern int views_count;
+
+// The application surface: whether the game wants it, whether the frame
+// being drawn used it, its size, and whether it is shown letterboxed.
+extern bool g_AppSurfaceEnabled;
+extern bool g_bUsingAppSurface;
+extern bool g_KeepAspectRatio;
+// Scale from the ports' space to the application surface (set per frame by
+// room drawing).
+extern float g_DisplayScaleX;
+extern float g_DisplayScaleY;
+// The window region (the room's drawing size).
+extern int wind_regionwidth;
+extern int wind_regionheight;
+
+void GR_View_Undefine_All();
+// Index outside 0..31: nothing.
+void GR_Window_View_Define(int index, float portX, float portY, float portW, float portH, float viewX, float viewY,
+                           float viewW, float viewH, float angle, int surface, int camera);
+void GR_Window_View_UnDefine(int index);
+
+// The letterbox offsets of the application surface in the window: zero
+// unless the aspect ratio is kept while the surface is in use.
+void Get_LetterboxOffset(int* ox, int* oy);
+// The rectangle of the window the application surface is shown in (the
+// whole device without letterboxing).
+void Get_FullScreenOffset(int* left, int* top, int* right, int* bottom);
+
+int GR_Window_Get_Region_Width();
+int GR_Window_Get_Region_Height();
+// Where the game's display starts in the window (GUI conversion), 0 by 0.
+extern int g_DisplayOffsetX;
+extern int g_DisplayOffsetY;

@@ -2,9 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
+#include <map>
 
 #include "render/gl_api.h"
+#include "render/gpu_texture.h"
+#include "render/graphics.h"
 #include "render/graphics_window.h"
+#include "render/texture.h"
+#include "render/vertex_batch.h"
 #include "value/console.h"
 
 int g_RenderTargetActive = 1;
@@ -220,4 +226,389 @@ void GLRenderTarget::bindTexture()
 void GLRenderTarget::unbindTexture()
 {
     if (m_ok) glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+// --- Render-target textures ---------------------------------------------------
+
+void _SetupRenderTargetFBO(Texture* texture, int width, int height)
+{
+    if (texture == nullptr || texture->m_glTexture <= 0 || !qxgl::Loaded()) return;
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture->m_glTexture));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    texture->m_framebuffer = static_cast<int32_t>(framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                           static_cast<GLuint>(texture->m_glTexture), 0);
+    GLuint depth = 0;
+    glGenRenderbuffers(1, &depth);
+    texture->m_depthBuffer = static_cast<int32_t>(depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+
+    // A new target starts transparent black with the far depth; the
+    // viewport and scissor of the target being drawn to are kept.
+    GLint viewport[4] = {0, 0, 0, 0};
+    GLint scissor[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetIntegerv(GL_SCISSOR_BOX, scissor);
+    glViewport(0, 0, width, height);
+    glScissor(0, 0, width, height);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClearDepth(1.0);
+    glDisable(GL_SCISSOR_TEST);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
+
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE)
+        dbg_csol->Output("CreateTexture(): Ooops frame buffer Kaput(1) 0x%04x (%d)\n", status, status);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(std::max(g_CurrentFrameBuffer, 0)));
+}
+
+namespace Graphics {
+
+bool SetRenderTarget(int slot, Texture* texture)
+{
+    Flush();
+    InitialiseStackIfNeeded();
+    if (slot < 0 || slot >= g_maxColAttachments || texture == nullptr) return false;
+    _CreateTextureIfInvalid(texture, true, -1);
+    RenderBufferEntry& entry = g_renderBufferStack[g_renderBufferStackTop];
+    if (slot != 0) {
+        // Extra slots only exist on a surface's framebuffer: with the window
+        // bound there is nothing to attach to, and saying so beats a
+        // success that draws nowhere.
+        if (entry.framebuffer == 0 || entry.framebuffer == g_defaultFramebuffer) return false;
+        if (texture->m_glTexture <= 0) return false;
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(slot), GL_TEXTURE_2D,
+                               static_cast<GLuint>(texture->m_glTexture), 0);
+        entry.colour[slot] = texture->m_glTexture;
+        _UpdateActiveDrawBuffers();
+        return true;
+    }
+    if (texture->m_framebuffer > 0) {
+        bindFBO(texture->m_framebuffer, texture->m_width, texture->m_height);
+        g_RenderTargetActive = -1;
+    }
+    return true;
+}
+
+bool SaveRenderTarget()
+{
+    InitialiseStackIfNeeded();
+    return pushRenderBufferStack();
+}
+
+bool RestoreRenderTarget()
+{
+    Flush();
+    InitialiseStackIfNeeded();
+    if (g_renderBufferStackTop == 0) return false;
+    const bool gl = qxgl::Loaded();
+    RenderBufferEntry& entry = g_renderBufferStack[g_renderBufferStackTop];
+    for (int slot = 1; slot < g_maxColAttachments; ++slot) {
+        if (entry.colour[slot] == 0) continue;
+        if (gl && entry.framebuffer > 0)
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(slot),
+                                   GL_TEXTURE_2D, 0, 0);
+        entry.colour[slot] = 0;
+    }
+    const RenderBufferEntry& below = g_renderBufferStack[g_renderBufferStackTop - 1];
+    // Each framebuffer keeps its own draw buffers: binding is enough.
+    if (gl) BindFramebuffer(below.framebuffer);
+    g_CurrentFrameBuffer = below.framebuffer;
+    g_CurrFBOWidth = below.width;
+    g_CurrFBOHeight = below.height;
+    popRenderBufferStack();
+    if (g_renderBufferStackTop < 2) g_RenderTargetActive = 1;
+    return true;
+}
+
+}  // namespace Graphics
+
+// --- Surfaces -----------------------------------------------------------------
+
+int g_ApplicationSurface = kNoApplicationSurface;
+int g_ApplicationWidth = 0;
+int g_ApplicationHeight = 0;
+bool g_NewApplicationSize = false;
+int g_NewApplicationWidth = 0;
+int g_NewApplicationHeight = 0;
+int currenttargets[4] = {-1, -1, -1, -1};
+SurfaceTargetHooks g_SurfaceTargetHooks;
+
+namespace {
+
+std::map<int, RSurface> g_surfaces;
+int g_currSurfID = 0;
+
+// What one slot-0 level keeps of the level below.
+struct SurfaceLevel {
+    int viewport[4];
+    float viewArea[5];
+    bool ignoreCull;
+    int targets[4];
+};
+std::array<SurfaceLevel, kSurfaceStackDepth> g_surfaceStack{};
+int g_surfaceStackDepth = 0;
+
+Texture* TextureOf(const RSurface& s)
+{
+    return GR_Texture_Get(s.texture);
+}
+
+bool IsCurrentTarget(int id)
+{
+    return std::find(std::begin(currenttargets), std::end(currenttargets), id) != std::end(currenttargets);
+}
+
+void SetViewArea(float x, float y, float w, float h, float angle)
+{
+    if (g_SurfaceTargetHooks.setViewArea != nullptr)
+        g_SurfaceTargetHooks.setViewArea(x, y, w, h, angle);
+    else
+        GR_D3D_Set_View_Area(x, y, w, h, angle);
+}
+
+// A surface that is a target stops being one before its texture goes.
+void FreeSurfaceTexture(RSurface& s)
+{
+    if (IsCurrentTarget(s.id)) Surface_ResetTarget();
+    if (s.texture >= 0) GR_Texture_Free(s.texture);
+    s.texture = -1;
+}
+
+int CreateSurface(int width, int height, int id, bool special, int kind)
+{
+    if (width <= 0 || height <= 0) return -1;
+    RSurface* record = nullptr;
+    if (id < 0) {
+        while (g_surfaces.count(g_currSurfID) != 0) ++g_currSurfID;
+        id = g_currSurfID++;
+        record = &g_surfaces[id];
+        record->id = id;
+    } else {
+        auto it = g_surfaces.find(id);
+        if (it == g_surfaces.end()) return -1;
+        record = &it->second;
+    }
+    const int texture = GR_Texture_Create_Empty(width, height, true, special, kind);
+    if (texture < 0 || GR_Texture_Get(texture) == nullptr) {
+        if (texture >= 0) GR_Texture_Free(texture);
+        g_surfaces.erase(id);
+        if (id == g_ApplicationSurface) g_ApplicationWidth = g_ApplicationHeight = 1;
+        return -1;
+    }
+    record->texture = texture;
+    record->width = width;
+    record->height = height;
+    if (id == g_ApplicationSurface) {
+        g_ApplicationWidth = width;
+        g_ApplicationHeight = height;
+    }
+    return id;
+}
+
+}  // namespace
+
+int GR_Surface_Create(int width, int height, int id)
+{
+    return CreateSurface(width, height, id, false, 4);
+}
+
+int GR_Surface_Create_Special(int width, int height, int id, int kind)
+{
+    return CreateSurface(width, height, id, true, kind);
+}
+
+bool GR_Surface_Exists(int id)
+{
+    return g_surfaces.count(id) != 0;
+}
+
+RSurface* GR_Surface_Get(int id)
+{
+    auto it = g_surfaces.find(id);
+    return it != g_surfaces.end() ? &it->second : nullptr;
+}
+
+int GR_Surface_Get_Width(int id)
+{
+    if (id == g_ApplicationSurface) return g_ApplicationWidth;
+    const RSurface* s = GR_Surface_Get(id);
+    return s != nullptr ? s->width : -1;
+}
+
+int GR_Surface_Get_Height(int id)
+{
+    if (id == g_ApplicationSurface) return g_ApplicationHeight;
+    const RSurface* s = GR_Surface_Get(id);
+    return s != nullptr ? s->height : -1;
+}
+
+int GR_Surface_Get_Texture(int id)
+{
+    const RSurface* s = GR_Surface_Get(id);
+    return s != nullptr ? s->texture : -1;
+}
+
+bool GR_Texture_Free_Only(int id)
+{
+    Graphics::Flush();
+    RSurface* s = GR_Surface_Get(id);
+    if (s == nullptr) return false;
+    FreeSurfaceTexture(*s);
+    s->width = s->height = 0;
+    if (id == g_ApplicationSurface) g_ApplicationWidth = g_ApplicationHeight = 1;
+    return true;
+}
+
+bool GR_Surface_Resize(int id, int width, int height)
+{
+    GR_Texture_Free_Only(id);
+    return GR_Surface_Create(width, height, id) >= 0;
+}
+
+void GR_Surface_Free(int id, bool force)
+{
+    if (id == g_ApplicationSurface && !force) return;
+    Graphics::Flush();
+    RSurface* s = GR_Surface_Get(id);
+    if (s == nullptr) return;
+    FreeSurfaceTexture(*s);
+    g_surfaces.erase(id);
+}
+
+void GR_Surface_FreeAll()
+{
+    for (auto& [id, s] : g_surfaces) FreeSurfaceTexture(s);
+    g_surfaces.clear();
+    g_ApplicationSurface = kNoApplicationSurface;
+}
+
+int GR_Surface_Count()
+{
+    return static_cast<int>(g_surfaces.size());
+}
+
+void GR_Surface_DrawSimple(int id, float x, float y)
+{
+    if (const RSurface* s = GR_Surface_Get(id)) GR_Texture_Draw_Simple(s->texture, x, y);
+}
+
+void GR_Surface_Draw(int id, float x, float y, float xscale, float yscale, float angle, uint32_t colour, float alpha)
+{
+    if (const RSurface* s = GR_Surface_Get(id))
+        GR_Texture_Draw(s->texture, 0.0f, 0.0f, x, y, xscale, yscale, angle * 0.017453292f, colour, alpha);
+}
+
+void GR_Surface_DrawStretched(int id, float x, float y, float w, float h, uint32_t colour, float alpha)
+{
+    const RSurface* s = GR_Surface_Get(id);
+    if (s == nullptr || !(w > 0.0f && h > 0.0f) || s->width <= 0 || s->height <= 0) return;
+    GR_Texture_Draw(s->texture, 0.0f, 0.0f, x, y, w / static_cast<float>(s->width),
+                    h / static_cast<float>(s->height), 0.0f, colour, alpha);
+}
+
+bool GR_Surface_DrawPart(int id, float left, float top, float width, float height, float x, float y, float xscale,
+                         float yscale, uint32_t colour, float alpha)
+{
+    const RSurface* s = GR_Surface_Get(id);
+    if (s == nullptr) return false;
+    GR_Texture_Draw_Part(s->texture, left, top, width, height, x, y, xscale, yscale, 0.0f, colour, alpha);
+    return true;
+}
+
+void GR_Surface_DrawGeneral(int id, float left, float top, float width, float height, float x, float y,
+                            float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
+                            uint32_t c4, float alpha)
+{
+    if (const RSurface* s = GR_Surface_Get(id))
+        GR_Texture_Draw_Part_Color(s->texture, left, top, width, height, x, y, xscale, yscale,
+                                   angle * 0.017453292f, c1, c2, c3, c4, alpha);
+}
+
+void GR_Surface_DrawTiled(int id, float x, float y, float xscale, float yscale, bool htiled, bool vtiled,
+                          float regionLeft, float regionTop, float regionWidth, float regionHeight, uint32_t colour,
+                          float alpha)
+{
+    if (const RSurface* s = GR_Surface_Get(id))
+        GR_Texture_Draw_Tiled(s->texture, 0.0f, 0.0f, x, y, xscale, yscale, htiled, vtiled, regionLeft, regionTop,
+                              regionWidth, regionHeight, colour, alpha);
+}
+
+SurfaceTargetResult Surface_SetTarget(int slot, int id)
+{
+    if (slot < 0 || slot > 3 || !g_GraphicsInitialised) return SurfaceTargetResult::Refused;
+    Graphics::Flush();
+    const RSurface* s = GR_Surface_Get(id);
+    Texture* texture = s != nullptr ? TextureOf(*s) : nullptr;
+    if (texture == nullptr) return SurfaceTargetResult::Refused;
+    if (g_surfaceStackDepth >= kSurfaceStackDepth) return SurfaceTargetResult::Refused;
+    if (slot != 0) {
+        if (!Graphics::SetRenderTarget(slot, texture)) return SurfaceTargetResult::Refused;
+        currenttargets[slot] = id;
+        return SurfaceTargetResult::Ok;
+    }
+    SurfaceLevel& level = g_surfaceStack[static_cast<size_t>(g_surfaceStackDepth)];
+    level = {{g_ViewPortX, g_ViewPortY, g_ViewPortW, g_ViewPortH},
+             {g_ViewAreaX, g_ViewAreaY, g_ViewAreaW, g_ViewAreaH, g_ViewAreaA},
+             g_SurfaceTargetHooks.getIgnoreCull != nullptr && g_SurfaceTargetHooks.getIgnoreCull(),
+             {currenttargets[0], currenttargets[1], currenttargets[2], currenttargets[3]}};
+    if (!Graphics::SaveRenderTarget()) return SurfaceTargetResult::StackFull;
+    if (!Graphics::SetRenderTarget(0, texture)) {
+        popRenderBufferStack();
+        return SurfaceTargetResult::Refused;
+    }
+    ++g_surfaceStackDepth;
+    GR_D3D_Set_View_Port(0, 0, s->width, s->height);
+    SetViewArea(0.0f, 0.0f, static_cast<float>(s->width), static_cast<float>(s->height), 0.0f);
+    currenttargets[0] = id;
+    DirtyRoomExtents();
+    return SurfaceTargetResult::Ok;
+}
+
+bool Surface_ResetTarget()
+{
+    if (!g_GraphicsInitialised) return false;
+    Graphics::Flush();
+    // With no level open there is nothing to restore: the frame's own
+    // render-buffer entry must stay where it is.
+    if (g_surfaceStackDepth == 0) {
+        currenttargets[0] = -1;
+        return false;
+    }
+    if (!Graphics::RestoreRenderTarget()) return false;
+    --g_surfaceStackDepth;
+    const SurfaceLevel& level = g_surfaceStack[static_cast<size_t>(g_surfaceStackDepth)];
+    std::copy(std::begin(level.targets), std::end(level.targets), std::begin(currenttargets));
+    if (g_SurfaceTargetHooks.setIgnoreCull != nullptr) g_SurfaceTargetHooks.setIgnoreCull(level.ignoreCull);
+    old_view_port_x = level.viewport[0];
+    old_view_port_y = level.viewport[1];
+    old_view_port_w = level.viewport[2];
+    old_view_port_h = level.viewport[3];
+    if (g_surfaceStackDepth == 0 && g_SurfaceTargetHooks.inGuiPass != nullptr && g_SurfaceTargetHooks.inGuiPass() &&
+        g_SurfaceTargetHooks.setGuiView != nullptr) {
+        g_SurfaceTargetHooks.setGuiView();
+    } else {
+        GR_D3D_Set_View_Port(level.viewport[0], level.viewport[1], level.viewport[2], level.viewport[3]);
+        SetViewArea(level.viewArea[0], level.viewArea[1], level.viewArea[2], level.viewArea[3], level.viewArea[4]);
+    }
+    DirtyRoomExtents();
+    return true;
+}
+
+int Surface_StackDepth()
+{
+    return g_surfaceStackDepth;
 }

@@ -10,6 +10,8 @@
 //
 // Main thread, with the device's context current.
 
+#include <cstdint>
+
 // 1 while drawing goes to the window, -1 while a surface is the target (the
 // projection's height and the front face take its sign).
 extern int g_RenderTargetActive;
@@ -97,3 +99,124 @@ private:
     unsigned m_renderBuffer = 0;
     bool m_ok = false;
 };
+
+// --- Render-target textures ---------------------------------------------------
+
+struct Texture;
+// Gives a render-target texture whose GL texture exists its framebuffer: the
+// texture at colour attachment 0 and a packed 24-bit depth, 8-bit stencil
+// renderbuffer, cleared to transparent black. Nothing for a null texture or
+// one without a GL texture.
+void _SetupRenderTargetFBO(Texture* texture, int width, int height);
+
+namespace Graphics {
+// Binds a render-target texture at a colour slot (0..3). Slot 0 makes it
+// the frame's target; slots 1..3 add draw buffers while a surface is the
+// slot-0 target. False for a slot out of range, and for slots 1..3 while
+// the window is the target (there is nothing to attach them to).
+bool SetRenderTarget(int slot, Texture* texture);
+// Keeps the GL viewport and pushes the render-buffer stack; false when it
+// is full.
+bool SaveRenderTarget();
+// Binds the binding of the level below again and pops the render-buffer
+// stack; false at the first entry.
+bool RestoreRenderTarget();
+}  // namespace Graphics
+
+// --- Surfaces -----------------------------------------------------------------
+//
+// A surface is an off-screen image scripts draw into: a render-target
+// texture of the texture table, named by a surface id. Ids count up from 0
+// and are not reused while the counter moves on.
+
+struct RSurface {
+    int id = -1;
+    int texture = -1;  // texture table id; -1 once its texture is freed
+    int width = 0;
+    int height = 0;
+};
+
+// The surface the room is drawn into (kNoApplicationSurface for none) and
+// its size.
+constexpr int kNoApplicationSurface = static_cast<int>(0xFEEEDEAD);
+extern int g_ApplicationSurface;
+extern int g_ApplicationWidth;
+extern int g_ApplicationHeight;
+// A size surface_resize asked for the application surface, applied by room
+// drawing at its next frame.
+extern bool g_NewApplicationSize;
+extern int g_NewApplicationWidth;
+extern int g_NewApplicationHeight;
+// The surface bound at each colour slot, -1 for none.
+extern int currenttargets[4];
+// Levels of surface_set_target that can be open at once.
+constexpr int kSurfaceStackDepth = 36;
+
+// A new surface (id < 0) or a new texture for an existing id; the id, or -1
+// when the id has no record or no texture could be made (the record is then
+// removed). Width and height must be positive.
+int GR_Surface_Create(int width, int height, int id);
+// The same for the special formats (kind 1, 2).
+int GR_Surface_Create_Special(int width, int height, int id, int kind);
+bool GR_Surface_Exists(int id);
+// The record, or null.
+RSurface* GR_Surface_Get(int id);
+// The size (the application surface's globals for it), -1 for no record.
+int GR_Surface_Get_Width(int id);
+int GR_Surface_Get_Height(int id);
+// The texture id, -1 for none.
+int GR_Surface_Get_Texture(int id);
+// Frees the surface's texture only; the id stays with size 0 x 0.
+bool GR_Texture_Free_Only(int id);
+// A new texture of the given size under the same id.
+bool GR_Surface_Resize(int id, int width, int height);
+// Frees the surface (the application surface only when forced).
+void GR_Surface_Free(int id, bool force);
+// Frees every surface; the application surface becomes "none".
+void GR_Surface_FreeAll();
+// The number of surface records.
+int GR_Surface_Count();
+
+// Drawing a surface's texture; nothing for an id without a record. Angles in
+// degrees; colours 0xBBGGRR; alpha 0..1.
+void GR_Surface_DrawSimple(int id, float x, float y);
+void GR_Surface_Draw(int id, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
+                     float alpha);
+void GR_Surface_DrawStretched(int id, float x, float y, float w, float h, uint32_t colour, float alpha);
+// False without a record.
+bool GR_Surface_DrawPart(int id, float left, float top, float width, float height, float x, float y,
+                         float xscale, float yscale, uint32_t colour, float alpha);
+void GR_Surface_DrawGeneral(int id, float left, float top, float width, float height, float x, float y,
+                            float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
+                            uint32_t c4, float alpha);
+void GR_Surface_DrawTiled(int id, float x, float y, float xscale, float yscale, bool htiled, bool vtiled,
+                          float regionLeft, float regionTop, float regionWidth, float regionHeight,
+                          uint32_t colour, float alpha);
+
+// What setting a surface target gave.
+enum class SurfaceTargetResult {
+    Ok,
+    Refused,    // bad slot, no device, no such surface, too deep, or no window slot
+    StackFull,  // the render-buffer stack had no room: report it
+};
+// Makes the surface the target of a colour slot. Slot 0 opens a level that
+// keeps the viewport, view area, culling flag and slots of the level below.
+SurfaceTargetResult Surface_SetTarget(int slot, int id);
+// Closes the open level, restoring what it kept. False when no level is
+// open (nothing is popped then).
+bool Surface_ResetTarget();
+// Open levels of Surface_SetTarget.
+int Surface_StackDepth();
+
+// What the layers above the renderer supply to the surface levels: the
+// sprite culling flag each level keeps, the view area of layer-format games
+// (their default camera), and the GUI pass's view. Null members are skipped
+// (the view area then goes to GR_D3D_Set_View_Area).
+struct SurfaceTargetHooks {
+    bool (*getIgnoreCull)() = nullptr;
+    void (*setIgnoreCull)(bool) = nullptr;
+    void (*setViewArea)(float x, float y, float w, float h, float angle) = nullptr;
+    bool (*inGuiPass)() = nullptr;
+    void (*setGuiView)() = nullptr;
+};
+extern SurfaceTargetHooks g_SurfaceTargetHooks;

@@ -7,6 +7,7 @@
 
 #include "render/colour.h"
 #include "render/graphics.h"
+#include "render/render_target.h"
 #include "render/vertex_batch.h"
 #include "data/chunk_reader.h"
 #include "value/console.h"
@@ -379,6 +380,8 @@ void GR_Texture_Init()
 
 void GR_Texture_End()
 {
+    // Surfaces name textures of the table: they go first.
+    GR_Surface_FreeAll();
     FreeAllEntries();
     g_pageEntries.clear();
     g_pageEntries.shrink_to_fit();
