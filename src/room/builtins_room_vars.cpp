@@ -6,6 +6,7 @@
 #include "code/builtin_accessor.h"
 #include "code/error.h"
 #include "room/room.h"
+#include "room/room_draw.h"
 #include "runtime/game_data.h"
 #include "runtime/instance.h"
 #include "runtime/main_loop.h"
@@ -288,8 +289,12 @@ bool GV_BackgroundHeight(CInstance*, int, RValue* result)
     return true;
 }
 
-// The view being drawn belongs to room drawing, not built yet.
-BUILTIN_NOT_AVAILABLE(GV_ViewCurrent, "view_current")
+// The view being drawn (0 outside the views loop).
+bool GV_ViewCurrent(CInstance*, int, RValue* result)
+{
+    Builtin_SetReal(result, Current_View);
+    return true;
+}
 
 void InitRoomVariables()
 {

@@ -8,10 +8,12 @@
 
 #include "code/code.h"
 #include "code/events.h"
+#include "room/camera_manager.h"
 #include "runtime/collision_tree.h"
 #include "runtime/instance.h"
 #include "runtime/object.h"
 #include "runtime/options.h"
+#include "value/game_format.h"
 #include "value/memory_manager.h"
 #include "value/ref_string.h"
 
@@ -127,9 +129,15 @@ void CRoom::Clear()
     m_EnableViews = false;
     m_ClearViewBackground = false;
     m_ClearDisplayBuffer = false;
+    // The cameras of the views belong to the room (layer-format games).
+    if (g_isOrvex)
+        for (const CViewZV& view : m_Views)
+            if (view.m_cameraID != -1) g_CM.DestroyCamera(view.m_cameraID);
     for (CViewZV& view : m_Views) view.Reset();
     m_pCode = nullptr;
     m_PhysicsWorld = false;
+    // Before the instances go: elements bound to them clear their marks.
+    CLayerManager::CleanRoomLayers(this);
     ClearInstances();
     ClearDeactiveInstances();
     m_pCreatedIDs.clear();
@@ -173,8 +181,15 @@ void CRoom::Assign(CRoom* source, bool createInstances)
         const int32_t surface = m_Views[i].m_surfaceID;
         m_Views[i] = source->m_Views[i];
         m_Views[i].m_surfaceID = surface;
+        // A copy draws through cameras of its own, so that destroying either
+        // room leaves the other's cameras alone.
+        if (g_isOrvex && source->m_Views[i].m_cameraID != -1) {
+            const CCamera* camera = g_CM.CloneCamera(source->m_Views[i].m_cameraID);
+            m_Views[i].m_cameraID = camera != nullptr ? camera->GetID() : -1;
+        }
     }
     m_LayersOffset = source->m_LayersOffset;
+    CLayerManager::DuplicateRoomLayers(this, source);
 
     // Stored records: a duplicate gets its own, every other copy shares.
     if (m_IsDuplicate) {
@@ -242,12 +257,14 @@ void CRoom::Assign(CRoom* source, bool createInstances)
     for (CInstance* from = source->m_Active.m_pFirst; from != nullptr; from = from->i_next) {
         auto* copy = new CInstance(0.0f, 0.0f, 0, -1, false);  // owned by this room's list
         copy->Assign(from, true);
+        copy->i_onlayer = 0;  // bound again, by its layer id, when this room starts
         InsertInstance(copy);
         CInstance::ms_ID2Instance.Insert(static_cast<uint32_t>(copy->i_id), copy);
     }
     for (CInstance* from = source->m_Deactive.m_pFirst; from != nullptr; from = from->i_next) {
         auto* copy = new CInstance(0.0f, 0.0f, 0, -1, false);  // owned by this room's list
         copy->Assign(from, false);
+        copy->i_onlayer = 0;
         m_Deactive.Append(copy);
         CInstance::ms_ID2Instance.Insert(static_cast<uint32_t>(copy->i_id), copy);
     }
@@ -275,6 +292,7 @@ CInstance* CRoom::AddNewInstance(float x, float y, const float* depth, int objec
     InsertInstance(instance);
     CInstance::ms_ID2Instance.Insert(static_cast<uint32_t>(instance->i_id), instance);
     CollisionInsert(instance);
+    if (this == Run_Room) CLayerManager::AddInstance(this, instance);
     return instance;
 }
 
@@ -302,6 +320,7 @@ void CRoom::InsertInstance(CInstance* instance)
 void CRoom::DeleteInstance(CInstance* instance)
 {
     if (instance == nullptr) return;
+    CLayerManager::RemoveInstance(this, instance);
     UnmapInstance(instance);
     if (instance->i_deactivated)
         m_Deactive.Remove(instance);
@@ -378,7 +397,13 @@ void CRoom::ScrollBackground()
     }
 }
 
-void CRoom::UpdateLayers() {}
+void CRoom::UpdateLayers()
+{
+    for (CLayer* layer = m_Layers.m_pFirst; layer != nullptr; layer = layer->m_pNext) {
+        layer->m_xoffset += layer->m_hspeed;
+        layer->m_yoffset += layer->m_vspeed;
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Live tiles

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "room/layer_manager.h"
 #include "value/array_class.h"
 
 class CCode;
@@ -140,7 +141,7 @@ public:
     void CleanPersistent();
     // Per-step motion of the legacy backgrounds.
     void ScrollBackground();
-    // Per-step motion of the layers; rooms hold no layers yet.
+    // Per-step motion of the layers: each layer's offset moves by its speed.
     void UpdateLayers();
 
     // Live tiles. AddTile appends a copy with the next tile id and returns
@@ -190,6 +191,7 @@ public:
     char* m_pName = nullptr;         // owned copy of the room's name
     bool m_IsDuplicate = false;      // made by Room_Duplicate: owns private stored records
     uint32_t m_LayersOffset = 0;     // file offset of the layer list, 0 when none
+    CRoomLayers m_Layers;            // layer-based rooms: layers and their look-ups
 
 private:
     // Both forms of AddInstance: depth null keeps the object's depth.

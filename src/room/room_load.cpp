@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "code/code.h"
+#include "room/camera_manager.h"
+#include "room/layer_load.h"
 #include "room/room.h"
 #include "room/room_order.h"
 #include "data/chunk_reader.h"
@@ -20,6 +22,7 @@
 #include "runtime/game_file.h"
 #include "runtime/llvm_handover.h"
 #include "value/console.h"
+#include "value/game_format.h"
 #include "value/memory_manager.h"
 #include "value/ref_string.h"
 
@@ -57,6 +60,7 @@ struct ParsedRoom {
     bool hasInstances = false;
     std::vector<QXRoomInstance> instances;
     std::vector<QXRoomTile> tiles;
+    std::vector<ParsedLayer> layers;
 };
 
 class RoomReader {
@@ -97,7 +101,10 @@ public:
             room.gravityY = Float(at + 80);
             room.pixToMeters = Float(at + 84);
         }
-        if (layers) room.layersOffset = f.Word(at + 88);
+        if (layers) {
+            room.layersOffset = f.Word(at + 88);
+            if (room.layersOffset != 0 && !ReadRoomLayers(c, slot, room.layersOffset, room.layers)) return false;
+        }
 
         uint32_t count = 0, list = 0;
         if (!List(slot, "background", f.Word(at + 40), count, list)) return false;
@@ -243,6 +250,7 @@ CRoom* BuildRoom(const ParsedRoom& p)
         room->m_PhysicsPixToMeters = p.pixToMeters;
     }
     room->m_LayersOffset = p.layersOffset;
+    BuildRoomLayers(room.get(), p.layers);
 
     for (size_t i = 0; i < p.backgrounds.size(); ++i) {
         const int32_t* w = p.backgrounds[i].words;
@@ -279,6 +287,8 @@ CRoom* BuildRoom(const ParsedRoom& p)
         v.m_vspeed = w[12];
         v.m_object = w[13];
         v.m_angle = 0.0f;
+        // Layer-format games draw each view through a camera made from it.
+        if (g_isOrvex) v.m_cameraID = g_CM.CreateCameraFromView(w)->GetID();
     }
 
     auto storage = std::make_shared<CRoomStorage>();

@@ -270,8 +270,9 @@ void CInstance::RelinkObjectTypes()
 
 void CInstance::SetDeactivated(bool deactivated)
 {
-    // Layers do not exist yet, so there is no layer element to update.
     i_deactivated = deactivated;
+    // Its layer element moves to the back (deactivated) or the front.
+    CLayerManager::UpdateInstanceActivation(Run_Room, this);
 }
 
 void CInstance::SetID(int id, bool rekey)
