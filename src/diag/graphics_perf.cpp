@@ -7,10 +7,14 @@ void GraphicsPerf::Push(uint32_t /*colour*/, const char* /*name*/) {}
 
 void GraphicsPerf::Pop() {}
 int64_t GraphicsPerf::ms_TimingOverflow = 0;
+int32_t GraphicsPerf::ms_frameCount = 0;
 
 // Nothing to prepare or to time until the overlay draws.
 void GraphicsPerf::Init() {}
 
 void GraphicsPerf::BeginFrame() {}
 
-void GraphicsPerf::EndFrame() {}
+void GraphicsPerf::EndFrame()
+{
+    ++ms_frameCount;
+}

@@ -13,6 +13,9 @@ public:
     // each frame's end).
     static int64_t ms_TimingOverflow;
 
+    // Frames ended so far; the glyph cache stamps its cells with it.
+    static int32_t ms_frameCount;
+
     // Prepares the overlay once the graphics device is open.
     static void Init();
     // Bracket one rendered frame.

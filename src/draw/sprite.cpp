@@ -491,6 +491,32 @@ bool Sprite_Delete(int index)
     return true;
 }
 
+void Sprite_GiveBackLast()
+{
+    if (g_NumberOfSprites <= 0) return;
+    const int id = g_NumberOfSprites - 1;
+    const auto slot = static_cast<size_t>(id);
+    if (slot < g_SpriteNames.size()) {
+        RemoveName(g_SpriteNames[slot].get(), id);
+        g_SpriteNames.resize(slot);
+    }
+    if (slot < g_SpriteItems.size()) g_SpriteItems.resize(slot);
+    g_NumberOfSprites = id;
+}
+
+void Sprite_SetIndexAndName(int id)
+{
+    CSprite* sprite = Sprite_Data(id);
+    if (sprite == nullptr) return;
+    const auto slot = static_cast<size_t>(id);
+    const char* name = slot < g_SpriteNames.size() ? g_SpriteNames[slot].get() : nullptr;
+    sprite->m_index = id;
+    sprite->m_name = name;
+    if (name == nullptr || *name == '\0') return;
+    RemoveName(name, id);
+    g_spriteLookup.Insert(name, id);
+}
+
 uint32_t murmurhash(const char* key, uint32_t len, uint32_t seed)
 {
     return MurmurHash3_x86_32(key, len, seed);

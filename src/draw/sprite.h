@@ -10,7 +10,9 @@
 //
 // The sprite table only grows: an id is a slot index and is never handed
 // out again while the game runs; a deleted sprite leaves an empty slot.
+// Only a slot just made for an addition that then failed is given back.
 // Main thread only.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -146,6 +148,50 @@ public:
     // Set while drawing must not cull sprites (projections, render targets).
     static bool ms_ignoreCull;
 
+    // --- Sprites made and changed at run time (sprite_runtime.cpp) -------
+    // Every loader below leaves the sprite owning its pixels: one bitmap,
+    // texture and local texture-page entry per frame. keepAlpha keeps the
+    // image's own alpha (background removal and smoothing only when asked);
+    // otherwise the image is made opaque, then the background removed when
+    // transparent is set.
+
+    // Reads an image file (the save area first, then the game's folder)
+    // and loads it as a strip of frameCount frames. False, with one line
+    // saying why on the debug console and standard error, when the file is
+    // missing, too large, damaged or not a PNG, JPEG or GIF image.
+    bool LoadFromFile(const char* name, int frameCount, bool precise, bool transparent, bool smooth, bool preload,
+                      int xorigin, int yorigin, bool keepAlpha);
+    // The same for the encoded bytes of an image (name is for messages).
+    bool LoadFromImageData(const char* name, const uint8_t* data, size_t length, int frameCount, bool precise,
+                           bool transparent, bool smooth, int xorigin, int yorigin, bool keepAlpha);
+    // Decoded RGBA pixels (rows top first) cut into frameCount frames of
+    // width / frameCount (1 frame when frameCount is 0 or less). False when
+    // the pixels cannot make a frame of at least 1 x 1.
+    bool LoadFromData(const uint8_t* pixels, int width, int height, int frameCount, bool precise, bool transparent,
+                      bool smooth, int xorigin, int yorigin, bool keepAlpha);
+    // One frame of the bitmap's size (cleared first, the name kept); no
+    // frames when image is null.
+    void CreateFromBitmap(IBitmap* image, bool precise, bool transparent, bool smooth, bool preload, int xorigin,
+                          int yorigin, bool keepAlpha);
+    // Appends a frame, stretched to the sprite's size (a sprite without
+    // frames takes the image's). A sprite still drawing from game-data
+    // frames has no pixels to extend: false, nothing changes.
+    bool AddFromBitmap(IBitmap* image, bool transparent, bool smooth, bool keepAlpha);
+    // Appends copies of the source's frames, stretched to this sprite's
+    // size. Both must own their pixels (else the report and false).
+    bool AddFromSprite(const CSprite* source);
+    // Frame i takes its alpha from the source's frame i mod its count; both
+    // must own their pixels (else the report).
+    void SetAlphaFromSprite(const CSprite* source);
+    // Becomes a copy of a bitmap sprite (not its speed, name or index);
+    // game-data frames are shared, not copied.
+    void Assign(const CSprite* source);
+    // Reads the frames of a sprite that draws from game-data frames back
+    // from their texture pages into frame bitmaps of its own. A frame on a
+    // page stored at reduced size keeps its full size on screen. False when
+    // there is nothing to read or a frame cannot be read.
+    bool GenerateBitmapData();
+
     // --- Fields ----------------------------------------------------------
 
     int32_t m_bboxMode = kBBoxAutomatic;
@@ -206,6 +252,9 @@ public:
 
 private:
     const CBitmap32* FrameBitmap(int frame) const;
+    // Textures, local entries, bounding box and default masks of the
+    // frame bitmaps.
+    void MakeFramesReady();
     bool LoadFrameList(const ChunkReader& chunk, uint64_t at, uint32_t count, int id);
     bool LoadBitmapBody(const ChunkReader& chunk, uint64_t at, int id);
 };
@@ -250,6 +299,42 @@ int Sprite_AddEmpty();
 // Deletes a live sprite: its slot stays, empty, and its name leaves the
 // lookup. False for an id that names no live sprite.
 bool Sprite_Delete(int index);
+
+// --- Sprites made at run time (sprite_runtime.cpp) --------------------------
+// File names are relative to the save area and the game's folder and may not
+// leave them. URLs cannot be fetched by this runner: adding one gives a new
+// empty sprite and one console line, replacing one gives false.
+
+// A new sprite from an image file; its id, or -1 (the id is then handed out
+// again by the next addition).
+int Sprite_Add(const char* name, int frameCount, bool precise, bool transparent, bool smooth, bool preload,
+               int xorigin, int yorigin);
+// Loads an image file into an existing slot (an empty slot gets a new
+// sprite) and marks the instances showing it. False for an id outside the
+// table or a file that cannot be loaded.
+bool Sprite_Replace(int id, const char* name, int frameCount, bool precise, bool transparent, bool smooth,
+                    bool preload, int xorigin, int yorigin);
+// The forms that keep the file's alpha (transparent on, smooth off).
+int Sprite_Add_Alpha(const char* name, int frameCount, bool precise, bool preload, int xorigin, int yorigin);
+bool Sprite_Replace_Alpha(int id, const char* name, int frameCount, bool precise, bool preload, int xorigin,
+                          int yorigin);
+// A new sprite copied from a live one (game-data frames read back into
+// pixels of its own); its id, or -1.
+int Sprite_Duplicate(int id);
+// Copies a live sprite over the slot dest (an empty slot gets a new
+// sprite). False when src names no live sprite or dest is outside the table.
+bool Sprite_Assign(int dest, int src);
+// Every instance of the current room, active or deactivated, that shows the
+// sprite gets its bounding box recomputed.
+void MarkInstancesAsDirty(int id);
+
+// Slot handling for the run-time loaders (sprite.cpp). The newest slot is
+// given back: the slot count drops by one and its name leaves the lookup
+// and is freed, so the next sprite made takes the same id and name.
+void Sprite_GiveBackLast();
+// A live slot's sprite takes its id and the table's copy of its name, and
+// the name is entered in the lookup again.
+void Sprite_SetIndexAndName(int id);
 
 // MurmurHash3 x86_32 of len bytes of key with a seed; the name lookup
 // hashes a name's bytes with seed 0 and keeps the low 31 bits.
