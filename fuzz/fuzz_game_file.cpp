@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "audio/audio_engine.h"
 #include "code/code.h"
 #include "code/error.h"
 #include "code/function_table.h"
@@ -70,6 +71,10 @@ void ResetLoader()
     FINALIZE_RValuePool();
     g_GameTimer = CTimingSource{};
     g_SteamWorkshop = false;
+    // The sound records point into the file, which goes with this input.
+    g_AudioSounds.clear();
+    g_AudioNames.clear();
+    g_AudioGroupNames.clear();
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// The audio subsystem's null backend: the sound resources and the sound
-// engine as start-up, loading, the frame loop and shutdown call them, while
-// the engine's own mixer is not built. Nothing is loaded, mixed or played.
+// The null backend of the legacy sound layer (games that do not use the
+// audio engine): its sound resources as loading and the frame loop call
+// them, while the legacy layer is not built. Nothing is loaded or played.
 // Each capability it lacks is named in one debug console line the first
 // time it is asked for, so that a silent game says why; asking again is
 // quiet. Steps that have nothing to do without the mixer (emptying the
@@ -10,7 +10,9 @@
 
 #include "audio/sound.h"
 #include "audio/sound_engine.h"
+#include "audio/legacy_sound.h"
 #include "code/asset_find.h"
+#include "runtime/options.h"
 #include "value/console.h"
 
 namespace {
@@ -45,7 +47,7 @@ void ReportLack(Lack lack)
 // No sound is ever loaded, so the table is empty already.
 void Sound_Init() {}
 
-void SND_Init()
+void LegacySound_ReportNoOutput()
 {
     ReportLack(kLackOutput);
 }
@@ -53,6 +55,8 @@ void SND_Init()
 // Nothing was loaded, so nothing can fail to prepare.
 bool Sound_Prepare()
 {
+    // Games of the audio engine have no legacy sounds.
+    if (g_UseNewAudio) return true;
     ReportLack(kLackLoading);
     return true;
 }
@@ -64,30 +68,4 @@ int Sound_Find(const char* /*name*/)
 {
     ReportLack(kLackLoading);
     return -1;
-}
-
-int Audio_Find(const char* /*name*/)
-{
-    ReportLack(kLackLoading);
-    return -1;
-}
-
-// ---------------------------------------------------------------------------
-// Sound engine (sound_engine.h)
-
-// The module start-up has nothing to do; the engine starts in SND_Init.
-void INITIALIZE_Sound_DirectX() {}
-
-// Nothing was set up, so nothing to free or stop.
-void FINALIZE_Sound() {}
-void SND_End() {}
-
-void Sound_Tick()
-{
-    ReportLack(kLackOutput);
-}
-
-void Audio_Prepare()
-{
-    ReportLack(kLackLoading);
 }

@@ -1,0 +1,146 @@
+#pragma once
+// The audio engine: sound records read from the game data (SOND, AGRP,
+// AUDO), the pool of mixer sources with one voice each, and playing,
+// stopping, pausing and querying sounds through sound ids and voice
+// handles. Main thread only; the mixer runs on the output's thread.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/audio_output.h"
+
+struct ChunkReader;
+struct GameDataView;
+
+// Sound id ranges.
+constexpr int kBufferSoundBase = 100000;
+constexpr int kPlayQueueBase = 200000;
+constexpr int kStreamBase = 300000;
+constexpr int BASE_SOUND_INDEX = 400000;
+
+// One playable sound.
+struct cAudio_Sound {
+    std::string fileName;
+    float gain = 1.0f;
+    float pitch = 1.0f;
+    const uint8_t* data = nullptr;  // the entry's bytes (after its count word)
+    uint32_t dataSize = 0;          // the entry's byte count
+    int32_t bufferId = 0;
+    int32_t dataIndex = 0;
+    int32_t audioBuffer = -1;
+    float gainStep = 0.0f;
+    int32_t gainFadeTicks = 0;
+    bool streamed = false;
+    bool compressed = false;
+    bool decodeAtLoad = false;
+    bool destroyed = false;
+    const uint8_t* compressedData = nullptr;
+    uint32_t compressedLength = 0;
+    std::string path;
+    float length = 0.0f;
+    int32_t sampleRate = 0;
+    int32_t channels = 1;
+    int64_t totalSamples = 0;
+    float startPosition = 0.0f;
+    int32_t audioGroup = 0;
+    bool isQueue = false;
+
+    ~cAudio_Sound();
+    cAudio_Sound() = default;
+    cAudio_Sound(const cAudio_Sound&) = delete;
+    cAudio_Sound& operator=(const cAudio_Sound&) = delete;
+
+    // Deletes the sound's audio buffer when it is a live one; -1 after.
+    void FreeALBuffer();
+    // Makes the sound playable (an audio buffer for a WAV image).
+    void Prepare(int group);
+};
+
+// One playing instance of a sound.
+struct CNoise {
+    bool loop = false;
+    bool active = false;
+    int32_t stopCountdown = 0;
+    bool oggVoice = false;
+    bool stopRequested = false;
+    int32_t sourceIndex = -1;
+    int32_t handle = 0;
+    int32_t soundId = 0;
+    float priority = 1.0f;
+    float pitch = 1.0f;
+    float gain = 1.0f;
+    float gainStep = 0.0f;
+    int32_t gainFadeTicks = 0;
+    int32_t syncGroup = -1;
+    uint32_t listenerMask = 1;
+};
+
+// Tables and globals.
+extern std::vector<std::unique_ptr<cAudio_Sound>> g_AudioSounds;  // asset table
+extern std::vector<std::string> g_AudioNames;                     // one per asset (empty: no sound)
+extern std::vector<std::string> g_AudioGroupNames;                // from AGRP
+extern std::vector<std::unique_ptr<CNoise>> g_AudioVoices;
+extern int g_NumSources;
+extern int g_MaxNumPlayingSounds;
+extern int g_NoiseHandleIndex;
+extern uint32_t g_GlobalListenerMask;
+extern bool g_bAudioInterupt;
+
+// Chunk readers; false (with one line naming the problem) for a damaged
+// chunk, which is then left unread.
+bool Audio_Load(uint8_t* body, uint32_t length, uint8_t* base);
+bool AudioGroup_Load(uint8_t* body, uint32_t length, uint8_t* base);
+// Wires the sounds of `group` to their data in an AUDO chunk body that lies
+// in `file` (the game data, or an audio group file image).
+bool Audio_WAVs(const ChunkReader& chunk, int group);
+bool Audio_WAVs(uint8_t* body, uint32_t length, uint8_t* base, int group);
+
+void Audio_Prepare();
+int Audio_Find(const char* name);
+int Audio_Number();
+const char* Audio_Name(int index);
+const char* Audio_GetName(int id);
+cAudio_Sound* Audio_GetSound(int id);
+// Whether the sounds of a group may play; group 0 always may.
+bool AudioGroup_IsLoaded(int group);
+
+// The output the next SND_Init opens (null: the system output; the null
+// output under -headless). Tests hand in a memory output.
+void Audio_UseOutput(std::unique_ptr<platform::AudioOutput> output);
+
+void Audio_Init();
+void Audio_CreateSources(int n);
+void Audio_SetNumChannels(int n);
+void Audio_Quit();
+
+int Audio_PlaySound(int id, double priority, int loop);
+int Audio_PlaySoundAt(int id, float x, float y, float z, float falloffRef, float falloffMax, float falloffFactor,
+                      int loop, double priority);
+CNoise* Audio_GetSoundSourceToPlay(int id, double priority);
+bool Audio_StartSoundNoise(cAudio_Sound* sound, CNoise* voice);
+
+void Audio_StopSound(int id);
+void Audio_StopAll(bool immediate);
+void Audio_StopSoundNoise(CNoise* voice, bool immediate);
+void Audio_SetNoiseInactive(CNoise* voice);
+void Audio_PauseSound(int id);
+void Audio_ResumeSound(int id);
+void Audio_PauseAll();
+void Audio_ResumeAll();
+void Audio_PauseSoundNoise(CNoise* voice);
+void Audio_ResumeSoundNoise(CNoise* voice);
+
+bool Audio_SoundIsPlaying(int id);
+bool Audio_NoiseIsPlaying(const CNoise* voice);
+bool Audio_NoiseIsPaused(const CNoise* voice);
+bool Audio_SoundIsPaused(int id);
+bool Audio_Exists(int id);
+int Audio_GetSoundType(int id);
+int Audio_Model();
+const char* Audio_GetDeviceName();
+CNoise* Audio_GetNoiseFromID(int handle);
+// The mixer source name of a voice, 0 when it has none.
+int Audio_SourceOf(const CNoise* voice);
+
+void Audio_Tick();

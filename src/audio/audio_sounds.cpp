@@ -1,0 +1,252 @@
+// Sound records: reading SOND, AGRP and AUDO, the sound id space, names,
+// and preparing a sound for playback. Every offset and length from the game
+// data is checked against the file before it is followed.
+#include <cstdio>
+#include <cstring>
+
+#include "audio/audio_engine.h"
+#include "audio/mixer_api.h"
+#include "audio/wav_reader.h"
+#include "data/chunk_reader.h"
+#include "runtime/options.h"
+#include "runtime/run_config.h"
+#include "value/console.h"
+
+std::vector<std::unique_ptr<cAudio_Sound>> g_AudioSounds;
+std::vector<std::string> g_AudioNames;
+std::vector<std::string> g_AudioGroupNames;
+
+namespace {
+
+constexpr uint32_t kSondRecordSize = 36;
+
+// A sound whose data cannot be used: said on the debug console and on
+// standard error (the game file is outside input); the game runs on
+// without that sound.
+void ReportSound(const char* name, const char* problem)
+{
+    dbg_csol->Output("Audio: sound %s: %s\n", name, problem);
+    std::fprintf(stderr, "Audio: sound %s: %s\n", name, problem);
+}
+
+void SetKind(cAudio_Sound& s, int32_t kind)
+{
+    s.decodeAtLoad = false;
+    s.streamed = s.compressed = false;
+    switch (kind) {
+    case 100: s.streamed = s.compressed = true; break;
+    case 101: break;
+    case 102: s.compressed = true; break;
+    case 103: s.decodeAtLoad = true; break;
+    default:
+        if (kind < 100) s.streamed = s.compressed = kind > 0;
+        break;
+    }
+}
+
+}  // namespace
+
+cAudio_Sound::~cAudio_Sound()
+{
+    FreeALBuffer();
+}
+
+void cAudio_Sound::FreeALBuffer()
+{
+    if (audioBuffer > 0 && qalIsBuffer(audioBuffer)) qalDeleteBuffers(1, &audioBuffer);
+    audioBuffer = -1;
+}
+
+bool Audio_Load(uint8_t* body, uint32_t length, uint8_t* base)
+{
+    init_csol->Output("%s", "Audio_Load()\n");
+    const ChunkReader c("SOND", body, length, base);
+    uint32_t count = 0;
+    if (!c.CountedList(count, "sounds")) return false;
+    // Check every record before anything changes.
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t at = c.Word(4 + 4ull * i);
+        if (at == 0) continue;
+        if (!c.file.Holds(at, kSondRecordSize))
+            return c.Refuse("sound %u: its record at %u lies outside the file", i, at);
+        if (c.file.Text(c.file.Word(at)) == nullptr)
+            return c.Refuse("sound %u: its name does not lie in the file", i);
+        const uint32_t fileName = c.file.Word(at + 12);
+        if (fileName != 0 && c.file.Text(fileName) == nullptr)
+            return c.Refuse("sound %u: its file name does not lie in the file", i);
+    }
+    g_AudioSounds.clear();
+    g_AudioNames.clear();
+    g_AudioSounds.resize(count);
+    g_AudioNames.resize(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t at = c.Word(4 + 4ull * i);
+        if (at == 0) continue;
+        auto s = std::make_unique<cAudio_Sound>();
+        const uint32_t fileName = c.file.Word(at + 12);
+        s->fileName = fileName != 0 ? c.file.Text(fileName) : "";
+        float volume;
+        const uint32_t volumeWord = c.file.Word(at + 20);
+        std::memcpy(&volume, &volumeWord, 4);
+        s->gain = volume;
+        s->pitch = 1.0f;
+        s->dataIndex = static_cast<int32_t>(c.file.Word(at + 32));
+        s->audioBuffer = 0;
+        s->length = -1.0f;
+        SetKind(*s, static_cast<int32_t>(c.file.Word(at + 4)));
+        s->audioGroup = static_cast<int32_t>(c.file.Word(at + 28));
+        g_AudioNames[i] = c.file.Text(c.file.Word(at));
+        g_AudioSounds[i] = std::move(s);
+    }
+    return true;
+}
+
+bool AudioGroup_Load(uint8_t* body, uint32_t length, uint8_t* base)
+{
+    const ChunkReader c("AGRP", body, length, base);
+    uint32_t count = 0;
+    if (!c.CountedList(count, "audio groups")) return false;
+    std::vector<std::string> names(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t at = c.Word(4 + 4ull * i);
+        if (!c.file.Holds(at, 4) || at == 0) return c.Refuse("audio group %u: its record lies outside the file", i);
+        const char* name = c.file.Text(c.file.Word(at));
+        if (name == nullptr) return c.Refuse("audio group %u: its name does not lie in the file", i);
+        names[i] = name;
+    }
+    g_AudioGroupNames = std::move(names);
+    return true;
+}
+
+bool Audio_WAVs(uint8_t* body, uint32_t length, uint8_t* base, int group)
+{
+    return Audio_WAVs(ChunkReader("AUDO", body, length, base), group);
+}
+
+bool Audio_WAVs(const ChunkReader& c, int group)
+{
+    init_csol->Output("%s", "Audio_WAVs()\n");
+    uint32_t count = 0;
+    if (!c.CountedList(count, "sound data entries")) return false;
+    // Every entry must lie whole in its file.
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t at = c.Word(4 + 4ull * i);
+        if (at == 0) continue;
+        if (!c.file.Holds(at, 4)) return c.Refuse("entry %u: its offset %u lies outside the file", i, at);
+        const uint32_t size = c.file.Word(at);
+        if (!c.file.Holds(at + 4ull, size))
+            return c.Refuse("entry %u: its %u bytes run past the end of the file", i, size);
+    }
+    const bool noGroups = g_AudioGroupNames.empty();
+    for (size_t i = 0; i < g_AudioSounds.size(); ++i) {
+        cAudio_Sound* s = g_AudioSounds[i].get();
+        if (s == nullptr) continue;
+        if (noGroups) {
+            s->audioGroup = 0;
+            if (group != 0) continue;
+        } else if (s->audioGroup != group) {
+            continue;
+        }
+        if (s->streamed) continue;  // played from its own file
+        if (s->dataIndex < 0 || static_cast<uint32_t>(s->dataIndex) >= count) {
+            ReportSound(g_AudioNames[i].c_str(), "its data index lies outside the sound data table");
+            continue;
+        }
+        const uint32_t at = c.Word(4 + 4ull * static_cast<uint32_t>(s->dataIndex));
+        if (at == 0) continue;
+        s->dataSize = c.file.Word(at);
+        s->data = c.file.base + at + 4;
+    }
+    return true;
+}
+
+void cAudio_Sound::Prepare(int group)
+{
+    if (g_fNoAudio || data == nullptr) return;
+    if (g_AudioGroupNames.empty()) audioGroup = 0;
+    else if (audioGroup != group) return;
+    if (streamed) {
+        path.clear();
+        return;
+    }
+    if (decodeAtLoad || compressed) {
+        // Decoded by the Ogg players, which have not arrived yet: the sound
+        // keeps its bytes and cannot play.
+        compressedData = data;
+        compressedLength = dataSize;
+        if (decodeAtLoad) audioBuffer = 0;
+        return;
+    }
+    WavImage wav;
+    std::string error;
+    if (!ReadWavImage(data, dataSize, wav, error)) {
+        ReportSound(fileName.c_str(), error.c_str());
+        return;
+    }
+    qalGetError();  // start clean
+    int name = 0;
+    qalGenBuffers(1, &name);
+    qalBufferData(name, wav.format, wav.samples, static_cast<int>(wav.size), wav.frequency);
+    const int err = qalGetError();
+    if (name == 0 || err != QAL_NO_ERROR) {
+        ReportSound(fileName.c_str(), "its samples could not be made into an audio buffer");
+        if (name != 0) qalDeleteBuffers(1, &name);
+        return;
+    }
+    audioBuffer = name;
+    sampleRate = wav.frequency;
+    channels = wav.channels;
+}
+
+void Audio_Prepare()
+{
+    if (g_fNoAudio || !g_UseNewAudio) return;
+    for (auto& s : g_AudioSounds)
+        if (s) s->Prepare(0);
+}
+
+int Audio_Find(const char* name)
+{
+    if (name == nullptr) return -1;
+    int found = -1;
+    for (size_t i = 0; i < g_AudioNames.size(); ++i)
+        if (g_AudioSounds[i] != nullptr && g_AudioNames[i] == name) found = static_cast<int>(i);
+    return found;
+}
+
+int Audio_Number()
+{
+    return static_cast<int>(g_AudioNames.size());
+}
+
+const char* Audio_Name(int index)
+{
+    if (index < 0 || index >= Audio_Number()) return "<undefined>";
+    return g_AudioNames[static_cast<size_t>(index)].c_str();
+}
+
+const char* Audio_GetName(int id)
+{
+    if (!g_UseNewAudio) return "<undefined>";
+    if (id >= BASE_SOUND_INDEX) {
+        const CNoise* v = Audio_GetNoiseFromID(id);
+        if (v == nullptr) return "<undefined>";
+        id = v->soundId;
+    }
+    if (id >= 0 && id < Audio_Number() && g_AudioSounds[static_cast<size_t>(id)] != nullptr)
+        return g_AudioNames[static_cast<size_t>(id)].c_str();
+    return "<undefined>";
+}
+
+cAudio_Sound* Audio_GetSound(int id)
+{
+    // Buffer sounds, play queues and streams arrive with their own tables.
+    if (id >= 0 && id < Audio_Number()) return g_AudioSounds[static_cast<size_t>(id)].get();
+    return nullptr;
+}
+
+bool AudioGroup_IsLoaded(int group)
+{
+    // Loading the other groups' files comes with the group manager.
+    return group == 0 || g_AudioGroupNames.empty();
+}
