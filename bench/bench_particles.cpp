@@ -1,0 +1,87 @@
+// Particles: one update (life, motion with gravity and wiggles, size,
+// colour over life and alpha) and one draw of 10,000 and 100,000 particles
+// of a shape type, in ns per particle. The draw runs on the headless OpenGL
+// device (Mesa's software rasteriser): small particles, so the vertex work
+// rather than the fill dominates, then the flush and glFinish. The goal is
+// 100,000 particles updated and drawn within one 16.7 ms frame.
+#include <benchmark/benchmark.h>
+
+#include "draw/particles.h"
+#include "headless_device.h"
+#include "render/texture.h"
+#include "render/vertex_batch.h"
+#include "runtime/rom_disk.h"
+#include "value/random.h"
+
+namespace {
+
+constexpr int kSize = 256;
+
+// A system of `count` particles that live for the whole run, spread over
+// the view, with every per-step behaviour switched on.
+int MakeSystem(int count)
+{
+    INITIALIZE_Particle_Main();
+    InitRandom(42);
+    const int type = ParticleType_Create();
+    ParticleType_Shape(type, 1);
+    ParticleType_Size(type, 0.05f, 0.1f, 0.0001f, 0.01f);
+    ParticleType_Life(type, 1000000, 1000000);
+    ParticleType_Speed(type, 0.5f, 1.5f, 0.0f, 0.2f);
+    ParticleType_Direction(type, 0.0f, 360.0f, 0.5f, 5.0f);
+    ParticleType_Orientation(type, 0.0f, 360.0f, 1.0f, 3.0f, false);
+    ParticleType_Gravity(type, 0.01f, 270.0f);
+    ParticleType_Color3(type, 0x0000FF, 0x00FFFF, 0xFFFFFF);
+    ParticleType_Alpha3(type, 1.0f, 0.8f, 0.0f);
+    const int ps = ParticleSystem_Create(-1, true);
+    const int em = ParticleSystem_Emitter_Create(ps);
+    ParticleSystem_Emitter_Region(ps, em, 0, kSize, 0, kSize, 0, 0);
+    ParticleSystem_Emitter_Burst(ps, em, type, count);
+    return ps;
+}
+
+void BM_ParticleUpdate(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    const int ps = MakeSystem(count);
+    for (auto _ : state) ParticleSystem_Update(ps);
+    state.SetItemsProcessed(state.iterations() * count);
+    state.counters["ns_per_particle"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * count,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+    INITIALIZE_Particle_Main();
+}
+BENCHMARK(BM_ParticleUpdate)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+void BM_ParticleDraw(benchmark::State& state)
+{
+    HeadlessDevice device(kSize);
+    if (!device.ok()) {
+        state.SkipWithError("no headless OpenGL device");
+        return;
+    }
+    GR_D3D_Set_View_Port(0, 0, kSize, kSize);
+    GR_D3D_Set_View_Area(0, 0, kSize, kSize, 0);
+    RomDisk::Init(g_RomDisk);
+    Part_CreateTextures();
+    const int count = static_cast<int>(state.range(0));
+    const int ps = MakeSystem(count);
+    GR_D3D_Start_Frame();
+    g_numVertexBatches = 0;
+    for (auto _ : state) {
+        ParticleSystem_Draw(ps);
+        Graphics::Flush();
+        glFinish();
+    }
+    GR_D3D_Finish_Frame(false);
+    state.SetItemsProcessed(state.iterations() * count);
+    state.counters["batches"] = static_cast<double>(g_numVertexBatches) / static_cast<double>(state.iterations());
+    state.counters["ns_per_particle"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * count,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+    INITIALIZE_Particle_Main();
+    Part_FreeTextures();
+}
+BENCHMARK(BM_ParticleDraw)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace

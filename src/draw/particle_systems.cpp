@@ -1,0 +1,450 @@
+// Particle systems: the system table, particles made at a point, by
+// emitters and by other particles, and the per-step update (life, motion,
+// shape, streams).
+#include <cmath>
+
+#include "code/error.h"
+#include "diag/profiler.h"
+#include "draw/particle_layers.h"
+#include "draw/particles.h"
+#include "value/console.h"
+#include "value/random.h"
+
+std::vector<std::unique_ptr<RParticleSystem>> partsystems;
+
+namespace {
+
+constexpr float kDegToRad = 0.017453292f;
+
+RParticleEmitter* EmitterOf(RParticleSystem* system, int em)
+{
+    if (system == nullptr || em < 0 || static_cast<size_t>(em) >= system->emitters.size()) return nullptr;
+    return system->emitters[static_cast<size_t>(em)].get();
+}
+
+// A slot for one more particle at the end of the live ones, its record
+// made when the slot has none.
+RParticle* NextSlot(RParticleSystem* system)
+{
+    if (static_cast<size_t>(system->count) >= system->particles.size())
+        system->particles.resize(static_cast<size_t>(system->count) + 100);
+    std::unique_ptr<RParticle>& slot = system->particles[static_cast<size_t>(system->count)];
+    if (slot == nullptr) slot = std::make_unique<RParticle>();
+    ++system->count;
+    return slot.get();
+}
+
+void CreateParticles(RParticleSystem* system, float x, float y, int type, int number)
+{
+    for (int i = 0; i < number; ++i) CreateParticle(x, y, type, NextSlot(system));
+}
+
+// n > 0: n particles; n < 0: one with chance 1 in -n; 0: none.
+void Spawn(RParticleSystem* system, float x, float y, int type, int number)
+{
+    if (number > 0) {
+        CreateParticles(system, x, y, type, number);
+    } else if (number < 0) {
+        if (static_cast<int>(static_cast<double>(-number) * fQXRandom(1.0)) == 0)
+            CreateParticles(system, x, y, type, 1);
+    }
+}
+
+void HandleLife(RParticleSystem* system)
+{
+    // The bound is re-read after every particle: particles spawned here are
+    // aged in the same walk.
+    for (int i = 0; i < system->count; ++i) {
+        RParticle* p = system->particles[static_cast<size_t>(i)].get();
+        ++p->age;
+        const RParticleType* type = ParticleType_Data(p->type);
+        if (p->age >= p->life) {
+            p->alive = 0;
+            if (type != nullptr) Spawn(system, p->x, p->y, type->deathType, type->deathNumber);
+        }
+        // Re-read: spawning may have grown (and moved) the array.
+        p = system->particles[static_cast<size_t>(i)].get();
+        type = ParticleType_Data(p->type);
+        if (type == nullptr || p->alive == 0) continue;
+        if (type->stepType == p->type) {
+            if (type->stepNumber != 0)
+                Error_Show_Action("Error: a particle cannot spawn another of the same type", false);
+            continue;
+        }
+        Spawn(system, p->x, p->y, type->stepType, type->stepNumber);
+    }
+    // Move the live particles down over the dead ones, keeping their order;
+    // the records swap places so each slot keeps one record.
+    int live = 0;
+    for (int i = 0; i < system->count; ++i) {
+        if (system->particles[static_cast<size_t>(i)]->alive == 0) continue;
+        if (i != live) std::swap(system->particles[static_cast<size_t>(live)], system->particles[static_cast<size_t>(i)]);
+        ++live;
+    }
+    system->count = live;
+}
+
+// Motion, then shape, of one particle (its type exists).
+void MoveParticle(RParticle* p, const RParticleType* t)
+{
+    p->xprevious = p->x;
+    p->yprevious = p->y;
+    p->speed = std::max(p->speed + t->speedIncr, 0.0f);
+    p->direction += t->dirIncr;
+    p->orientation += t->angIncr;
+    if (t->gravAmount != 0.0f) {
+        const float d = p->direction * kDegToRad;
+        const float e = t->gravDir * kDegToRad;
+        const float vx = p->speed * std::cos(d) + t->gravAmount * std::cos(e);
+        const float vy = -p->speed * std::sin(d) - t->gravAmount * std::sin(e);
+        float direction = 0.0f;
+        float length = 0.0f;
+        Vector_To_Direction(vx, vy, &direction, &length);
+        p->direction = direction - 360.0f * std::floor(direction / 360.0f);
+        p->speed = length;
+    }
+    const float length = p->speed + t->speedWiggle * ParticleWiggle(p->age + 4 * p->random, 20);
+    const float heading = (p->direction + t->dirWiggle * ParticleWiggle(p->age + 3 * p->random, 24)) * kDegToRad;
+    p->x = p->xprevious + length * std::cos(heading);
+    p->y = p->yprevious - length * std::sin(heading);
+}
+
+void ReshapeParticle(RParticle* p, const RParticleType* t)
+{
+    p->size = std::max(p->size + t->sizeIncr, 0.0f);
+    Compute_Color(p);
+    const float c = p->life < 1 ? 1.0f : 2.0f * static_cast<float>(p->age) / static_cast<float>(p->life);
+    p->alpha = c < 1.0f ? (1.0f - c) * t->alphaStart + c * t->alphaMiddle
+                        : (2.0f - c) * t->alphaMiddle + (c - 1.0f) * t->alphaEnd;
+}
+
+// The motion pass and the shape pass in one walk: neither draws a random
+// number nor reads another particle, so each particle can take both steps
+// at once with the same results as two walks.
+void HandleMotionAndShape(RParticleSystem* system)
+{
+    for (int i = 0; i < system->count; ++i) {
+        RParticle* p = system->particles[static_cast<size_t>(i)].get();
+        const RParticleType* t = ParticleType_Data(p->type);
+        if (t == nullptr) continue;
+        MoveParticle(p, t);
+        ReshapeParticle(p, t);
+    }
+}
+
+}  // namespace
+
+float ParticleWiggle(int k, int n)
+{
+    // In 64 bits: 4 * random reaches 400,000 and the age grows without bound.
+    const int64_t m = ((static_cast<int64_t>(k) % n) + n) % n;
+    const float t = static_cast<float>(m) * 4.0f / static_cast<float>(n);
+    return (t > 2.0f ? 4.0f - t : t) - 1.0f;
+}
+
+RParticleSystem* ParticleSystem_Data(int ps)
+{
+    if (ps < 0 || static_cast<size_t>(ps) >= partsystems.size()) return nullptr;
+    return partsystems[static_cast<size_t>(ps)].get();
+}
+
+int ParticleSystem_Create(int layer, bool persistent)
+{
+    size_t slot = 0;
+    while (slot < partsystems.size() && partsystems[slot] != nullptr) ++slot;
+    auto system = std::make_unique<RParticleSystem>();
+    const int id = static_cast<int>(slot);
+    // In layer-based games the system is drawn by an element of a layer.
+    if (!ParticleLayer_Attach(*system, id, layer, persistent)) return -1;
+    if (slot == partsystems.size())
+        partsystems.push_back(std::move(system));
+    else
+        partsystems[slot] = std::move(system);
+    return id;
+}
+
+bool ParticleSystem_Exists(int ps) { return ParticleSystem_Data(ps) != nullptr; }
+
+void ParticleSystem_Clear(int ps)
+{
+    RParticleSystem* system = ParticleSystem_Data(ps);
+    if (system == nullptr) return;
+    ParticleLayer_RemoveElement(*system);
+    const RParticleSystem fresh;
+    system->particles.clear();
+    system->particles.shrink_to_fit();
+    system->count = 0;
+    system->emitters.clear();
+    system->emitters.shrink_to_fit();
+    system->oldToNew = fresh.oldToNew;
+    system->depth = fresh.depth;
+    system->x = fresh.x;
+    system->y = fresh.y;
+    system->automaticUpdate = fresh.automaticUpdate;
+    system->automaticDraw = fresh.automaticDraw;
+    system->elementId = -1;
+    system->layerId = -1;
+    system->destroyAtRoomEnd = false;
+}
+
+void ParticleSystem_Destroy(int ps)
+{
+    if (ParticleSystem_Data(ps) == nullptr) return;
+    ParticleSystem_Clear(ps);
+    partsystems[static_cast<size_t>(ps)].reset();
+}
+
+void ParticleSystem_DestroyAll()
+{
+    for (size_t i = 0; i < partsystems.size(); ++i) ParticleSystem_Destroy(static_cast<int>(i));
+    partsystems.clear();
+    partsystems.shrink_to_fit();
+}
+
+void ParticleSystem_Position(int ps, float x, float y)
+{
+    if (RParticleSystem* system = ParticleSystem_Data(ps)) {
+        system->x = x;
+        system->y = y;
+    }
+}
+
+void ParticleSystem_AutomaticUpdate(int ps, bool on)
+{
+    if (RParticleSystem* system = ParticleSystem_Data(ps)) system->automaticUpdate = on;
+}
+
+void ParticleSystem_AutomaticDraw(int ps, bool on)
+{
+    if (RParticleSystem* system = ParticleSystem_Data(ps)) system->automaticDraw = on;
+}
+
+void ParticleSystem_DrawOrder(int ps, bool oldToNew)
+{
+    if (RParticleSystem* system = ParticleSystem_Data(ps)) system->oldToNew = oldToNew;
+}
+
+void ParticleSystem_Particles_Create(int ps, float x, float y, int type, int number)
+{
+    RParticleSystem* system = ParticleSystem_Data(ps);
+    if (system == nullptr) {
+        dbg_csol->Output("%s", "part_particles_create :: particle system does not exist!\n");
+        return;
+    }
+    if (!ParticleType_Exists(type)) {
+        dbg_csol->Output("%s", "part_particles_create :: particle type does not exist!\n");
+        return;
+    }
+    CreateParticles(system, x, y, type, number);
+}
+
+void ParticleSystem_Particles_Create_Color(int ps, float x, float y, int type, uint32_t colour, int number)
+{
+    RParticleSystem* system = ParticleSystem_Data(ps);
+    const int first = system != nullptr ? system->count : 0;
+    ParticleSystem_Particles_Create(ps, x, y, type, number);
+    if (system == nullptr) return;
+    for (int i = first; i < system->count; ++i) system->particles[static_cast<size_t>(i)]->colour = colour;
+}
+
+void ParticleSystem_Particles_Clear(int ps)
+{
+    if (RParticleSystem* system = ParticleSystem_Data(ps)) {
+        system->particles.clear();
+        system->particles.shrink_to_fit();
+        system->count = 0;
+    }
+}
+
+int ParticleSystem_Particles_Count(int ps)
+{
+    const RParticleSystem* system = ParticleSystem_Data(ps);
+    return system != nullptr ? system->count : 0;
+}
+
+int ParticleSystem_Emitter_Create(int ps)
+{
+    RParticleSystem* system = ParticleSystem_Data(ps);
+    if (system == nullptr) return -1;
+    auto emitter = std::make_unique<RParticleEmitter>();
+    emitter->inUse = true;
+    for (size_t i = 0; i < system->emitters.size(); ++i) {
+        if (system->emitters[i] == nullptr || !system->emitters[i]->inUse) {
+            system->emitters[i] = std::move(emitter);
+            return static_cast<int>(i);
+        }
+    }
+    system->emitters.push_back(std::move(emitter));
+    return static_cast<int>(system->emitters.size() - 1);
+}
+
+void ParticleSystem_Emitter_Destroy(int ps, int em)
+{
+    if (RParticleEmitter* emitter = EmitterOf(ParticleSystem_Data(ps), em)) emitter->inUse = false;
+}
+
+void ParticleSystem_Emitter_DestroyAll(int ps)
+{
+    if (RParticleSystem* system = ParticleSystem_Data(ps)) {
+        system->emitters.clear();
+        system->emitters.shrink_to_fit();
+    }
+}
+
+bool ParticleSystem_Emitter_Exists(int ps, int em)
+{
+    const RParticleEmitter* emitter = EmitterOf(ParticleSystem_Data(ps), em);
+    return emitter != nullptr && emitter->inUse;
+}
+
+void ParticleSystem_Emitter_Clear(int ps, int em)
+{
+    RParticleEmitter* emitter = EmitterOf(ParticleSystem_Data(ps), em);
+    if (emitter == nullptr || !emitter->inUse) return;
+    *emitter = RParticleEmitter();
+    emitter->inUse = true;
+}
+
+void ParticleSystem_Emitter_Region(int ps, int em, float xmin, float xmax, float ymin, float ymax, int shape,
+                                   int distribution)
+{
+    RParticleEmitter* emitter = EmitterOf(ParticleSystem_Data(ps), em);
+    if (emitter == nullptr || !emitter->inUse) return;
+    emitter->xmin = xmin;
+    emitter->xmax = xmax;
+    emitter->ymin = ymin;
+    emitter->ymax = ymax;
+    emitter->shape = shape;
+    emitter->distribution = distribution;
+}
+
+void ParticleSystem_Emitter_Burst(int ps, int em, int type, int number)
+{
+    RParticleSystem* system = ParticleSystem_Data(ps);
+    const RParticleEmitter* emitter = EmitterOf(system, em);
+    if (emitter == nullptr || !emitter->inUse) return;
+    if (number < 0) {
+        // Negative: one particle with chance 1 in -number. The bound is
+        // taken in 64 bits so INT_MIN does not overflow.
+        const int64_t chance = -static_cast<int64_t>(number);
+        if (QXRandom(static_cast<int>(std::min<int64_t>(chance, INT32_MAX))) != 0) return;
+        number = 1;
+    }
+    if (number == 0 || !ParticleType_Exists(type)) return;
+    const size_t wanted = static_cast<size_t>(system->count) + static_cast<size_t>(number);
+    if (wanted >= system->particles.size()) system->particles.resize(wanted);
+    const int distribution = emitter->distribution;
+    const int shape = emitter->shape;
+    const float xmin = emitter->xmin, xmax = emitter->xmax, ymin = emitter->ymin, ymax = emitter->ymax;
+    for (int i = 0; i < number;) {
+        float rx = MyRandom(0.0f, 1.0f, distribution);
+        float ry = MyRandom(0.0f, 1.0f, distribution);
+        if (distribution == 2) {
+            if (shape == 3) {
+                ry = rx;
+            } else {
+                const double q = fQXRandom(1.0);
+                const float w = static_cast<float>(fQXRandom(1.0));
+                if (q < 0.5)
+                    rx = w;
+                else
+                    ry = w;
+            }
+        }
+        if (shape == 2 && std::fabs(rx - 0.5f) + std::fabs(ry - 0.5f) > 0.5f) continue;
+        if (shape == 1 && (rx - 0.5f) * (rx - 0.5f) + (ry - 0.5f) * (ry - 0.5f) > 0.25f) continue;
+        const float x = xmin + (xmax - xmin) * rx;
+        const float y = ymin + (ymax - ymin) * (shape == 3 ? rx : ry);
+        CreateParticle(x, y, type, NextSlot(system));
+        ++i;
+    }
+}
+
+void ParticleSystem_Emitter_Stream(int ps, int em, int type, int number)
+{
+    RParticleSystem* system = ParticleSystem_Data(ps);
+    if (system == nullptr) {
+        dbg_csol->Output("%s", "part_emitter_stream :: particle system does not exist!\n");
+        return;
+    }
+    // Only the index is checked: an emitter not in use takes the settings
+    // but does not stream.
+    RParticleEmitter* emitter = EmitterOf(system, em);
+    if (emitter == nullptr) {
+        dbg_csol->Output("%s", "part_emitter_stream :: specified emitter does not exist\n");
+        return;
+    }
+    emitter->type = type;
+    emitter->number = number;
+}
+
+void ParticleSystem_Update(int ps)
+{
+    RParticleSystem* system = ParticleSystem_Data(ps);
+    if (system == nullptr) return;
+    HandleLife(system);
+    HandleMotionAndShape(system);
+    for (size_t em = 0; em < system->emitters.size(); ++em) {
+        const RParticleEmitter* emitter = system->emitters[em].get();
+        if (emitter == nullptr || !emitter->inUse || emitter->number == 0) continue;
+        ParticleSystem_Emitter_Burst(ps, static_cast<int>(em), emitter->type, emitter->number);
+    }
+}
+
+void ParticleSystem_UpdateAll()
+{
+    if (g_bProfile) g_Profiler.Push(6, 11);
+    for (size_t ps = 0; ps < partsystems.size(); ++ps) {
+        const RParticleSystem* system = partsystems[ps].get();
+        if (system != nullptr && system->automaticUpdate) ParticleSystem_Update(static_cast<int>(ps));
+    }
+    if (g_bProfile) g_Profiler.Pop();
+}
+
+float MyRandom(float min, float max, int distribution)
+{
+    const float range = max - min;
+    if (range <= 0.0f) return min;
+    if (distribution == 1 || distribution == 2) {
+        double d = 0.0;
+        do {
+            d = (fQXRandom(1.0) - 0.5) * 6.0;
+        } while (!(std::exp(-d * d / 2.0) > fQXRandom(1.0)));
+        if (distribution == 1) return min + range / 6.0f * static_cast<float>(d + 3.0);
+        return min + range / 6.0f * static_cast<float>(d < 0.0 ? d + 6.0 : d);
+    }
+    return min + range * static_cast<float>(fQXRandom(1.0));
+}
+
+void Vector_To_Direction(float x, float y, float* direction, float* length)
+{
+    float d;
+    if (x == 0.0f) {
+        d = y > 0.0f ? 270.0f : 90.0f;
+    } else {
+        d = -std::atan2(y, x) / kDegToRad;
+        if (d < 0.0f) d += 360.0f;
+    }
+    if (direction != nullptr) *direction = d;
+    if (length != nullptr) *length = std::sqrt(x * x + y * y);
+}
+
+void Direction_To_Vector(float direction, float length, float* x, float* y)
+{
+    const float a = direction * kDegToRad;
+    if (x != nullptr) *x = length * std::cos(a);
+    if (y != nullptr) *y = -length * std::sin(a);
+}
+
+void INITIALIZE_Particle_Main()
+{
+    ParticleSystem_DestroyAll();
+    ParticleType_DestroyAll();
+}
+
+void FINALIZE_Particle_Main()
+{
+    ParticleSystem_DestroyAll();
+    ParticleType_DestroyAll();
+    Part_FreeTextures();
+}
