@@ -2,6 +2,7 @@
 
 #include "code/builtin_accessor.h"
 #include "code/builtin_variables.h"
+#include "render/graphics_window.h"
 
 namespace {
 
@@ -41,8 +42,18 @@ bool GET_Quix_GetOSBrowser(CInstance*, int, RValue* result)
     return true;
 }
 
-// The platform back end's version query and the view's render size are not
-// built yet.
+// The size of the drawable the game renders into.
+bool GET_Quix_GetBrowserWidth(CInstance*, int, RValue* result)
+{
+    Builtin_SetReal(result, GR_Window_Get_Width());
+    return true;
+}
+
+bool GET_Quix_GetBrowserHeight(CInstance*, int, RValue* result)
+{
+    Builtin_SetReal(result, GR_Window_Get_Height());
+    return true;
+}
+
+// The platform back end's version query is not built yet.
 BUILTIN_NOT_AVAILABLE(GET_Quix_GetOSVersion, "os_version")
-BUILTIN_NOT_AVAILABLE(GET_Quix_GetBrowserWidth, "browser_width")
-BUILTIN_NOT_AVAILABLE(GET_Quix_GetBrowserHeight, "browser_height")
