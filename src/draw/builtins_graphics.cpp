@@ -6,75 +6,12 @@
 #include "code/function_table.h"
 #include "draw/builtins_background.h"
 #include "draw/builtins_sprite_draw.h"
+#include "draw/builtins_text.h"
+#include "draw/builtins_surface.h"
+#include "render/builtins_texture.h"
+#include "runtime/builtins_window.h"
 
 namespace {
-
-// Display and window: the desktop shell.
-FUNCTION_NOT_AVAILABLE(F_DisplayGetWidth, "display_get_width")
-FUNCTION_NOT_AVAILABLE(F_DisplayGetHeight, "display_get_height")
-FUNCTION_NOT_AVAILABLE(F_DisplayGetColordepth, "display_get_colordepth")
-FUNCTION_NOT_AVAILABLE(F_DisplayGetFrequency, "display_get_frequency")
-FUNCTION_NOT_AVAILABLE(F_DisplayGetOrientation, "display_get_orientation")
-FUNCTION_NOT_AVAILABLE(F_DisplaySetSize, "display_set_size")
-FUNCTION_NOT_AVAILABLE(F_DisplaySetColordepth, "display_set_colordepth")
-FUNCTION_NOT_AVAILABLE(F_DisplaySetFrequency, "display_set_frequency")
-FUNCTION_NOT_AVAILABLE(F_DisplaySetAll, "display_set_all")
-FUNCTION_NOT_AVAILABLE(F_DisplayTestAll, "display_test_all")
-FUNCTION_NOT_AVAILABLE(F_DisplayReset, "display_reset")
-FUNCTION_NOT_AVAILABLE(F_DisplayMouseGetX, "display_mouse_get_x")
-FUNCTION_NOT_AVAILABLE(F_DisplayMouseGetY, "display_mouse_get_y")
-FUNCTION_NOT_AVAILABLE(F_DisplayMouseSet, "display_mouse_set")
-FUNCTION_NOT_AVAILABLE(F_DrawEnableDrawevent, "draw_enable_drawevent")
-FUNCTION_NOT_AVAILABLE(F_DisplayGetWindowsVertexBufferMethod, "display_get_windows_vertex_buffer_method")
-FUNCTION_NOT_AVAILABLE(F_DisplayGetWindowsAlternateSync, "display_get_windows_alternate_sync")
-FUNCTION_NOT_AVAILABLE(F_DisplaySetWindowsVertexBufferMethod, "display_set_windows_vertex_buffer_method")
-FUNCTION_NOT_AVAILABLE(F_DisplaySetWindowsAlternateSync, "display_set_windows_alternate_sync")
-FUNCTION_NOT_AVAILABLE(F_DisplaySetUiVisibility, "display_set_ui_visibility")
-FUNCTION_NOT_AVAILABLE(F_DisplaySetTimingMethod, "display_set_timing_method")
-FUNCTION_NOT_AVAILABLE(F_DisplayGetTimingMethod, "display_get_timing_method")
-FUNCTION_NOT_AVAILABLE(F_DisplaySetSleepMargin, "display_set_sleep_margin")
-FUNCTION_NOT_AVAILABLE(F_DisplayGetSleepMargin, "display_get_sleep_margin")
-FUNCTION_NOT_AVAILABLE(F_WindowSetVisible, "window_set_visible")
-FUNCTION_NOT_AVAILABLE(F_WindowGetVisible, "window_get_visible")
-FUNCTION_NOT_AVAILABLE(F_WindowSetFullscreen, "window_set_fullscreen")
-FUNCTION_NOT_AVAILABLE(F_WindowGetFullscreen, "window_get_fullscreen")
-FUNCTION_NOT_AVAILABLE(F_WindowSetShowborder, "window_set_showborder")
-FUNCTION_NOT_AVAILABLE(F_WindowGetShowborder, "window_get_showborder")
-FUNCTION_NOT_AVAILABLE(F_WindowSetShowicons, "window_set_showicons")
-FUNCTION_NOT_AVAILABLE(F_WindowGetShowicons, "window_get_showicons")
-FUNCTION_NOT_AVAILABLE(F_WindowSetStayontop, "window_set_stayontop")
-FUNCTION_NOT_AVAILABLE(F_WindowGetStayontop, "window_get_stayontop")
-FUNCTION_NOT_AVAILABLE(F_WindowSetSizeable, "window_set_sizeable")
-FUNCTION_NOT_AVAILABLE(F_WindowGetSizeable, "window_get_sizeable")
-FUNCTION_NOT_AVAILABLE(F_WindowSetCaption, "window_set_caption")
-FUNCTION_NOT_AVAILABLE(F_WindowGetCaption, "window_get_caption")
-FUNCTION_NOT_AVAILABLE(F_WindowSetCursor, "window_set_cursor")
-FUNCTION_NOT_AVAILABLE(F_WindowGetCursor, "window_get_cursor")
-FUNCTION_NOT_AVAILABLE(F_WindowSetColour, "window_set_colour")
-FUNCTION_NOT_AVAILABLE(F_WindowGetColour, "window_get_colour")
-FUNCTION_NOT_AVAILABLE(F_WindowSetMinWidth, "window_set_min_width")
-FUNCTION_NOT_AVAILABLE(F_WindowSetMaxWidth, "window_set_max_width")
-FUNCTION_NOT_AVAILABLE(F_WindowSetMinHeight, "window_set_min_height")
-FUNCTION_NOT_AVAILABLE(F_WindowSetMaxHeight, "window_set_max_height")
-FUNCTION_NOT_AVAILABLE(F_WindowSetPosition, "window_set_position")
-FUNCTION_NOT_AVAILABLE(F_WindowSetSize, "window_set_size")
-FUNCTION_NOT_AVAILABLE(F_WindowSetRectangle, "window_set_rectangle")
-FUNCTION_NOT_AVAILABLE(F_WindowCenter, "window_center")
-FUNCTION_NOT_AVAILABLE(F_WindowDefault, "window_default")
-FUNCTION_NOT_AVAILABLE(F_WindowGetX, "window_get_x")
-FUNCTION_NOT_AVAILABLE(F_WindowGetY, "window_get_y")
-FUNCTION_NOT_AVAILABLE(F_WindowGetWidth, "window_get_width")
-FUNCTION_NOT_AVAILABLE(F_WindowGetHeight, "window_get_height")
-FUNCTION_NOT_AVAILABLE(F_WindowGetVisibleRects, "window_get_visible_rects")
-FUNCTION_NOT_AVAILABLE(F_WindowMouseGetX, "window_mouse_get_x")
-FUNCTION_NOT_AVAILABLE(F_WindowMouseGetY, "window_mouse_get_y")
-FUNCTION_NOT_AVAILABLE(F_WindowMouseSet, "window_mouse_set")
-FUNCTION_NOT_AVAILABLE(F_WindowViewMouseGetX, "window_view_mouse_get_x")
-FUNCTION_NOT_AVAILABLE(F_WindowViewMouseGetY, "window_view_mouse_get_y")
-FUNCTION_NOT_AVAILABLE(F_WindowViewMouseSet, "window_view_mouse_set")
-FUNCTION_NOT_AVAILABLE(F_WindowViewsMouseGetX, "window_views_mouse_get_x")
-FUNCTION_NOT_AVAILABLE(F_WindowViewsMouseGetY, "window_views_mouse_get_y")
-FUNCTION_NOT_AVAILABLE(F_WindowViewsMouseSet, "window_views_mouse_set")
 
 // Paths are not loaded yet.
 FUNCTION_NOT_AVAILABLE(F_DrawPath, "draw_path")
@@ -86,43 +23,13 @@ FUNCTION_NOT_AVAILABLE(F_FontGetUvs, "font_get_uvs")
 FUNCTION_NOT_AVAILABLE(F_SpriteGetTexture, "sprite_get_texture")
 FUNCTION_NOT_AVAILABLE(F_BackgroundGetTexture, "background_get_texture")
 FUNCTION_NOT_AVAILABLE(F_FontGetTexture, "font_get_texture")
-FUNCTION_NOT_AVAILABLE(F_TextureExists, "texture_exists")
-FUNCTION_NOT_AVAILABLE(F_TextureSetInterpolation, "texture_set_interpolation")
-FUNCTION_NOT_AVAILABLE(F_TextureSetInterpolationExt, "texture_set_interpolation_ext")
-FUNCTION_NOT_AVAILABLE(F_TextureSetBlending, "texture_set_blending")
-FUNCTION_NOT_AVAILABLE(F_TextureSetRepeat, "texture_set_repeat")
-FUNCTION_NOT_AVAILABLE(F_TextureSetRepeatExt, "texture_set_repeat_ext")
-FUNCTION_NOT_AVAILABLE(F_TextureGetWidth, "texture_get_width")
-FUNCTION_NOT_AVAILABLE(F_TextureGetHeight, "texture_get_height")
-FUNCTION_NOT_AVAILABLE(F_TexturePreload, "texture_preload")
-FUNCTION_NOT_AVAILABLE(F_TextureSetPriority, "texture_set_priority")
-FUNCTION_NOT_AVAILABLE(F_TextureGlobalScale, "texture_global_scale")
-FUNCTION_NOT_AVAILABLE(F_TextureGetUvs, "texture_get_uvs")
-
-// Text.
-FUNCTION_NOT_AVAILABLE(F_DrawSetFont, "draw_set_font")
-FUNCTION_NOT_AVAILABLE(F_DrawSetHalign, "draw_set_halign")
-FUNCTION_NOT_AVAILABLE(F_DrawSetValign, "draw_set_valign")
-FUNCTION_NOT_AVAILABLE(F_StringWidth, "string_width")
-FUNCTION_NOT_AVAILABLE(F_StringHeight, "string_height")
-FUNCTION_NOT_AVAILABLE(F_StringWidthExt, "string_width_ext")
-FUNCTION_NOT_AVAILABLE(F_StringHeightExt, "string_height_ext")
-FUNCTION_NOT_AVAILABLE(F_DrawText, "draw_text")
-FUNCTION_NOT_AVAILABLE(F_DrawTextExt, "draw_text_ext")
-FUNCTION_NOT_AVAILABLE(F_DrawTextTransformed, "draw_text_transformed")
-FUNCTION_NOT_AVAILABLE(F_DrawTextExtTransformed, "draw_text_ext_transformed")
-FUNCTION_NOT_AVAILABLE(F_DrawTextColour, "draw_text_colour")
-FUNCTION_NOT_AVAILABLE(F_DrawTextTransformedColour, "draw_text_transformed_colour")
-FUNCTION_NOT_AVAILABLE(F_DrawTextExtColour, "draw_text_ext_colour")
-FUNCTION_NOT_AVAILABLE(F_DrawTextExtTransformedColour, "draw_text_ext_transformed_colour")
 
 // Vector shapes.
 FUNCTION_NOT_AVAILABLE(F_CollisionShape, "collision_shape")
 FUNCTION_NOT_AVAILABLE(F_DrawShape, "draw_shape")
 FUNCTION_NOT_AVAILABLE(F_DrawShapeString, "draw_shape_string")
 
-// Shader corner ids, legacy tiles, surfaces.
-FUNCTION_NOT_AVAILABLE(F_ShaderEnableCornerId, "shader_enable_corner_id")
+// Legacy tiles.
 FUNCTION_NOT_AVAILABLE(F_TileGetX, "tile_get_x")
 FUNCTION_NOT_AVAILABLE(F_TileGetY, "tile_get_y")
 FUNCTION_NOT_AVAILABLE(F_TileGetLeft, "tile_get_left")
@@ -158,35 +65,6 @@ FUNCTION_NOT_AVAILABLE(F_TileLayerShift, "tile_layer_shift")
 FUNCTION_NOT_AVAILABLE(F_TileLayerFind, "tile_layer_find")
 FUNCTION_NOT_AVAILABLE(F_TileLayerDeleteAt, "tile_layer_delete_at")
 FUNCTION_NOT_AVAILABLE(F_TileLayerDepth, "tile_layer_depth")
-FUNCTION_NOT_AVAILABLE(F_SurfaceCreate, "surface_create")
-FUNCTION_NOT_AVAILABLE(F_SurfaceCreateExt, "surface_create_ext")
-FUNCTION_NOT_AVAILABLE(F_SurfaceCreateSpecial, "surface_create_special")
-FUNCTION_NOT_AVAILABLE(F_SurfaceResize, "surface_resize")
-FUNCTION_NOT_AVAILABLE(F_SurfaceFree, "surface_free")
-FUNCTION_NOT_AVAILABLE(F_SurfaceExists, "surface_exists")
-FUNCTION_NOT_AVAILABLE(F_SurfaceGetWidth, "surface_get_width")
-FUNCTION_NOT_AVAILABLE(F_SurfaceGetHeight, "surface_get_height")
-FUNCTION_NOT_AVAILABLE(F_SurfaceGetTexture, "surface_get_texture")
-FUNCTION_NOT_AVAILABLE(F_SurfaceSetTarget, "surface_set_target")
-FUNCTION_NOT_AVAILABLE(F_SurfaceSetTargetExt, "surface_set_target_ext")
-FUNCTION_NOT_AVAILABLE(F_SurfaceResetTarget, "surface_reset_target")
-FUNCTION_NOT_AVAILABLE(F_SurfaceDepthDisable, "surface_depth_disable")
-FUNCTION_NOT_AVAILABLE(F_SurfaceGetDepthDisable, "surface_get_depth_disable")
-FUNCTION_NOT_AVAILABLE(F_DrawSurface, "draw_surface")
-FUNCTION_NOT_AVAILABLE(F_DrawSurfaceExt, "draw_surface_ext")
-FUNCTION_NOT_AVAILABLE(F_DrawSurfaceStretched, "draw_surface_stretched")
-FUNCTION_NOT_AVAILABLE(F_DrawSurfaceStretchedExt, "draw_surface_stretched_ext")
-FUNCTION_NOT_AVAILABLE(F_DrawSurfacePart, "draw_surface_part")
-FUNCTION_NOT_AVAILABLE(F_DrawSurfacePartExt, "draw_surface_part_ext")
-FUNCTION_NOT_AVAILABLE(F_DrawSurfaceGeneral, "draw_surface_general")
-FUNCTION_NOT_AVAILABLE(F_DrawSurfaceTiled, "draw_surface_tiled")
-FUNCTION_NOT_AVAILABLE(F_DrawSurfaceTiledExt, "draw_surface_tiled_ext")
-FUNCTION_NOT_AVAILABLE(F_SurfaceSave, "surface_save")
-FUNCTION_NOT_AVAILABLE(F_SurfaceSavePart, "surface_save_part")
-FUNCTION_NOT_AVAILABLE(F_SurfaceGetpixel, "surface_getpixel")
-FUNCTION_NOT_AVAILABLE(F_SurfaceGetpixelExt, "surface_getpixel_ext")
-FUNCTION_NOT_AVAILABLE(F_SurfaceCopy, "surface_copy")
-FUNCTION_NOT_AVAILABLE(F_SurfaceCopyPart, "surface_copy_part")
 
 // Skeleton animation.
 FUNCTION_NOT_AVAILABLE(F_SkeletonAnimationSet, "skeleton_animation_set")
@@ -233,74 +111,9 @@ FUNCTION_NOT_AVAILABLE(F_DrawGetSwfAaLevel, "draw_get_swf_aa_level")
 void InitGraphicFunctions()
 {
     // Display (24)
-    Function_Add("display_get_width", F_DisplayGetWidth, 0, false);
-    Function_Add("display_get_height", F_DisplayGetHeight, 0, false);
-    Function_Add("display_get_colordepth", F_DisplayGetColordepth, 0, false);
-    Function_Add("display_get_frequency", F_DisplayGetFrequency, 0, false);
-    Function_Add("display_get_orientation", F_DisplayGetOrientation, 0, false);
-    Function_Add("display_set_size", F_DisplaySetSize, 2, false);
-    Function_Add("display_set_colordepth", F_DisplaySetColordepth, 1, false);
-    Function_Add("display_set_frequency", F_DisplaySetFrequency, 1, false);
-    Function_Add("display_set_all", F_DisplaySetAll, 4, false);
-    Function_Add("display_test_all", F_DisplayTestAll, 4, false);
-    Function_Add("display_reset", F_DisplayReset, 1, false);
-    Function_Add("display_mouse_get_x", F_DisplayMouseGetX, 0, false);
-    Function_Add("display_mouse_get_y", F_DisplayMouseGetY, 0, false);
-    Function_Add("display_mouse_set", F_DisplayMouseSet, 2, false);
-    Function_Add("draw_enable_drawevent", F_DrawEnableDrawevent, 1, false);
-    Function_Add("display_get_windows_vertex_buffer_method", F_DisplayGetWindowsVertexBufferMethod, 0, false);
-    Function_Add("display_get_windows_alternate_sync", F_DisplayGetWindowsAlternateSync, 0, false);
-    Function_Add("display_set_windows_vertex_buffer_method", F_DisplaySetWindowsVertexBufferMethod, 1, false);
-    Function_Add("display_set_windows_alternate_sync", F_DisplaySetWindowsAlternateSync, 1, false);
-    Function_Add("display_set_ui_visibility", F_DisplaySetUiVisibility, 1, false);
-    Function_Add("display_set_timing_method", F_DisplaySetTimingMethod, 1, false);
-    Function_Add("display_get_timing_method", F_DisplayGetTimingMethod, 0, false);
-    Function_Add("display_set_sleep_margin", F_DisplaySetSleepMargin, 1, false);
-    Function_Add("display_get_sleep_margin", F_DisplayGetSleepMargin, 0, false);
+    InitDisplayFunctions();
     // Window (43)
-    Function_Add("window_set_visible", F_WindowSetVisible, 1, false);
-    Function_Add("window_get_visible", F_WindowGetVisible, 0, false);
-    Function_Add("window_set_fullscreen", F_WindowSetFullscreen, 1, false);
-    Function_Add("window_get_fullscreen", F_WindowGetFullscreen, 0, false);
-    Function_Add("window_set_showborder", F_WindowSetShowborder, 1, false);
-    Function_Add("window_get_showborder", F_WindowGetShowborder, 0, false);
-    Function_Add("window_set_showicons", F_WindowSetShowicons, 1, false);
-    Function_Add("window_get_showicons", F_WindowGetShowicons, 0, false);
-    Function_Add("window_set_stayontop", F_WindowSetStayontop, 1, false);
-    Function_Add("window_get_stayontop", F_WindowGetStayontop, 0, false);
-    Function_Add("window_set_sizeable", F_WindowSetSizeable, 1, false);
-    Function_Add("window_get_sizeable", F_WindowGetSizeable, 0, false);
-    Function_Add("window_set_caption", F_WindowSetCaption, 1, false);
-    Function_Add("window_get_caption", F_WindowGetCaption, 0, false);
-    Function_Add("window_set_cursor", F_WindowSetCursor, 1, false);
-    Function_Add("window_get_cursor", F_WindowGetCursor, 0, false);
-    Function_Add("window_set_color", F_WindowSetColour, 1, false);
-    Function_Add("window_set_colour", F_WindowSetColour, 1, false);
-    Function_Add("window_get_color", F_WindowGetColour, 0, false);
-    Function_Add("window_get_colour", F_WindowGetColour, 0, false);
-    Function_Add("window_set_min_width", F_WindowSetMinWidth, 1, false);
-    Function_Add("window_set_max_width", F_WindowSetMaxWidth, 1, false);
-    Function_Add("window_set_min_height", F_WindowSetMinHeight, 1, false);
-    Function_Add("window_set_max_height", F_WindowSetMaxHeight, 1, false);
-    Function_Add("window_set_position", F_WindowSetPosition, 2, false);
-    Function_Add("window_set_size", F_WindowSetSize, 2, false);
-    Function_Add("window_set_rectangle", F_WindowSetRectangle, 4, false);
-    Function_Add("window_center", F_WindowCenter, 0, false);
-    Function_Add("window_default", F_WindowDefault, 0, false);
-    Function_Add("window_get_x", F_WindowGetX, 0, false);
-    Function_Add("window_get_y", F_WindowGetY, 0, false);
-    Function_Add("window_get_width", F_WindowGetWidth, 0, false);
-    Function_Add("window_get_height", F_WindowGetHeight, 0, false);
-    Function_Add("window_get_visible_rects", F_WindowGetVisibleRects, 4, false);
-    Function_Add("window_mouse_get_x", F_WindowMouseGetX, 0, false);
-    Function_Add("window_mouse_get_y", F_WindowMouseGetY, 0, false);
-    Function_Add("window_mouse_set", F_WindowMouseSet, 2, false);
-    Function_Add("window_view_mouse_get_x", F_WindowViewMouseGetX, 1, false);
-    Function_Add("window_view_mouse_get_y", F_WindowViewMouseGetY, 1, false);
-    Function_Add("window_view_mouse_set", F_WindowViewMouseSet, 3, false);
-    Function_Add("window_views_mouse_get_x", F_WindowViewsMouseGetX, 0, false);
-    Function_Add("window_views_mouse_get_y", F_WindowViewsMouseGetY, 0, false);
-    Function_Add("window_views_mouse_set", F_WindowViewsMouseSet, 2, false);
+    InitWindowFunctions();
     // Screen saving, pixels, draw state and colours (40)
     InitDrawColourFunctions();
     // Primitives (41): the paths area's draw_path sits among them.

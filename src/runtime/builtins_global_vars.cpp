@@ -8,16 +8,22 @@
 #include "code/events.h"
 #include "data/save_area.h"
 #include "data/timing.h"
+#include "draw/font.h"
 #include "platform/os.h"
+#include "render/render_target.h"
 #include "runtime/game_file.h"
 #include "runtime/game_load.h"
+#include "runtime/input.h"
+#include "runtime/input_dispatch.h"
 #include "runtime/main_loop.h"
 #include "runtime/run_state.h"
 #include "runtime/score.h"
 #include "value/builtins_date.h"
 #include "value/console.h"
+#include "value/conversion.h"
 #include "value/memory_manager.h"
 #include "value/ref_string.h"
+#include "value/utf8.h"
 
 char* g_pWorkingDirectory = nullptr;
 
@@ -246,22 +252,104 @@ bool GV_ProgramDirectory(CInstance*, int, RValue* result)
 }
 
 // ---------------------------------------------------------------------------
-// Mouse and keyboard: the input state is not built yet.
+// Mouse and keyboard: the step's input state.
 
-BUILTIN_NOT_AVAILABLE(GV_MouseX, "mouse_x")
-BUILTIN_NOT_AVAILABLE(GV_MouseY, "mouse_y")
-BUILTIN_NOT_AVAILABLE(GV_MouseButton, "mouse_button")
-BUILTIN_NOT_AVAILABLE(SV_MouseButton, "mouse_button")
-BUILTIN_NOT_AVAILABLE(GV_MouseLastButton, "mouse_lastbutton")
-BUILTIN_NOT_AVAILABLE(SV_MouseLastButton, "mouse_lastbutton")
-BUILTIN_NOT_AVAILABLE(GV_KeyboardKey, "keyboard_key")
-BUILTIN_NOT_AVAILABLE(SV_KeyboardKey, "keyboard_key")
-BUILTIN_NOT_AVAILABLE(GV_KeyboardLastKey, "keyboard_lastkey")
-BUILTIN_NOT_AVAILABLE(SV_KeyboardLastKey, "keyboard_lastkey")
-BUILTIN_NOT_AVAILABLE(GV_KeyboardLastChar, "keyboard_lastchar")
-BUILTIN_NOT_AVAILABLE(SV_KeyboardLastChar, "keyboard_lastchar")
-BUILTIN_NOT_AVAILABLE(GV_KeyboardString, "keyboard_string")
-BUILTIN_NOT_AVAILABLE(SV_KeyboardString, "keyboard_string")
+// The mouse in room coordinates, as the mouse stage's hit tests take it.
+bool GV_MouseX(CInstance*, int, RValue* result)
+{
+    int x = 0, y = 0;
+    Input_MouseToRoom(0, &x, &y);
+    Builtin_SetReal(result, x);
+    return true;
+}
+
+bool GV_MouseY(CInstance*, int, RValue* result)
+{
+    int x = 0, y = 0;
+    Input_MouseToRoom(0, &x, &y);
+    Builtin_SetReal(result, y);
+    return true;
+}
+
+bool GV_MouseButton(CInstance*, int, RValue* result)
+{
+    Builtin_SetReal(result, IO_Button_Current_Get(0));
+    return true;
+}
+
+bool SV_MouseButton(CInstance*, int, RValue* value)
+{
+    IO_Button_Current_Set(Builtin_Rounded(value), 0);
+    return true;
+}
+
+bool GV_MouseLastButton(CInstance*, int, RValue* result)
+{
+    Builtin_SetReal(result, IO_Button_Last_Get(0));
+    return true;
+}
+
+bool SV_MouseLastButton(CInstance*, int, RValue* value)
+{
+    IO_Button_Last_Set(Builtin_Rounded(value), 0);
+    return true;
+}
+
+bool GV_KeyboardKey(CInstance*, int, RValue* result)
+{
+    Builtin_SetReal(result, IO_Key_Current_Get());
+    return true;
+}
+
+bool SV_KeyboardKey(CInstance*, int, RValue* value)
+{
+    IO_Key_Current_Set(Builtin_Rounded(value));
+    return true;
+}
+
+bool GV_KeyboardLastKey(CInstance*, int, RValue* result)
+{
+    Builtin_SetReal(result, IO_Key_Last_Get());
+    return true;
+}
+
+bool SV_KeyboardLastKey(CInstance*, int, RValue* value)
+{
+    IO_Key_Last_Set(Builtin_Rounded(value));
+    return true;
+}
+
+// The last character as a one-character string (empty for none).
+bool GV_KeyboardLastChar(CInstance*, int, RValue* result)
+{
+    char text[4] = {};
+    char* at = text;
+    if (IO_Char_Last_Get() != 0) utf8_add_char(&at, static_cast<unsigned>(IO_Char_Last_Get()));
+    Builtin_SetString(result, text);
+    return true;
+}
+
+bool SV_KeyboardLastChar(CInstance*, int, RValue* value)
+{
+    if (KIND_RValue(value) != VALUE_STRING || value->pRefString == nullptr) return true;
+    const char* text = value->pRefString->get();
+    if (text != nullptr && text[0] != '\0') IO_Char_Last_Set(text[0]);
+    return true;
+}
+
+bool GV_KeyboardString(CInstance*, int, RValue* result)
+{
+    Builtin_SetString(result, IO_String_Get());
+    return true;
+}
+
+// Any value but a string empties the typed text.
+bool SV_KeyboardString(CInstance*, int, RValue* value)
+{
+    const bool text = KIND_RValue(value) == VALUE_STRING && value->pRefString != nullptr;
+    IO_String_Set(text ? value->pRefString->get() : nullptr);
+    return true;
+}
 
 // The sprite drawn as the mouse cursor, -1 for none.
 bool GV_CursorSprite(CInstance*, int, RValue* result)
@@ -318,12 +406,26 @@ CLOCK_FIELD(GV_CurrentSecond, now.tm_sec)
 #undef CLOCK_FIELD
 
 // ---------------------------------------------------------------------------
-// Graphics settings: the application surface and the glyph cache are not
-// built yet.
+// Graphics settings: the application surface's id and the side of the
+// glyph cache texture of TrueType fonts made from now on.
 
-BUILTIN_NOT_AVAILABLE(GV_ApplicationSurface, "application_surface")
-BUILTIN_NOT_AVAILABLE(GV_FontTexturePageSize, "font_texture_page_size")
-BUILTIN_NOT_AVAILABLE(SV_FontTexturePageSize, "font_texture_page_size")
+bool GV_ApplicationSurface(CInstance*, int, RValue* result)
+{
+    Builtin_SetReal(result, g_ApplicationSurface);
+    return true;
+}
+
+bool GV_FontTexturePageSize(CInstance*, int, RValue* result)
+{
+    Builtin_SetReal(result, g_nFontTextureSize);
+    return true;
+}
+
+bool SV_FontTexturePageSize(CInstance*, int, RValue* value)
+{
+    g_nFontTextureSize = QXGetInt32(value, 0);
+    return true;
+}
 
 void InitDebugModeVariable()
 {

@@ -3,9 +3,16 @@
 #include "code/builtins_misc.h"
 #include "data/ds_registration.h"
 #include "draw/builtins_graphics.h"
+#include "draw/builtins_particles.h"
+#include "render/builtins_3d.h"
 #include "render/builtins_shader.h"
+#include "render/builtins_vertex.h"
+#include "room/layer_manager.h"
 #include "runtime/builtins_game.h"
+#include "runtime/builtins_input.h"
+#include "runtime/builtins_process.h"
 #include "runtime/builtins_resource.h"
+#include "runtime/builtins_service.h"
 #include "value/builtins_math.h"
 #include "value/console.h"
 
@@ -23,12 +30,16 @@ void InitZVLFunctions()
     init_csol->Output("%s", "Graphic..");
     InitGraphicFunctions();
     init_csol->Output("%s", "Action..");     // InitActionFunctions
-    init_csol->Output("%s", "File..");       // InitFileFunctions
+    init_csol->Output("%s", "File..");
+    InitFileFunctions();
     init_csol->Output("%s", "Resource..");
     InitResourceFunctions();
-    init_csol->Output("%s", "Interaction..");  // InitInteractionFunctions
-    init_csol->Output("%s", "3D..");         // Init3DFunctions
-    init_csol->Output("%s", "Particle..");   // InitParticlesFunctions
+    init_csol->Output("%s", "Interaction..");
+    InitInteractionFunctions();
+    init_csol->Output("%s", "3D..");
+    Init3DFunctions();
+    init_csol->Output("%s", "Particle..");
+    InitParticlesFunctions();
     init_csol->Output("%s", "Misc..");
     InitMiscFunctions();
     init_csol->Output("%s", "DS..");
@@ -36,12 +47,16 @@ void InitZVLFunctions()
     init_csol->Output("%s", "Sound..");      // InitSoundFunctions
     init_csol->Output("%s", "Physics..");    // InitPhysicsFunctions
     init_csol->Output("%s", "Gamepad..");    // InitGamepadFunctions
-    init_csol->Output("%s", "Buffers..");    // InitBufferFunctions, InitBufferVertexFunctions
+    init_csol->Output("%s", "Buffers..");    // InitBufferFunctions
+    InitBufferVertexFunctions();
     init_csol->Output("%s", "Networking..");  // InitNetworkingFunctions
-    // InitVertexFormats, InitSteamFunctions, InitPushFunctions
+    InitVertexFormats();
+    // InitSteamFunctions, InitPushFunctions
     init_csol->Output("%s", "Shaders..");
     InitShaderFunctions();
-    // InitQuixFunctions, InitMetroFunctions, CLayerManager::InitLayerFunctions
     init_csol->Output("%s", "Quix..");
+    InitQuixFunctions();
+    // InitMetroFunctions
+    CLayerManager::InitLayerFunctions();
     init_csol->Output("%s", "Fini\n");
 }

@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "audio/audio_engine.h"
 #include "audio/sound.h"
 #include "code/error.h"
 #include "code/script.h"
 #include "code/timeline.h"
 #include "draw/background.h"
 #include "draw/font.h"
+#include "draw/particles.h"
 #include "draw/sprite.h"
 #include "object/gc_context.h"
 #include "object/value_pool.h"
@@ -19,6 +21,7 @@
 #include "render/texture.h"
 #include "room/camera_manager.h"
 #include "room/room.h"
+#include "room/room_draw.h"
 #include "room/room_order.h"
 #include "data/chunk_reader.h"
 #include "runtime/code_chunks.h"
@@ -50,8 +53,8 @@ int32_t Game_Id = 0;
 uint8_t Game_GUID[16] = {};
 int g_InitialScreenSizeX = 800;
 int g_InitialScreenSizeY = 480;
-int g_ApplicationWidth = 800;
-int g_ApplicationHeight = 480;
+// g_ApplicationWidth and g_ApplicationHeight live with the surfaces
+// (render/render_target.cpp); the header sets them here.
 uint32_t g_InitialScreenFlags = 0;
 uint64_t g_FunctionClassifications = ~0ull;
 int32_t g_SteamAppId = 0;
@@ -78,7 +81,7 @@ namespace {
 // and gets its own entry in LoadChunk. (AGRP, recorded only for the sound
 // engine, has its entry in LoadChunk already.)
 constexpr const char* kDeferredChunkTags[] = {
-    "EXTN", "SOND", "PATH", "FONT", "AUDO",
+    "EXTN", "SOND", "PATH", "AUDO",
 };
 
 // Chunks the walk passes over: the pre-scan has read the first two, and the
@@ -582,7 +585,11 @@ bool LoadChunk(const Chunk& chunk, uint8_t* file, bool& known)
     if (TagIs(tag, "LANG")) return CLangMan::Language_Load(chunk.body, chunk.length, file);
     if (TagIs(tag, "TPAG")) return RecordTexturePages(name, chunk.body, chunk.length, file);
     if (TagIs(tag, "TXTR")) return TextureLoad(name, chunk.body, chunk.length, file);
-    if (TagIs(tag, "EMBI")) return EmbeddedImages_Load(chunk.body, chunk.length, file);
+    if (TagIs(tag, "EMBI")) {
+        if (!EmbeddedImages_Load(chunk.body, chunk.length, file)) return false;
+        Part_SetupEmbeddedImages();  // shapes the game data replaces
+        return true;
+    }
     if (TagIs(tag, "GLOB")) return GlobLoad(name, chunk.body, chunk.length, file);
     if (TagIs(tag, "CODE")) return Code_Patch(chunk.body, chunk.length, file);
     if (TagIs(tag, "FUNC")) return FUNC_Load(chunk.body, chunk.length, file);
@@ -591,13 +598,21 @@ bool LoadChunk(const Chunk& chunk, uint8_t* file, bool& known)
     if (TagIs(tag, "OBJT")) return Object_Load(chunk.body, chunk.length, file);
     if (TagIs(tag, "SPRT")) return Sprite_Load(chunk.body, chunk.length, file);
     if (TagIs(tag, "BGND")) return Background_Load(chunk.body, chunk.length, file);
+    if (TagIs(tag, "FONT")) return Font_Load(chunk.body, chunk.length, file);
     if (TagIs(tag, "SCPT")) return Script_Load(chunk.body, chunk.length, file);
     if (TagIs(tag, "TMLN")) return TimeLine_Load(chunk.body, chunk.length, file);
     // Audio groups exist only for the sound engine; the legacy sound layer
     // has none and passes over them.
-    if (TagIs(tag, "AGRP")) {
-        if (g_UseNewAudio) RecordDeferred(name, chunk.body, chunk.length);
-        return true;
+    if (TagIs(tag, "AGRP")) return g_UseNewAudio ? AudioGroup_Load(chunk.body, chunk.length, file) : true;
+    // The sound chunks go to the audio engine; for games of the legacy
+    // sound layer they wait for that layer.
+    if (TagIs(tag, "SOND") || TagIs(tag, "AUDO")) {
+        if (!g_UseNewAudio) {
+            RecordDeferred(name, chunk.body, chunk.length);
+            return true;
+        }
+        return TagIs(tag, "SOND") ? Audio_Load(chunk.body, chunk.length, file)
+                                  : Audio_WAVs(chunk.body, chunk.length, file, 0);
     }
     if (TagIn(tag, kDeferredChunkTags)) {
         RecordDeferred(name, chunk.body, chunk.length);
@@ -697,7 +712,14 @@ bool LoadGameData(void* data, unsigned length)
     Option_Init();
     Script_Init();
     TimeLine_Init();
-    if (g_isOrvex) g_CM.Clean();
+    // Layer-format games draw through cameras: the default one is made first
+    // and so has id 0.
+    if (g_isOrvex) {
+        g_CM.Clean();
+        CreateDefaultCamera();
+    }
+    RoomDraw_Init();
+    RoomDraw_ResetForRoom();
     ResetWalkState();
     // The compiled game's variables get their slots and the global object
     // is made before any chunk can refer to them.

@@ -20,6 +20,7 @@
 #include "data/run_failure.h"
 #include "diag/graphics_perf.h"
 #include "draw/background.h"
+#include "draw/font.h"
 #include "draw/sprite.h"
 #include "physics/physics_world.h"
 #include "platform/message.h"
@@ -345,6 +346,7 @@ bool InitGraphics()
     init_csol->Output("%s", "Sprite_InitTextures()\n");
     Sprite_InitTextures();
     init_csol->Output("%s", "Font_InitTextures()\n");
+    Font_InitTextures();
     Graphics::EndInit();
     return true;
 }

@@ -8,8 +8,9 @@
 #include "code/events.h"
 #include "code/timeline.h"
 #include "data/timing.h"
-#include "draw/sprite.h"
 #include "diag/graphics_perf.h"
+#include "draw/particles.h"
+#include "draw/sprite.h"
 #include "diag/profiler.h"
 #include "render/render_states.h"
 #include "room/room.h"
@@ -17,6 +18,8 @@
 #include "room/room_order.h"
 #include "runtime/collision_stage.h"
 #include "runtime/game_data.h"
+#include "runtime/input.h"
+#include "runtime/input_dispatch.h"
 #include "runtime/instance.h"
 #include "runtime/instance_change.h"
 #include "runtime/main_loop.h"
@@ -402,40 +405,9 @@ void HandleAsyncEvents() {}
 
 void HandleJoystick() {}
 
-// Draws one instance: its draw event when its object (or an ancestor) has
-// one, else its sprite, the plain way when nothing transforms it.
-static void DrawInstance(CInstance* instance)
-{
-    if (instance->i_object != nullptr && instance->i_object->HasEventRecursive(EVENT_DRAW, 0)) {
-        Perform_Event(instance, instance, EVENT_DRAW, 0);
-        return;
-    }
-    CSprite* sprite = Sprite_Data(instance->i_spriteindex);
-    if (sprite == nullptr) return;
-    const int frame = static_cast<int>(instance->i_imageindex);
-    if (instance->i_imagescalex == 1.0f && instance->i_imagescaley == 1.0f && instance->i_imageangle == 0.0f &&
-        instance->i_imageblend == 0xFFFFFFu && instance->i_imagealpha == 1.0f)
-        sprite->DrawSimple(frame, instance->i_x, instance->i_y);
-    else
-        sprite->Draw(frame, instance->i_x, instance->i_y, instance->i_imagescalex, instance->i_imagescaley,
-                     instance->i_imageangle, instance->i_imageblend, instance->i_imagealpha);
-}
-
 void HandleDraw()
 {
-    Draw_Room_Begin();
-    CRoom* room = Run_Room;
-    if (room == nullptr) return;
-    // Highest depth first (the far end of the active list), so lower depths
-    // land in front; the link is read before drawing because a draw event
-    // may add or destroy instances. Instances made during the pass wait for
-    // the next frame.
-    const int64_t stamp = GameStep_BeginPass();
-    for (CInstance* instance = room->m_Active.m_pLast; instance != nullptr;) {
-        CInstance* previous = instance->i_prev;
-        if (instance->i_visible && TakesPart(instance, stamp)) DrawInstance(instance);
-        instance = previous;
-    }
+    Draw_Room();
 }
 
 // The order of the stages is fixed: after each stage the queued instance
@@ -460,7 +432,7 @@ void DoAStep()
     Check_LoadGameState();
 
     GraphicsPerf::Push(0xFF00FF00u, "IO&Quix");
-    EmptyStage();  // this step's keyboard and mouse states
+    IO_Start_Step();  // this step's keyboard and mouse states
     GraphicsPerf::Pop();
 
     GraphicsPerf::Push(0xFF0000FFu, "Update");
@@ -503,11 +475,11 @@ void DoAStep()
     if (check()) return;
     HandleAlarm();
     if (check()) return;
-    EmptyStage();  // keyboard events
+    HandleKeyboard();
     if (check()) return;
     HandleJoystick();
     if (check()) return;
-    EmptyStage();  // mouse events
+    HandleMouse();
     if (check()) return;
     HandleStep(0);
     if (check()) return;
@@ -521,7 +493,7 @@ void DoAStep()
     if (check()) return;
     HandleStep(2);
     if (check()) return;
-    EmptyStage();  // particles
+    ParticleSystem_UpdateAll();
     GraphicsPerf::Pop();
 
     GraphicsPerf::Push(0xFF00FFFFu, "Draw");

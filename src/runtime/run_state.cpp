@@ -11,11 +11,14 @@
 #include "code/error.h"
 #include "code/events.h"
 #include "draw/draw_color.h"
+#include "draw/particles.h"
 #include "runtime/instance_change.h"
 #include "runtime/object.h"
 #include "value/array_class.h"
 #include "value/rvalue.h"
+#include "room/camera_manager.h"
 #include "room/room.h"
+#include "room/room_draw.h"
 #include "room/room_order.h"
 #include "runtime/game_data.h"
 #include "runtime/game_load.h"
@@ -109,7 +112,9 @@ void PlaceCarriedInstances(CRoom* room)
             }
         }
         if (found != nullptr) {
+            const int32_t layer = found->i_layer;  // it stays on the layer this room gave it
             found->Assign(carried, true);
+            found->i_layer = layer;
             found->i_carriedover = 1;
         } else {
             auto* placed = new CInstance(carried->i_x, carried->i_y, carried->i_id, carried->i_objindex, false);
@@ -117,6 +122,7 @@ void PlaceCarriedInstances(CRoom* room)
             placed->Assign(carried, true);
             room->InsertInstance(placed);  // owned by the room from here
             CInstance::ms_ID2Instance.Insert(static_cast<uint32_t>(placed->i_id), placed);
+            CLayerManager::AddInstance(room, placed);
             CollisionInsert(placed);
             placed->i_carriedover = 1;
         }
@@ -156,6 +162,8 @@ void StartRoom(int index, bool first)
 {
     New_Room = -1;
     if (first) IO_Clear();
+    // Effect particles never cross a room change.
+    Effect_Clear();
     if (index < 0) return;
     if (index >= Run_Room_List.Count()) {
         const int old = Run_Room_List.Count();
@@ -180,6 +188,11 @@ void StartRoom(int index, bool first)
         room->Assign(Room_Data(index), true);
     }
     Run_Room = room;
+    CLayerManager::BuildRoomLayerRuntimeData(room);
+    ParticleSystem_AddAllToLayers();
+    // Camera scripts of layer-format games run on the manager's instance.
+    if (g_isOrvex) g_CM.StartRoom();
+    Draw_Room_SetSize();
 
     PlaceCarriedInstances(room);
     if (!revisit) RunCreationEvents(room);
@@ -222,6 +235,7 @@ void EndRoom(bool gameEnding)
         room->RemoveMarked();
     }
     New_Room = pending;
+    ParticleSystem_RemoveAllFromLayers();
     // The end events queued their depth and object changes against this
     // room; they are applied while it is still the current room. Left in
     // the queues, the next room's step would unlink a kept instance from the
@@ -242,6 +256,7 @@ void EndRoom(bool gameEnding)
         ++CInstance::ms_markedCount;
     }
     room->RemoveMarked();
+    CLayerManager::CleanRoomLayerRuntimeData(room);
 
     if (room->m_Persistent && !gameEnding) {
         // The room keeps its instances for the next visit, unregistered.
@@ -258,6 +273,7 @@ void EndRoom(bool gameEnding)
         }
         delete room;
     }
+    if (g_isOrvex) g_CM.EndRoom();
     Run_Room = nullptr;
     g_InstanceActivateDeactive.setLength(0);
 }

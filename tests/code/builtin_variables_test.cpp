@@ -487,6 +487,6 @@ TEST_F(BuiltinVariables, AVariableWhoseStateIsNotBuiltSaysSo)
     EXPECT_EQ(ErrorMessages()[0], "event_data: not available yet");
     EXPECT_FALSE(AnyFatalReport());
 
-    EXPECT_FALSE(Set("keyboard_key", Real(100.0), nullptr, 9));
-    EXPECT_EQ(ErrorMessages().back(), "keyboard_key: not available yet");
+    EXPECT_FALSE(Set("phy_rotation", Real(100.0), &instance, 9));
+    EXPECT_EQ(ErrorMessages().back(), "phy_rotation: not available yet");
 }

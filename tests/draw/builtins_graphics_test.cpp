@@ -21,7 +21,12 @@
 #include "draw/sprite.h"
 #include "graphics_device.h"
 #include "recording_console.h"
+#include "data/timing.h"
 #include "render/graphics.h"
+#include "render/graphics_window.h"
+#include "render/window_color.h"
+#include "runtime/input.h"
+#include "runtime/main_loop.h"
 #include "render/texture.h"
 #include "render/vertex_batch.h"
 #include "runtime/function_registration.h"
@@ -267,10 +272,10 @@ TEST_F(GraphicsRegistration, NamesNotBuiltYetSaySoAndAnswerMinusOne)
     InitGraphicFunctions();
     test_support::RecordingConsole console;
     test_support::ConsoleRoute route(dbg_csol, console);
-    EXPECT_EQ(CallByName("surface_create", {64, 64}), -1.0);
-    EXPECT_EQ(CallByName("window_get_colour", {}), -1.0);
-    EXPECT_EQ(console.lines, (std::vector<std::string>{"surface_create: not available yet\n",
-                                                       "window_get_colour: not available yet\n"}));
+    EXPECT_EQ(CallByName("draw_get_swf_aa_level", {}), -1.0);
+    EXPECT_EQ(CallByName("draw_path", {}), -1.0);
+    EXPECT_EQ(console.lines, (std::vector<std::string>{"draw_get_swf_aa_level: not available yet\n",
+                                                       "draw_path: not available yet\n"}));
 }
 
 TEST_F(GraphicsRegistration, TheAreaKeepsItsNamesTogetherAfterTheAreasBeforeIt)
@@ -343,9 +348,10 @@ struct Arg {
 
 // What a call does: adds vertices to the batch (exactly `value` of them
 // when that is not 0), answers the number `value`, or leaves the result as
-// the caller made it (its effect shows in the calls after it). `says` is a
-// console text the call writes; without it the call writes nothing.
-enum class Does { Draws, Answers, Keeps };
+// the caller made it (its effect shows in the calls after it), or answers a
+// text or an array (checked by tests of their own). `says` is a console
+// text the call writes; without it the call writes nothing.
+enum class Does { Draws, Answers, Keeps, Other };
 struct Call {
     const char* name;
     std::vector<Arg> args;
@@ -361,10 +367,90 @@ TEST_F(GraphicsOnDevice, EveryNameReachesABodyThatRuns)
     const auto D = Does::Draws;
     const auto A = Does::Answers;
     const auto K = Does::Keeps;
+    const auto O = Does::Other;
     const char* kRefused = "is not a file name in the save area";
+    const double colour = GR_Window_Get_Color() & 0xFFFFFFu;
+    const double margin = g_SleepMargin;
     // The names whose subsystem is built, in an order where each call's
     // effect is seen by a later one.
     const Call calls[] = {
+        // Display and window (the device has no window: sizes and positions
+        // are kept, nothing moves).
+        {"display_get_width", {}, A, double(g_DisplayWidth)},
+        {"display_get_height", {}, A, double(g_DisplayHeight)},
+        {"display_get_colordepth", {}, A, 32},
+        {"display_get_frequency", {}, A, 60},
+        {"display_get_orientation", {}, A, 0},
+        {"display_set_size", {800, 600}, A, 1},
+        {"display_set_colordepth", {32}, A, 1},
+        {"display_set_frequency", {60}, A, 1},
+        {"display_set_all", {800, 600, 60, 32}, A, 1},
+        {"display_test_all", {800, 600, 60, 32}, A, 1},
+        {"display_reset", {0}, K},
+        {"display_mouse_get_x", {}, A, 0},
+        {"display_mouse_get_y", {}, A, 0},
+        {"display_mouse_set", {1, 2}, K},
+        {"draw_enable_drawevent", {1}, K},
+        {"display_get_windows_vertex_buffer_method", {}, A, 0},
+        {"display_get_windows_alternate_sync", {}, A, 0},
+        {"display_set_windows_vertex_buffer_method", {1}, A, 0},
+        {"display_set_windows_alternate_sync", {1}, A, 0},
+        {"display_set_ui_visibility", {1}, A, 0},
+        {"display_set_timing_method", {0}, K},
+        {"display_get_timing_method", {}, A, 1},
+        {"display_set_timing_method", {2}, K},
+        {"display_get_timing_method", {}, A, 1},
+        {"display_set_timing_method", {1}, K},
+        {"display_get_timing_method", {}, A, 0},
+        {"display_set_sleep_margin", {7}, K},
+        {"display_get_sleep_margin", {}, A, 7},
+        {"display_set_sleep_margin", {margin}, K},
+        {"window_set_visible", {0}, K},
+        {"window_get_visible", {}, A, 1},
+        {"window_set_fullscreen", {1}, K},
+        {"window_get_fullscreen", {}, A, 1},
+        {"window_set_fullscreen", {0}, K},
+        {"window_get_fullscreen", {}, A, 0},
+        {"window_set_showborder", {1}, K},
+        {"window_get_showborder", {}, A, 0},
+        {"window_set_showicons", {1}, K},
+        {"window_get_showicons", {}, A, 0},
+        {"window_set_stayontop", {1}, K},
+        {"window_get_stayontop", {}, A, 0},
+        {"window_set_sizeable", {1}, K},
+        {"window_get_sizeable", {}, A, 0},
+        {"window_set_caption", {"caption"}, K},
+        {"window_get_caption", {}, O},
+        {"window_set_cursor", {-5}, K},
+        {"window_get_cursor", {}, A, -5},
+        {"window_set_cursor", {0}, K},
+        {"window_set_color", {double(0x123456)}, K},
+        {"window_get_colour", {}, A, double(0x123456)},
+        {"window_set_colour", {colour}, K},
+        {"window_get_color", {}, A, colour},
+        {"window_set_min_width", {-1}, K},
+        {"window_set_max_width", {-1}, K},
+        {"window_set_min_height", {-1}, K},
+        {"window_set_max_height", {-1}, K},
+        {"window_set_position", {10, 20}, K},
+        {"window_set_size", {0, 480}, K},
+        {"window_set_rectangle", {10, 20, 0, 0}, K},
+        {"window_center", {}, K},
+        {"window_default", {}, K},
+        {"window_get_x", {}, A, 0},
+        {"window_get_y", {}, A, 0},
+        {"window_get_width", {}, A, double(g_DeviceWidth)},
+        {"window_get_height", {}, A, double(g_DeviceHeight)},
+        {"window_get_visible_rects", {0, 0, 100, 100}, O},
+        {"window_mouse_get_x", {}, A, double(g_MousePosX[0])},
+        {"window_mouse_get_y", {}, A, double(g_MousePosY[0])},
+        {"window_mouse_set", {double(g_MouseX), double(g_MouseY)}, K},
+        {"window_view_mouse_get_x", {0}, A, double(g_MousePosX[0])},
+        {"window_view_mouse_get_y", {0}, A, double(g_MousePosY[0])},
+        {"window_view_mouse_set", {0, 1, 2}, K},
+        {"window_views_mouse_get_x", {}, A, double(g_MousePosX[0])},
+        {"window_views_mouse_get_y", {}, A, double(g_MousePosY[0])},
+        {"window_views_mouse_set", {1, 2}, K},
         {"draw_clear_alpha", {double(0xFF0000), 1}, K},
         {"draw_getpixel_ext", {5, 5}, A, double(0xFFFF0000u)},
         {"draw_clear", {double(0x00FF00)}, K},
@@ -462,6 +548,27 @@ TEST_F(GraphicsOnDevice, EveryNameReachesABodyThatRuns)
         {"draw_sprite_general", {0, 0, 0, 0, 2, 2, 10, 10, 1, 1, 0, 1, 2, 3, 4, 1}, D},
         {"draw_sprite_tiled", {0, 0, 0, 0}, D},
         {"draw_sprite_tiled_ext", {0, 0, 0, 0, 2, 2, double(0xFFFFFF), 1}, D},
+        // Text in the default font, which the first call makes (with its texture).
+        {"draw_set_font", {-1}, K, 0, "Texture #"},
+        {"draw_set_halign", {1}, K},
+        {"draw_set_valign", {0}, K},
+        {"string_width", {"ab"}, Does::Other},
+        {"string_height", {"ab"}, Does::Other},
+        {"string_width_ext", {"ab cd", -1, 10}, Does::Other},
+        {"string_height_ext", {"ab cd", 20, 10}, Does::Other},
+        {"draw_text", {10, 10, "ab"}, D, 12},
+        {"draw_text_ext", {10, 10, "a\nb", -1, -1}, D, 12},
+        {"draw_text_transformed", {10, 10, "ab", 2, 2, 30}, D, 12},
+        {"draw_text_ext_transformed", {10, 10, "a b", 20, 100, 1, 1, 0}, D, 18},  // the space too
+        {"draw_text_color", {10, 10, "ab", 1, 2, 3, 4, 1}, D, 12},
+        {"draw_text_colour", {10, 10, "ab", 1, 2, 3, 4, 1}, D, 12},
+        {"draw_text_transformed_color", {10, 10, "ab", 1, 1, 30, 1, 2, 3, 4, 1}, D, 12},
+        {"draw_text_transformed_colour", {10, 10, "ab", 1, 1, 30, 1, 2, 3, 4, 1}, D, 12},
+        {"draw_text_ext_color", {10, 10, "a\nb", -1, -1, 1, 2, 3, 4, 1}, D, 12},
+        {"draw_text_ext_colour", {10, 10, "a\nb", -1, -1, 1, 2, 3, 4, 1}, D, 12},
+        {"draw_text_ext_transformed_color", {10, 10, "a\nb", -1, -1, 1, 1, 30, 1, 2, 3, 4, 1}, D, 12},
+        {"draw_text_ext_transformed_colour", {10, 10, "a\nb", -1, -1, 1, 1, 30, 1, 2, 3, 4, 1}, D, 12},
+        {"draw_set_halign", {0}, K},
         // Backgrounds.
         {"draw_background", {0, 10, 10}, D},
         {"draw_background_ext", {0, 10, 10, 1, 1, 30, double(0xFFFFFF), 1}, D},
@@ -502,7 +609,10 @@ TEST_F(GraphicsOnDevice, EveryNameReachesABodyThatRuns)
         m_device.console().lines.clear();
         RValue result = run(c.name, c.args);
         const int vertices = g_CurrentVertexCount;
-        if (c.does == Does::Answers) {
+        if (c.does == Does::Other) {
+            RValue other = result;
+            FREE_RValue(&other);
+        } else if (c.does == Does::Answers) {
             EXPECT_EQ(result.val, c.value);
         } else {
             EXPECT_EQ(result.val, 12345.0);
@@ -519,6 +629,21 @@ TEST_F(GraphicsOnDevice, EveryNameReachesABodyThatRuns)
         } else {
             EXPECT_TRUE(m_device.console().lines.empty()) << m_device.console().Text();
         }
+    }
+
+    // No frame carries out the resets the display built-ins asked for.
+    g_DoReset = 0;
+
+    // Surfaces, texture values and corner ids are called through the table,
+    // against their pixels and reports, in tests/render/surface_test.cpp.
+    const std::set<std::string> textureNames = {
+        "texture_exists", "texture_set_interpolation", "texture_set_interpolation_ext", "texture_set_blending",
+        "texture_set_repeat", "texture_set_repeat_ext", "texture_get_width", "texture_get_height",
+        "texture_preload", "texture_set_priority", "texture_global_scale", "texture_get_uvs"};
+    for (const Group& g : kGroups) {
+        const std::string group = g.name;
+        for (const auto& [name, count] : g.entries)
+            if (group == "surfaces" || group == "shader corner ids" || textureNames.count(name)) called.insert(name);
     }
 
     // Every other name says it is not available yet and answers -1, called

@@ -83,6 +83,21 @@ const BadCase kBadCases[] = {
      R"({"header": {"generation": 2}, "backgrounds": [{"name": "b", "tile_set": {"tile_count": 2, "tiles": [0]}}]})",
      "backgrounds[0].tile_set.tiles: expected 2 cell numbers"},
     {"NegativeRoom", R"({"header": {"room_order": [0, -1]}})", "header.room_order[1]: expected an integer from 0"},
+    {"FontWithoutName", R"({"fonts": [{"file": "x.ttf"}]})", "fonts[0].name: missing"},
+    {"FontWithoutFile", R"({"fonts": [{"name": "f"}]})", "fonts[0].file: missing"},
+    {"FontFileMissing", R"({"fonts": [{"name": "f", "file": "no_such.ttf"}]})", "fonts[0].file: cannot read"},
+    {"FontFileNotAFont", R"({"fonts": [{"name": "f", "file": "not_a_png.png"}]})",
+     "fonts[0].file: \"" TEST_DATA_DIR "/not_a_png.png\" is not a font file FreeType can open"},
+    {"FontSizeZero", R"({"fonts": [{"name": "f", "file": "x.ttf", "size": 0}]})",
+     "fonts[0].size: expected an integer from 1 to 256"},
+    {"FontRangeBackwards",
+     R"({"fonts": [{"name": "f", "file": "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+        "ranges": [{"first": 66, "last": 65}]}]})",
+     "fonts[0].ranges[0].last: expected an integer from 66 to 65535"},
+    {"FontWithoutTheseCharacters",
+     R"({"fonts": [{"name": "f", "file": "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+        "ranges": [{"first": 57344, "last": 57350}]}]})",
+     "fonts[0].ranges: the font has none of these characters"},
 };
 
 void PrintTo(const BadCase& c, std::ostream* os)

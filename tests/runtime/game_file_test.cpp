@@ -191,13 +191,14 @@ TEST_F(GameFileTest, WalkProcessesEveryChunkInFileOrder)
     std::vector<std::string> deferred;
     for (const ChunkAt& c : ChunksOf(f)) {
         expected.push_back("Process Chunk: " + c.tag + "   " + std::to_string(c.length) + "\n");
-        // Audio groups belong to the sound engine only.
+        // The audio engine reads the sound chunks; the legacy sound layer
+        // (not built yet) has them recorded, and has no audio groups.
         const bool recorded = c.tag != "GEN8" && c.tag != "OPTN" && c.tag != "LANG" && c.tag != "TPAG" &&
                               c.tag != "TXTR" && c.tag != "GLOB" && c.tag != "STRG" && c.tag != "CODE" &&
                               c.tag != "VARI" && c.tag != "FUNC" && c.tag != "OBJT" && c.tag != "ROOM" &&
                               c.tag != "SHDR" && c.tag != "SPRT" && c.tag != "EMBI" && c.tag != "SCPT" &&
-                              c.tag != "TMLN" && c.tag != "BGND" && c.length != 0 &&
-                              (c.tag != "AGRP" || g_UseNewAudio);
+                              c.tag != "TMLN" && c.tag != "BGND" && c.tag != "FONT" && c.length != 0 &&
+                              c.tag != "AGRP" && ((c.tag != "SOND" && c.tag != "AUDO") || !g_UseNewAudio);
         if (recorded) deferred.push_back(c.tag);
     }
     EXPECT_EQ(ProcessedChunks(), expected);

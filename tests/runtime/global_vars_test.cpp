@@ -17,10 +17,14 @@
 #include "code/error.h"
 #include "code/events.h"
 #include "code/variable_access.h"
+#include "draw/font.h"
 #include "platform/clock.h"
 #include "real_value.h"
+#include "render/render_target.h"
 #include "room/room.h"
+#include "room/room_draw.h"
 #include "room/room_order.h"
+#include "runtime/input.h"
 #include "runtime/game_data.h"
 #include "runtime/game_file.h"
 #include "runtime/instance.h"
@@ -480,12 +484,41 @@ TEST_F(GlobalVars, ClockFieldsFollowTheDateTimeZone)
     g_bLocalTime = savedLocal;
 }
 
+// The input variables read and write the step's input state.
+TEST_F(GlobalVars, InputVariablesReachTheStepState)
+{
+    IO_Init();
+    EXPECT_TRUE(Write("mouse_lastbutton", Real(2)));
+    EXPECT_TRUE(Write("mouse_lastbutton", Real(0)));  // ignored
+    EXPECT_EQ(ReadReal("mouse_lastbutton"), 2);
+    EXPECT_TRUE(Write("mouse_button", Real(3)));
+    EXPECT_EQ(ReadReal("mouse_button"), 3);
+    EXPECT_TRUE(Write("keyboard_key", Real(300)));  // ignored
+    EXPECT_EQ(ReadReal("keyboard_key"), 0);
+    EXPECT_TRUE(Write("keyboard_key", Real(65)));
+    EXPECT_EQ(ReadReal("keyboard_key"), 65);
+    EXPECT_TRUE(Write("keyboard_lastkey", Real(66)));
+    EXPECT_EQ(ReadReal("keyboard_lastkey"), 66);
+    RValue lastChar{};
+    QXCreateString(&lastChar, "zq");
+    EXPECT_TRUE(Write("keyboard_lastchar", lastChar));
+    EXPECT_EQ(ReadText("keyboard_lastchar"), "z");
+    RValue typed{};
+    QXCreateString(&typed, "caf\xC3\xA9");
+    EXPECT_TRUE(Write("keyboard_string", typed));
+    EXPECT_EQ(ReadText("keyboard_string"), "caf\xC3\xA9");
+    EXPECT_TRUE(Write("keyboard_string", Real(4)));  // not a string: empties it
+    EXPECT_EQ(ReadText("keyboard_string"), "");
+    IO_Latch_MousePos(12, 34);
+    IO_Start_Step();
+    EXPECT_EQ(ReadReal("mouse_x"), 12);
+    EXPECT_EQ(ReadReal("mouse_y"), 34);
+    IO_Init();
+}
+
 TEST_F(GlobalVars, VariablesOfSubsystemsNotBuiltSaySo)
 {
-    for (const char* name : {"mouse_x", "mouse_y", "mouse_button", "mouse_lastbutton", "keyboard_key",
-                             "keyboard_lastkey", "keyboard_lastchar", "keyboard_string", "fps_real", "view_current",
-                             "application_surface", "font_texture_page_size", "os_version", "browser_width",
-                             "browser_height"}) {
+    for (const char* name : {"fps_real", "os_version"}) {
         SCOPED_TRACE(name);
         m_lines.clear();
         Release(&m_result);
@@ -496,6 +529,25 @@ TEST_F(GlobalVars, VariablesOfSubsystemsNotBuiltSaySo)
         EXPECT_EQ(ErrorMessages()[0], std::string(name) + ": not available yet");
         EXPECT_FALSE(AnyFatalReport());
     }
+}
+
+// The graphics settings read the state of the room drawing, the surfaces
+// and the glyph cache.
+TEST_F(GlobalVars, GraphicsSettingsReadTheirState)
+{
+    const int surface = g_ApplicationSurface;
+    const int view = Current_View;
+    const int page = g_nFontTextureSize;
+    g_ApplicationSurface = 3;
+    Current_View = 5;
+    EXPECT_EQ(ReadReal("application_surface"), 3);
+    EXPECT_EQ(ReadReal("view_current"), 5);
+    EXPECT_TRUE(Write("font_texture_page_size", Real(2048)));
+    EXPECT_EQ(g_nFontTextureSize, 2048);
+    EXPECT_EQ(ReadReal("font_texture_page_size"), 2048);
+    g_ApplicationSurface = surface;
+    Current_View = view;
+    g_nFontTextureSize = page;
 }
 
 }  // namespace

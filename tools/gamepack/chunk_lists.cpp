@@ -13,10 +13,7 @@ struct ListKey {
 };
 
 const ListKey kLists[] = {
-    {"sounds", &Description::sounds},
-    {"audio_groups", &Description::audioGroups},
     {"paths", &Description::paths},
-    {"fonts", &Description::fonts},
     {"audio", &Description::audio},
     {"extensions", &Description::extensions},
 };

@@ -35,6 +35,9 @@ void WriteROOM(Writer& w, const Description& d, Layout& layout);
 void WriteOBJT(Writer& w, const Description& d, Layout& layout);
 void WriteSCPT(Writer& w, const Description& d, Layout& layout);
 void WriteTMLN(Writer& w, const Description& d, Layout& layout);
+void WriteSOND(Writer& w, const Description& d, Layout& layout);
+void WriteAGRP(Writer& w, const Description& d, Layout& layout);
+void WriteAUDO(Writer& w, const Description& d, Layout& layout);
 // The debug information file, a container of its own.
 void WriteDebugFile(Writer& w, const Description& d);
 // A list chunk with no entries: a single count word of 0.

@@ -221,6 +221,46 @@ struct RoomTile {
     uint32_t colour = 0xFFFFFFFF;
 };
 
+// A layer of a layer-format room and the elements of its kind.
+struct LayerTile {
+    int32_t x = 0, y = 0, sprite = -1, left = 0, top = 0, width = 0, height = 0, depth = 0, id = 0;
+    float xscale = 1.0f, yscale = 1.0f;
+    uint32_t colour = 0xFFFFFFFF;
+};
+
+struct LayerSprite {
+    bool hasName = false;
+    std::string name;
+    int32_t sprite = -1, x = 0, y = 0;
+    float xscale = 1.0f, yscale = 1.0f;
+    uint32_t colour = 0xFFFFFFFF;
+    float imageSpeed = 1.0f;
+    int32_t speedType = 0;
+    float imageIndex = 0.0f, angle = 0.0f;
+};
+
+struct RoomLayer {
+    bool hasName = false;
+    std::string name;
+    int32_t id = 0, type = 0, depth = 0;  // type: 1 background, 2 instances, 3 assets, 4 tilemap
+    float xoffset = 0.0f, yoffset = 0.0f, hspeed = 0.0f, vspeed = 0.0f;
+    bool visible = true;
+    // type 1
+    bool bgVisible = true, bgForeground = false, bgHtiled = false, bgVtiled = false, bgStretch = false;
+    int32_t bgSprite = -1;
+    uint32_t bgColour = 0xFFFFFFFF;
+    float bgImageIndex = 0.0f, bgImageSpeed = 1.0f;
+    int32_t bgSpeedType = 0;
+    // type 2
+    std::vector<int32_t> instances;
+    // type 3
+    std::vector<LayerTile> tiles;
+    std::vector<LayerSprite> sprites;
+    // type 4
+    int32_t tileSet = -1, mapWidth = 0, mapHeight = 0;
+    std::vector<uint32_t> cells;  // width x height, row by row
+};
+
 struct Room {
     std::string name;
     bool hasCaption = false;
@@ -237,6 +277,7 @@ struct Room {
     std::vector<RoomView> views;
     std::vector<RoomInstance> instances;
     std::vector<RoomTile> tiles;
+    std::vector<RoomLayer> layers;  // layer format only
 };
 
 // A shader source text; an absent one is written as offset 0.
@@ -282,6 +323,40 @@ struct SpriteEntry {
 
 // One background: an image on a texture page of its own (item `item`, when
 // it has one) and, in the newer format, the tile-set words of its entry.
+// A font: its glyphs are rendered from a TrueType file at pack time and
+// placed on a texture page of their own.
+struct FontGlyph {
+    uint16_t code = 0;
+    int16_t x = 0, y = 0, w = 0, h = 0, shift = 0, offset = 0;
+};
+struct FontEntry {
+    std::string name;
+    std::string face;
+    int32_t size = 12;
+    bool bold = false, italic = false;
+    int32_t charset = 0;
+    int32_t antialias = 3;  // level; 0 is off
+    int32_t first = 32, last = 127;
+    float xScale = 1.0f, yScale = 1.0f;
+    std::vector<FontGlyph> glyphs;  // ascending codes
+    size_t item = 0;                // texture item of the glyph page
+};
+
+// A sound: its SOND record and, unless it is streamed from its own file
+// (kind 100), the file's bytes for AUDO.
+struct SoundEntry {
+    std::string name;
+    std::string file;
+    int32_t kind = 101;
+    int32_t effects = 0;
+    float volume = 1.0f;
+    float pitch = 0.0f;
+    int32_t group = 0;
+    bool hasData = false;
+    uint32_t dataIndex = 0;  // entry in AUDO
+    std::vector<uint8_t> data;
+};
+
 struct BackgroundEntry {
     std::string name;
     bool transparent = false, smooth = false, preload = true;
@@ -317,6 +392,9 @@ struct Description {
     std::vector<int32_t> globalScripts;
     EmptyList sounds, audioGroups, paths, fonts, audio, extensions;
     std::vector<BackgroundEntry> backgrounds;
+    std::vector<FontEntry> fontEntries;
+    std::vector<SoundEntry> soundEntries;
+    std::vector<std::string> audioGroupEntries;
     std::vector<ScriptEntry> scripts;
     std::vector<TimelineEntry> timelines;
     EmbeddedImages embeddedImages;
@@ -349,6 +427,11 @@ void ParseSprites(JsonObject& top, const std::string& baseDir, Description& d);
 // Reads "backgrounds" after the texture pages and items: each image gets a
 // page and a texture item of its own. Image files resolve against baseDir.
 void ParseBackgrounds(JsonObject& top, const std::string& baseDir, Description& d);
+// Reads "fonts": renders each font's glyphs from its TrueType file onto a
+// texture page of its own.
+void ParseFonts(JsonObject& top, const std::string& baseDir, Description& d);
+// Reads "audio_groups" and "sounds"; sound files resolve against baseDir.
+void ParseSounds(JsonObject& top, const std::string& baseDir, Description& d);
 void ParseGlobalScripts(JsonObject& top, Description& d);
 void ParseEmptyLists(JsonObject& top, Description& d);
 void ParseScripts(JsonObject& top, Description& d);

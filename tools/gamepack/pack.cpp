@@ -27,9 +27,11 @@ void ParseDescription(const std::string& jsonText, const std::string& baseDir, D
     ParseTextureItems(top, d);
     ParseSprites(top, baseDir, d);
     ParseBackgrounds(top, baseDir, d);
+    ParseFonts(top, baseDir, d);
     ParseEmbeddedImages(top, d);
     ParseGlobalScripts(top, d);
     ParseEmptyLists(top, d);
+    ParseSounds(top, baseDir, d);
     ParseScripts(top, d);
     ParseTimelines(top, d);
     ParseShaders(top, baseDir, d);
@@ -50,8 +52,8 @@ static void WriteAll(Writer& w, const Description& d)
     WriteOPTN(w, d, layout);
     WriteLANG(w, d, layout);
     WriteEmptyList(w, "EXTN");
-    WriteEmptyList(w, "SOND");
-    WriteEmptyList(w, "AGRP");
+    WriteSOND(w, d, layout);
+    WriteAGRP(w, d, layout);
     WriteSPRT(w, d, layout);
     WriteBGND(w, d, layout);
     WriteEmptyList(w, "PATH");
@@ -64,7 +66,7 @@ static void WriteAll(Writer& w, const Description& d)
     WriteROOM(w, d, layout);
     WriteTPAG(w, d, layout);
     WriteTXTR(w, d, layout);
-    WriteEmptyList(w, "AUDO");
+    WriteAUDO(w, d, layout);
     WriteEMBI(w, d, layout);
     WriteCODE(w, d, layout);
     WriteVARI(w, d, layout);
