@@ -9,6 +9,7 @@
 #include "code/events.h"
 #include "runtime/game_data.h"
 #include "runtime/instance.h"
+#include "runtime/llvm_handover.h"
 
 namespace {
 
@@ -139,6 +140,16 @@ bool CTimeLine::LoadFromChunk(const ChunkReader& c, uint32_t record)
         if (!c.file.Holds(eventAt, 8) ||
             (withCode && !c.file.Holds(static_cast<uint64_t>(c.file.Word(eventAt + 4ull)) + kActionCodeWord, 4)))
             return c.Refuse("moment %u of the timeline at %u names an event outside the game data", k, record);
+        // Compiled code is called through the code table by this index, so
+        // an index the table does not hold refuses the load here rather
+        // than leaving a moment that names no function.
+        if (g_fQXC) {
+            const auto code = static_cast<int32_t>(
+                c.file.Word(static_cast<uint64_t>(c.file.Word(eventAt + 4ull)) + kActionCodeWord));
+            if (!LLVM_CodeIndexValid(code))
+                return c.Refuse("moment %u of the timeline at %u names code %d, which the code table does not hold",
+                                k, record, code);
+        }
 
         auto event = std::make_unique<CEvent>();
         if (!event->LoadFromChunk(reinterpret_cast<QXEvent*>(c.file.base + eventAt), c.file.base)) return false;

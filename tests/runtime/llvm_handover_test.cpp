@@ -324,6 +324,17 @@ TEST_F(HandoverTest, RoomCodeIndicesBeyondTheCompiledTableAreRefused)
     }
 }
 
+// A timeline moment runs its code through the compiled table like an
+// object's event: an index the table does not hold refuses the load,
+// naming the timeline and the moment.
+TEST_F(HandoverTest, TimelineCodeIndexBeyondTheCompiledTableIsRefused)
+{
+    EXPECT_FALSE(Load(R"({"header": {"room_order": [0]}, "rooms": [{"name": "r"}],
+                          "timelines": [{"name": "t", "moments": [{"step": 0, "code": 2}, {"step": 5, "code": 9}]}]})"));
+    EXPECT_TRUE(m_dbg.Contains("moment 1 of the timeline at")) << m_dbg.Text();
+    EXPECT_TRUE(m_dbg.Contains("names code 9, which the code table does not hold")) << m_dbg.Text();
+}
+
 // Names and indices the runner cannot honour refuse the load, naming what is
 // wrong, instead of leaving an id of -1 to be called through later.
 TEST_F(HandoverTest, UnbindableTablesRefuseTheLoad)
