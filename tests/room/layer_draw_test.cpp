@@ -12,6 +12,7 @@
 #include "draw/draw_color.h"
 #include "draw/sprite.h"
 #include "graphics_device.h"
+#include "tile_set_fixture.h"
 #include "render/graphics.h"
 #include "render/render_states.h"
 #include "render/texture.h"
@@ -27,18 +28,13 @@
 namespace {
 
 constexpr int kSize = 64;
-constexpr int kTile = 4;     // tile size in pixels
-constexpr int kTiles = 4;    // tiles in the set (tile 0 is the empty one)
+using tile_set_fixture::kTile;
+using tile_set_fixture::kTiles;
+using tile_set_fixture::TilePixel;
 constexpr uint32_t kBlack = 0xFF000000u;
 
-// Tile t's pixel (x, y): a colour unique to tile, column and row, so that
-// any mirror, flip or turn shows in the read-back.
-uint32_t TilePixel(int t, int x, int y)
-{
-    return test_support::PackRGBA(static_cast<uint8_t>(40 + 50 * x), static_cast<uint8_t>(40 + 50 * y),
-                                  static_cast<uint8_t>(60 * t), 255);
-}
-
+// The shared tile set's pixels are unique to tile, column and row, so any
+// mirror, flip or turn shows in the read-back.
 class LayerDraw : public ::testing::Test {
 protected:
     void SetUp() override
@@ -52,21 +48,8 @@ protected:
         QXZVL_draw_set_alpha(1.0f);
         GR_Draw_Clear(kBlack);
         Background_Init();
-        // The tile set: tiles side by side in one row, no borders, one frame.
-        std::vector<uint32_t> image(kTile * kTiles * kTile);
-        for (int t = 0; t < kTiles; ++t)
-            for (int y = 0; y < kTile; ++y)
-                for (int x = 0; x < kTile; ++x) image[y * kTile * kTiles + t * kTile + x] = TilePixel(t, x, y);
-        m_tileSet = Background_AddEmpty();
-        CBackground* b = Background_Data(m_tileSet);
-        ASSERT_TRUE(b->LoadFromData(reinterpret_cast<const uint8_t*>(image.data()), kTile * kTiles, kTile, false,
-                                    false, false, true));
-        b->m_tileWidth = b->m_tileHeight = kTile;
-        b->m_columns = kTiles;
-        b->m_framesPerTile = 1;
-        b->m_tileCount = kTiles;
-        for (uint32_t t = 0; t < kTiles; ++t) m_frames.push_back(t);
-        b->m_pTiles = m_frames.data();
+        m_tileSet = tile_set_fixture::AddTileSet(m_frames);
+        ASSERT_GE(m_tileSet, 0);
         g_isOrvex = true;
         Run_Room = &m_room;
     }
