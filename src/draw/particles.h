@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-class Texture;
+struct Texture;
 struct EmbeddedImage;
 
 // --- Types -------------------------------------------------------------------
