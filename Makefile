@@ -19,11 +19,9 @@ build: deps
 	cmake -S . -B $(RELEASE_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DENGINE_TESTS=OFF
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
-DEMO := game/data/demo/game.json
-
+# The build packs Ashen Drift's game data next to the runner.
 run: build
-	$(RELEASE_DIR)/tools/gamepack/gamepack $(DEMO) -o $(RELEASE_DIR)/game.ios
-	$(RELEASE_DIR)/runner -game $(RELEASE_DIR)/game.ios $(if $(DISPLAY)$(WAYLAND_DISPLAY),,-headless) $(ARGS)
+	$(RELEASE_DIR)/runner -game $(RELEASE_DIR)/ashen/game.ios $(if $(DISPLAY)$(WAYLAND_DISPLAY),,-headless) $(ARGS)
 
 test: deps
 	cmake -S . -B $(TEST_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug \

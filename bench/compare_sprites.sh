@@ -21,7 +21,7 @@ COUNTS=${COUNTS:-5000,12000,13000}
 STARTS=${STARTS:-10}
 BENCH="$BUILD/bench/bench_sprite_scene"
 RUNNER="$BUILD/runner"
-GAME="$BUILD/game.ios"
+GAME="$BUILD/ashen/game.ios"
 
 case "$ROUNDS" in '' | *[!0-9]*) echo "compare_sprites.sh: ROUNDS must be a number" >&2; exit 2 ;; esac
 if [ ! -x "$BENCH" ]; then
@@ -84,9 +84,7 @@ echo "runner:"; summary "$WORK/runner.txt"
 
 # Start to first presented frame.
 if [ "$STARTS" -gt 0 ] && cc -shared -fPIC -O2 -o "$WORK/first_swap.so" bench/compare_first_swap.c -ldl; then
-    if [ ! -f "$GAME" ] && [ -x "$BUILD/tools/gamepack/gamepack" ]; then
-        "$BUILD/tools/gamepack/gamepack" game/data/demo/game.json -o "$GAME" > /dev/null
-    fi
+    # The build packs the game data next to the runner.
     first_swap() {
         FIRST_SWAP_T0=$EPOCHREALTIME FIRST_SWAP_EXIT=1 LD_PRELOAD="$WORK/first_swap.so" "$@" 2>&1 > /dev/null |
             awk '$1 == "first_swap_ms" { print $2 }'

@@ -38,7 +38,7 @@ bool Live(const CInstance* instance)
 
 // Bitwise copies of the arguments, so the callee cannot change the
 // caller's values through them.
-std::vector<RValue> Copies(std::initializer_list<const RValue*> args)
+std::vector<RValue> Copies(std::span<const RValue* const> args)
 {
     std::vector<RValue> copies;
     copies.reserve(args.size());
@@ -56,7 +56,7 @@ std::vector<RValue> Copies(std::initializer_list<const RValue*> args)
 
 // Pointers to the arguments as a script reads them; a missing one points at
 // an undefined value.
-std::vector<RValue*> Pointers(std::initializer_list<const RValue*> args)
+std::vector<RValue*> Pointers(std::span<const RValue* const> args)
 {
     static QXRValue undefined;
     std::vector<RValue*> pointers;
@@ -272,6 +272,12 @@ QXRValue OtherBuiltIn(const QXRValue& target, const SLLVMVar& variable, int arra
 QXRValue& CallBuiltIn(CInstance* self, CInstance* other, QXRValue& result, const SLLVMFunc& function,
                       std::initializer_list<const RValue*> args)
 {
+    return CallBuiltIn(self, other, result, function, std::span<const RValue* const>(args.begin(), args.size()));
+}
+
+QXRValue& CallBuiltIn(CInstance* self, CInstance* other, QXRValue& result, const SLLVMFunc& function,
+                      std::span<const RValue* const> args)
+{
     Release(result);
     TRoutine routine = nullptr;
     const int id = function.val;
@@ -290,6 +296,12 @@ QXRValue& CallBuiltIn(CInstance* self, CInstance* other, QXRValue& result, const
 QXRValue& CallScript(ScriptFunction script, CInstance* self, CInstance* other, QXRValue& result,
                      std::initializer_list<const RValue*> args)
 {
+    return CallScript(script, self, other, result, std::span<const RValue* const>(args.begin(), args.size()));
+}
+
+QXRValue& CallScript(ScriptFunction script, CInstance* self, CInstance* other, QXRValue& result,
+                     std::span<const RValue* const> args)
+{
     std::vector<RValue*> pointers = Pointers(args);
     script(self, other, &result, static_cast<int>(pointers.size()), pointers.empty() ? nullptr : pointers.data());
     return result;
@@ -297,6 +309,12 @@ QXRValue& CallScript(ScriptFunction script, CInstance* self, CInstance* other, Q
 
 QXRValue& CallScriptNumber(CInstance* self, CInstance* other, QXRValue& result, const QXRValue& number,
                            std::initializer_list<const RValue*> args)
+{
+    return CallScriptNumber(self, other, result, number, std::span<const RValue* const>(args.begin(), args.size()));
+}
+
+QXRValue& CallScriptNumber(CInstance* self, CInstance* other, QXRValue& result, const QXRValue& number,
+                           std::span<const RValue* const> args)
 {
     // The caller passes a released temporary: its payload is not freed.
     result.kind = VALUE_REAL;

@@ -18,6 +18,7 @@
 // Everything runs on the main thread inside the runner's event dispatch.
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <vector>
 
 #include "code/script.h"
@@ -165,16 +166,22 @@ QXRValue OtherBuiltIn(const QXRValue& target, const SLLVMVar& variable, int arra
 // undefined.
 QXRValue& CallBuiltIn(CInstance* self, CInstance* other, QXRValue& result, const SLLVMFunc& function,
                       std::initializer_list<const RValue*> args = {});
+QXRValue& CallBuiltIn(CInstance* self, CInstance* other, QXRValue& result, const SLLVMFunc& function,
+                      std::span<const RValue* const> args);
 
 // A script by name: its function, called directly with self and other.
 QXRValue& CallScript(ScriptFunction script, CInstance* self, CInstance* other, QXRValue& result,
                      std::initializer_list<const RValue*> args = {});
+QXRValue& CallScript(ScriptFunction script, CInstance* self, CInstance* other, QXRValue& result,
+                     std::span<const RValue* const> args);
 
 // A script by the number a value holds (truncated): result becomes the
 // number 0, then the script's compiled function runs. A number that names
 // no script, or a script without a compiled function, leaves the 0.
 QXRValue& CallScriptNumber(CInstance* self, CInstance* other, QXRValue& result, const QXRValue& number,
                            std::initializer_list<const RValue*> args = {});
+QXRValue& CallScriptNumber(CInstance* self, CInstance* other, QXRValue& result, const QXRValue& number,
+                           std::span<const RValue* const> args);
 
 // ---------------------------------------------------------------------------
 // With-blocks

@@ -56,7 +56,7 @@ bool CaptureDemo(const fs::path& dir, RunnerScreenshot& shot, std::string& error
     // and it is asked to end.
     const fs::path script = dir / "show.sh";
     std::ofstream(script) << "cd '" << dir.string() << "'\n"
-                          << "LIBGL_ALWAYS_SOFTWARE=1 '" RUNNER_PATH "' -game '" << game.string()
+                          << "LIBGL_ALWAYS_SOFTWARE=1 '" DEMO_RUNNER_PATH "' -game '" << game.string()
                           << "' > runner.log 2>&1 &\n"
                           << "pid=$!\n"
                           // Wait for the game-sized window (a loaded machine can take

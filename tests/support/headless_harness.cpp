@@ -99,11 +99,26 @@ bool HeadlessGame::Start(const GameSetup& setup)
     g_game.varTable.push_back(nullptr);
     g_game.funcTable = setup.functions;
     g_game.funcTable.push_back(nullptr);
-    g_pfnInitLLVM = HarnessInitLLVM;
+    return Launch(HarnessInitLLVM, setup.arguments, setup.seed);
+}
+
+bool HeadlessGame::StartGameFile(const std::string& path, void (*initLLVM)(SLLVMVars*),
+                                 const std::vector<std::string>& arguments, unsigned seed)
+{
+    // The file stays where it is: only a packed description is removed.
+    m_path.clear();
+    m_gameFile = path;
+    g_game = HandedOverGame{};
+    return Launch(initLLVM, arguments, seed);
+}
+
+bool HeadlessGame::Launch(void (*initLLVM)(SLLVMVars*), const std::vector<std::string>& arguments, unsigned seed)
+{
+    g_pfnInitLLVM = initLLVM;
 
     // The runner's own start: the command line, then both start-up phases.
-    m_arguments = {"runner", "-game", m_path};
-    m_arguments.insert(m_arguments.end(), setup.arguments.begin(), setup.arguments.end());
+    m_arguments = {"runner", "-game", m_path.empty() ? m_gameFile : m_path};
+    m_arguments.insert(m_arguments.end(), arguments.begin(), arguments.end());
     m_argv.clear();
     for (std::string& argument : m_arguments) m_argv.push_back(argument.data());
     m_argv.push_back(nullptr);
@@ -123,7 +138,7 @@ bool HeadlessGame::Start(const GameSetup& setup)
     m_frame = 0;
     // Pinned before anything runs, so the first room's creation events and
     // creation code draw from the pinned sequence too.
-    InitRandom(setup.seed);
+    InitRandom(seed);
     bool ok = Mac_Startup();
     if (ok) ok = BeginToEnd();
     if (!ok) {
@@ -159,7 +174,7 @@ void HeadlessGame::Stop()
     g_fDisableWindow = false;
     g_game = HandedOverGame{};
     std::error_code ignored;
-    std::filesystem::remove(m_path, ignored);
+    if (!m_path.empty()) std::filesystem::remove(m_path, ignored);
 }
 
 bool HeadlessGame::Running() const
@@ -199,6 +214,10 @@ int HeadlessGame::VariableId(const std::string& name) const
 {
     for (const SLLVMVar& var : g_game.vars)
         if (name == var.pName) return var.val;
+    // A game handed over by its own tables: the runner's ids are in them.
+    if (g_game.vars.empty() && g_pLLVMVars != nullptr && g_pLLVMVars->ppVars != nullptr)
+        for (SLLVMVar** var = g_pLLVMVars->ppVars; *var != nullptr; ++var)
+            if (name == (*var)->pName) return (*var)->val;
     return Variable_BuiltIn_Find(name.c_str());
 }
 
@@ -219,6 +238,9 @@ double HeadlessGame::GlobalReal(const std::string& name) const
     // A game variable lives in the global object's slot of the same number.
     for (size_t i = 0; i < g_game.vars.size(); ++i)
         if (name == g_game.vars[i].pName) return GlobalSlot(static_cast<int>(i));
+    if (g_game.vars.empty() && g_pLLVMVars != nullptr && g_pLLVMVars->ppVars != nullptr)
+        for (int i = 0; i < g_pLLVMVars->nGlobals && g_pLLVMVars->ppVars[i] != nullptr; ++i)
+            if (name == g_pLLVMVars->ppVars[i]->pName) return GlobalSlot(i);
     const int id = VariableId(name);
     if (id < 0) return std::nan("");
     RValue result;

@@ -46,6 +46,11 @@ public:
     // the reason in Error(), when the description cannot be packed or the
     // runner could not start the game.
     bool Start(const GameSetup& setup);
+    // Starts a game data file that is already packed, handing over the
+    // compiled game through initLLVM (a game's own InitLLVM, such as Ashen
+    // Drift's). Game variables are then looked up in the game's own tables.
+    bool StartGameFile(const std::string& path, void (*initLLVM)(SLLVMVars*),
+                       const std::vector<std::string>& arguments = {}, unsigned seed = 1);
     // Runs up to n frames while the game runs; returns how many ran.
     int RunFrames(int n);
     // Ends the run through Mac_End (also done by the destructor).
@@ -76,6 +81,7 @@ public:
 
 private:
     int VariableId(const std::string& name) const;
+    bool Launch(void (*initLLVM)(SLLVMVars*), const std::vector<std::string>& arguments, unsigned seed);
     void ApplyKeys();
 
     struct KeyEvent {
@@ -87,7 +93,8 @@ private:
     std::vector<std::string> m_names;      // the variable names handed over
     std::vector<std::string> m_arguments;  // the process arguments of the run
     std::vector<char*> m_argv;
-    std::string m_path;
+    std::string m_path;      // the packed description's file, removed at the end
+    std::string m_gameFile;  // a game data file started as it is
     std::string m_error;
     int m_frame = 0;
     bool m_started = false;

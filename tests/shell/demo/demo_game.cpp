@@ -1,4 +1,4 @@
-#include "demo_draw.h"
+#include "demo_game.h"
 
 #include <initializer_list>
 
