@@ -226,6 +226,18 @@ public:
         return *this;
     }
     QXRValue& operator=(const char* text);
+    // A constant number: the old payload is released and the number
+    // written. These also keep `value = 0` from taking the text form (0 is
+    // a null pointer constant).
+    QXRValue& operator=(double d)
+    {
+        FREE_RValue(this);
+        val = d;
+        flags = 0;
+        kind = VALUE_REAL;
+        return *this;
+    }
+    QXRValue& operator=(int n) { return *this = static_cast<double>(n); }
 
     // Copies src into this value, which holds nothing to release.
     void __localCopy(const QXRValue& src) { COPY_RValue(this, &src); }

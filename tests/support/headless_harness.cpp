@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <map>
 
 #include "code/builtin_variables.h"
 #include "code/variable_access.h"
@@ -102,9 +104,42 @@ bool HeadlessGame::Start(const GameSetup& setup)
     return Launch(HarnessInitLLVM, setup.arguments, setup.seed);
 }
 
+namespace {
+
+// The runner writes its ids into a game's variable and built-in records
+// while it loads; a game started again in the same process needs them as
+// linked. Taken at a game's first start, put back at every later one.
+void RestoreLinkedRecords(void (*initLLVM)(SLLVMVars*))
+{
+    struct Linked {
+        std::vector<int32_t> vars, funcs;
+    };
+    static std::map<void (*)(SLLVMVars*), Linked> s_linked;
+    SLLVMVars tables{};
+    initLLVM(&tables);
+    auto [it, first] = s_linked.try_emplace(initLLVM);
+    Linked& linked = it->second;
+    size_t v = 0, f = 0;
+    for (SLLVMVar** var = tables.ppVars; var != nullptr && *var != nullptr; ++var, ++v) {
+        if (first)
+            linked.vars.push_back((*var)->val);
+        else if (v < linked.vars.size())
+            (*var)->val = linked.vars[v];
+    }
+    for (SLLVMFunc** func = tables.ppFuncs; func != nullptr && *func != nullptr; ++func, ++f) {
+        if (first)
+            linked.funcs.push_back((*func)->val);
+        else if (f < linked.funcs.size())
+            (*func)->val = linked.funcs[f];
+    }
+}
+
+}  // namespace
+
 bool HeadlessGame::StartGameFile(const std::string& path, void (*initLLVM)(SLLVMVars*),
                                  const std::vector<std::string>& arguments, unsigned seed)
 {
+    RestoreLinkedRecords(initLLVM);
     // The file stays where it is: only a packed description is removed.
     m_path.clear();
     m_gameFile = path;
@@ -115,6 +150,12 @@ bool HeadlessGame::StartGameFile(const std::string& path, void (*initLLVM)(SLLVM
 bool HeadlessGame::Launch(void (*initLLVM)(SLLVMVars*), const std::vector<std::string>& arguments, unsigned seed)
 {
     g_pfnInitLLVM = initLLVM;
+    // A key an earlier game of this process left down is up again, and no
+    // press or release of it is pending for this game's first step.
+    std::memset(g_mac_keysDown, 0, sizeof g_mac_keysDown);
+    std::memset(g_mac_keysDownEdge, 0, sizeof g_mac_keysDownEdge);
+    std::memset(g_mac_keysUpEdge, 0, sizeof g_mac_keysUpEdge);
+    IO_Key_Clear_All();
 
     // The runner's own start: the command line, then both start-up phases.
     m_arguments = {"runner", "-game", m_path.empty() ? m_gameFile : m_path};

@@ -88,10 +88,10 @@ TEST_F(TypeArrayBuiltins, EveryNameIsRegisteredInOrderWithItsArgumentCount)
         {"array_length_1d", 1},  {"array_length_2d", 2},  {"array_height_2d", 1},   {"array_get", 2},
         {"array_set", 3},        {"array_set_pre", 3},    {"array_set_post", 3},    {"array_get_2D", 3},
         {"array_set_2D", 4},     {"array_set_2D_pre", 4}, {"array_set_2D_post", 4}, {"array_equals", 2},
-        {"array_create", -1},    {"array_copy", 5},
+        {"array_create", -1},    {"array_copy", 5},       {"@@NewZVLArray@@", -1},
     };
-    ASSERT_EQ(the_numb, 26);
-    for (int i = 0; i < 26; ++i) {
+    ASSERT_EQ(the_numb, 27);
+    for (int i = 0; i < 27; ++i) {
         int id = -1;
         ASSERT_TRUE(Code_Function_Find(names[i].name, &id)) << names[i].name;
         EXPECT_EQ(id, i) << names[i].name;
@@ -404,6 +404,27 @@ TEST_F(TypeArrayBuiltins, ArrayCreate)
         EXPECT_EQ(Cell(big, 0, 31999), fill);
         EXPECT_EQ(Cell(big, 1, 0), fill);
     }
+}
+
+// The array literal of compiled code: copies of the arguments in order,
+// strings taking a reference; none gives an empty array.
+TEST_F(TypeArrayBuiltins, ArrayLiteralHoldsCopiesOfItsElementsInOrder)
+{
+    QXRValue text("sword");
+    QXRValue literal = Call("@@NewZVLArray@@", {QXRValue(4.0), text, QXRValue(-1.5)});
+    ASSERT_EQ(KIND_RValue(&literal), VALUE_ARRAY);
+    ASSERT_EQ(Length(literal, 0), 3);
+    EXPECT_EQ(Cell(literal, 0, 0), 4.0);
+    EXPECT_EQ(Cell(literal, 0, 2), -1.5);
+    const RValue& second = literal.pRefArray->rows[0].cells[1];
+    ASSERT_EQ(KIND_RValue(&second), VALUE_STRING);
+    EXPECT_EQ(second.pRefString, text.pRefString);
+    text = 0.0;  // the array keeps its own reference
+    EXPECT_EQ(KIND_RValue(&second), VALUE_STRING);
+
+    QXRValue empty = Call("@@NewZVLArray@@", {});
+    ASSERT_EQ(KIND_RValue(&empty), VALUE_ARRAY);
+    EXPECT_EQ(empty.pRefArray->rowCount, 0);
 }
 
 TEST_F(TypeArrayBuiltins, ArrayCopy)
