@@ -39,8 +39,8 @@ bool CollisionResult(CInstance* found, void* context)
     // The tree holds grown boxes; a pair counts only when the boxes meet.
     if (!CCollisionTree::Overlap(Collision_NormalisedBox(found->i_bbox), Collision_NormalisedBox(tested->i_bbox)))
         return true;
-    if (!HasCollisionEvent(tested, found) && !HasCollisionEvent(found, tested)) return true;
     if (found->i_collisionstamp == s_collisionTestNumber) return true;
+    if (!HasCollisionEvent(tested, found) && !HasCollisionEvent(found, tested)) return true;
     if (s_collisions.size() == s_collisions.capacity()) s_collisions.reserve(2 * std::max<size_t>(s_collisions.capacity(), 32));
     s_collisions.push_back({tested, found});
     return true;

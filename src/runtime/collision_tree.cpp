@@ -481,7 +481,7 @@ void EnsureTree()
 // entry and the tree is left alone; an entry is only renewed once the box
 // leaves it. Searches therefore find a few entries whose real box misses:
 // every reader tests the real box (or the precise shape) itself.
-constexpr int kTreeMargin = 8;
+constexpr int kTreeMargin = 2;
 
 int Grow(int edge, int by)
 {
@@ -507,12 +507,6 @@ void InsertEntry(CInstance* instance)
 }
 
 }  // namespace
-
-CCollisionTree::Rect Collision_NormalisedBox(const CInstanceBox& box)
-{
-    return CCollisionTree::Rect{std::min(box.left, box.right), std::min(box.top, box.bottom),
-                                std::max(box.left, box.right), std::max(box.top, box.bottom)};
-}
 
 void CollisionInsert(CInstance* instance)
 {

@@ -11,9 +11,10 @@
 #include <memory>
 #include <vector>
 
+#include "runtime/instance_box.h"
+
 class CInstance;
 class CObjectZV;
-struct CInstanceBox;
 
 // An R-tree of DATA entries with ELEM coordinates and REAL areas; a node
 // holds at most MAXNODES and (except the root) at least MINNODES branches.
@@ -107,8 +108,13 @@ using CCollisionTree = RTree<CInstance*, int, float, 6, 2>;
 // enters it in fast mode.
 extern CCollisionTree* g_tree;
 
-// The tree box of an instance's i_bbox: edges ordered low to high.
-CCollisionTree::Rect Collision_NormalisedBox(const CInstanceBox& box);
+// The tree box of an instance's i_bbox: edges ordered low to high. Inline:
+// the collision stage calls it for every entry a search finds.
+inline CCollisionTree::Rect Collision_NormalisedBox(const CInstanceBox& box)
+{
+    return CCollisionTree::Rect{box.left < box.right ? box.left : box.right, box.top < box.bottom ? box.top : box.bottom,
+                                box.left < box.right ? box.right : box.left, box.top < box.bottom ? box.bottom : box.top};
+}
 
 // --- Bookkeeping (fast mode only; slow mode returns at once) -------------
 

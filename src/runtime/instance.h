@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "object/object_base.h"
+#include "runtime/instance_box.h"
 #include "value/hash_table.h"
 
 class CCode;
@@ -32,13 +33,6 @@ public:
     ~CInstanceIdMap() { Clear(eDelete_Leave); }
 };
 
-// An integer box, inclusive on all four edges.
-struct CInstanceBox {
-    int32_t left;
-    int32_t top;
-    int32_t right;
-    int32_t bottom;
-};
 
 // What the box computation needs of a sprite: its origin and its collision
 // box in frame pixels (inclusive).
