@@ -12,6 +12,7 @@
 
 struct ChunkReader;
 struct GameDataView;
+struct CEmitter;
 
 // Sound id ranges.
 constexpr int kBufferSoundBase = 100000;
@@ -74,6 +75,39 @@ struct CNoise {
     int32_t gainFadeTicks = 0;
     int32_t syncGroup = -1;
     uint32_t listenerMask = 1;
+    CEmitter* emitter = nullptr;  // the emitter it plays on, or none
+};
+
+// A movable point that voices sound from (they follow it every tick).
+struct CEmitter {
+    float position[3] = {};
+    float velocity[3] = {};
+    bool active = false;
+    float falloffRef = 100.0f;
+    float falloffMax = 100000.0f;
+    float falloffFactor = 1.0f;
+    float gain = 1.0f;
+    float pitch = 1.0f;
+    uint32_t listenerMask = 1;
+    std::vector<CNoise*> voices;  // owned by the voice list; a slot may be empty
+
+    CEmitter();
+    void Reset();
+    void AddNoiseToEmitter(CNoise* voice);
+    void RemoveNoiseFromEmitter(CNoise* voice);
+};
+
+// The one listener; its gain is the master gain.
+struct CListener {
+    float position[3] = {};
+    float velocity[3] = {};
+    float orientation[6] = {0, 0, -1, 0, 0, 1};  // "at" then "up"
+    float gain = 1.0f;
+
+    void Reset();
+    void SetGain(float g);
+    // Sends position, velocity and orientation to the mixer.
+    void Update();
 };
 
 // Tables and globals.
@@ -144,3 +178,60 @@ CNoise* Audio_GetNoiseFromID(int handle);
 int Audio_SourceOf(const CNoise* voice);
 
 void Audio_Tick();
+
+// Gain, pitch, length, track position, falloff and master gain.
+void Audio_SoundGain(int id, float gain, int milliseconds);
+void Audio_SetGainForNoise(CNoise* voice, float gain, int milliseconds);
+float Audio_GetSoundGain(int id);
+float Audio_GetGainFromSoundID(int id);
+void Audio_SoundPitch(int id, float pitch);
+float Audio_GetSoundPitch(int id);
+float Audio_SoundLength(int id);
+void Audio_SetTrackPos(int id, float seconds);
+float Audio_GetTrackPos(int id);
+void Audio_FalloffSet(int model);
+void Audio_SetMasterGain(int listener, double gain);
+double Audio_GetMasterGain(int listener);
+// Ticks of a fade of that many milliseconds at the current frame rate.
+int Audio_FadeTicks(int milliseconds);
+
+// Emitters and listeners.
+extern std::vector<std::unique_ptr<CEmitter>> g_AudioEmitters;
+extern std::unique_ptr<CListener> g_pAudioListener;
+int Audio_CreateEmitter();
+void Audio_ReleaseEmitter(int id);
+bool Audio_EmitterExists(int id);
+CEmitter* Audio_GetEmitter(int id);  // null outside the table or for an empty slot
+void Audio_SetEmitterPosition(int id, float x, float y, float z);
+void Audio_SetEmitterVelocity(int id, float x, float y, float z);
+void Audio_GetEmitterPosition(int id, float out[3]);
+void Audio_GetEmitterVelocity(int id, float out[3]);
+void Audio_SetEmitterFalloff(int id, float ref, float max, float factor);
+void Audio_SetEmitterGain(int id, float gain);
+float Audio_GetEmitterGain(int id);
+void Audio_SetEmitterPitch(int id, float pitch);
+float Audio_GetEmitterPitch(int id);
+uint32_t Audio_EmitterGetListenerMask(int id);
+void Audio_EmitterSetListenerMask(int id, uint32_t mask);
+int Audio_PlaySoundOn(int emitterId, int id, int loop, double priority);
+uint32_t Audio_GetListenerMask();
+void Audio_SetListenerMask(uint32_t mask);
+uint32_t Audio_SoundGetListenerMask(int handle);
+void Audio_SoundSetListenerMask(int handle, uint32_t mask);
+void Audio_SetListenerPosition(int index, float x, float y, float z);
+void Audio_SetListenerVelocity(int index, float x, float y, float z);
+void Audio_SetListenerOrientation(int index, float ax, float ay, float az, float ux, float uy, float uz);
+int Audio_GetListenerData(int index);
+int Audio_GetListenerInfo(int index);
+int Audio_GetListenerCount();
+// The emitter step of the tick: voices follow their emitters; ended voices
+// leave them.
+void Audio_UpdateEmitters();
+// Empties every emitter's voice list (the voices are about to go).
+void Audio_ClearEmitterVoices();
+
+// Audio groups.
+void Audio_PrepareGroup(int index);
+void Audio_StopAllGroup(int index);
+bool Audio_AllGroupSoundsStopped(int index);
+void Audio_SetGainGroup(int index, float gain, int milliseconds);

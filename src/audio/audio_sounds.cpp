@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "audio/audio_engine.h"
+#include "audio/audio_groups.h"
+#include "audio/ogg_audio.h"
 #include "audio/mixer_api.h"
 #include "audio/wav_reader.h"
 #include "data/chunk_reader.h"
@@ -115,6 +117,8 @@ bool AudioGroup_Load(uint8_t* body, uint32_t length, uint8_t* base)
         names[i] = name;
     }
     g_AudioGroupNames = std::move(names);
+    g_AudioGroups.CreateGroups(static_cast<int>(count));
+    for (uint32_t i = 0; i < count; ++i) g_AudioGroups.GetGroup(static_cast<int>(i))->SetName(g_AudioGroupNames[i].c_str());
     return true;
 }
 
@@ -170,11 +174,11 @@ void cAudio_Sound::Prepare(int group)
         return;
     }
     if (decodeAtLoad || compressed) {
-        // Decoded by the Ogg players, which have not arrived yet: the sound
-        // keeps its bytes and cannot play.
+        // Compressed sounds are decoded while they play; decode-at-load
+        // sounds are decoded whole into one buffer now.
         compressedData = data;
         compressedLength = dataSize;
-        if (decodeAtLoad) audioBuffer = 0;
+        if (decodeAtLoad) audioBuffer = Ogg_DecompressOgg(this);
         return;
     }
     WavImage wav;
@@ -201,6 +205,7 @@ void cAudio_Sound::Prepare(int group)
 void Audio_Prepare()
 {
     if (g_fNoAudio || !g_UseNewAudio) return;
+    g_AudioGroups.InitSoundLists();
     for (auto& s : g_AudioSounds)
         if (s) s->Prepare(0);
 }
@@ -243,10 +248,4 @@ cAudio_Sound* Audio_GetSound(int id)
     // Buffer sounds, play queues and streams arrive with their own tables.
     if (id >= 0 && id < Audio_Number()) return g_AudioSounds[static_cast<size_t>(id)].get();
     return nullptr;
-}
-
-bool AudioGroup_IsLoaded(int group)
-{
-    // Loading the other groups' files comes with the group manager.
-    return group == 0 || g_AudioGroupNames.empty();
 }

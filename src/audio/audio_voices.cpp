@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "audio/audio_engine.h"
+#include "audio/audio_groups.h"
+#include "audio/ogg_audio.h"
 #include "audio/mixer_api.h"
 #include "platform/clock.h"
 #include "runtime/options.h"
@@ -76,6 +78,7 @@ void Audio_CreateSources(int n)
     qalGenSources(n, g_pAudioSources.data());
     const int error = qalGetError();
     if (error != QAL_NO_ERROR) dbg_csol->Output("Error creating audio sources %d\n", error);
+    g_OggAudio.Init(4, n, g_pAudioSources);
     g_MaxNumPlayingSounds = n;
 }
 
@@ -86,10 +89,12 @@ void Audio_Init()
         return;
     }
     if (!g_UseNewAudio) return;
+    g_pAudioListener = std::make_unique<CListener>();
     Audio_CreateSources(g_MaxNumPlayingSounds + 1);
     qalDistanceModel(QAL_INVERSE_DISTANCE);
-    qalListener3f(QAL_POSITION, 0, 0, 0);
     const float orientation[6] = {0, 0, 1, 0, 1, 0};
+    std::copy(orientation, orientation + 6, g_pAudioListener->orientation);
+    qalListener3f(QAL_POSITION, 0, 0, 0);
     qalListenerfv(QAL_ORIENTATION, orientation);
     CheckAL("Audio_Init");
 }
@@ -116,7 +121,9 @@ void Audio_SetNumChannels(int n)
     if (n == g_NumSources) return;
     dbg_csol->Output("Audio setting channel count to %d\n", n);
     if (!g_fNoAudio) Audio_StopAll(true);
+    g_OggAudio.Quit();
     DeleteSources();
+    Audio_ClearEmitterVoices();
     g_AudioVoices.clear();
     Audio_CreateSources(n);
 }
@@ -125,6 +132,9 @@ void Audio_Quit()
 {
     if (!g_UseNewAudio) return;
     if (!g_fNoAudio) Audio_StopAll(true);
+    g_OggAudio.Quit();
+    g_AudioGroups.Finalise();
+    Audio_ClearEmitterVoices();
     DeleteSources();
     g_AudioSounds.clear();
     g_AudioVoices.clear();
@@ -143,6 +153,7 @@ void Audio_SetNoiseInactive(CNoise* voice)
     voice->active = false;
     voice->stopCountdown = 0;
     voice->stopRequested = false;
+    if (voice->emitter != nullptr) voice->emitter->RemoveNoiseFromEmitter(voice);
     const int source = Audio_SourceOf(voice);
     if (source != 0) qalSourcei(source, QAL_BUFFER, 0);
 }
@@ -161,6 +172,7 @@ CNoise* Audio_GetSoundSourceToPlay(int id, double priority)
                 return v.get();
             }
         } else if (oggRequest && v->stopRequested && v->stopCountdown == 0) {
+            if (v->emitter != nullptr) v->emitter->RemoveNoiseFromEmitter(v.get());
             return v.get();
         }
     }
@@ -188,9 +200,14 @@ bool Audio_StartSoundNoise(cAudio_Sound* sound, CNoise* voice)
     const int source = Audio_SourceOf(voice);
     if (source == 0 || sound == nullptr) return false;
     if (IsOggSound(sound)) {
-        // Ogg Vorbis playback arrives with the decoding threads.
-        dbg_csol->Output("Audio: %s is Ogg Vorbis data, which cannot be played yet\n", sound->fileName.c_str());
-        return false;
+        if (sound->streamed) Ogg_FindStreamPath(sound);
+        if (g_OggAudio.Play_Sound(voice->sourceIndex, sound, voice->loop, sound->startPosition, voice->listenerMask,
+                                  -1) == -1)
+            return false;
+        voice->stopRequested = false;
+        voice->oggVoice = true;
+        voice->active = true;
+        return true;
     }
     if (sound->audioBuffer < 1) return false;
     qalSourcei(source, QAL_BUFFER, sound->audioBuffer);
@@ -313,6 +330,11 @@ void Audio_StopSoundNoise(CNoise* voice, bool immediate)
         return;
     }
     voice->stopRequested = true;
+    if (IsOggSound(Audio_GetSound(voice->soundId))) {
+        // The voice ends when its channel reports the end.
+        g_OggAudio.Stop_Sound(voice->sourceIndex);
+        return;
+    }
     qalSourceStop(source);
     const int error = qalGetError();
     if (error != QAL_NO_ERROR) dbg_csol->Output("Error stopping sound %d error code %d\n", voice->soundId, error);
@@ -344,6 +366,7 @@ void Audio_StopAll(bool immediate)
 void Audio_PauseSoundNoise(CNoise* voice)
 {
     if (voice == nullptr || !voice->active || Audio_GetSound(voice->soundId) == nullptr) return;
+    if (IsOggSound(Audio_GetSound(voice->soundId))) return g_OggAudio.Pause_Sound(voice->sourceIndex);
     const int source = Audio_SourceOf(voice);
     if (SourceState(voice) != QAL_PLAYING) return;
     qalSourcePause(source);
@@ -354,6 +377,7 @@ void Audio_PauseSoundNoise(CNoise* voice)
 void Audio_ResumeSoundNoise(CNoise* voice)
 {
     if (voice == nullptr || !voice->active || Audio_GetSound(voice->soundId) == nullptr) return;
+    if (IsOggSound(Audio_GetSound(voice->soundId))) return g_OggAudio.Resume_Sound(voice->sourceIndex);
     const int source = Audio_SourceOf(voice);
     if (SourceState(voice) != QAL_PAUSED) return;
     qalcSetListenerMask(voice->listenerMask);
@@ -466,7 +490,10 @@ void Audio_Tick()
     int64_t expected = 0;
     g_mixerTimestamp.compare_exchange_strong(expected, now);
     g_audioTimestamp.store(now);
+    g_AudioGroups.Update();
+    if (g_pAudioListener != nullptr) g_pAudioListener->Update();
     CheckAL("Audio_Tick Start");
+    g_OggAudio.Tick(g_AudioVoices);
     for (auto& s : g_AudioSounds) {
         if (s == nullptr || s->gainFadeTicks <= 0) continue;
         s->gain = std::clamp(s->gain + s->gainStep, 0.0f, 1.0f);
@@ -488,8 +515,10 @@ void Audio_Tick()
         }
         const cAudio_Sound* s = Audio_GetSound(v->soundId);
         const int source = Audio_SourceOf(v.get());
-        if (source != 0) qalSourcef(source, QAL_GAIN, (s != nullptr ? s->gain : 1.0f) * v->gain);
+        const float emitterGain = v->emitter != nullptr ? v->emitter->gain : 1.0f;
+        if (source != 0) qalSourcef(source, QAL_GAIN, (s != nullptr ? s->gain : 1.0f) * v->gain * emitterGain);
     }
+    Audio_UpdateEmitters();
     // What the mixer had to skip is said here, off the audio thread.
     qalcReportSkipped(qalcGetContextsDevice(qalcGetCurrentContext()));
     CheckAL("Audio_Tick End");

@@ -4,6 +4,7 @@
 
 #include "code/builtin_accessor.h"
 #include "draw/sprite.h"
+#include "net/async_queue.h"
 #include "runtime/game_step.h"
 #include "runtime/instance.h"
 #include "value/array_class.h"
@@ -259,8 +260,14 @@ INSTANCE_SETTER(SV_TimelineLoop, instance->i_timelineloop = Builtin_AboveZero(va
 // ---------------------------------------------------------------------------
 // Global values read through the instance block.
 
-// The asynchronous requests and the gesture events are not built yet.
-BUILTIN_NOT_AVAILABLE(GV_AsyncLoad, "async_load")
+// The ds_map of the asynchronous event being dispatched, -1 otherwise.
+bool GV_AsyncLoad(CInstance*, int, RValue* result)
+{
+    Builtin_SetReal(result, static_cast<double>(g_HTTP_AsyncLoad));
+    return true;
+}
+
+// The gesture events are not built yet.
 BUILTIN_NOT_AVAILABLE(GV_EventData, "event_data")
 
 bool GV_GetDeltaTime(CInstance*, int, RValue* result)

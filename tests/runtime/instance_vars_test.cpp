@@ -295,8 +295,9 @@ const Case kCases[] = {
     // Global values read through the instance block.
     {"display_aa", {}, "display_aa", kNoIndex, 0, 0},
     {"webgl_enabled", {}, "webgl_enabled", kNoIndex, 1, 0},
-    // The asynchronous requests and the gesture events are not built yet.
-    {"async_load is not available", {}, "async_load", kNoIndex, kNaN, 0},
+    // Outside an asynchronous event no map is published; the gesture events
+    // are not built yet.
+    {"async_load is -1 outside an event", {}, "async_load", kNoIndex, -1, 0},
     {"event_data is not available", {}, "event_data", kNoIndex, kNaN, 0},
 };
 

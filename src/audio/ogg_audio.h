@@ -1,0 +1,154 @@
+#pragma once
+// Ogg Vorbis playback: four decoding threads feed the mixer sources of the
+// voices that play compressed (in memory) or streamed (from a file) sounds
+// with 16 KB blocks of 16-bit PCM, two blocks per source in flight. The
+// main thread only posts requests (play, stop, seek, pause bit) and reads
+// back whether a channel is still active. Source (channel) c belongs to
+// thread c % 4, at slot c / 4.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <vorbis/vorbisfile.h>
+
+#include "platform/mutex.h"
+#include "platform/thread.h"
+
+struct cAudio_Sound;
+struct CNoise;
+
+constexpr int kOggBlockBytes = 16384;
+
+// Request bits of a channel.
+constexpr uint8_t kOggPlay = 1;
+constexpr uint8_t kOggLoop = 2;
+constexpr uint8_t kOggPaused = 4;
+constexpr uint8_t kOggStop = 8;
+constexpr uint8_t kOggSeek = 16;
+
+// One decoding slot: a decoder over the current sound, two audio buffers
+// over the two halves of its decode memory, and the source it feeds.
+struct SOggChannel {
+    OggVorbis_File decoder{};
+    bool decoderOpen = false;
+    int rate = 0;
+    int channels = 1;
+    std::unique_ptr<uint8_t[]> memory;  // two halves of kOggBlockBytes
+    int half = 0;
+    int buffers[2] = {0, 0};
+    int source = 0;
+    int channelNumber = -1;
+    cAudio_Sound* sound = nullptr;  // the sound being decoded (decoding thread)
+    int64_t readPosition = 0;       // of the in-memory callbacks
+    int playState = 0;              // 0 idle, 1 once, 2 looped, 3 draining
+    bool buffersMade = false;
+    // Shared with the main thread, under the thread's request lock.
+    bool active = false;
+    uint8_t request = 0;
+    cAudio_Sound* requestedSound = nullptr;
+    uint32_t listenerMask = 1;
+    int blocksPlayed = 0;
+    float startOffset = 0.0f;
+    // Taken from the request by the decoding thread.
+    int startOffsetMs = 0;
+
+    SOggChannel() = default;
+    SOggChannel(const SOggChannel&) = delete;
+    SOggChannel& operator=(const SOggChannel&) = delete;
+    ~SOggChannel();
+    void Init(int sourceName, int number);
+    // Closes the decoder (and its file).
+    void Close();
+};
+
+class COggThread {
+public:
+    COggThread() : m_lock("OggMutex") {}
+    ~COggThread();
+    COggThread(const COggThread&) = delete;
+    COggThread& operator=(const COggThread&) = delete;
+
+    // Makes the slots (channel index + threadCount * k) and starts the
+    // thread; false (with a line) when it could not start.
+    bool Create(int threadIndex, int threadCount, int slots, const std::vector<int>& sources);
+    void Play_Sound(int slot, cAudio_Sound* sound, bool loop, float seconds, uint32_t mask);
+    void Stop_Sound(int slot);
+    void Seek_Sound(int slot, float seconds);
+    void PauseResume_Sound(int slot, bool pause);
+    void Quit();
+    // Main thread: prints the errors the thread collected.
+    void Tick();
+    void LogError(const char* format, ...);
+    bool Created() const { return m_created; }
+    int Slots() const { return static_cast<int>(m_channels.size()); }
+    SOggChannel& Channel(int slot) { return *m_channels[static_cast<size_t>(slot)]; }
+    Mutex& Lock() { return m_lock; }
+    // Waits until the thread has seen the suspend request.
+    void Suspend();
+
+private:
+    static void* ThreadFunc(CThread* thread);
+    void Run();
+    void CleanUp();
+
+    std::string m_error;  // under m_lock
+    bool m_errorPending = false;
+    bool m_quit = false;  // under m_lock
+    bool m_created = false;
+    std::vector<std::unique_ptr<SOggChannel>> m_channels;
+    std::vector<uint8_t> m_taken;
+    int m_threadIndex = -1;
+    Mutex m_lock;
+    Mutex m_termLock{"TermMutex"};
+    CThread m_thread;
+    std::atomic<bool> m_suspended{false};
+};
+
+class COggAudio {
+public:
+    // Threads over the first `channels` sources (rounded down to a multiple
+    // of the thread count); none is started until a channel is asked for.
+    void Init(int threads, int channels, const std::vector<int>& sources);
+    // The slot of the play request, or -1 when nothing can start.
+    int Play_Sound(int channel, cAudio_Sound* sound, bool loop, float seconds, uint32_t mask, int syncGroup);
+    void Stop_Sound(int channel);
+    void Seek_Sound(int channel, float seconds);
+    void Pause_Sound(int channel);
+    void Resume_Sound(int channel);
+    // The thread of a channel (started on first use; null when it could not
+    // be) and the channel's slot on it.
+    COggThread* GetThreadForChannel(int channel, int* slot);
+    // Whether a channel still plays (or has a play request pending).
+    bool ChannelActive(int channel);
+    // Blocks played and start offset of a channel; false when its thread
+    // is not running.
+    bool ChannelPosition(int channel, int* blocksPlayed, float* startOffset);
+    void Quit();
+    void Suspend();
+    void Unsuspend();
+    // Main thread, once a frame: prints thread errors and frees the voices
+    // whose channel ended.
+    void Tick(std::vector<std::unique_ptr<CNoise>>& voices);
+    int ThreadCount() const { return m_threadCount; }
+    COggThread* Thread(int t) { return m_threads[static_cast<size_t>(t)].get(); }
+    int ChannelCount() const { return m_channelCount; }
+
+private:
+    std::vector<std::unique_ptr<COggThread>> m_threads;
+    std::vector<int> m_sources;
+    int m_threadCount = 0;
+    int m_channelCount = 0;
+};
+
+extern COggAudio g_OggAudio;
+extern std::atomic<bool> g_bOggSuspendRequest;
+
+// Reads rate, channels, total samples and length of an Ogg sound.
+void Ogg_CalcSoundInfo(cAudio_Sound* sound);
+// Decodes a whole in-memory Ogg sound into a new audio buffer; 0 on failure.
+int Ogg_DecompressOgg(cAudio_Sound* sound);
+// Fills a streamed sound's path from the bundle when it is not yet known;
+// false when its file is not there.
+bool Ogg_FindStreamPath(cAudio_Sound* sound);

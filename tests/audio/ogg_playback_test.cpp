@@ -1,0 +1,248 @@
+// Ogg Vorbis sounds made by the real encoder stream through the decoding
+// threads to a memory output and match the real decoder's output sample for
+// sample; the channels are spread over four threads, channel c on thread
+// c % 4.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+#include "audio/ogg_audio.h"
+#include "audio_fixture.h"
+#include "recording_console.h"
+#include "value/console.h"
+
+namespace {
+
+using audio_test::AudioFixture;
+using audio_test::MonoWav;
+using test_support::RecordingConsole;
+
+constexpr int kRate = 48000;
+constexpr int kFrames = kRate * 3 / 2;  // 1.5 s: several 16 KB blocks
+
+// A tone that glides, so that any misplaced block shows.
+std::vector<int16_t> Glide()
+{
+    std::vector<int16_t> s(kFrames);
+    double phase = 0.0;
+    for (int i = 0; i < kFrames; ++i) {
+        phase += 2 * M_PI * (220.0 + 660.0 * i / kFrames) / kRate;
+        s[static_cast<size_t>(i)] = static_cast<int16_t>(std::lround(12000.0 * std::sin(phase)));
+    }
+    return s;
+}
+
+// The samples of a 16-bit PCM WAV file written by the real decoder.
+std::vector<int16_t> ReadPcm(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Walk the chunks to "data".
+    size_t at = 12;
+    while (at + 8 <= b.size()) {
+        uint32_t size;
+        std::memcpy(&size, &b[at + 4], 4);
+        if (std::memcmp(&b[at], "data", 4) == 0) {
+            std::vector<int16_t> out(std::min<size_t>(size, b.size() - at - 8) / 2);
+            std::memcpy(out.data(), &b[at + 8], out.size() * 2);
+            return out;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return {};
+}
+
+class OggPlaybackTest : public AudioFixture {
+protected:
+    void SetUp() override
+    {
+        AudioFixture::SetUp();
+        WriteFile("glide.wav", MonoWav(kRate, Glide()));
+        const std::string dir = m_dir.string();
+        const std::string encode = "oggenc -Q -q 4 -s 7 -o " + dir + "/music.ogg " + dir + "/glide.wav";
+        ASSERT_EQ(std::system(encode.c_str()), 0);
+        const std::string decode = "oggdec -Q -b 16 -e 0 -s 1 -o " + dir + "/reference.wav " + dir + "/music.ogg";
+        ASSERT_EQ(std::system(decode.c_str()), 0);
+        m_reference = ReadPcm(dir + "/reference.wav");
+        ASSERT_GT(m_reference.size(), static_cast<size_t>(kRate));
+    }
+
+    // Pumps the output a block at a time, letting the decoding thread refill
+    // what was played, until the voice has ended. The left channel, scaled
+    // back to 16-bit units (a mono source at the listener plays each side at
+    // 1 / sqrt(2)).
+    std::vector<float> PlayToTheEnd(int handle)
+    {
+        CNoise* voice = Audio_GetNoiseFromID(handle);
+        const int source = Audio_SourceOf(voice);
+        std::vector<float> left;
+        m_output->Clear();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (voice->active && std::chrono::steady_clock::now() < deadline) {
+            int processed = 0, queued = 0;
+            qalGetSourcei(source, QAL_BUFFERS_PROCESSED, &processed);
+            qalGetSourcei(source, QAL_BUFFERS_QUEUED, &queued);
+            // Play only what the thread has queued and not yet taken back.
+            if (processed == 0 && queued > 0) m_output->Pump(2048, 512);
+            else std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            Audio_Tick();
+        }
+        const std::vector<float>& s = m_output->Samples();
+        for (size_t i = 0; i < s.size(); i += 2) left.push_back(s[i] * std::sqrt(2.0f) * 32768.0f);
+        return left;
+    }
+
+    // The heard samples, from the first that is not silent, against the
+    // reference from its first that is not silent.
+    void ExpectMatchesReference(const std::vector<float>& heard)
+    {
+        size_t h = 0, r = 0;
+        while (h < heard.size() && std::fabs(heard[h]) < 0.5f) ++h;
+        while (r < m_reference.size() && m_reference[r] == 0) ++r;
+        ASSERT_LT(h, heard.size());
+        const size_t n = m_reference.size() - r;
+        ASSERT_GE(heard.size() - h, n);
+        float worst = 0.0f;
+        for (size_t i = 0; i < n; ++i) worst = std::max(worst, std::fabs(heard[h + i] - m_reference[r + i]));
+        EXPECT_LT(worst, 0.51f) << "over " << n << " samples";
+        for (size_t i = h + n; i < heard.size(); ++i) ASSERT_EQ(heard[i], 0.0f) << "after the end, at " << i;
+    }
+
+    std::vector<int16_t> m_reference;
+};
+
+TEST_F(OggPlaybackTest, StreamMatchesTheReferenceDecoder)
+{
+    struct Case {
+        const char* kind;
+        const char* json;
+    };
+    const Case cases[] = {
+        {"in memory", R"({"sounds": [{"name": "mus", "file": "music.ogg", "kind": 102}]})"},
+        {"from its file", R"({"sounds": [{"name": "mus", "file": "music.ogg", "kind": 100}]})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Load(c.json);
+        const int h = Audio_PlaySound(0, 1.0, 0);
+        ASSERT_GT(h, BASE_SOUND_INDEX);
+        EXPECT_TRUE(Audio_SoundIsPlaying(h));
+        ExpectMatchesReference(PlayToTheEnd(h));
+        // The channel reported its end and the next frame freed the voice.
+        EXPECT_FALSE(Audio_SoundIsPlaying(h));
+        EXPECT_NEAR(Audio_SoundLength(0), static_cast<float>(kFrames) / kRate, 1e-3f);
+    }
+}
+
+// With 128 sources: four threads of 32 slots, channel c at slot c / 4 of
+// thread c % 4; every thread decodes at once.
+TEST_F(OggPlaybackTest, ChannelsSpreadOverFourThreads)
+{
+    Load(R"({"sounds": [{"name": "mus", "file": "music.ogg", "kind": 102}]})");
+    ASSERT_EQ(g_OggAudio.ThreadCount(), 4);
+    ASSERT_EQ(g_OggAudio.ChannelCount(), 128);
+    std::vector<int> handles;
+    for (int i = 0; i < 8; ++i) handles.push_back(Audio_PlaySound(0, 1.0, 1));
+    for (int t = 0; t < 4; ++t) {
+        COggThread* thread = g_OggAudio.Thread(t);
+        ASSERT_TRUE(thread->Created());
+        ASSERT_EQ(thread->Slots(), 32);
+        for (int k = 0; k < 32; ++k) EXPECT_EQ(thread->Channel(k).channelNumber, t + 4 * k);
+    }
+    int slot = -1;
+    EXPECT_EQ(g_OggAudio.GetThreadForChannel(5, &slot), g_OggAudio.Thread(1));
+    EXPECT_EQ(slot, 1);
+    EXPECT_EQ(g_OggAudio.GetThreadForChannel(127, &slot), g_OggAudio.Thread(3));
+    EXPECT_EQ(slot, 31);
+    // Looping voices keep playing while the threads refill them.
+    for (int round = 0; round < 40; ++round) {
+        m_output->Pump(1024, 512);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Audio_Tick();
+    }
+    for (int h : handles) EXPECT_TRUE(Audio_SoundIsPlaying(h));
+    // A stop right after a play, before a thread took it, still ends the
+    // voice.
+    const int quick = Audio_PlaySound(0, 1.0, 0);
+    Audio_StopSound(quick);
+    Audio_StopAll(true);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool anyActive = true;
+    while (anyActive && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Audio_Tick();
+        anyActive = false;
+        for (auto& v : g_AudioVoices) anyActive = anyActive || v->active;
+    }
+    EXPECT_FALSE(anyActive);
+}
+
+// The track position of an Ogg voice counts the blocks its channel played
+// plus the source's offset into the current one, to the sample.
+TEST_F(OggPlaybackTest, TrackPositionCountsPlayedBlocks)
+{
+    Load(R"({"sounds": [{"name": "mus", "file": "music.ogg", "kind": 102}]})");
+    const int h = Audio_PlaySound(0, 1.0, 0);
+    CNoise* voice = Audio_GetNoiseFromID(h);
+    const int source = Audio_SourceOf(voice);
+    int64_t played = 0;
+    // Mono: 8,192 frames a block. Play 20,000 frames, waiting for refills.
+    while (played < 20000) {
+        int processed = 0, queued = 0;
+        qalGetSourcei(source, QAL_BUFFERS_PROCESSED, &processed);
+        qalGetSourcei(source, QAL_BUFFERS_QUEUED, &queued);
+        if (processed == 0 && queued > 0) {
+            m_output->Pump(1000, 500);
+            played += 1000;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    // Wait for the thread to count the blocks that finished.
+    for (int i = 0; i < 500; ++i) {
+        int processed = 0;
+        qalGetSourcei(source, QAL_BUFFERS_PROCESSED, &processed);
+        if (processed == 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    // The first frames heard may come a little after the start (the
+    // mixer aligns a start to its tick): count what the source played.
+    const std::vector<float>& s = m_output->Samples();
+    size_t first = 0;
+    while (first < s.size() && s[first] == 0.0f) first += 2;
+    const float expected = static_cast<float>((s.size() - first) / 2) / kRate;
+    EXPECT_NEAR(Audio_GetTrackPos(h), expected, 1.5f / kRate);
+}
+
+TEST_F(OggPlaybackTest, MissingOrDamagedStreamsDoNotStart)
+{
+    std::vector<uint8_t> junk(5000, 0x4F);
+    std::memcpy(junk.data(), "OggS", 4);
+    WriteFile("broken.ogg", junk);
+    Load(R"({"sounds": [{"name": "gone", "file": "nowhere.ogg", "kind": 100},
+                        {"name": "evil", "file": "../music.ogg", "kind": 100},
+                        {"name": "junk", "file": "broken.ogg", "kind": 102}]})");
+    RecordingConsole dbg;
+    test_support::ConsoleRoute route(dbg_csol, dbg);
+    EXPECT_EQ(Audio_PlaySound(0, 1.0, 0), -1);
+    EXPECT_TRUE(dbg.Contains("could not find audio file for sound nowhere.ogg")) << dbg.Text();
+    // A path that leaves the game's folder is never followed.
+    EXPECT_EQ(Audio_PlaySound(1, 1.0, 0), -1);
+    // Junk data: the thread says why and the voice ends at a later frame.
+    const int h = Audio_PlaySound(2, 1.0, 0);
+    ASSERT_GT(h, BASE_SOUND_INDEX);
+    const int channel = Audio_GetNoiseFromID(h)->sourceIndex;
+    for (int i = 0; i < 500 && Audio_SoundIsPlaying(h); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Audio_Tick();
+    }
+    EXPECT_FALSE(Audio_SoundIsPlaying(h));
+    EXPECT_TRUE(dbg.Contains("ov_open_callbacks error")) << dbg.Text();
+    // Prefixed by the index of the thread that decodes the voice's channel.
+    EXPECT_TRUE(dbg.Has("(" + std::to_string(channel % 4) + "): ")) << dbg.Text();
+}
+
+}  // namespace
