@@ -46,6 +46,7 @@ enum class EventKind {
     MouseButtonDown,  // button: 1 left, 2 right, 3 middle; x and y as for motion
     MouseButtonUp,
     MouseWheel,       // wheel: 1 turned up (away from the user), -1 down
+    SystemPause,      // the system is about to suspend the program
 };
 
 struct Event {

@@ -311,6 +311,10 @@ bool SdlPollEvent(Event* event)
             event->kind = EventKind::Quit;
             return true;
         }
+        if (e.type == SDL_APP_WILLENTERBACKGROUND) {
+            event->kind = EventKind::SystemPause;
+            return true;
+        }
         if (e.type == SDL_WINDOWEVENT) {
             switch (e.window.event) {
             case SDL_WINDOWEVENT_CLOSE:

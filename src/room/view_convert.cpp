@@ -23,6 +23,15 @@ int Trunc(double v)
     return static_cast<int>(v);
 }
 
+// Toward zero, except that a value within a thousandth of a whole number is
+// that number: the inverted camera matrix carries float error, and a one to
+// one view must not lose a whole pixel to it (179.99998 is 180).
+int TruncNear(double v)
+{
+    const double whole = std::nearbyint(v);
+    return Trunc(std::fabs(v - whole) < 1e-3 ? whole : v);
+}
+
 // To the nearest integer, ties to even, with the same guards.
 int Round(double v)
 {
@@ -34,12 +43,18 @@ bool Defined(int v)
     return v >= 0 && v < kWindowViews && views[v].defined;
 }
 
+// The window's drawable extent without the letterbox bars; 0 or less when
+// there is no window to measure (a run without one, or before it opens).
+int ClientExtent(int client, int offset) { return client - 2 * offset; }
+
 // The window position in the space the ports are laid out in: the
-// application surface's pixels divided by the display scale.
+// application surface's pixels divided by the display scale. Without a
+// window to measure, window pixels are taken as the surface's own.
 int ToPortSpace(int w, int offset, int client, int application, float displayScale)
 {
-    const float scale = static_cast<float>(application) /
-                        (static_cast<float>(client - 2 * offset) * displayScale);
+    const int extent = ClientExtent(client, offset);
+    const float toApplication = extent > 0 ? static_cast<float>(application) / static_cast<float>(extent) : 1.0f;
+    const float scale = toApplication / displayScale;
     return Trunc(static_cast<double>(scale * static_cast<float>(w - offset)));
 }
 
@@ -102,8 +117,8 @@ void GR_Window_View_Convert(int v, int wx, int wy, int* rx, int* ry)
         const float nx = static_cast<float>(px) / view.portW * 2.0f - 1.0f;
         const float ny = static_cast<float>(py) / view.portH * 2.0f - 1.0f;
         const qxMatrix m = camera->GetInvViewProjMat();
-        *rx = Trunc(m.m[0] * nx + m.m[4] * ny + m.m[12]);
-        *ry = Trunc(m.m[1] * nx + m.m[5] * ny + m.m[13]);
+        *rx = TruncNear(m.m[0] * nx + m.m[4] * ny + m.m[12]);
+        *ry = TruncNear(m.m[1] * nx + m.m[5] * ny + m.m[13]);
         return;
     }
     const float sx = static_cast<float>(px) * view.viewW / view.portW;
@@ -182,11 +197,13 @@ void GR_Window_Views_Convert(int wx, int wy, int* rx, int* ry)
         }
         return;
     }
+    // The room stretched over the window; without a window to measure, the
+    // window position is the room position.
     float f = 1.0f;
     float g = 1.0f;
-    if (Run_Room != nullptr) {
-        f = static_cast<float>(Run_Room->m_Width) / static_cast<float>(g_ClientWidth - 2 * ox);
-        g = static_cast<float>(Run_Room->m_Height) / static_cast<float>(g_ClientHeight - 2 * oy);
+    if (Run_Room != nullptr && ClientExtent(g_ClientWidth, ox) > 0 && ClientExtent(g_ClientHeight, oy) > 0) {
+        f = static_cast<float>(Run_Room->m_Width) / static_cast<float>(ClientExtent(g_ClientWidth, ox));
+        g = static_cast<float>(Run_Room->m_Height) / static_cast<float>(ClientExtent(g_ClientHeight, oy));
     }
     *rx = Trunc(static_cast<float>(wx - ox) * f);
     *ry = Trunc(static_cast<float>(wy - oy) * g);

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "code/builtin_accessor.h"
+#include "code/error.h"
 #include "code/function_table.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
@@ -13,6 +14,8 @@
 #include "room/view_convert.h"
 #include "runtime/game_file.h"
 #include "runtime/input.h"
+#include "runtime/input_pause.h"
+#include "runtime/input_virtual_keys.h"
 #include "runtime/startup.h"
 #include "value/array.h"
 #include "value/conversion.h"
@@ -194,11 +197,62 @@ void F_DeviceGetTiltY(RValue& result, CInstance*, CInstance*, int, RValue*) { Bu
 void F_DeviceGetTiltZ(RValue& result, CInstance*, CInstance*, int, RValue*) { Builtin_SetReal(&result, 0.0); }
 void F_DeviceIsKeypadOpen(RValue& result, CInstance*, CInstance*, int, RValue*) { Builtin_SetReal(&result, 0.0); }
 
+// --- Virtual keys ------------------------------------------------------------
+
+// x, y, width, height, key: the handle of the new key (in use, not shown),
+// -1 when the table is full.
+void F_VirtualKeyAdd(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    Builtin_SetReal(&result, -1.0);
+    SVirtualKeyDef* key = AllocateVirtualKey();
+    if (key == nullptr) return;
+    key->left = QXGetInt32(args, 0);
+    key->top = QXGetInt32(args, 1);
+    key->width = QXGetInt32(args, 2);
+    key->height = QXGetInt32(args, 3);
+    key->key = QXGetInt32(args, 4);
+    key->right = key->left + key->width;
+    key->bottom = key->top + key->height;
+    key->u = 0;
+    key->v = 0;
+    key->button = 0;
+    key->flags = kVirtualKeyInUse;
+    Builtin_SetReal(&result, key->index + 1);
+}
+
+// The entry of a handle (1-based), or null after reporting it.
+SVirtualKeyDef* VirtualKeyOf(const RValue* args)
+{
+    const int handle = QXGetInt32(args, 0);
+    if (g_pVirtualKeys == nullptr || handle < 1 || handle > g_NumSoftwareKeys) {
+        Error_Show_Action("Illegal virtual key handle", false);
+        return nullptr;
+    }
+    return &g_pVirtualKeys[handle - 1];
+}
+
+void F_VirtualKeyDelete(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    if (SVirtualKeyDef* key = VirtualKeyOf(args)) FreeVirtualKey(key->index);
+}
+
+void F_VirtualKeyShow(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    if (SVirtualKeyDef* key = VirtualKeyOf(args)) key->flags = static_cast<int16_t>(key->flags | kVirtualKeyShown);
+}
+
+void F_VirtualKeyHide(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    if (SVirtualKeyDef* key = VirtualKeyOf(args)) key->flags = static_cast<int16_t>(key->flags & ~kVirtualKeyShown);
+}
+
 // --- Pause and focus ---------------------------------------------------------
 
-// The desktop shell never reports an operating-system pause, so no step
-// ever sees one.
-void F_QuixOSPauseEvent(RValue& result, CInstance*, CInstance*, int, RValue*) { Builtin_SetReal(&result, 0.0); }
+// 1 during the step after the system paused the game.
+void F_QuixOSPauseEvent(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    Builtin_SetReal(&result, g_OSPauseEvent ? 1.0 : 0.0);
+}
 // The window always reports the focus.
 void F_WindowHasFocus(RValue& result, CInstance*, CInstance*, int, RValue*) { Builtin_SetReal(&result, 1.0); }
 
@@ -255,15 +309,11 @@ void F_ExtensionStubfuncString(RValue& result, CInstance*, CInstance*, int, RVal
 
 // --- Services this runner does not have yet ----------------------------------
 
-// Virtual keys, achievements and cloud saves, URL opening, advertising, the
+// Achievements and cloud saves, URL opening, advertising, the
 // social network, device id and locale queries, digests, device state,
 // analytics, phone tiles and player launch: each answers that it is not
 // available, never a made-up success.
 
-FUNCTION_NOT_AVAILABLE(F_VirtualKeyAdd, "virtual_key_add")
-FUNCTION_NOT_AVAILABLE(F_VirtualKeyDelete, "virtual_key_delete")
-FUNCTION_NOT_AVAILABLE(F_VirtualKeyShow, "virtual_key_show")
-FUNCTION_NOT_AVAILABLE(F_VirtualKeyHide, "virtual_key_hide")
 FUNCTION_NOT_AVAILABLE(F_AchievementAvailable, "achievement_available")
 FUNCTION_NOT_AVAILABLE(F_AchievementPostScore, "achievement_post_score")
 FUNCTION_NOT_AVAILABLE(F_AchievementPost, "achievement_post")
@@ -827,4 +877,9 @@ void F_Platform_Function_Not_Supported(RValue& result, CInstance*, CInstance*, i
 void InitQuixFunctions()
 {
     for (const Registration& r : kServiceFunctions) Function_Add(r.name, r.routine, r.argCount, r.flag);
+}
+
+void UpdateQuixFunctions()
+{
+    UpdateOSEvents();
 }

@@ -8,5 +8,7 @@ struct RValue;
 
 // Registers every service name in its fixed order.
 void InitQuixFunctions();
+// The services' per-step upkeep, right after the step's input is sampled.
+void UpdateQuixFunctions();
 // The body behind every built-in of another platform: -1, silently.
 void F_Platform_Function_Not_Supported(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

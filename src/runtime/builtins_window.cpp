@@ -12,6 +12,7 @@
 #include "render/graphics.h"
 #include "render/graphics_window.h"
 #include "render/window_color.h"
+#include "room/view_convert.h"
 #include "runtime/input.h"
 #include "runtime/input_dispatch.h"
 #include "runtime/main_loop.h"
@@ -227,20 +228,27 @@ void F_WindowMouseSet(RValue&, CInstance*, CInstance*, int, RValue* args)
     SetMousePosition(QXGetInt32(args, 0), QXGetInt32(args, 1));
 }
 
-// Through one view: the view module's conversion is not built yet, so the
-// room position is the one the mouse stage uses.
-void F_WindowViewMouseGetX(RValue& result, CInstance*, CInstance*, int, RValue*)
+// Through the view given; the window position when that view cannot
+// convert it.
+void F_WindowViewMouseGetX(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    int x = 0, y = 0;
-    Input_MouseToRoom(0, &x, &y);
-    Builtin_SetReal(&result, x);
+    Builtin_SetReal(&result, GR_Window_View_Mouse_Get_X(QXGetInt32(args, 0)));
 }
 
-void F_WindowViewMouseGetY(RValue& result, CInstance*, CInstance*, int, RValue*)
+void F_WindowViewMouseGetY(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    int x = 0, y = 0;
-    Input_MouseToRoom(0, &x, &y);
-    Builtin_SetReal(&result, y);
+    Builtin_SetReal(&result, GR_Window_View_Mouse_Get_Y(QXGetInt32(args, 0)));
+}
+
+// Through the view under the mouse.
+void F_WindowViewsMouseGetX(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    Builtin_SetReal(&result, GR_Window_Views_Mouse_Get_X(0));
+}
+
+void F_WindowViewsMouseGetY(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    Builtin_SetReal(&result, GR_Window_Views_Mouse_Get_Y(0));
 }
 
 }  // namespace
@@ -315,7 +323,7 @@ void InitWindowFunctions()
     Function_Add("window_view_mouse_get_x", F_WindowViewMouseGetX, 1, false);
     Function_Add("window_view_mouse_get_y", F_WindowViewMouseGetY, 1, false);
     Function_Add("window_view_mouse_set", F_Nothing, 3, false);
-    Function_Add("window_views_mouse_get_x", F_WindowViewMouseGetX, 0, false);
-    Function_Add("window_views_mouse_get_y", F_WindowViewMouseGetY, 0, false);
+    Function_Add("window_views_mouse_get_x", F_WindowViewsMouseGetX, 0, false);
+    Function_Add("window_views_mouse_get_y", F_WindowViewsMouseGetY, 0, false);
     Function_Add("window_views_mouse_set", F_Nothing, 2, false);
 }

@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "data/ini_file.h"
+#include "runtime/input_gamepad.h"
+#include "runtime/input_virtual_keys.h"
 #include "runtime/run_config.h"
 #include "value/utf8.h"
 
@@ -174,18 +176,24 @@ void IO_Init()
     ClearStepState();
     IO_Keymap_Clear();
     OpenRecordFile();
+    VirtualKeys_Init();
 }
 
 void IO_Quit()
 {
+    GamepadQuitM();
     g_record = RecordFile{};
+    VirtualKeys_Quit();
 }
 
-// No virtual key can be shown yet: nothing to draw.
-void IO_Render() {}
+void IO_Render()
+{
+    VirtualKeys_Render();
+}
 
 void IO_Setup(IniFile* ini)
 {
+    VirtualKeys_Setup(ini);
     IO_SetupM(ini);
 }
 
@@ -218,7 +226,8 @@ void IO_Start_Step()
 void IO_Update()
 {
     IO_UpdateM();
-    // Gamepads and virtual keys add their presses here once they exist.
+    GamepadUpdateM();
+    ProcessVirtualKeys();
 }
 
 void IO_UpdateM()
@@ -617,6 +626,3 @@ void IO_Playback_Update()
         std::fprintf(stderr, "Input playback: step %ld of \"%s\" is damaged: %s.\n", g_record.records, RecordName(),
                      why);
 }
-
-// Gamepads are not read yet, so none is connected to announce.
-void GamePadRestart() {}

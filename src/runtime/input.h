@@ -85,6 +85,7 @@ void IO_Clear();
 void IO_Start_Step();
 // The step's copy from the latches.
 void IO_UpdateM();
+// The latches, then the gamepads, then the virtual keys.
 void IO_Update();
 
 // Keyboard (codes outside 0..255 are ignored by setters and read as false).

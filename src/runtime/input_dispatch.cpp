@@ -2,6 +2,7 @@
 
 #include "code/events.h"
 #include "diag/profiler.h"
+#include "room/view_convert.h"
 #include "runtime/game_step.h"
 #include "runtime/input.h"
 #include "runtime/instance.h"
@@ -22,7 +23,6 @@ constexpr int kMouseGlobalReleased = 13;
 constexpr int kMouseWheelUp = 60;
 constexpr int kMouseWheelDown = 61;
 
-MouseToRoomFn g_mouseToRoom = nullptr;
 // The mouse position of the mouse stage's hit tests, in room coordinates.
 int g_stageMouseX = 0;
 int g_stageMouseY = 0;
@@ -101,21 +101,9 @@ struct ProfileNode {
 
 }  // namespace
 
-void Input_SetMouseToRoom(MouseToRoomFn fn)
-{
-    g_mouseToRoom = fn;
-}
-
 void Input_MouseToRoom(int device, int* x, int* y)
 {
-    if (device < 0 || device >= kIODevices) {
-        *x = 0;
-        *y = 0;
-        return;
-    }
-    *x = g_MousePosX[device];
-    *y = g_MousePosY[device];
-    if (g_mouseToRoom != nullptr) g_mouseToRoom(device, x, y);
+    GR_Window_Views_Mouse_Get_XY(x, y, device);
 }
 
 void HandleKey(int key)

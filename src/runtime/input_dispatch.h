@@ -25,9 +25,7 @@ void HandleMouseGlobal(int n);
 // (10) and leave (11) events.
 void HandleEnter();
 
-// Converts a device's window position into room coordinates for the hit
-// tests and the mouse variables. The view module installs the conversion
-// through its views; until then the window position is the room position.
-using MouseToRoomFn = void (*)(int device, int* x, int* y);
-void Input_SetMouseToRoom(MouseToRoomFn fn);
+// A device's window position in room coordinates, through the view under
+// it (the room's stretch without views; the window position without a
+// room). The mouse stage's hit tests and the mouse variables read it.
 void Input_MouseToRoom(int device, int* x, int* y);

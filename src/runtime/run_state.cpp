@@ -24,6 +24,7 @@
 #include "runtime/game_load.h"
 #include "runtime/game_step.h"
 #include "runtime/input.h"
+#include "runtime/input_virtual_keys.h"
 #include "runtime/collision_tree.h"
 #include "runtime/instance.h"
 #include "runtime/llvm_handover.h"
@@ -236,6 +237,7 @@ void EndRoom(bool gameEnding)
     }
     New_Room = pending;
     ParticleSystem_RemoveAllFromLayers();
+    DeleteAllVirtualKeys();
     // The end events queued their depth and object changes against this
     // room; they are applied while it is still the current room. Left in
     // the queues, the next room's step would unlink a kept instance from the

@@ -22,6 +22,7 @@
 #include "runtime/startup.h"
 #include "shell/desktop_window.h"
 #include "shell/gl_view.h"
+#include "shell/input_capture.h"
 #include "shell/shell_main.h"
 #include "value/console.h"
 #include "value/memory_manager.h"
@@ -320,7 +321,8 @@ void Mac_RunnerAppDelegate::performGameStep()
             const bool paused = Run_Paused;
             const bool stepping = singleStep;
             if (stepping) Run_Paused = false;
-            // Keyboard and mouse sampling joins here with the input capture.
+            // The mouse reaches the virtual keys once per frame.
+            InputCapture_UpdateEvents();
             Mac_Process();
             if (!Run_Running) finishRun(RunEndStatus());
             if (stepping) {

@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "render/graphics_window.h"
 #include "runtime/input.h"
+#include "runtime/input_virtual_keys.h"
 
 namespace {
 
@@ -24,6 +25,8 @@ struct CaptureState {
     bool repeating = false;
     // The left button went down with control held and acts as the right.
     bool leftIsRight = false;
+    // A button went down since input event 0 was last published.
+    bool newMouseDown = false;
 };
 CaptureState g_capture;
 
@@ -108,7 +111,9 @@ void MouseButton(const platform::Event& event, bool down)
     } else if (event.button == 2) {
         bit = 1;
     }
-    if (bit >= 0) IO_Latch_MouseButton(bit, down);
+    if (bit < 0) return;
+    IO_Latch_MouseButton(bit, down);
+    g_capture.newMouseDown = down;
 }
 
 }  // namespace
@@ -128,6 +133,15 @@ void InputCapture_Handle(const platform::Event& event)
         case platform::EventKind::MouseWheel: IO_Latch_Wheel(event.wheel > 0); break;
         default: break;
     }
+}
+
+void InputCapture_UpdateEvents()
+{
+    SInputEvent& event = g_InputEvents[0];
+    event.state = g_DoMouseButton != 0 ? kInputEventWaiting | 2u | (g_capture.newMouseDown ? 1u : 0u) : 0u;
+    event.x = g_MouseX;
+    event.y = g_MouseY;
+    g_capture.newMouseDown = false;
 }
 
 void InputCapture_Reset()

@@ -7,5 +7,10 @@ struct Event;
 
 // Handles one event; events of other kinds are left alone. Main thread.
 void InputCapture_Handle(const platform::Event& event);
+// Once per frame, before the step: input event 0 takes the mouse position
+// and, while a mouse button is held, waits for the virtual keys (bit 0 of
+// its state marks a button that went down since the last frame); with no
+// button held its state is 0.
+void InputCapture_UpdateEvents();
 // Forgets what the capture remembers between events (modifier sides held).
 void InputCapture_Reset();

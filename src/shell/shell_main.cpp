@@ -4,6 +4,7 @@
 #include "platform/os.h"
 #include "platform/platform.h"
 #include "runtime/command_line.h"
+#include "runtime/input_pause.h"
 #include "runtime/startup.h"
 #include "runtime/window_control.h"
 #include "shell/app_delegate.h"
@@ -30,6 +31,9 @@ void Shell_PumpEvents()
             case platform::EventKind::FocusLost:
                 // Focus is not acted on yet (it comes with input capture).
             case platform::EventKind::None:
+                break;
+            case platform::EventKind::SystemPause:
+                RaiseOSPauseEvent();
                 break;
             case platform::EventKind::KeyDown:
             case platform::EventKind::KeyUp:
