@@ -1,5 +1,6 @@
 #include "runtime/function_registration.h"
 
+#include "audio/builtins_audio.h"
 #include "code/builtins_misc.h"
 #include "data/ds_registration.h"
 #include "draw/builtins_graphics.h"
@@ -9,6 +10,7 @@
 #include "render/builtins_vertex.h"
 #include "room/layer_manager.h"
 #include "runtime/builtins_game.h"
+#include "runtime/builtins_gamepad.h"
 #include "runtime/builtins_input.h"
 #include "runtime/builtins_process.h"
 #include "runtime/builtins_resource.h"
@@ -44,9 +46,11 @@ void InitZVLFunctions()
     InitMiscFunctions();
     init_csol->Output("%s", "DS..");
     InitDataStructuresFunctions();
-    init_csol->Output("%s", "Sound..");      // InitSoundFunctions
+    init_csol->Output("%s", "Sound..");
+    InitSoundFunctions();
     init_csol->Output("%s", "Physics..");    // InitPhysicsFunctions
-    init_csol->Output("%s", "Gamepad..");    // InitGamepadFunctions
+    init_csol->Output("%s", "Gamepad..");
+    InitGamepadFunctions();
     init_csol->Output("%s", "Buffers..");    // InitBufferFunctions
     InitBufferVertexFunctions();
     init_csol->Output("%s", "Networking..");  // InitNetworkingFunctions

@@ -12,10 +12,12 @@
 #include "draw/particles.h"
 #include "draw/sprite.h"
 #include "diag/profiler.h"
+#include "net/async_queue.h"
 #include "render/render_states.h"
 #include "room/room.h"
 #include "room/room_draw.h"
 #include "room/room_order.h"
+#include "runtime/builtins_service.h"
 #include "runtime/collision_stage.h"
 #include "runtime/game_data.h"
 #include "runtime/input.h"
@@ -401,7 +403,26 @@ void HandleOther()
     if (g_bProfile) g_Profiler.Pop();
 }
 
-void HandleAsyncEvents() {}
+namespace {
+
+// Raises the asynchronous "other" event `number` on every instance whose
+// object handles it; numbers outside 60 .. 75, and 65, 66 and 68, raise
+// nothing.
+void HandleWebEvent(int number)
+{
+    if (number < 60 || number > 75 || number == 65 || number == 66 || number == 68) return;
+    ForInstancesWithEvent(EVENT_OTHER, number, [number](CInstance* instance) {
+        Perform_Event_Object_ASync(instance, instance, instance->i_objindex, EVENT_OTHER, number);
+    });
+}
+
+}  // namespace
+
+// Completed asynchronous requests become their events, in list order.
+void HandleAsyncEvents()
+{
+    AsyncQueue_Deliver(HandleWebEvent);
+}
 
 void HandleJoystick() {}
 
@@ -433,6 +454,7 @@ void DoAStep()
 
     GraphicsPerf::Push(0xFF00FF00u, "IO&Quix");
     IO_Start_Step();  // this step's keyboard and mouse states
+    UpdateQuixFunctions();
     GraphicsPerf::Pop();
 
     GraphicsPerf::Push(0xFF0000FFu, "Update");
