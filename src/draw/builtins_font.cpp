@@ -6,6 +6,8 @@
 #include "code/error.h"
 #include "draw/font.h"
 #include "draw/sprite.h"
+#include "render/builtins_texture.h"
+#include "render/texture.h"
 #include "value/conversion.h"
 #include "value/rvalue.h"
 
@@ -162,4 +164,14 @@ void F_FontSetDynamicTextureSize(RValue&, CInstance*, CInstance*, int, RValue* a
 void F_FontGetDynamicTextureSize(RValue& result, CInstance*, CInstance*, int, RValue*)
 {
     Builtin_SetReal(&result, g_nFontTextureSize);
+}
+
+void F_FontGetTexture(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    const CFontZV* font = FontOf(args);
+    if (font == nullptr) {
+        Error_Show_Action("trying to get texture from non-existing font", false);
+        return;
+    }
+    Builtin_SetTexture(result, font->GetTexture());
 }

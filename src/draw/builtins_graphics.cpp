@@ -5,6 +5,8 @@
 #include "code/builtin_accessor.h"
 #include "code/function_table.h"
 #include "draw/builtins_background.h"
+#include "draw/builtins_font.h"
+#include "draw/builtins_sprite.h"
 #include "draw/builtins_sprite_draw.h"
 #include "draw/builtins_text.h"
 #include "draw/builtins_surface.h"
@@ -20,9 +22,7 @@ FUNCTION_NOT_AVAILABLE(F_DrawPath, "draw_path")
 FUNCTION_NOT_AVAILABLE(F_SpriteGetUvs, "sprite_get_uvs")
 FUNCTION_NOT_AVAILABLE(F_BackgroundGetUvs, "background_get_uvs")
 FUNCTION_NOT_AVAILABLE(F_FontGetUvs, "font_get_uvs")
-FUNCTION_NOT_AVAILABLE(F_SpriteGetTexture, "sprite_get_texture")
 FUNCTION_NOT_AVAILABLE(F_BackgroundGetTexture, "background_get_texture")
-FUNCTION_NOT_AVAILABLE(F_FontGetTexture, "font_get_texture")
 
 // Vector shapes.
 FUNCTION_NOT_AVAILABLE(F_CollisionShape, "collision_shape")

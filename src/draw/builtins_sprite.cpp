@@ -2,6 +2,7 @@
 // check it and hand off to CSprite and the sprite table.
 #include "draw/builtins_sprite.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -14,9 +15,11 @@
 #include "draw/sprite.h"
 #include "image/image_decode.h"
 #include "image/image_write.h"
+#include "render/builtins_texture.h"
 #include "render/render_target.h"
 #include "render/screen_grab.h"
 #include "render/texture.h"
+#include "runtime/instance.h"
 #include "value/console.h"
 #include "value/conversion.h"
 #include "value/memory_manager.h"
@@ -443,6 +446,11 @@ void F_SpriteReplaceSprite(RValue& result, CInstance*, CInstance*, int, RValue*)
     Builtin_SetReal(&result, -1.0);
 }
 
+bool QXZVL_sprite_delete(int sprite)
+{
+    return Sprite_Exists(sprite) && Sprite_Delete(sprite);
+}
+
 void F_SpriteDelete(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     const int id = QXGetInt32(args, 0);
@@ -530,4 +538,27 @@ void F_SpriteSaveStrip(RValue&, CInstance*, CInstance*, int, RValue* args)
                         from + static_cast<size_t>(row) * frameRow, frameRow);
     }
     WritePNG32(name, strip.data(), static_cast<int>(frames * width), static_cast<int>(height));
+}
+
+void F_SpriteGetTexture(RValue& result, CInstance* self, CInstance*, int, RValue* args)
+{
+    const CSprite* sprite = Sprite_Data(QXGetInt32(args, 0));
+    if (sprite == nullptr) {
+        Error_Show_Action("Trying to get texture from non-existing sprite.", false);
+        return;
+    }
+    if (sprite->m_kind == kSpriteVector) {
+        Error_Show_Action("sprite_get_texture: not supported for vector sprites", false);
+        Builtin_SetReal(&result, -1.0);
+        return;
+    }
+    if (sprite->m_kind == kSpriteSkeleton) {
+        Error_Show_Action("sprite_get_texture: not supported for skeleton based sprites", false);
+        Builtin_SetReal(&result, -1.0);
+        return;
+    }
+    // A negative frame asks for the frame the calling instance shows.
+    int frame = QXGetInt32(args, 1);
+    if (frame < 0) frame = self != nullptr ? static_cast<int>(std::floor(self->i_imageindex)) : 0;
+    Builtin_SetTexture(result, sprite->GetTexture(frame));
 }

@@ -45,3 +45,8 @@ void F_SpriteSave(RValue& result, CInstance* self, CInstance* other, int argc, R
 void F_SpriteSetSpeed(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_SpriteGetSpeedType(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_SpriteGetSpeed(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+
+// Direct entry point of sprite_delete: frees a live sprite; false when the
+// id names none.
+bool QXZVL_sprite_delete(int sprite);
+void F_SpriteGetTexture(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

@@ -43,9 +43,14 @@ uint32_t Colour(RValue* args, int i)
 
 }  // namespace
 
+void QXZVL_draw_set_font(int font)
+{
+    GR_Text_Set_Font(font);
+}
+
 void F_DrawSetFont(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
-    GR_Text_Set_Font(QXGetInt32(args, 0));
+    QXZVL_draw_set_font(QXGetInt32(args, 0));
 }
 
 void F_DrawSetHalign(RValue&, CInstance*, CInstance*, int, RValue* args)

@@ -22,3 +22,6 @@ TEXT_BUILTIN(F_DrawTextTransformedColour);    // draw_text_transformed_colour/co
 TEXT_BUILTIN(F_DrawTextExtColour);            // draw_text_ext_colour/color, 10
 TEXT_BUILTIN(F_DrawTextExtTransformedColour); // draw_text_ext_transformed_colour/color, 13
 #undef TEXT_BUILTIN
+
+// Direct entry point of draw_set_font: the font by index.
+void QXZVL_draw_set_font(int font);

@@ -28,6 +28,16 @@ float Ratio(int part, int whole)
 
 }  // namespace
 
+void Builtin_SetTexture(RValue& result, const TextureHandle& handle)
+{
+    Builtin_SetReal(&result, -1.0);
+    if (handle.kind == TextureHandle::Kind::None || handle.index < 0) return;
+    result.v64 = handle.kind == TextureHandle::Kind::PageEntry
+                     ? static_cast<int64_t>(kPageEntryHandleBase) + handle.index
+                     : static_cast<int64_t>(handle.index);
+    result.kind = VALUE_PTR;
+}
+
 void F_TextureExists(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     Builtin_SetBool(&result, GR_Texture_Exists(QXGetPtrOrInt(args, 0)));

@@ -5,6 +5,12 @@
 // nothing a script passes is ever taken as an address.
 class CInstance;
 struct RValue;
+struct TextureHandle;
+
+// A texture as scripts hold it: a pointer-kind value carrying the texture
+// id, or kPageEntryHandleBase + the page entry's index; the number -1 when
+// there is no texture.
+void Builtin_SetTexture(RValue& result, const TextureHandle& handle);
 
 #define TEXTURE_BUILTIN(name) void name(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 

@@ -150,3 +150,10 @@ void QXZVL_instance_change(CInstance* self, int object, bool performEvents)
 {
     Command_Change(self, object, performEvents);
 }
+
+void QXZVL_instance_destroy(CInstance* self, CInstance* other, int argc, QXRValue** args)
+{
+    const int target = argc > 0 && args[0] != nullptr ? INT32_RValue(args[0]) : -1;
+    const bool performDestroyEvent = argc > 1 && args[1] != nullptr ? BOOL_RValue(args[1]) : true;
+    DoInstanceDestroy(self, other, target, performDestroyEvent);
+}

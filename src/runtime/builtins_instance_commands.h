@@ -3,6 +3,7 @@
 // thin over the instance commands.
 
 class CInstance;
+class QXRValue;
 struct RValue;
 
 // instance_create(x, y, object) / instance_create_depth(x, y, depth,
@@ -33,3 +34,7 @@ void DoInstanceDestroy(CInstance* self, CInstance* other, int target, bool perfo
 // Direct entries for compiled game code.
 int QXZVL_instance_create(float x, float y, int object);
 void QXZVL_instance_change(CInstance* self, int object, bool performEvents);
+// instance_destroy with the arguments as the compiled code holds them: the
+// target (self when there is none) and the destroy-event flag (on when
+// absent).
+void QXZVL_instance_destroy(CInstance* self, CInstance* other, int argc, QXRValue** args);

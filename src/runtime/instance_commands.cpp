@@ -11,6 +11,7 @@
 #include "image/image_write.h"
 #include "render/graphics.h"
 #include "render/screen_grab.h"
+#include "room/layer_manager.h"
 #include "room/room.h"
 #include "runtime/collision_tree.h"
 #include "runtime/instance.h"
@@ -538,20 +539,45 @@ CInstance* Command_Create_Depth(int object, float x, float y, int depth)
     return FinishCreate(Run_Room->AddInstance(x, y, depth, object));
 }
 
-// Rooms hold no layers yet, so every layer lookup fails with the message
-// its form calls for.
-CInstance* Command_Create_Layer(int object, float, float, int)
+namespace {
+
+// A new instance on a layer of the current room, at the layer's depth; it
+// is on its layer before its creation events run.
+CInstance* CreateOnLayer(int object, float x, float y, CLayer* layer)
 {
-    if (!CheckCreatable(object)) return nullptr;
-    dbg_csol->Output("Specified layer does not exist\n");
-    return nullptr;
+    CInstance* instance = Run_Room->AddInstance(x, y, layer->m_depth, object);
+    // Adding placed it by depth alone; it belongs on the named layer (an
+    // empty dynamic layer made for it goes again when it leaves).
+    if (instance->i_onlayer && instance->i_layer != layer->m_id) {
+        if (CLayer* placed = CLayerManager::GetLayerFromID(Run_Room, instance->i_layer))
+            CLayerManager::RemoveInstanceFromLayer(Run_Room, placed, instance);
+    }
+    CLayerManager::AddInstanceToLayer(Run_Room, layer, instance);
+    return FinishCreate(instance);
 }
 
-CInstance* Command_Create_Layer(int object, float, float, const char* layerName)
+}  // namespace
+
+CInstance* Command_Create_Layer(int object, float x, float y, int layerId)
 {
     if (!CheckCreatable(object)) return nullptr;
-    QXError("instance_create_layer :: specified layer \"%s\" does not exist", layerName != nullptr ? layerName : "");
-    return nullptr;
+    CLayer* layer = CLayerManager::GetLayerFromID(Run_Room, layerId);
+    if (layer == nullptr) {
+        dbg_csol->Output("Specified layer does not exist\n");
+        return nullptr;
+    }
+    return CreateOnLayer(object, x, y, layer);
+}
+
+CInstance* Command_Create_Layer(int object, float x, float y, const char* layerName)
+{
+    if (!CheckCreatable(object)) return nullptr;
+    CLayer* layer = layerName != nullptr ? CLayerManager::GetLayerFromName(Run_Room, layerName) : nullptr;
+    if (layer == nullptr) {
+        QXError("instance_create_layer :: specified layer \"%s\" does not exist", layerName != nullptr ? layerName : "");
+        return nullptr;
+    }
+    return CreateOnLayer(object, x, y, layer);
 }
 
 void Command_Destroy(CInstance* instance)

@@ -22,6 +22,7 @@
 #include "graphics_device.h"
 #include "recording_console.h"
 #include "data/timing.h"
+#include "render/builtins_shader.h"
 #include "render/graphics.h"
 #include "render/graphics_window.h"
 #include "render/window_color.h"
@@ -635,11 +636,13 @@ TEST_F(GraphicsOnDevice, EveryNameReachesABodyThatRuns)
     g_DoReset = 0;
 
     // Surfaces, texture values and corner ids are called through the table,
-    // against their pixels and reports, in tests/render/surface_test.cpp.
+    // against their pixels and reports, in tests/render/surface_test.cpp;
+    // the textures of sprite frames and fonts in the tests below.
     const std::set<std::string> textureNames = {
         "texture_exists", "texture_set_interpolation", "texture_set_interpolation_ext", "texture_set_blending",
         "texture_set_repeat", "texture_set_repeat_ext", "texture_get_width", "texture_get_height",
-        "texture_preload", "texture_set_priority", "texture_global_scale", "texture_get_uvs"};
+        "texture_preload", "texture_set_priority", "texture_global_scale", "texture_get_uvs",
+        "sprite_get_texture", "font_get_texture"};
     for (const Group& g : kGroups) {
         const std::string group = g.name;
         for (const auto& [name, count] : g.entries)
@@ -658,6 +661,57 @@ TEST_F(GraphicsOnDevice, EveryNameReachesABodyThatRuns)
         ASSERT_EQ(m_device.console().lines.size(), 1u) << m_device.console().Text();
         EXPECT_NE(m_device.console().lines[0].find(": not available yet\n"), std::string::npos);
     }
+}
+
+// A sprite frame's texture is a value the texture built-ins take: the texel
+// size is that of the frame's texture page; a negative frame is the one the
+// calling instance shows, and frames wrap.
+TEST_F(GraphicsOnDevice, SpriteFramesGiveTheirTexturePage)
+{
+    InitGraphicFunctions();
+    InitShaderFunctions();  // the texel sizes
+    // A second frame on an 8 x 2 page.
+    const std::vector<uint32_t> pixels(16, 0xFFFFFFFFu);
+    const int wide = GR_Texture_Create_And_Fill(8, 2, reinterpret_cast<const uint8_t*>(pixels.data()), 64);
+    QXTPageEntry second{0, 0, 4, 2, 0, 0, 4, 2, 4, 2, static_cast<int16_t>(wide)};
+    CSprite* sprite = Sprite_Data(0);
+    sprite->m_frames.push_back(&second);
+    sprite->m_numb = 2;
+    m_self->i_imageindex = 1.75f;
+    m_device.console().lines.clear();
+
+    auto call = [&](const char* name, std::vector<RValue> args) {
+        TRoutine routine = nullptr;
+        Code_Function_GET_the_function(Id(name), nullptr, &routine, nullptr, nullptr);
+        RValue result{};
+        result.kind = VALUE_UNDEFINED;
+        if (routine != nullptr) routine(result, m_self.get(), m_self.get(), static_cast<int>(args.size()), args.data());
+        return result;
+    };
+    auto number = [](double n) { return RValue{{n}, 0, VALUE_REAL}; };
+    struct Case {
+        int frame;
+        double texelWidth, texelHeight;
+    } const cases[] = {{0, 0.25, 0.25}, {1, 0.125, 0.5}, {2, 0.25, 0.25}, {-1, 0.125, 0.5}, {-3, 0.125, 0.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        const RValue texture = call("sprite_get_texture", {number(0), number(c.frame)});
+        EXPECT_EQ(KIND_RValue(&texture), VALUE_PTR);
+        EXPECT_EQ(call("texture_get_texel_width", {texture}).val, c.texelWidth);
+        EXPECT_EQ(call("texture_get_texel_height", {texture}).val, c.texelHeight);
+    }
+    EXPECT_TRUE(m_device.console().lines.empty()) << m_device.console().Text();
+
+    // No sprite: reported, the result left as it was.
+    const RValue missing = call("sprite_get_texture", {number(9), number(0)});
+    EXPECT_EQ(KIND_RValue(&missing), VALUE_UNDEFINED);
+    EXPECT_TRUE(m_device.console().Contains("Trying to get texture from non-existing sprite.")) << m_device.console().Text();
+
+    // A sprite without frames has no texture.
+    sprite->m_frames.clear();
+    sprite->m_numb = 0;
+    EXPECT_EQ(call("sprite_get_texture", {number(0), number(0)}).val, -1.0);
+    GR_Texture_Free(wide);
 }
 
 }  // namespace

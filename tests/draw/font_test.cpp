@@ -14,6 +14,7 @@
 #include "code/error.h"
 #include "code/function_table.h"
 #include "data/chunk_reader.h"
+#include "draw/builtins_graphics.h"
 #include "draw/font.h"
 #include "draw/sprite.h"
 #include "game_bytes.h"
@@ -596,6 +597,25 @@ TEST_F(FontBuiltins, TrueTypeSettingsApplyToFontsAddedLater)
     EXPECT_EQ(Number("font_exists", {N(id)}), 1.0);
     EXPECT_EQ(Font_Data(0)->GlyphCount(), 0);
     EXPECT_EQ(Text("font_get_fontname", {N(id)}), "no_such_font.ttf");
+}
+
+// font_get_texture names the page entry the font's glyphs are on, as a
+// value the texture built-ins take.
+TEST_F(FontBuiltins, TheTextureOfAFontIsItsPage)
+{
+    InitGraphicFunctions();
+    Bytes file = Pack(Description());
+    ASSERT_TRUE(Load(file)) << m_dbg.Text();
+    ASSERT_NE(Font_Data(0)->m_pTPE, nullptr);
+    const RValue texture = Call("font_get_texture", {N(0)});
+    ASSERT_EQ(KIND_RValue(&texture), VALUE_PTR);
+    ASSERT_GE(texture.v64, int64_t{kPageEntryHandleBase});
+    EXPECT_EQ(GR_PageEntry_Get(static_cast<int>(texture.v64 - kPageEntryHandleBase)), Font_Data(0)->m_pTPE);
+    EXPECT_TRUE(m_dbg.lines.empty()) << m_dbg.Text();
+
+    // An unknown font is reported and leaves the result as it was.
+    EXPECT_EQ(Number("font_get_texture", {N(7)}), -12345.0);
+    EXPECT_TRUE(m_dbg.Contains("trying to get texture from non-existing font")) << m_dbg.Text();
 }
 
 }  // namespace
