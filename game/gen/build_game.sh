@@ -16,10 +16,8 @@ out=$2
 here=$(cd "$(dirname "$0")" && pwd)
 data=$(cd "$here/../data/ashen" && pwd)
 
-# The parts, in the order they are joined. Sounds come later as a part of
-# their own (sounds.json with "sounds" and "audio_groups"); add it to SOUNDS.
-SOUNDS=""
-PARTS="header.json code.json sprites.json objects.json rooms.json fonts.json shaders.json $SOUNDS"
+# The parts, in the order they are joined.
+PARTS="header.json code.json sprites.json objects.json rooms.json fonts.json shaders.json sounds.json"
 
 mkdir -p "$out"
 set --
@@ -29,8 +27,8 @@ done
 python3 "$here/gen_art.py" merge "$@" -o "$out/game.json"
 
 # The merge rebases sprite frames and background images only: point the
-# shader source files at the data folder as well (the font files are
-# absolute system paths).
+# shader source files and the sound files at the data folder as well (the
+# font files are absolute system paths).
 python3 - "$out/game.json" "$data" <<'PY'
 import json, os, sys
 path, data = sys.argv[1], sys.argv[2]
@@ -42,6 +40,10 @@ for shader in game.get("shaders", []):
         name = shader.get(key)
         if isinstance(name, str) and not os.path.isabs(name):
             shader[key] = os.path.relpath(os.path.join(data, name), out_dir)
+for sound in game.get("sounds", []):
+    name = sound.get("file")
+    if isinstance(name, str) and not os.path.isabs(name):
+        sound["file"] = os.path.relpath(os.path.join(data, name), out_dir)
 with open(path, "w") as f:
     json.dump(game, f, indent=1)
     f.write("\n")

@@ -10,6 +10,7 @@
 #include "code/error.h"
 #include "code/vm_buffer.h"
 #include "data/chunk_reader.h"
+#include "data/run_failure.h"
 #include "object/object_base.h"
 #include "runtime/game_data.h"
 #include "runtime/game_file.h"
@@ -213,6 +214,11 @@ bool Script_Prepare()
         }
         const std::string message = "COMPILATION ERROR in Script: " + s_names[static_cast<size_t>(i)] + "\n" + reason;
         Error_Show(message.c_str(), true);
+        // Without an error window (-headless) the message reaches only the
+        // silenced console: say it on standard error.
+        if (g_fNoErrorWindow || !option_displayerrors)
+            ReportRunFailure("COMPILATION ERROR in Script: %s: %s", s_names[static_cast<size_t>(i)].c_str(),
+                             reason.c_str());
         return false;
     }
 

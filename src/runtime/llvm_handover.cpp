@@ -1,12 +1,15 @@
 #include "runtime/llvm_handover.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "code/builtin_variables.h"
 #include "code/function_table.h"
 #include "code/variable_names.h"
+#include "data/run_failure.h"
 #include "object/gc_context.h"
 #include "object/object_base.h"
 #include "room/room.h"
@@ -45,6 +48,21 @@ const char* NameOrNothing(const char* name)
     return name != nullptr ? name : "(no name)";
 }
 
+// A refused load: the debug console gets the text under its heading, and
+// standard error gets it on one line, because the debug console is silent
+// in a layer-format game and under -headless.
+void LoadError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void LoadError(const char* format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    dbg_csol->Output("Error on load\n%s\n", text);
+    ReportRunFailure("Error on load: %s", text);
+}
+
 // The code indices the walk loaded: the global scripts and the rooms'
 // creation codes. Each one is called through the code table later.
 bool CheckCodeIndices()
@@ -53,9 +71,8 @@ bool CheckCodeIndices()
         int32_t index;
         std::memcpy(&index, g_pGlobalScripts + i, sizeof index);
         if (!LLVM_CodeIndexValid(index)) {
-            dbg_csol->Output("Error on load\nGlobal script %d names code index %d, outside the %d functions of the "
-                             "compiled game\n",
-                             i, index, g_pLLVMVars->nCode);
+            LoadError("Global script %d names code index %d, outside the %d functions of the compiled game", i,
+                      index, g_pLLVMVars->nCode);
             return false;
         }
     }
@@ -63,9 +80,8 @@ bool CheckCodeIndices()
         const CRoom* r = g_RoomItems.Get(room);
         if (r == nullptr || r->m_codeIndex < 0) continue;
         if (!LLVM_CodeIndexValid(r->m_codeIndex)) {
-            dbg_csol->Output("Error on load\nRoom %d names code index %d, outside the %d functions of the compiled "
-                             "game\n",
-                             room, r->m_codeIndex, g_pLLVMVars->nCode);
+            LoadError("Room %d names code index %d, outside the %d functions of the compiled game", room,
+                      r->m_codeIndex, g_pLLVMVars->nCode);
             return false;
         }
     }
@@ -100,8 +116,7 @@ bool LLVM_FirstBinding()
         const int length = TableLength(vars);
         const int slots = std::max(rec.nGlobals, rec.nInstances);
         if (length < slots) {
-            dbg_csol->Output("Error on load\nThe compiled game's variable table has %d entries for %d slots\n", length,
-                             slots);
+            LoadError("The compiled game's variable table has %d entries for %d slots", length, slots);
             return false;
         }
         // Every record is checked before anything is registered, so a
@@ -109,12 +124,12 @@ bool LLVM_FirstBinding()
         for (int i = 0; i < length; ++i) {
             const SLLVMVar& v = *vars[i];
             if (v.pName == nullptr || v.pName[0] == '\0') {
-                dbg_csol->Output("Error on load\nEntry %d of the compiled game's variable table has no name\n", i);
+                LoadError("Entry %d of the compiled game's variable table has no name", i);
                 return false;
             }
             if (v.val < -1 || v.val >= slots) {
-                dbg_csol->Output("Error on load\nVariable %s has slot %d, outside the %d slots of the compiled game\n",
-                                 v.pName, v.val, slots);
+                LoadError("Variable %s has slot %d, outside the %d slots of the compiled game", v.pName, v.val,
+                          slots);
                 return false;
             }
         }
@@ -148,7 +163,7 @@ bool LLVM_SecondBinding()
     for (int i = 0; i < funcCount; ++i) {
         int id = -1;
         if (!Code_Function_Find(rec.ppFuncs[i]->pName, &id)) {
-            dbg_csol->Output("Error on load\nUnable to find function %s\n", NameOrNothing(rec.ppFuncs[i]->pName));
+            LoadError("Unable to find function %s", NameOrNothing(rec.ppFuncs[i]->pName));
             return false;
         }
     }
@@ -160,7 +175,7 @@ bool LLVM_SecondBinding()
     for (int i = 0; i < varCount; ++i) {
         const int id = Code_Variable_Find(rec.ppVars[i]->pName);
         if (id == -1) {
-            dbg_csol->Output("Error on load\nUnable to find variable %s\n", NameOrNothing(rec.ppVars[i]->pName));
+            LoadError("Unable to find variable %s", NameOrNothing(rec.ppVars[i]->pName));
             return false;
         }
         rec.ppVars[i]->val = id;

@@ -61,16 +61,18 @@ void LLVM_Init();
 // names the instance and global slots after the variable table, resolves
 // the records marked -1 to built-in variables. Then makes the global object
 // (every walk, with or without a compiled game). False, with the problem on
-// dbg_csol, when the tables cannot be bound (a record without a name, a
-// fixed slot outside the slot counts, a table shorter than the counts).
+// dbg_csol and standard error, when the tables cannot be bound (a record
+// without a name, a fixed slot outside the slot counts, a table shorter
+// than the counts).
 bool LLVM_FirstBinding();
 
 // The second binding, after the chunk walk: every variable record receives
 // the runner's variable id for its name and every built-in record the
 // function id for its name. Then every code index the walk loaded is
 // checked against the code table. False, with the offending name or index
-// on dbg_csol, when a variable or built-in name is unknown to the runner or
-// a code index lies outside the table: calling through either would crash.
+// on dbg_csol and standard error, when a variable or built-in name is
+// unknown to the runner or a code index lies outside the table: calling
+// through either would crash.
 bool LLVM_SecondBinding();
 
 // True when the code index names an entry of the compiled game's code table.

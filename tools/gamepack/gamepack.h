@@ -28,6 +28,12 @@ std::string DebugPathFor(const std::string& gamePath);
 // has debug information.
 bool PackFile(const std::string& jsonPath, const std::string& outPath, std::string& error);
 
+// Lists a game data file: its objects with their parents, its scripts with
+// their code indices, its sprites with their frame counts and its shaders,
+// one per line under a heading with the count. False, with `error` saying
+// why, when the file is not a game data file or a record lies outside it.
+bool ListGame(const std::vector<uint8_t>& file, std::string& out, std::string& error);
+
 // Byte offset of the room-order count inside the header chunk body for a
 // header version: each version adds fields in front of the room order.
 int HeaderRoomOrderOffset(int version);
