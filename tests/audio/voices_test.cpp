@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "audio_fixture.h"
 #include "audio/audio_engine.h"
 #include "audio/mixer_api.h"
 #include "audio/sound.h"
@@ -31,38 +32,9 @@ using test_support::RecordingConsole;
 
 namespace fs = std::filesystem;
 
-void Put16(std::vector<uint8_t>& b, uint16_t v)
-{
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void Put32(std::vector<uint8_t>& b, uint32_t v)
-{
-    Put16(b, static_cast<uint16_t>(v));
-    Put16(b, static_cast<uint16_t>(v >> 16));
-}
-
-// A mono 16-bit WAV file image.
-std::vector<uint8_t> MonoWav(int rate, const std::vector<int16_t>& samples)
-{
-    std::vector<uint8_t> b;
-    const uint32_t data = static_cast<uint32_t>(samples.size() * 2);
-    b.insert(b.end(), {'R', 'I', 'F', 'F'});
-    Put32(b, 36 + data);
-    b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    Put32(b, 16);
-    Put16(b, 1);
-    Put16(b, 1);
-    Put32(b, static_cast<uint32_t>(rate));
-    Put32(b, static_cast<uint32_t>(rate * 2));
-    Put16(b, 2);
-    Put16(b, 16);
-    b.insert(b.end(), {'d', 'a', 't', 'a'});
-    Put32(b, data);
-    for (int16_t s : samples) Put16(b, static_cast<uint16_t>(s));
-    return b;
-}
+using audio_test::MonoWav;
+using audio_test::Put16;
+using audio_test::Put32;
 
 std::vector<int16_t> Sine(int rate, double hz, double amplitude, int frames)
 {
