@@ -9,6 +9,11 @@
 
 #include "audio/mixer_api.h"
 
+// The replaced operators below pair malloc with free themselves; with
+// ThreadSanitizer g++ 12 inlines the replaced delete next to a library new
+// and reports the pair as mismatched.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace {
 
 std::atomic<bool> g_counting{false};
