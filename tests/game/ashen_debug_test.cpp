@@ -168,7 +168,7 @@ TEST(AshenSignTest, CrossProductOfTheTurn)
 
 TEST(AshenDebugPicture, DebugViewLooksLikeItsReference)
 {
-    test_support::DeviceOn device(1280, 720);
+    ashen_test::AshenDevice device(1280, 720);
     ASSERT_TRUE(device.open()) << device.console().Text();
     harness::HeadlessGame game;
     ASSERT_TRUE(ashen_test::StartAshen(game));

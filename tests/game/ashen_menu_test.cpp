@@ -197,7 +197,7 @@ constexpr int kHeight = 720;
 
 TEST(AshenMenuPicture, TitleScreenLooksLikeItsReference)
 {
-    test_support::DeviceOn device(kWidth, kHeight);
+    ashen_test::AshenDevice device(kWidth, kHeight);
     ASSERT_TRUE(device.open()) << device.console().Text();
     harness::HeadlessGame game;
     ASSERT_TRUE(ashen_test::StartAshen(game));
@@ -210,7 +210,7 @@ TEST(AshenMenuPicture, TitleScreenLooksLikeItsReference)
 
 TEST(AshenMenuPicture, PauseScreenLooksLikeItsReference)
 {
-    test_support::DeviceOn device(kWidth, kHeight);
+    ashen_test::AshenDevice device(kWidth, kHeight);
     ASSERT_TRUE(device.open()) << device.console().Text();
     harness::HeadlessGame game;
     ASSERT_TRUE(ashen_test::StartAshen(game));

@@ -15,8 +15,26 @@
 #include <vector>
 
 #include "graphics_device.h"
+#include "render/render_target.h"
 
 namespace ashen_test {
+
+// The graphics device on Mesa as a window's frames see it: the window's
+// view pushes one level of the render-buffer stack for every frame it
+// draws, so the application surface sits above that level and a surface
+// the game sets and resets inside the frame returns to it (not to the
+// window). Headless frames get the same level here.
+class AshenDevice : public test_support::DeviceOn {
+public:
+    AshenDevice(int width, int height) : DeviceOn(width, height), m_pushed(open() && pushRenderBufferStack()) {}
+    ~AshenDevice()
+    {
+        if (m_pushed) popRenderBufferStack();
+    }
+
+private:
+    bool m_pushed;
+};
 
 struct Picture {
     int width = 0;

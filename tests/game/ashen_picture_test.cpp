@@ -21,7 +21,7 @@ constexpr int kFramesInRoom = 90;
 
 TEST(AshenPicture, RoomFourLooksLikeItsReference)
 {
-    test_support::DeviceOn device(kWidth, kHeight);
+    ashen_test::AshenDevice device(kWidth, kHeight);
     ASSERT_TRUE(device.open()) << device.console().Text();
     harness::HeadlessGame game;
     ASSERT_TRUE(ashen_test::StartAshen(game));
@@ -35,6 +35,35 @@ TEST(AshenPicture, RoomFourLooksLikeItsReference)
     const ashen_test::Picture shot = ashen_test::ReadFrame(device.gl());
     game.Stop();
     EXPECT_TRUE(ashen_test::LooksLikeReference(shot, "ashen_room4"));
+}
+
+// Room 4 after 120 steps of a scripted run and attack: the player runs
+// right for 40 steps and strikes the reptile four times; the frame shows
+// the HUD with the score, damage pop-ups and the lights.
+TEST(AshenPicture, RunAndAttackLooksLikeItsReference)
+{
+    constexpr int kRight = 39;
+    constexpr int kAttack = 70;  // F
+    ashen_test::AshenDevice device(kWidth, kHeight);
+    ASSERT_TRUE(device.open()) << device.console().Text();
+    harness::HeadlessGame game;
+    ASSERT_TRUE(ashen_test::StartAshen(game));
+    ASSERT_EQ(game.RunFrames(2), 2);
+    InitRandom(1);
+    ASSERT_TRUE(ashen_test::GotoRoom(game, 4));
+    const int start = game.Frame();
+    game.PressKey(start, kRight);
+    game.ReleaseKey(start + 40, kRight);
+    for (int at : {42, 54, 66, 78}) {
+        game.PressKey(start + at, kAttack);
+        game.ReleaseKey(start + at + 1, kAttack);
+    }
+    ASSERT_EQ(game.RunFrames(120), 120);
+    EXPECT_GT(game.GlobalReal("score"), 0);
+
+    const ashen_test::Picture shot = ashen_test::ReadFrame(device.gl());
+    game.Stop();
+    EXPECT_TRUE(ashen_test::LooksLikeReference(shot, "ashen_run_attack"));
 }
 
 }  // namespace

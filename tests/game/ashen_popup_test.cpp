@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ashen_game.h"
-#include "graphics_device.h"
+#include "ashen_picture.h"
 #include "runtime/builtins_instance_commands.h"
 
 namespace {
@@ -113,7 +113,7 @@ TEST_F(AshenPopup, DebugBlockFadesOutInAHundredSteps)
 // way to 20 pixels above its start, it settles 30 pixels above it.
 TEST(AshenPopupDrawn, RisesAPixelEachFrameItIsDrawn)
 {
-    test_support::DeviceOn device(1280, 720);
+    ashen_test::AshenDevice device(1280, 720);
     ASSERT_TRUE(device.open()) << device.console().Text();
     harness::HeadlessGame game;
     ASSERT_TRUE(ashen_test::StartAshen(game));

@@ -1,0 +1,120 @@
+// The built runner plays Ashen Drift's packed game data in a window on a
+// virtual X server, as `make run` starts it: the title shows, Enter (sent
+// with xdotool to the window) starts the first playing room, and holding the
+// right arrow moves the player, so the camera follows and the frame changes.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "shell_text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Shot {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+bool ReadShot(const fs::path& path, Shot& shot)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    shot.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, shot.rgb.data(), 0, nullptr)) return false;
+    shot.width = static_cast<int>(image.width);
+    shot.height = static_cast<int>(image.height);
+    return true;
+}
+
+// Pixels of the highlighted menu entry's yellow.
+int YellowPixels(const Shot& shot)
+{
+    int count = 0;
+    for (size_t i = 0; i + 2 < shot.rgb.size(); i += 3)
+        if (shot.rgb[i] > 200 && shot.rgb[i + 1] > 200 && shot.rgb[i + 2] < 80) ++count;
+    return count;
+}
+
+// The share of pixels (in thousandths) that differ by more than 40 in a channel.
+int DifferentPermille(const Shot& a, const Shot& b)
+{
+    if (a.rgb.size() != b.rgb.size() || a.rgb.empty()) return 1000;
+    size_t different = 0;
+    for (size_t i = 0; i + 2 < a.rgb.size(); i += 3)
+        for (size_t c = 0; c < 3; ++c)
+            if (std::abs(a.rgb[i + c] - b.rgb[i + c]) > 40) {
+                ++different;
+                break;
+            }
+    return static_cast<int>(different * 1000 / (a.rgb.size() / 3));
+}
+
+TEST(AshenWindow, TitleThenEnterStartsTheGameAndTheArrowMovesThePlayer)
+{
+    if (std::system("command -v xdotool > /dev/null && command -v xvfb-run > /dev/null && command -v import > /dev/null") != 0)
+        GTEST_SKIP() << "xdotool, xvfb-run or ImageMagick's import is missing (scripts/install-deps)";
+    const fs::path dir = fs::temp_directory_path() / ("ashen_window_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path script = dir / "play.sh";
+    std::ofstream(script) << "cd '" << dir.string() << "'\n"
+                          << "LIBGL_ALWAYS_SOFTWARE=1 '" RUNNER_PATH "' -game '" ASHEN_GAME_FILE "' > runner.log 2>&1 &\n"
+                          << "pid=$!\n"
+                          << "w=''\n"
+                          << "for i in $(seq 1 120); do\n"
+                          << "  w=$(xdotool search --name 'Ashen Drift' 2>/dev/null | head -1)\n"
+                          << "  [ -n \"$w\" ] && break\n"
+                          << "  kill -0 $pid 2>/dev/null || break\n"
+                          << "  sleep 0.5\n"
+                          << "done\n"
+                          << "[ -z \"$w\" ] && { kill $pid 2>/dev/null; exit 3; }\n"
+                          // Past the splash, onto the title.
+                          << "sleep 6\n"
+                          << "import -window $w title.png\n"
+                          << "xdotool key --window $w Return\n"
+                          << "sleep 3\n"
+                          << "import -window $w room.png\n"
+                          << "xdotool keydown --window $w Right\n"
+                          << "sleep 1.5\n"
+                          << "xdotool keyup --window $w Right\n"
+                          << "sleep 0.5\n"
+                          << "import -window $w moved.png\n"
+                          << "kill $pid 2>/dev/null\n"
+                          << "for i in 1 2 3 4 5 6 7 8 9 10; do kill -0 $pid 2>/dev/null || break; sleep 1; done\n"
+                          << "kill -9 $pid 2>/dev/null\n"
+                          << "wait $pid 2>/dev/null\n"
+                          << "exit 0\n";
+    const int serverNumber = 200 + static_cast<int>(::getpid() % 20000);
+    const std::string command = "DBUS_SESSION_BUS_ADDRESS=disabled: xvfb-run -a -n " + std::to_string(serverNumber) +
+                                " -s '-screen 0 1600x900x24' sh '" + script.string() + "'";
+    const int status = std::system(command.c_str());
+    const std::string log = test_support::ReadText(dir / "runner.log");
+    ASSERT_EQ(status, 0) << "no game window appeared; runner:\n" << log;
+
+    Shot title, room, moved;
+    ASSERT_TRUE(ReadShot(dir / "title.png", title)) << log;
+    ASSERT_TRUE(ReadShot(dir / "room.png", room)) << log;
+    ASSERT_TRUE(ReadShot(dir / "moved.png", moved)) << log;
+    EXPECT_EQ(title.width, 1280);
+    EXPECT_EQ(title.height, 720);
+    // The title's menu shows "Start" highlighted in yellow; the playing room
+    // has no yellow menu, and its frame changes as the player runs.
+    EXPECT_GT(YellowPixels(title), 200) << log;
+    EXPECT_LT(YellowPixels(room), 50) << log;
+    EXPECT_GT(DifferentPermille(title, room), 300);
+    EXPECT_GT(DifferentPermille(room, moved), 20);
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+}
+
+}  // namespace
