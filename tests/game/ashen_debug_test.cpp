@@ -171,12 +171,7 @@ TEST(AshenDebugPicture, DebugViewLooksLikeItsReference)
     ashen_test::AshenDevice device(1280, 720);
     ASSERT_TRUE(device.open()) << device.console().Text();
     harness::HeadlessGame game;
-    ASSERT_TRUE(ashen_test::StartAshen(game));
-    ASSERT_EQ(game.RunFrames(2), 2);
-    // The set-up reseeds from the clock; pinned again so the room plays
-    // the same way in every run.
-    InitRandom(1);
-    ASSERT_TRUE(ashen_test::GotoRoom(game, 4));
+    ASSERT_TRUE(ashen_test::StartInRoomFour(game));
     ASSERT_EQ(game.RunFrames(30), 30);
     game.PressKey(game.Frame(), kF1);
     game.ReleaseKey(game.Frame() + 1, kF1);

@@ -213,12 +213,7 @@ TEST(AshenMenuPicture, PauseScreenLooksLikeItsReference)
     ashen_test::AshenDevice device(kWidth, kHeight);
     ASSERT_TRUE(device.open()) << device.console().Text();
     harness::HeadlessGame game;
-    ASSERT_TRUE(ashen_test::StartAshen(game));
-    ASSERT_EQ(game.RunFrames(2), 2);
-    // The set-up reseeds from the clock; pinned again so the room plays
-    // the same way in every run.
-    InitRandom(1);
-    ASSERT_TRUE(ashen_test::GotoRoom(game, 4));
+    ASSERT_TRUE(ashen_test::StartInRoomFour(game));
     ASSERT_EQ(game.RunFrames(30), 30);
     game.PressKey(game.Frame(), kEscape);
     game.ReleaseKey(game.Frame() + 1, kEscape);

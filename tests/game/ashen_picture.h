@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "ashen_game.h"
 #include "graphics_device.h"
 #include "render/render_target.h"
+#include "value/random.h"
 
 namespace ashen_test {
 
@@ -35,6 +37,18 @@ public:
 private:
     bool m_pushed;
 };
+
+// Starts the game, runs the set-up and enters room 4 with the random
+// sequence pinned again (the set-up reseeds from the clock), so the room
+// plays the same way in every run.
+inline ::testing::AssertionResult StartInRoomFour(harness::HeadlessGame& game)
+{
+    ::testing::AssertionResult started = StartAshen(game);
+    if (!started) return started;
+    if (game.RunFrames(2) != 2) return ::testing::AssertionFailure() << "the set-up did not run: " << game.Error();
+    InitRandom(1);
+    return GotoRoom(game, 4);
+}
 
 struct Picture {
     int width = 0;

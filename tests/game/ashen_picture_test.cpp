@@ -24,12 +24,7 @@ TEST(AshenPicture, RoomFourLooksLikeItsReference)
     ashen_test::AshenDevice device(kWidth, kHeight);
     ASSERT_TRUE(device.open()) << device.console().Text();
     harness::HeadlessGame game;
-    ASSERT_TRUE(ashen_test::StartAshen(game));
-    ASSERT_EQ(game.RunFrames(2), 2);
-    // The set-up reseeds from the clock; pin it again so the fighters' AI
-    // and the particles play the same way in every run.
-    InitRandom(1);
-    ASSERT_TRUE(ashen_test::GotoRoom(game, 4));
+    ASSERT_TRUE(ashen_test::StartInRoomFour(game));
     ASSERT_EQ(game.RunFrames(kFramesInRoom), kFramesInRoom);
 
     const ashen_test::Picture shot = ashen_test::ReadFrame(device.gl());
@@ -47,10 +42,7 @@ TEST(AshenPicture, RunAndAttackLooksLikeItsReference)
     ashen_test::AshenDevice device(kWidth, kHeight);
     ASSERT_TRUE(device.open()) << device.console().Text();
     harness::HeadlessGame game;
-    ASSERT_TRUE(ashen_test::StartAshen(game));
-    ASSERT_EQ(game.RunFrames(2), 2);
-    InitRandom(1);
-    ASSERT_TRUE(ashen_test::GotoRoom(game, 4));
+    ASSERT_TRUE(ashen_test::StartInRoomFour(game));
     const int start = game.Frame();
     game.PressKey(start, kRight);
     game.ReleaseKey(start + 40, kRight);
