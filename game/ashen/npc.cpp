@@ -1,6 +1,7 @@
 // The enemies: their input queue and state scripts, their AI, and the
 // objects that put them together.
 #include "ashen/api.h"
+#include "ashen/fighter.h"
 
 #include "runtime/builtins_instance.h"
 #include "runtime/builtins_instance_commands.h"
@@ -9,18 +10,6 @@
 using namespace ashen;
 
 namespace {
-
-// Sounds are played on the fighter's own emitter, once, at priority 1.
-void PlayOnEmitter(CInstance* self, CInstance* other, const QXRValue& sound)
-{
-    Call(self, other, fn::audio_play_sound_on, {V(self, iv::s_emit), sound, 0, 1});
-}
-
-// The running sprite has reached its last frame.
-bool AnimationEnded(CInstance* self)
-{
-    return zvl::GreaterEqual(Get(self, bv::image_index), Get(self, bv::image_number) - 1);
-}
 
 // A hit triangle: its three vertices for a fighter facing right.
 QXRValue Triangle(CInstance* self, CInstance* other, double x1, double y1, double x2, double y2, double x3,
@@ -284,12 +273,7 @@ void zvl_Script_NPC_step_recover(CInstance* self, CInstance* other, RValue* resu
     zvl::BeginScript(result);
     (void)argc, (void)args;
     frame.Line(1);
-    if (Truth(V(self, iv::starting))) {
-        frame.Line(1);
-        Set(self, bv::image_index, 0);
-        frame.Line(1);
-        V(self, iv::velocity) = Array(self, other, {0, 0});
-    }
+    RestartAndStop(self, other);
 }
 
 void zvl_Script_NPC_step_special(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args)
@@ -298,12 +282,7 @@ void zvl_Script_NPC_step_special(CInstance* self, CInstance* other, RValue* resu
     zvl::BeginScript(result);
     (void)argc, (void)args;
     frame.Line(1);
-    if (Truth(V(self, iv::starting))) {
-        frame.Line(1);
-        Set(self, bv::image_index, 0);
-        frame.Line(1);
-        V(self, iv::velocity) = Array(self, other, {0, 0});
-    }
+    RestartAndStop(self, other);
 }
 
 void zvl_Script_NPC_step_death(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args)
@@ -312,12 +291,7 @@ void zvl_Script_NPC_step_death(CInstance* self, CInstance* other, RValue* result
     zvl::BeginScript(result);
     (void)argc, (void)args;
     frame.Line(1);
-    if (Truth(V(self, iv::starting))) {
-        frame.Line(1);
-        Set(self, bv::image_index, 0);
-        frame.Line(1);
-        V(self, iv::velocity) = Array(self, other, {0, 0});
-    }
+    RestartAndStop(self, other);
     frame.Line(1);
     Set(self, bv::sprite_index, V(self, iv::sprite_death));
     // The destroy event leaves the corpse and plays the death sound.

@@ -1,4 +1,5 @@
 #include "ashen/api.h"
+#include "ashen/fighter.h"
 #include "runtime/builtins_input.h"
 #include "runtime/builtins_instance_commands.h"
 
@@ -11,12 +12,6 @@ QXRValue Negated(const QXRValue& value)
     return value * -1;
 }
 
-// The state's animation has reached its last frame.
-bool AnimationEnded(CInstance* self)
-{
-    return zvl::GreaterEqual(Get(self, bv::image_index), Get(self, bv::image_number) - 1);
-}
-
 // velocity[0] += x_direction * horizontal_acceleration, held within
 // +-max_velocity_x.
 void DriveHorizontally(CInstance* self, CInstance* other)
@@ -26,11 +21,6 @@ void DriveHorizontally(CInstance* self, CInstance* other)
                           {Elem(V(self, iv::velocity), 0) + acceleration, Negated(V(self, iv::max_velocity_x)),
                            V(self, iv::max_velocity_x)});
     ElemRef(V(self, iv::velocity), 0) = speed;
-}
-
-void PlayOnEmitter(CInstance* self, CInstance* other, const QXRValue& sound, double loop = 0)
-{
-    Call(self, other, fn::audio_play_sound_on, {V(self, iv::s_emit), sound, loop, 1});
 }
 
 }  // namespace
@@ -301,26 +291,13 @@ void zvl_Script_player_step_dodge(CInstance* self, CInstance* other, RValue* res
     }
 }
 
-namespace {
-
-// Recover and special: restart the animation and stop, nothing more.
-void HoldStill(CInstance* self, CInstance* other, zvl::Frame& frame)
-{
-    frame.Line(1);
-    if (Truth(V(self, iv::starting))) {
-        Set(self, bv::image_index, 0.0);
-        V(self, iv::velocity) = Array(self, other, {0.0, 0.0});
-    }
-}
-
-}  // namespace
-
 void zvl_Script_player_step_recover(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args)
 {
     zvl::Frame frame("zvl_Script_player_step_recover");
     zvl::BeginScript(result);
     (void)argc, (void)args;
-    HoldStill(self, other, frame);
+    frame.Line(1);
+    RestartAndStop(self, other);
 }
 
 void zvl_Script_player_step_special(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args)
@@ -328,7 +305,8 @@ void zvl_Script_player_step_special(CInstance* self, CInstance* other, RValue* r
     zvl::Frame frame("zvl_Script_player_step_special");
     zvl::BeginScript(result);
     (void)argc, (void)args;
-    HoldStill(self, other, frame);
+    frame.Line(1);
+    RestartAndStop(self, other);
 }
 
 // State 6: the showing sprite plays out with the death sound looping, then
@@ -339,11 +317,8 @@ void zvl_Script_player_step_death(CInstance* self, CInstance* other, RValue* res
     zvl::BeginScript(result);
     (void)argc, (void)args;
     frame.Line(1);
-    if (Truth(V(self, iv::starting))) {
-        Set(self, bv::image_index, 0.0);
-        V(self, iv::velocity) = Array(self, other, {0.0, 0.0});
-        PlayOnEmitter(self, other, V(self, iv::sound_death), 1);
-    }
+    RestartAndStop(self, other);
+    if (Truth(V(self, iv::starting))) PlayOnEmitter(self, other, V(self, iv::sound_death), 1);
     frame.Line(1);
     if (AnimationEnded(self)) {
         frame.Line(1);
