@@ -36,7 +36,13 @@ public:
             while (m_running.load()) {
                 std::fill(block.begin(), block.end(), 0.0f);
                 render(user, block.data(), kBlock);
-                next += std::chrono::microseconds(1000000LL * kBlock / kFrequency);
+                const auto period = std::chrono::microseconds(1000000LL * kBlock / kFrequency);
+                next += period;
+                // A thread that was not run for a while does not rush
+                // through the time it missed: as on a sound card, that
+                // time is lost, and sounds keep their length.
+                const auto now = std::chrono::steady_clock::now();
+                if (next + period < now) next = now;
                 std::this_thread::sleep_until(next);
             }
         });

@@ -8,12 +8,16 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <map>
+#include <memory>
 
+#include "audio/audio_engine.h"
+#include "code/builtin_accessor.h"
 #include "code/builtin_variables.h"
+#include "code/function_table.h"
 #include "code/variable_access.h"
 #include "gamepack.h"
 #include "object/object_base.h"
+#include "platform/audio_output.h"
 #include "runtime/command_line.h"
 #include "runtime/instance.h"
 #include "runtime/input.h"
@@ -106,32 +110,34 @@ bool HeadlessGame::Start(const GameSetup& setup)
 
 namespace {
 
+// The seed of the running game. `randomize` restarts the pinned sequence
+// instead of seeding from the clock, so a game that randomises at start
+// (as Ashen Drift does) still plays the same way in every run.
+unsigned s_pinnedSeed = 1;
+
+void PinnedRandomize(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    InitRandom(s_pinnedSeed);
+    Builtin_SetReal(&result, static_cast<double>(s_pinnedSeed));
+}
+
 // The runner writes its ids into a game's variable and built-in records
 // while it loads; a game started again in the same process needs them as
-// linked. Taken at a game's first start, put back at every later one.
+// they were before. Each record's value is taken the first time any start
+// sees it and put back at every later start. By record, not by hand-over
+// function: a test's own hand-over may wrap the game's and share its
+// records, which an earlier start has already linked.
 void RestoreLinkedRecords(void (*initLLVM)(SLLVMVars*))
 {
-    struct Linked {
-        std::vector<int32_t> vars, funcs;
-    };
-    static std::map<void (*)(SLLVMVars*), Linked> s_linked;
+    static std::map<const void*, int32_t> s_original;
     SLLVMVars tables{};
     initLLVM(&tables);
-    auto [it, first] = s_linked.try_emplace(initLLVM);
-    Linked& linked = it->second;
-    size_t v = 0, f = 0;
-    for (SLLVMVar** var = tables.ppVars; var != nullptr && *var != nullptr; ++var, ++v) {
-        if (first)
-            linked.vars.push_back((*var)->val);
-        else if (v < linked.vars.size())
-            (*var)->val = linked.vars[v];
-    }
-    for (SLLVMFunc** func = tables.ppFuncs; func != nullptr && *func != nullptr; ++func, ++f) {
-        if (first)
-            linked.funcs.push_back((*func)->val);
-        else if (f < linked.funcs.size())
-            (*func)->val = linked.funcs[f];
-    }
+    auto restore = [](auto* record) {
+        auto [it, first] = s_original.try_emplace(record, record->val);
+        if (!first) record->val = it->second;
+    };
+    for (SLLVMVar** var = tables.ppVars; var != nullptr && *var != nullptr; ++var) restore(*var);
+    for (SLLVMFunc** func = tables.ppFuncs; func != nullptr && *func != nullptr; ++func) restore(*func);
 }
 
 }  // namespace
@@ -180,8 +186,20 @@ bool HeadlessGame::Launch(void (*initLLVM)(SLLVMVars*), const std::vector<std::s
     // Pinned before anything runs, so the first room's creation events and
     // creation code draw from the pinned sequence too.
     InitRandom(seed);
+    // Sound goes to memory and advances by one step's worth of frames per
+    // step (RunFrames), so how long a sound plays is counted in steps, not
+    // in the wall-clock time an unpaced run happens to take.
+    auto output = std::make_unique<platform::MemoryAudioOutput>(kAudioFrequency, 2);
+    m_audio = output.get();
+    Audio_UseOutput(std::move(output));
+    s_pinnedSeed = seed;
     bool ok = Mac_Startup();
-    if (ok) ok = BeginToEnd();
+    // The built-ins are registered now; the game's code runs from here on.
+    if (ok) {
+        Function_Replace("randomize", PinnedRandomize);
+        Function_Replace("randomise", PinnedRandomize);
+        ok = BeginToEnd();
+    }
     if (!ok) {
         m_error = "the runner could not start the game";
         return false;
@@ -195,10 +213,19 @@ int HeadlessGame::RunFrames(int n)
     while (ran < n && m_started && Run_Running) {
         ApplyKeys();
         Mac_Process();
+        PumpAudio();
         ++m_frame;
         ++ran;
     }
     return ran;
+}
+
+void HeadlessGame::PumpAudio()
+{
+    if (m_audio == nullptr) return;
+    const double rate = g_GameTimer.m_rate > 0 ? g_GameTimer.m_rate : 60.0;
+    m_audio->Pump(static_cast<int>(std::lround(kAudioFrequency / rate)));
+    m_audio->Clear();
 }
 
 void HeadlessGame::Stop()
@@ -207,6 +234,9 @@ void HeadlessGame::Stop()
     m_started = false;
     Run_Running = false;
     Mac_End();
+    // The output went with the sound engine (or, with -noaudio, waits
+    // unstarted for the next game).
+    m_audio = nullptr;
     FreeCommandLine();
     g_argc = 0;
     g_argv = nullptr;

@@ -15,6 +15,9 @@
 #include "runtime/llvm_handover.h"
 
 class CInstance;
+namespace platform {
+class MemoryAudioOutput;
+}
 
 namespace harness {
 
@@ -31,7 +34,8 @@ struct GameSetup {
     std::vector<SLLVMFunc*> functions;
     // Extra command-line arguments after "-game FILE".
     std::vector<std::string> arguments;
-    // The random seed, pinned before start-up runs anything of the game.
+    // The random seed, pinned before start-up runs anything of the game;
+    // `randomize` in game code starts the pinned sequence again.
     unsigned seed = 1;
 };
 
@@ -83,6 +87,10 @@ private:
     int VariableId(const std::string& name) const;
     bool Launch(void (*initLLVM)(SLLVMVars*), const std::vector<std::string>& arguments, unsigned seed);
     void ApplyKeys();
+    // Mixes one step of sound into the memory output and drops it.
+    void PumpAudio();
+
+    static constexpr int kAudioFrequency = 48000;
 
     struct KeyEvent {
         int frame;
@@ -98,6 +106,7 @@ private:
     std::string m_error;
     int m_frame = 0;
     bool m_started = false;
+    platform::MemoryAudioOutput* m_audio = nullptr;  // owned by the sound engine
 };
 
 // Reads and writes game variable slot `slot` of an object (an instance, or
