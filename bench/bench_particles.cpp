@@ -4,7 +4,16 @@
 // device (Mesa's software rasteriser): small particles, so the vertex work
 // rather than the fill dominates, then the flush and glFinish. The goal is
 // 100,000 particles updated and drawn within one 16.7 ms frame.
+//
+// Two more measures split the draw: the runner's side alone (the vertices
+// built and batched, OpenGL's draw calls skipped), and OpenGL's side alone
+// (the same vertices, built once, handed over in full batches and
+// finished), which is the least any drawing of these particles costs on
+// this OpenGL.
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "draw/particles.h"
 #include "headless_device.h"
@@ -53,20 +62,39 @@ void BM_ParticleUpdate(benchmark::State& state)
 }
 BENCHMARK(BM_ParticleUpdate)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-void BM_ParticleDraw(benchmark::State& state)
+bool OpenDevice(benchmark::State& state, HeadlessDevice& device)
 {
-    HeadlessDevice device(kSize);
     if (!device.ok()) {
         state.SkipWithError("no headless OpenGL device");
-        return;
+        return false;
     }
     GR_D3D_Set_View_Port(0, 0, kSize, kSize);
     GR_D3D_Set_View_Area(0, 0, kSize, kSize, 0);
     RomDisk::Init(g_RomDisk);
     Part_CreateTextures();
+    return true;
+}
+
+void SetPerParticle(benchmark::State& state, int count)
+{
+    state.SetItemsProcessed(state.iterations() * count);
+    state.counters["ns_per_particle"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * count,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+}
+
+void BM_ParticleDraw(benchmark::State& state)
+{
+    HeadlessDevice device(kSize);
+    if (!OpenDevice(state, device)) return;
     const int count = static_cast<int>(state.range(0));
     const int ps = MakeSystem(count);
     GR_D3D_Start_Frame();
+    // One draw first: the first frame also builds OpenGL's shader variants
+    // and its bins, which no later frame pays for.
+    ParticleSystem_Draw(ps);
+    Graphics::Flush();
+    glFinish();
     g_numVertexBatches = 0;
     for (auto _ : state) {
         ParticleSystem_Draw(ps);
@@ -83,5 +111,82 @@ void BM_ParticleDraw(benchmark::State& state)
     Part_FreeTextures();
 }
 BENCHMARK(BM_ParticleDraw)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The draw calls that reach OpenGL, swapped in for the duration of a scope.
+void SkipDraw(GLenum, GLint, GLsizei) {}
+std::vector<Vertex24>* g_captured = nullptr;
+void CaptureDraw(GLenum, GLint first, GLsizei count)
+{
+    const auto* v = reinterpret_cast<const Vertex24*>(SrcVerts) + first;
+    g_captured->insert(g_captured->end(), v, v + count);
+}
+class DrawCallsTo {
+public:
+    explicit DrawCallsTo(qxgl::t_glDrawArrays to) : m_saved(qxgl::p_glDrawArrays) { qxgl::p_glDrawArrays = to; }
+    ~DrawCallsTo() { qxgl::p_glDrawArrays = m_saved; }
+    DrawCallsTo(const DrawCallsTo&) = delete;
+    DrawCallsTo& operator=(const DrawCallsTo&) = delete;
+
+private:
+    qxgl::t_glDrawArrays m_saved;
+};
+
+// The runner's side of the draw: the same particles, vertices built and
+// batched, no draw call made.
+void BM_ParticleDrawVertices(benchmark::State& state)
+{
+    HeadlessDevice device(kSize);
+    if (!OpenDevice(state, device)) return;
+    const int count = static_cast<int>(state.range(0));
+    const int ps = MakeSystem(count);
+    GR_D3D_Start_Frame();
+    {
+        const DrawCallsTo skip(SkipDraw);
+        for (auto _ : state) {
+            ParticleSystem_Draw(ps);
+            Graphics::Flush();
+        }
+    }
+    GR_D3D_Finish_Frame(false);
+    SetPerParticle(state, count);
+    INITIALIZE_Particle_Main();
+    Part_FreeTextures();
+}
+BENCHMARK(BM_ParticleDrawVertices)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// OpenGL's side of the draw: the vertices of one particle draw, kept, then
+// handed to OpenGL in full batches (in the runs the batch uses) and
+// finished, with nothing built.
+void BM_ParticleDrawOpenGLOnly(benchmark::State& state)
+{
+    HeadlessDevice device(kSize);
+    if (!OpenDevice(state, device)) return;
+    const int count = static_cast<int>(state.range(0));
+    const int ps = MakeSystem(count);
+    GR_D3D_Start_Frame();
+    std::vector<Vertex24> vertices;
+    g_captured = &vertices;
+    {
+        const DrawCallsTo capture(CaptureDraw);
+        ParticleSystem_Draw(ps);
+        Graphics::Flush();
+    }
+    g_captured = nullptr;
+    const size_t batch = static_cast<size_t>(kBatchVertexLimit / 6 * 6);
+    auto draw = [&] {
+        for (size_t first = 0; first < vertices.size(); first += batch) {
+            const int n = static_cast<int>(std::min(batch, vertices.size() - first));
+            Graphics::DrawArrayEx(PR_TRIANGLELIST, n, vertices.data() + first, VF_PosColourTex);
+        }
+        glFinish();
+    };
+    draw();  // as above: the first frame's set-up is not measured
+    for (auto _ : state) draw();
+    GR_D3D_Finish_Frame(false);
+    SetPerParticle(state, count);
+    INITIALIZE_Particle_Main();
+    Part_FreeTextures();
+}
+BENCHMARK(BM_ParticleDrawOpenGLOnly)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

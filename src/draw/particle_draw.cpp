@@ -16,11 +16,9 @@ namespace {
 constexpr float kDegToRad = 0.017453292f;
 constexpr float kNoDepth = -1e9f;
 
-void DrawShape(const RParticle& p, int shape, float x, float y, float xscale, float yscale, float angle)
+// The corners of one shape particle as two triangles, written at v.
+void WriteShape(Vertex24* v, const RParticle& p, float x, float y, float xscale, float yscale, float angle)
 {
-    auto* v = static_cast<Vertex24*>(
-        Graphics::AllocVerts(PR_TRIANGLELIST, g_ParticleTextures[shape], VF_PosColourTex, 6));
-    if (v == nullptr) return;
     const float cx = std::trunc(x);
     const float cy = std::trunc(y);
     const float hw = 32.0f * xscale;
@@ -41,14 +39,55 @@ void DrawShape(const RParticle& p, int shape, float x, float y, float xscale, fl
     }
     const float alpha = std::clamp(std::trunc(p.alpha * 255.0f), 0.0f, 255.0f);
     const uint32_t colour = (static_cast<uint32_t>(alpha) << 24) | (p.colour & 0xFFFFFFu);
-    static constexpr float kU[4] = {0.0f, 1.0f, 1.0f, 0.0f};
-    static constexpr float kV[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-    static constexpr int kOrder[6] = {0, 1, 2, 2, 3, 0};
-    for (int i = 0; i < 6; ++i) {
-        const int k = kOrder[i];
-        v[i] = Vertex24{cx + dx[k], cy + dy[k], GR_Depth, colour, kU[k], kV[k]};
-    }
+    const float z = GR_Depth;
+    v[0] = Vertex24{cx + dx[0], cy + dy[0], z, colour, 0.0f, 0.0f};
+    v[1] = Vertex24{cx + dx[1], cy + dy[1], z, colour, 1.0f, 0.0f};
+    v[2] = Vertex24{cx + dx[2], cy + dy[2], z, colour, 1.0f, 1.0f};
+    v[3] = v[2];
+    v[4] = Vertex24{cx + dx[3], cy + dy[3], z, colour, 0.0f, 1.0f};
+    v[5] = v[0];
 }
+
+// Room in the vertex batch for a run of shape particles on one texture,
+// reserved for many particles at once rather than one by one. The batch
+// fills and flushes at the same particles as with one reservation each:
+// a reservation asks for no more than the open batch has room for (or for
+// one particle when it is full). Whatever is reserved and not written is
+// given back before anything else touches the batch or the states.
+class ShapeRun {
+public:
+    ~ShapeRun() { Close(); }
+    // Where to write the next particle's six vertices; null when the batch
+    // cannot take them. `remaining` counts this particle and those after it.
+    Vertex24* Next(Texture* texture, int remaining)
+    {
+        if (m_left == 0 || texture != m_texture) {
+            Close();
+            const int room = (kBatchVertexLimit - g_CurrentVertexCount) / 6;
+            const int n = std::max(1, std::min(remaining, room));
+            m_next = static_cast<Vertex24*>(Graphics::AllocVerts(PR_TRIANGLELIST, texture, VF_PosColourTex, 6 * n));
+            if (m_next == nullptr) return nullptr;
+            m_texture = texture;
+            m_left = n;
+        }
+        Vertex24* v = m_next;
+        m_next += 6;
+        --m_left;
+        return v;
+    }
+    void Close()
+    {
+        if (m_left > 0) Graphics::FreeVerts(6 * m_left);
+        m_left = 0;
+        m_next = nullptr;
+        m_texture = nullptr;
+    }
+
+private:
+    Texture* m_texture = nullptr;
+    Vertex24* m_next = nullptr;
+    int m_left = 0;
+};
 
 // The systems that take part in depth drawing.
 template <typename Visit>
@@ -70,18 +109,36 @@ void DrawParticles(RParticleSystem* system, int start, int end, int step)
         return;
     }
     bool additive = false;
+    ShapeRun run;
+    // What a particle's type decides, looked up again only when the type
+    // changes from one particle to the next.
+    int lastType = -1;
+    const RParticleType* t = nullptr;
+    CSprite* sprite = nullptr;
+    bool stop = false;
     for (int i = start; i != end; i += step) {
         const RParticle& p = *system->particles[static_cast<size_t>(i)];
         // A particle with no life left ends the run here (as does a sprite
         // without frames or an unknown shape); the blend is left as it is.
         if (p.life <= 0) return;
-        const RParticleType* t = ParticleType_Data(p.type);
+        if (p.type != lastType || t == nullptr) {
+            lastType = p.type;
+            t = ParticleType_Data(p.type);
+            sprite = nullptr;
+            stop = false;
+            if (t != nullptr) {
+                if (Sprite_Exists(t->sprite)) {
+                    sprite = Sprite_Data(t->sprite);
+                    stop = sprite == nullptr || sprite->m_numb <= 0;
+                } else {
+                    stop = t->shape < 0 || t->shape > 13;
+                }
+            }
+        }
         if (t == nullptr) continue;
-        CSprite* sprite = nullptr;
+        if (stop) return;
         int frame = 0;
-        if (Sprite_Exists(t->sprite)) {
-            sprite = Sprite_Data(t->sprite);
-            if (sprite == nullptr || sprite->m_numb <= 0) return;
+        if (sprite != nullptr) {
             frame = p.startFrame;
             if (t->animate) {
                 if (t->stretch)
@@ -89,13 +146,12 @@ void DrawParticles(RParticleSystem* system, int start, int end, int step)
                 else
                     frame += p.age;
             }
-        } else if (t->shape < 0 || t->shape > 13) {
-            return;
         }
         const float size = p.size + t->sizeWiggle * ParticleWiggle(p.age + p.random, 16);
         float angle = p.orientation + t->angWiggle * ParticleWiggle(p.age + 2 * p.random, 16);
         if (t->angRelative) angle += p.direction;
         if (t->additive != additive) {
+            run.Close();
             additive = t->additive;
             GR_D3D_Set_Blend(additive ? 1 : 0);
         }
@@ -104,14 +160,19 @@ void DrawParticles(RParticleSystem* system, int start, int end, int step)
         const float xscale = t->xscale * size;
         const float yscale = t->yscale * size;
         if (sprite != nullptr) {
+            run.Close();
             sprite->Draw(frame, x, y, xscale, yscale, angle, p.colour, p.alpha);
         } else if (g_ParticleImages[t->shape] != nullptr && g_ParticleImages[t->shape]->entry != nullptr) {
+            run.Close();
             GR_Texture_Draw(g_ParticleImages[t->shape]->entry, 32.0f, 32.0f, x, y, xscale, yscale, angle * kDegToRad,
                             p.colour, p.alpha);
         } else {
-            DrawShape(p, t->shape, x, y, xscale, yscale, angle);
+            const int remaining = (end - i) / step;
+            if (Vertex24* v = run.Next(g_ParticleTextures[t->shape], remaining))
+                WriteShape(v, p, x, y, xscale, yscale, angle);
         }
     }
+    run.Close();
     GR_D3D_Set_Blend(0);
 }
 

@@ -50,43 +50,26 @@ void Spawn(RParticleSystem* system, float x, float y, int type, int number)
     }
 }
 
-void HandleLife(RParticleSystem* system)
+// The type record of an id, looked up here rather than across files: the
+// update asks for it once per particle.
+const RParticleType* TypeOf(int id)
 {
-    // The bound is re-read after every particle: particles spawned here are
-    // aged in the same walk.
-    for (int i = 0; i < system->count; ++i) {
-        RParticle* p = system->particles[static_cast<size_t>(i)].get();
-        ++p->age;
-        const RParticleType* type = ParticleType_Data(p->type);
-        if (p->age >= p->life) {
-            p->alive = 0;
-            if (type != nullptr) Spawn(system, p->x, p->y, type->deathType, type->deathNumber);
-        }
-        // Re-read: spawning may have grown (and moved) the array.
-        p = system->particles[static_cast<size_t>(i)].get();
-        type = ParticleType_Data(p->type);
-        if (type == nullptr || p->alive == 0) continue;
-        if (type->stepType == p->type) {
-            if (type->stepNumber != 0)
-                Error_Show_Action("Error: a particle cannot spawn another of the same type", false);
-            continue;
-        }
-        Spawn(system, p->x, p->y, type->stepType, type->stepNumber);
-    }
-    // Move the live particles down over the dead ones, keeping their order;
-    // the records swap places so each slot keeps one record.
-    int live = 0;
-    for (int i = 0; i < system->count; ++i) {
-        if (system->particles[static_cast<size_t>(i)]->alive == 0) continue;
-        if (i != live) std::swap(system->particles[static_cast<size_t>(live)], system->particles[static_cast<size_t>(i)]);
-        ++live;
-    }
-    system->count = live;
+    if (id < 0 || static_cast<size_t>(id) >= parttypes.size()) return nullptr;
+    return parttypes[static_cast<size_t>(id)].get();
 }
 
-// Motion, then shape, of one particle (its type exists).
-void MoveParticle(RParticle* p, const RParticleType* t)
+// What the motion of a type needs every step, worked out once per update:
+// the gravity vector is the same for every particle of the type.
+struct TypeMotion {
+    const RParticleType* type = nullptr;
+    float gravX = 0.0f, gravY = 0.0f;
+};
+
+// Motion, then shape, of one particle (its type exists). Neither draws a
+// random number nor reads another particle.
+void MoveAndReshape(RParticle* p, const TypeMotion& m)
 {
+    const RParticleType* t = m.type;
     p->xprevious = p->x;
     p->yprevious = p->y;
     p->speed = std::max(p->speed + t->speedIncr, 0.0f);
@@ -94,9 +77,8 @@ void MoveParticle(RParticle* p, const RParticleType* t)
     p->orientation += t->angIncr;
     if (t->gravAmount != 0.0f) {
         const float d = p->direction * kDegToRad;
-        const float e = t->gravDir * kDegToRad;
-        const float vx = p->speed * std::cos(d) + t->gravAmount * std::cos(e);
-        const float vy = -p->speed * std::sin(d) - t->gravAmount * std::sin(e);
+        const float vx = p->speed * std::cos(d) + m.gravX;
+        const float vy = -p->speed * std::sin(d) - m.gravY;
         float direction = 0.0f;
         float length = 0.0f;
         Vector_To_Direction(vx, vy, &direction, &length);
@@ -107,40 +89,67 @@ void MoveParticle(RParticle* p, const RParticleType* t)
     const float heading = (p->direction + t->dirWiggle * ParticleWiggle(p->age + 3 * p->random, 24)) * kDegToRad;
     p->x = p->xprevious + length * std::cos(heading);
     p->y = p->yprevious - length * std::sin(heading);
-}
 
-void ReshapeParticle(RParticle* p, const RParticleType* t)
-{
     p->size = std::max(p->size + t->sizeIncr, 0.0f);
-    Compute_Color(p);
+    Compute_Color(p, t);
     const float c = p->life < 1 ? 1.0f : 2.0f * static_cast<float>(p->age) / static_cast<float>(p->life);
     p->alpha = c < 1.0f ? (1.0f - c) * t->alphaStart + c * t->alphaMiddle
                         : (2.0f - c) * t->alphaMiddle + (c - 1.0f) * t->alphaEnd;
 }
 
-// The motion pass and the shape pass in one walk: neither draws a random
-// number nor reads another particle, so each particle can take both steps
-// at once with the same results as two walks.
-void HandleMotionAndShape(RParticleSystem* system)
+// One walk over the particles does the life pass, the motion and shape pass
+// and the removal of the dead, with the results of three walks in turn:
+// - life: each particle ages, dies at the end of its life (spawning its
+//   death particles) or spawns its step particles, at its position before
+//   it moves. Spawned particles go to the end and are aged, moved and
+//   shaped when the walk reaches them, as the separate passes did.
+// - motion and shape touch only the particle itself and draw no random
+//   numbers, so doing them right after its life step leaves every random
+//   draw, and every value, as it was.
+// - the live particles move down over the dead ones in order, the records
+//   swapping places so each slot keeps one record; a particle's liveness is
+//   settled by its own life step, so the swaps are the same as after the
+//   walk.
+void UpdateParticles(RParticleSystem* system)
 {
+    std::vector<TypeMotion> motions(parttypes.size());
+    for (size_t id = 0; id < parttypes.size(); ++id) {
+        const RParticleType* t = parttypes[id].get();
+        if (t == nullptr) continue;
+        motions[id].type = t;
+        const float e = t->gravDir * kDegToRad;
+        motions[id].gravX = t->gravAmount * std::cos(e);
+        motions[id].gravY = t->gravAmount * std::sin(e);
+    }
+    int live = 0;
+    // The bound is re-read after every particle: particles spawned here are
+    // handled in the same walk.
     for (int i = 0; i < system->count; ++i) {
         RParticle* p = system->particles[static_cast<size_t>(i)].get();
-        const RParticleType* t = ParticleType_Data(p->type);
-        if (t == nullptr) continue;
-        MoveParticle(p, t);
-        ReshapeParticle(p, t);
+        ++p->age;
+        const RParticleType* type = TypeOf(p->type);
+        if (p->age >= p->life) {
+            p->alive = 0;
+            if (type != nullptr) Spawn(system, p->x, p->y, type->deathType, type->deathNumber);
+        } else if (type != nullptr && p->alive != 0) {
+            if (type->stepType == p->type) {
+                if (type->stepNumber != 0)
+                    Error_Show_Action("Error: a particle cannot spawn another of the same type", false);
+            } else {
+                Spawn(system, p->x, p->y, type->stepType, type->stepNumber);
+            }
+        }
+        if (p->alive == 0) continue;
+        if (type != nullptr) MoveAndReshape(p, motions[static_cast<size_t>(p->type)]);
+        // Spawning may have grown (and moved) the array of records.
+        if (i != live)
+            std::swap(system->particles[static_cast<size_t>(live)], system->particles[static_cast<size_t>(i)]);
+        ++live;
     }
+    system->count = live;
 }
 
 }  // namespace
-
-float ParticleWiggle(int k, int n)
-{
-    // In 64 bits: 4 * random reaches 400,000 and the age grows without bound.
-    const int64_t m = ((static_cast<int64_t>(k) % n) + n) % n;
-    const float t = static_cast<float>(m) * 4.0f / static_cast<float>(n);
-    return (t > 2.0f ? 4.0f - t : t) - 1.0f;
-}
 
 RParticleSystem* ParticleSystem_Data(int ps)
 {
@@ -382,8 +391,7 @@ void ParticleSystem_Update(int ps)
 {
     RParticleSystem* system = ParticleSystem_Data(ps);
     if (system == nullptr) return;
-    HandleLife(system);
-    HandleMotionAndShape(system);
+    UpdateParticles(system);
     for (size_t em = 0; em < system->emitters.size(); ++em) {
         const RParticleEmitter* emitter = system->emitters[em].get();
         if (emitter == nullptr || !emitter->inUse || emitter->number == 0) continue;

@@ -275,8 +275,11 @@ void CreateParticle(float x, float y, int type, RParticle* p)
 
 void Compute_Color(RParticle* p)
 {
-    const RParticleType* t = ParticleType_Data(p->type);
-    if (t == nullptr) return;
+    if (const RParticleType* t = ParticleType_Data(p->type)) Compute_Color(p, t);
+}
+
+void Compute_Color(RParticle* p, const RParticleType* t)
+{
     auto channel = [](uint32_t lo, uint32_t hi) {
         return static_cast<int>(Range(static_cast<float>(static_cast<int32_t>(lo)), static_cast<float>(static_cast<int32_t>(hi))));
     };

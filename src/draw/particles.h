@@ -90,6 +90,8 @@ void ParticleType_Blend(int id, bool additive);
 RParticleType* ParticleType_Data(int id);
 void CreateParticle(float x, float y, int type, RParticle* particle);
 void Compute_Color(RParticle* particle);
+// The same for a particle whose type record is already at hand.
+void Compute_Color(RParticle* particle, const RParticleType* type);
 void Part_CreateTextures();
 void Part_FreeTextures();
 void Part_SetupEmbeddedImages();
@@ -154,8 +156,16 @@ void ParticleSystem_UpdateAll();
 float MyRandom(float min, float max, int distribution);
 void Vector_To_Direction(float x, float y, float* direction, float* length);
 void Direction_To_Vector(float direction, float length, float* x, float* y);
-// The triangle wave of the wiggles: -1 .. 1 with a period of n steps.
-float ParticleWiggle(int k, int n);
+// The triangle wave of the wiggles: -1 .. 1 with a period of n steps (n > 0).
+// Inline: the update and the drawing take several per particle.
+inline float ParticleWiggle(int k, int n)
+{
+    // In 64 bits: 4 * random reaches 400,000 and the age grows without bound.
+    int64_t m = static_cast<int64_t>(k) % n;
+    if (m < 0) m += n;
+    const float t = static_cast<float>(m) * 4.0f / static_cast<float>(n);
+    return (t > 2.0f ? 4.0f - t : t) - 1.0f;
+}
 
 // --- Drawing, depth and layers ---------------------------------------------
 

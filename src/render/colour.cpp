@@ -1,6 +1,9 @@
 #include "render/colour.h"
 
 #include <cmath>
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
 
 uint32_t Draw_Color = 0xFF000000;
 int32_t Draw_Alpha = 255;
@@ -35,6 +38,22 @@ uint32_t GR_D3DColor_To_Color(uint32_t colour)
     return colour;
 }
 
+namespace {
+
+// lrintf without the library call: on x86-64 it is this one conversion in
+// the current rounding mode (the library's lrintf is the same instruction),
+// and the particle update makes three per particle.
+inline long RoundToLong(float x)
+{
+#if defined(__x86_64__)
+    return static_cast<long>(_mm_cvtss_si64(_mm_set_ss(x)));
+#else
+    return std::lrintf(x);
+#endif
+}
+
+}  // namespace
+
 uint32_t GR_Color_Merge(uint32_t a, uint32_t b, float t)
 {
     const float s = 1.0f - t;
@@ -45,7 +64,7 @@ uint32_t GR_Color_Merge(uint32_t a, uint32_t b, float t)
         const float mixed = bk * t + ak * s;
         // lrintf rounds in the current mode (to nearest, halves to even);
         // a value out of range gives an unspecified number, not a fault.
-        result |= (static_cast<uint32_t>(std::lrintf(mixed)) & 0xFF) << shift;
+        result |= (static_cast<uint32_t>(RoundToLong(mixed)) & 0xFF) << shift;
     }
     return result;
 }

@@ -512,4 +512,41 @@ TEST_F(ParticleDraw, AdditiveTypesAddUpAndTheRunEndsInNormalBlending)
     EXPECT_EQ(Pixel(32, 32), 0x000030u);
 }
 
+// Shape particles are batched many at a time: a type with another blend
+// mode in the middle of a run is drawn in its own mode, and a particle with
+// no life left ends the run without drawing the room kept for the rest
+// (the batch still holds the squares of the first draw there).
+TEST_F(ParticleDraw, MixedTypesInOneSystemAndARunEndingEarly)
+{
+    m_type = ParticleType_Create();
+    ParticleType_Shape(m_type, 2);
+    ParticleType_Size(m_type, 0.125f, 0.125f, 0, 0);
+    const int additive = ParticleType_Create();
+    ParticleType_Shape(additive, 2);
+    ParticleType_Size(additive, 0.125f, 0.125f, 0, 0);
+    ParticleType_Blend(additive, true);
+    const int lifeless = ParticleType_Create();
+    ParticleType_Shape(lifeless, 2);
+    ParticleType_Life(lifeless, 0, 0);
+
+    m_ps = ParticleSystem_Create(-1, true);
+    ParticleSystem_Particles_Create_Color(m_ps, 8, 8, m_type, 0x000030, 1);
+    ParticleSystem_Particles_Create_Color(m_ps, 8, 8, additive, 0x000020, 1);
+    ParticleSystem_Particles_Create_Color(m_ps, 24, 8, m_type, 0x004000, 1);
+    ParticleSystem_Particles_Create_Color(m_ps, 40, 8, m_type, 0x500000, 1);
+    ParticleSystem_Draw(m_ps);
+    EXPECT_EQ(Pixel(8, 8), 0x000050u);
+    EXPECT_EQ(Pixel(24, 8), 0x004000u);
+    EXPECT_EQ(Pixel(40, 8), 0x500000u);
+
+    GR_Draw_Clear(0xFF000000u);
+    const int other = ParticleSystem_Create(-1, true);
+    ParticleSystem_Particles_Create_Color(other, 56, 8, m_type, 0x000060, 1);
+    ParticleSystem_Particles_Create(other, 72, 8, lifeless, 1);
+    ParticleSystem_Particles_Create_Color(other, 88, 8, m_type, 0x000070, 1);
+    ParticleSystem_Draw(other);
+    EXPECT_EQ(Pixel(56, 8), 0x000060u);
+    for (const int x : {8, 24, 40, 72, 88}) EXPECT_EQ(Pixel(x, 8), 0u) << x;
+}
+
 }  // namespace
