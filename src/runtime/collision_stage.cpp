@@ -29,21 +29,52 @@ bool HasCollisionEvent(const CInstance* self, const CInstance* other)
     return self->i_object != nullptr && self->i_object->GetEventRecursive(EVENT_COLLISION, other->i_objindex) != nullptr;
 }
 
-// The search callback of a fast pass: records {tested, found} when one of
-// the two objects has a collision event for the other, unless found was
-// itself searched earlier in this pass (that search recorded the pair).
-bool CollisionResult(CInstance* found, void* context)
+// The answers of HasCollisionEvent either way for pairs of objects, kept
+// for one search pass: no event runs while a pass searches, so no object's
+// events or parent can change within it. A small table indexed by the two
+// object indices; a slot holds one pair and the pass it was asked in.
+struct PairAnswer {
+    const CObjectZV* a;
+    const CObjectZV* b;
+    int32_t indexA;
+    int32_t indexB;
+    uint32_t pass;
+    bool hasEvent;
+};
+constexpr unsigned kPairSlots = 256;
+PairAnswer s_pairAnswers[kPairSlots];
+uint32_t s_pairPass = 0;
+
+bool PairHasEvent(const CInstance* tested, const CInstance* found)
 {
-    auto* tested = static_cast<CInstance*>(context);
-    if (found == tested) return true;
+    const unsigned slot =
+        (static_cast<unsigned>(tested->i_objindex) * 17u + static_cast<unsigned>(found->i_objindex)) % kPairSlots;
+    PairAnswer& answer = s_pairAnswers[slot];
+    if (answer.pass != s_pairPass || answer.a != tested->i_object || answer.b != found->i_object ||
+        answer.indexA != tested->i_objindex || answer.indexB != found->i_objindex) {
+        answer = {tested->i_object, found->i_object, tested->i_objindex, found->i_objindex, s_pairPass,
+                  HasCollisionEvent(tested, found) || HasCollisionEvent(found, tested)};
+    }
+    return answer.hasEvent;
+}
+
+// The entries one search finds, at its start (the room is kept between
+// searches).
+std::vector<CInstance*> s_found;
+
+// What a fast pass does with one entry the search of tested found: records
+// {tested, found} when one of the two objects has a collision event for the
+// other, unless found was itself searched earlier in this pass (that search
+// recorded the pair).
+void CollisionResult(CInstance* tested, const CCollisionTree::Rect& testedBox, CInstance* found)
+{
+    if (found == tested) return;
     // The tree holds grown boxes; a pair counts only when the boxes meet.
-    if (!CCollisionTree::Overlap(Collision_NormalisedBox(found->i_bbox), Collision_NormalisedBox(tested->i_bbox)))
-        return true;
-    if (found->i_collisionstamp == s_collisionTestNumber) return true;
-    if (!HasCollisionEvent(tested, found) && !HasCollisionEvent(found, tested)) return true;
+    if (!CCollisionTree::Overlap(Collision_NormalisedBox(found->i_bbox), testedBox)) return;
+    if (found->i_collisionstamp == s_collisionTestNumber) return;
+    if (!PairHasEvent(tested, found)) return;
     if (s_collisions.size() == s_collisions.capacity()) s_collisions.reserve(2 * std::max<size_t>(s_collisions.capacity(), 32));
     s_collisions.push_back({tested, found});
-    return true;
 }
 
 // Searches one instance of the test list; true when it must be searched
@@ -56,8 +87,12 @@ bool SearchTested(CInstance* instance, void*)
     // events or another object's) can record nothing: CollisionResult
     // would turn every entry it finds away.
     if (instance->i_object == nullptr || (instance->i_object->m_flags & kObjectInCollisionPair) == 0) return false;
-    int found = 0;
-    g_tree->Search(Collision_NormalisedBox(instance->i_bbox), found, CollisionResult, instance);
+    const CCollisionTree::Rect box = Collision_NormalisedBox(instance->i_bbox);
+    const size_t count = g_tree->Gather(box, s_found);
+    // The found instances are spread over memory: ask for all of their
+    // boxes at once rather than waiting for each in turn.
+    for (size_t i = 0; i < count; ++i) __builtin_prefetch(&s_found[i]->i_bbox);
+    for (size_t i = 0; i < count; ++i) CollisionResult(instance, box, s_found[i]);
     instance->i_collisionstamp = s_collisionTestNumber;
     if (!instance->i_precise) return false;
     const CSprite* sprite = Sprite_Data(instance->i_maskindex >= 0 ? instance->i_maskindex : instance->i_spriteindex);
@@ -108,6 +143,11 @@ void ProcessCollision(const SCollision& pair)
 void HandleCollisionFast()
 {
     s_collisions.clear();
+    if (++s_pairPass == 0) {
+        // The pass numbers wrapped: no slot may claim to be from this pass.
+        for (PairAnswer& answer : s_pairAnswers) answer.pass = 0;
+        s_pairPass = 1;
+    }
     if (g_tree != nullptr) {
         UpdateTree();
         Collision_DrainTestList(SearchTested, nullptr);

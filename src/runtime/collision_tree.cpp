@@ -57,11 +57,12 @@ typename RTREE_QUAL::Node* RTREE_QUAL::AllocNode()
         node = m_freeList;
         m_freeList = node->branch[0].child;
     } else {
-        if (m_usedInLastBlock == m_blockSize) {
-            m_blocks.push_back(std::make_unique<Node[]>(static_cast<size_t>(m_blockSize)));
-            m_usedInLastBlock = 0;
+        if (m_usedInBlock == m_blockSize) {
+            if (++m_block == m_blocks.size())
+                m_blocks.push_back(std::make_unique<Node[]>(static_cast<size_t>(m_blockSize)));
+            m_usedInBlock = 0;
         }
-        node = &m_blocks.back()[static_cast<size_t>(m_usedInLastBlock++)];
+        node = &m_blocks[m_block][static_cast<size_t>(m_usedInBlock++)];
     }
     node->count = 0;
     node->level = -1;
@@ -87,12 +88,6 @@ typename RTREE_QUAL::Rect RTREE_QUAL::NodeCover(const Node* node)
 }
 
 RTREE_TEMPLATE
-bool RTREE_QUAL::Overlap(const Rect& a, const Rect& b)
-{
-    return a.x1 <= b.x2 && b.x1 <= a.x2 && a.y1 <= b.y2 && b.y1 <= a.y2;
-}
-
-RTREE_TEMPLATE
 REAL RTREE_QUAL::Area(const Rect& r)
 {
     return (static_cast<REAL>(r.x2) - static_cast<REAL>(r.x1)) * (static_cast<REAL>(r.y2) - static_cast<REAL>(r.y1));
@@ -100,6 +95,13 @@ REAL RTREE_QUAL::Area(const Rect& r)
 
 RTREE_TEMPLATE
 bool RTREE_QUAL::InsertRect(const Branch& branch, int level)
+{
+    if (level == 0) ++m_count;
+    return InsertBranch(branch, level);
+}
+
+RTREE_TEMPLATE
+bool RTREE_QUAL::InsertBranch(const Branch& branch, int level)
 {
     Node* newNode = nullptr;
     if (!InsertRectRec(branch, m_root, &newNode, level)) return false;
@@ -266,11 +268,15 @@ RTREE_TEMPLATE
 void RTREE_QUAL::Remove(const ELEM* min, const ELEM* max, const DATA& instance, bool searchAll)
 {
     Rect rect{min[0], min[1], max[0], max[1]};
-    if (!RemoveRect(&rect, instance) || !searchAll) return;
+    if (!RemoveRect(&rect, instance)) {
+        --m_count;
+        return;
+    }
+    if (!searchAll) return;
     // A stale box (moved without its entry being renewed): the cover of
     // the root reaches every entry.
     Rect all = NodeCover(m_root);
-    RemoveRect(&all, instance);
+    if (!RemoveRect(&all, instance)) --m_count;
 }
 
 RTREE_TEMPLATE
@@ -283,7 +289,7 @@ bool RTREE_QUAL::RemoveRect(Rect* rect, const DATA& instance)
     // level, the most recently removed node first.
     for (auto it = reinsert.rbegin(); it != reinsert.rend(); ++it) {
         Node* node = *it;
-        for (int i = 0; i < node->count; ++i) InsertRect(node->branch[i], node->level);
+        for (int i = 0; i < node->count; ++i) InsertBranch(node->branch[i], node->level);
         FreeNode(node);
     }
     if (m_root->count == 1 && !m_root->IsLeaf()) {
@@ -344,6 +350,168 @@ bool RTREE_QUAL::SearchRec(const Node* node, const Rect& rect, int& found, Callb
         if (callback != nullptr && !callback(node->branch[i].instance, context)) return false;
     }
     return true;
+}
+
+RTREE_TEMPLATE
+size_t RTREE_QUAL::Gather(const Rect& rect, std::vector<DATA>& buffer) const
+{
+    // Which branches overlap is hard to foresee, so the tests are made
+    // without jumps: every branch is written and the count only moves on
+    // for those that overlap.
+    const auto overlaps = [&rect](const Rect& r) {
+        return static_cast<int>((rect.x1 <= r.x2) & (r.x1 <= rect.x2) & (rect.y1 <= r.y2) & (r.y1 <= rect.y2));
+    };
+    // Depth first in branch order, as Search: the children of a node go on
+    // the stack last first. A level holds at most MAXNODES - 1 waiting
+    // siblings and a tree of 2^31 entries has fewer than 32 levels.
+    const Node* stack[(MAXNODES - 1) * 32 + MAXNODES];
+    int top = 0;
+    stack[top++] = m_root;
+    size_t used = 0;
+    while (top > 0) {
+        const Node* node = stack[--top];
+        const Branch* branch = node->branch;
+        const int count = node->count;
+        if (node->IsLeaf()) {
+            if (buffer.size() < used + MAXNODES) buffer.resize(std::max(2 * buffer.size(), used + 4 * MAXNODES));
+            DATA* slot = buffer.data();
+            for (int i = 0; i < count; ++i) {
+                slot[used] = branch[i].instance;
+                used += static_cast<size_t>(overlaps(branch[i].rect));
+            }
+            continue;
+        }
+        for (int i = count - 1; i >= 0; --i) {
+            stack[top] = branch[i].child;
+            top += overlaps(branch[i].rect);
+        }
+    }
+    return used;
+}
+
+RTREE_TEMPLATE
+void RTREE_QUAL::Entries(std::vector<Branch>& out) const
+{
+    const Node* stack[(MAXNODES - 1) * 32 + 1];
+    int top = 0;
+    stack[top++] = m_root;
+    while (top > 0) {
+        const Node* node = stack[--top];
+        if (node->IsLeaf()) {
+            out.insert(out.end(), node->branch, node->branch + node->count);
+            continue;
+        }
+        for (int i = node->count - 1; i >= 0; --i) stack[top++] = node->branch[i].child;
+    }
+}
+
+namespace {
+
+// A packing sort key: a box's centre (each edge halved first, so the sum
+// stays in 32 bits) as an unsigned number in the same order.
+uint32_t CentreKey(int low, int high)
+{
+    return static_cast<uint32_t>((low >> 1) + (high >> 1)) ^ 0x80000000u;
+}
+
+// Sorts values whose upper 32 bits are the key and lower 32 bits an item
+// index: short runs by insertion, longer ones by key a byte at a time
+// (stable; bytes equal in every key are skipped). Both settle the order
+// by the values alone, so a packing is always the same for the same
+// entries in the same order.
+void SortKeyed(uint64_t* values, size_t n, std::vector<uint64_t>& scratch)
+{
+    if (n <= 48) {
+        for (size_t i = 1; i < n; ++i) {
+            const uint64_t v = values[i];
+            size_t j = i;
+            for (; j > 0 && values[j - 1] > v; --j) values[j] = values[j - 1];
+            values[j] = v;
+        }
+        return;
+    }
+    scratch.resize(n);
+    uint32_t counts[4][256] = {};
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t key = static_cast<uint32_t>(values[i] >> 32);
+        for (int d = 0; d < 4; ++d) ++counts[d][(key >> (8 * d)) & 0xFFu];
+    }
+    uint64_t* from = values;
+    uint64_t* to = scratch.data();
+    for (int d = 0; d < 4; ++d) {
+        uint32_t* count = counts[d];
+        if (count[(static_cast<uint32_t>(from[0] >> 32) >> (8 * d)) & 0xFFu] == n) continue;
+        uint32_t start = 0;
+        for (int b = 0; b < 256; ++b) {
+            const uint32_t c = count[b];
+            count[b] = start;
+            start += c;
+        }
+        for (size_t i = 0; i < n; ++i) to[count[(static_cast<uint32_t>(from[i] >> 32) >> (8 * d)) & 0xFFu]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != values) std::copy(from, from + n, values);
+}
+
+}  // namespace
+
+RTREE_TEMPLATE
+void RTREE_QUAL::Pack(const std::vector<Branch>& items, int level, std::vector<Branch>& out)
+{
+    // Sorted by keys, each with its item's index; the items stay put.
+    std::vector<uint64_t>& keys = m_packKeys;
+    const size_t n = items.size();
+    keys.resize(n);
+    for (size_t i = 0; i < n; ++i) keys[i] = uint64_t{CentreKey(items[i].rect.x1, items[i].rect.x2)} << 32 | i;
+    SortKeyed(keys.data(), n, m_packScratch);
+    const size_t nodes = (n + MAXNODES - 1) / MAXNODES;
+    size_t slices = 1;
+    while (slices * slices < nodes) ++slices;
+    out.clear();
+    // Slices and the runs inside them share their items out evenly, so with
+    // more than MAXNODES items every run has at least MINNODES.
+    for (size_t s = 0; s < slices; ++s) {
+        const size_t begin = n * s / slices, end = n * (s + 1) / slices;
+        for (size_t i = begin; i < end; ++i) {
+            const uint32_t index = static_cast<uint32_t>(keys[i]);
+            keys[i] = uint64_t{CentreKey(items[index].rect.y1, items[index].rect.y2)} << 32 | index;
+        }
+        SortKeyed(keys.data() + begin, end - begin, m_packScratch);
+        const size_t m = end - begin;
+        const size_t runs = (m + MAXNODES - 1) / MAXNODES;
+        for (size_t r = 0; r < runs; ++r) {
+            Node* node = AllocNode();
+            node->level = level;
+            for (size_t i = begin + m * r / runs; i < begin + m * (r + 1) / runs; ++i)
+                node->branch[node->count++] = items[static_cast<uint32_t>(keys[i])];
+            Branch up{};
+            up.rect = NodeCover(node);
+            up.child = node;
+            out.push_back(up);
+        }
+    }
+}
+
+RTREE_TEMPLATE
+void RTREE_QUAL::Load(const std::vector<Branch>& entries)
+{
+    // Every node goes back to the pool at once; the blocks are kept.
+    m_block = 0;
+    m_usedInBlock = 0;
+    m_freeList = nullptr;
+    m_nodesInUse = 0;
+    m_count = static_cast<int>(entries.size());
+    const std::vector<Branch>* items = &entries;
+    int level = 0;
+    while (items->size() > static_cast<size_t>(MAXNODES)) {
+        std::vector<Branch>& out = m_packed[level % 2];
+        Pack(*items, level, out);
+        items = &out;
+        ++level;
+    }
+    m_root = AllocNode();
+    m_root->level = level;
+    for (const Branch& branch : *items) m_root->branch[m_root->count++] = branch;
 }
 
 namespace {
@@ -416,6 +584,7 @@ namespace {
 struct LinkList {
     CInstanceLink head;
     std::size_t offset;
+    int count = 0;
 };
 
 #pragma GCC diagnostic push
@@ -442,6 +611,7 @@ void Unlink(LinkList& list, CInstanceLink& link)
     link.m_pNext = &link;
     link.m_pPrev = &link;
     link.m_pOwner = nullptr;
+    --list.count;
 }
 
 // Puts the instance at the front of the list (at most once in it).
@@ -455,6 +625,7 @@ void PushFront(LinkList& list, CInstance* instance)
     list.head.m_pNext->m_pPrev = &link;
     list.head.m_pNext = &link;
     link.m_pOwner = &list;
+    ++list.count;
 }
 
 void Empty(LinkList& list)
@@ -494,7 +665,9 @@ bool Inside(const CCollisionTree::Rect& inner, const CCollisionTree::Rect& outer
     return inner.x1 >= outer.x1 && inner.y1 >= outer.y1 && inner.x2 <= outer.x2 && inner.y2 <= outer.y2;
 }
 
-void InsertEntry(CInstance* instance)
+// Gives the instance its new grown tree box (the entry itself is the
+// caller's) and answers the entry's branch.
+CCollisionTree::Branch RenewTreeBox(CInstance* instance)
 {
     const CCollisionTree::Rect box = Collision_NormalisedBox(instance->i_bbox);
     CCollisionTree::Branch branch{};
@@ -503,7 +676,61 @@ void InsertEntry(CInstance* instance)
     branch.instance = instance;
     instance->i_treebox = CInstanceBox{branch.rect.x1, branch.rect.y1, branch.rect.x2, branch.rect.y2};
     instance->i_treegeneration = s_treeGeneration;
-    g_tree->InsertRect(branch, 0);
+    return branch;
+}
+
+void InsertEntry(CInstance* instance)
+{
+    g_tree->InsertRect(RenewTreeBox(instance), 0);
+}
+
+// Whether the instance belongs in the tree and its entry must be made or
+// renewed: it has none in this tree, or its box has left the grown one.
+bool NeedsNewEntry(const CInstance* instance)
+{
+    if (instance->i_marked || instance->i_deactivated || !InTree(instance)) return false;
+    return instance->i_treegeneration != s_treeGeneration ||
+           !Inside(Collision_NormalisedBox(instance->i_bbox), Collision_NormalisedBox(instance->i_treebox));
+}
+
+// When at least this many entries must be renewed at once, and they are a
+// quarter or more of the tree, the tree is packed again from all its
+// entries instead: one sort of every entry costs less than moving most of
+// them one by one, and a packed tree is searched faster.
+constexpr int kPackAtLeast = 64;
+
+bool WorthPacking(int renewals)
+{
+    return renewals >= kPackAtLeast && 4 * renewals >= g_tree->Count();
+}
+
+std::vector<CCollisionTree::Branch> s_entries;
+std::vector<CCollisionTree::Branch> s_newEntries;
+
+// Renews every entry the dirty list needs (their boxes are computed) by
+// packing the tree again, and empties the dirty list.
+void PackDirty()
+{
+    s_newEntries.clear();
+    while (s_dirtyList.head.m_pNext != &s_dirtyList.head) {
+        CInstanceLink* link = s_dirtyList.head.m_pNext;
+        CInstance* instance = InstanceOf(s_dirtyList, link);
+        if (NeedsNewEntry(instance)) {
+            const bool inTree = instance->i_treegeneration == s_treeGeneration;
+            const CCollisionTree::Branch branch = RenewTreeBox(instance);
+            if (!inTree) s_newEntries.push_back(branch);
+        }
+        Unlink(s_dirtyList, *link);
+    }
+    s_entries.clear();
+    g_tree->Entries(s_entries);
+    // Every entry's box is its instance's tree box, renewed above or not.
+    for (CCollisionTree::Branch& branch : s_entries) {
+        const CInstanceBox& box = branch.instance->i_treebox;
+        branch.rect = {box.left, box.top, box.right, box.bottom};
+    }
+    s_entries.insert(s_entries.end(), s_newEntries.begin(), s_newEntries.end());
+    g_tree->Load(s_entries);
 }
 
 }  // namespace
@@ -564,6 +791,30 @@ void CollisionRemove(CInstance* instance)
 
 void UpdateTree()
 {
+    if (g_tree != nullptr && option_use_fast_collision) {
+        if (WorthPacking(s_dirtyList.count)) {
+            // The boxes first (nothing else reads the tree meanwhile), then
+            // either one packing or the entries moved one by one as below.
+            int renewals = 0;
+            for (CInstanceLink* link = s_dirtyList.head.m_pNext; link != &s_dirtyList.head; link = link->m_pNext) {
+                CInstance* instance = InstanceOf(s_dirtyList, link);
+                if (instance->i_marked || instance->i_deactivated) continue;
+                instance->Compute_BoundingBox(false);
+                if (NeedsNewEntry(instance)) ++renewals;
+            }
+            if (WorthPacking(renewals)) {
+                PackDirty();
+                return;
+            }
+            while (s_dirtyList.head.m_pNext != &s_dirtyList.head) {
+                CInstanceLink* link = s_dirtyList.head.m_pNext;
+                CInstance* instance = InstanceOf(s_dirtyList, link);
+                if (!instance->i_marked && !instance->i_deactivated) CollisionUpdate(instance, instance->i_bbox);
+                Unlink(s_dirtyList, *link);
+            }
+            return;
+        }
+    }
     while (s_dirtyList.head.m_pNext != &s_dirtyList.head) {
         CInstanceLink* link = s_dirtyList.head.m_pNext;
         CInstance* instance = InstanceOf(s_dirtyList, link);

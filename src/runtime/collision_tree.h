@@ -64,14 +64,31 @@ public:
     bool Search(const Rect& rect, int& found, Callback callback, void* context);
     // The same for the entries whose box the segment crosses.
     bool SearchLine(const Line& line, int& found, Callback callback, void* context);
+    // Puts the entries whose box overlaps rect at the start of buffer, in
+    // the order Search visits them (for searches whose callback would not
+    // change the tree), and answers how many. The buffer is grown as
+    // needed and never shrunk: its size is only room.
+    size_t Gather(const Rect& rect, std::vector<DATA>& buffer) const;
+    // Appends every entry (a leaf branch) to out.
+    void Entries(std::vector<Branch>& out) const;
+    // Replaces the whole tree by one packed from the entries: each level
+    // sorted into vertical slices by centre x, each slice by centre y, and
+    // cut into runs of as near MAXNODES branches as the count allows (never
+    // fewer than MINNODES).
+    void Load(const std::vector<Branch>& entries);
 
     const Node* Root() const { return m_root; }
     // Nodes handed out by the pool and not given back.
     int NodesInUse() const { return m_nodesInUse; }
+    // Entries in the tree.
+    int Count() const { return m_count; }
 
     // The smallest rect holding every valid branch of the node.
     static Rect NodeCover(const Node* node);
-    static bool Overlap(const Rect& a, const Rect& b);
+    static bool Overlap(const Rect& a, const Rect& b)
+    {
+        return a.x1 <= b.x2 && b.x1 <= a.x2 && a.y1 <= b.y2 && b.y1 <= a.y2;
+    }
     static REAL Area(const Rect& r);
 
 private:
@@ -79,6 +96,8 @@ private:
 
     Node* AllocNode();
     void FreeNode(Node* node);
+    bool InsertBranch(const Branch& branch, int level);
+    void Pack(const std::vector<Branch>& items, int level, std::vector<Branch>& out);
     bool InsertRectRec(const Branch& branch, Node* node, Node** newNode, int level);
     bool AddBranch(const Branch* branch, Node* node, Node** newNode);
     void SplitNode(Node* node, const Branch* branch, Node** newNode);
@@ -90,14 +109,21 @@ private:
     bool SearchRec(const Node* node, const Rect& rect, int& found, Callback callback, void* context);
     bool SearchLineRec(const Node* node, const Line& line, int& found, Callback callback, void* context);
 
-    // The node pool: blocks of m_blockSize nodes, a free list threaded
+    // The node pool: blocks of m_blockSize nodes handed out in order (a
+    // packing load starts again from the first), a free list threaded
     // through the freed nodes' first branch.
     int m_blockSize;
     std::vector<std::unique_ptr<Node[]>> m_blocks;
-    int m_usedInLastBlock = 0;
+    size_t m_block = 0;
+    int m_usedInBlock = 0;
     Node* m_freeList = nullptr;
     int m_nodesInUse = 0;
     Node* m_root = nullptr;
+    int m_count = 0;
+    // The upper levels of a packing load and its sort keys (kept to reuse).
+    std::vector<Branch> m_packed[2];
+    std::vector<uint64_t> m_packKeys;
+    std::vector<uint64_t> m_packScratch;
     // The nodes a removal takes out for re-insertion (kept to reuse).
     std::vector<Node*> m_reinsert;
 };

@@ -16,6 +16,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "code/events.h"
@@ -125,6 +126,78 @@ TEST(CollisionTree, StaleBoxStillFindsTheEntryThroughTheWholeTree)
     // Removing what is not there changes nothing.
     tree.Remove(min, max, Tag(99), true);
     EXPECT_EQ(Found(tree, {-1000, -1000, 10000, 1000}).size(), 19u);
+}
+
+// Checks the R-tree shape below node: every node but the root holds 2 to 6
+// branches, an internal branch's rect is its child's cover, and the leaves
+// are all at level 0. Answers the entries below.
+int CheckNode(const CCollisionTree::Node* node, bool isRoot)
+{
+    if (!isRoot) {
+        EXPECT_GE(node->count, 2);
+    }
+    EXPECT_LE(node->count, 6);
+    if (node->IsLeaf()) return node->count;
+    int entries = 0;
+    for (int i = 0; i < node->count; ++i) {
+        const CCollisionTree::Node* child = node->branch[i].child;
+        EXPECT_EQ(child->level, node->level - 1);
+        const CCollisionTree::Rect cover = CCollisionTree::NodeCover(child);
+        const CCollisionTree::Rect& rect = node->branch[i].rect;
+        EXPECT_TRUE(rect.x1 == cover.x1 && rect.y1 == cover.y1 && rect.x2 == cover.x2 && rect.y2 == cover.y2);
+        entries += CheckNode(child, false);
+    }
+    return entries;
+}
+
+TEST(CollisionTree, APackedLoadKeepsEveryNodeInBoundsAndFindsWhatABruteForceFinds)
+{
+    uint32_t seed = 7;
+    const auto next = [&seed](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % range);
+    };
+    for (const int n : {0, 1, 6, 7, 8, 13, 36, 37, 200, 1001}) {
+        SCOPED_TRACE(n);
+        std::vector<CCollisionTree::Branch> entries;
+        for (int i = 0; i < n; ++i) {
+            const int x = next(400) - 200, y = next(400) - 200;
+            entries.push_back(Entry(i, x, y, x + next(30), y + next(30)));
+        }
+        const std::vector<CCollisionTree::Branch> all = entries;
+        CCollisionTree tree(16);  // small blocks: a load spans several
+        InsertRow(tree, 30);      // replaced whole by the load
+        tree.Load(entries);
+        EXPECT_EQ(tree.Count(), n);
+        EXPECT_EQ(CheckNode(tree.Root(), true), n);
+
+        const auto brute = [&all](const CCollisionTree::Rect& rect) {
+            std::vector<CInstance*> hits;
+            for (const auto& e : all)
+                if (CCollisionTree::Overlap(e.rect, rect)) hits.push_back(e.instance);
+            std::sort(hits.begin(), hits.end());
+            return hits;
+        };
+        for (int q = 0; q < 20; ++q) {
+            const int x = next(440) - 220, y = next(440) - 220;
+            const CCollisionTree::Rect rect{x, y, x + next(60), y + next(60)};
+            std::vector<CInstance*> gathered(3);  // room left over is no part of the answer
+            gathered.resize(tree.Gather(rect, gathered));
+            EXPECT_EQ(gathered, Found(tree, rect));  // the same entries in the same order
+            std::sort(gathered.begin(), gathered.end());
+            EXPECT_EQ(gathered, brute(rect));
+        }
+
+        // The packed tree goes on taking single insertions and removals.
+        for (int i = 0; i < n; i += 3) {
+            const int min[2] = {all[i].rect.x1, all[i].rect.y1}, max[2] = {all[i].rect.x2, all[i].rect.y2};
+            tree.Remove(min, max, all[i].instance, false);
+        }
+        tree.InsertRect(Entry(n, 500, 500, 509, 509), 0);
+        EXPECT_EQ(tree.Count(), n - (n + 2) / 3 + 1);
+        EXPECT_EQ(CheckNode(tree.Root(), true), tree.Count());
+        EXPECT_EQ(Found(tree, {-1000, -1000, 1000, 1000}).size(), static_cast<size_t>(tree.Count()));
+    }
 }
 
 TEST(CollisionTree, SegmentsCrossBoxesByTheirPixels)
@@ -386,6 +459,48 @@ TEST_F(CollisionStage, SolidInstancesGoBackBeforeTheEventsAndStayOutWhenStillCol
         EXPECT_EQ(s_trace.size(), 2u);
         m_game.Stop();
     }
+}
+
+// Eight rows of fifteen instances 8 pixels apart (their 10 × 10 boxes
+// overlap their neighbours'): in each row two of a, then one of b, and so
+// on. Every a moves 3 pixels right a step, so most tree entries must be
+// renewed every step.
+std::string Crowd()
+{
+    std::string instances = "[";
+    for (int row = 0; row < 8; ++row) {
+        for (int column = 0; column < 15; ++column) {
+            if (instances.size() > 1) instances += ", ";
+            instances += R"({"x": )" + std::to_string(8 * column + 4) + R"(, "y": )" + std::to_string(20 * row) +
+                         R"(, "object": )" + (column % 3 == 2 ? "2" : "1") + "}";
+        }
+    }
+    return instances + "]";
+}
+
+TEST_F(CollisionStage, ACrowdMovingTogetherRaisesTheSameEventsInBothModes)
+{
+    s_startHspeed = 3.0f;
+    std::vector<Event> traces[2];
+    for (const bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "fast" : "slow");
+        s_trace.clear();
+        Start(Game(fast, false, Crowd()));
+        Frames(4);
+        if (fast) {
+            ASSERT_NE(g_tree, nullptr);
+            EXPECT_EQ(g_tree->Count(), 120);
+        }
+        m_game.Stop();
+        const auto byStep = [](const Event& x, const Event& y) {
+            return std::tie(x.frame, x.self, x.other, x.number) < std::tie(y.frame, y.self, y.other, y.number);
+        };
+        std::sort(s_trace.begin(), s_trace.end(), byStep);
+        EXPECT_EQ(std::adjacent_find(s_trace.begin(), s_trace.end()), s_trace.end()) << "an event ran twice in a step";
+        traces[fast] = s_trace;
+    }
+    EXPECT_FALSE(traces[0].empty());
+    EXPECT_EQ(traces[1], traces[0]);
 }
 
 TEST_F(CollisionStage, ATreeQueryFindsOnlyTheCurrentRoomsLiveInstances)
