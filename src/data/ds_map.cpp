@@ -1,6 +1,7 @@
 #include "data/ds_map.h"
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -54,31 +55,38 @@ uint32_t KeyCrc(const unsigned char* p, size_t length)
 }
 
 // Where a number key sits in the look-up table. Keys are equal only when
-// their CRCs are, so the place must follow from the CRC alone; the CRC of
-// eight bytes is linear in their bits and one-to-one on any 32 neighbouring
-// bits, so its inverse on the high word of the double (sign, exponent and
-// top mantissa bits) gives back that word, mixed with a linear image of the
-// low word. Whole numbers up to about a million have a zero low word, and
-// neighbouring numbers then get neighbouring places, which the table keeps
-// in one cache line (see CDS_Map::Home).
+// their CRCs are, so the place must follow from the CRC alone. The CRC of
+// eight bytes is affine in their bits and one-to-one on any 32 neighbouring
+// bits, so its inverse on bits kWindow..kWindow+31 of the double (all but
+// the top exponent bit, and the top 22 mantissa bits) gives those bits
+// back, mixed with a linear image of the bits outside them. The affine part
+// is taken for the outside bits of a positive number of 2 or more, and such
+// a key with at most 22 mantissa bits after its leading one (whole numbers
+// up to four million, or numbers in halves, quarters ... below that)
+// therefore has exactly those bits as its place: neighbouring numbers get
+// neighbouring places, which the table keeps in neighbouring slots (see
+// CDS_Map::Home). Any other number's place is scattered. Two keys of one
+// place still have one CRC, so which keys are equal does not change.
+constexpr int kWindow = 30;
+// A positive number of 2 or more with its window and low bits zero.
+constexpr uint64_t kWindowBase = uint64_t{1} << 62;
+
+constexpr uint32_t CrcOfWord(uint64_t w)
+{
+    uint32_t reg = 0xFFFFFFFFu;
+    for (int i = 0; i < 8; ++i) reg = (reg >> 8) ^ kSlices[0][(reg ^ static_cast<uint32_t>(w >> (8 * i))) & 0xFFu];
+    return reg;
+}
+
 // kUnwindow[k][n]: the inverse applied to byte n of the CRC's byte k.
 constexpr std::array<std::array<uint32_t, 256>, 4> MakeUnwindow()
 {
-    // Column j: the CRC change made by bit 32 + j of the double, i.e. by bit
-    // j of the last four message bytes: message bytes 4..7 = word j / 8.
-    auto crcOfHighBit = [](int j) {
-        uint32_t reg = 0;  // the change alone: linear part, start 0
-        const uint64_t w = uint64_t{1} << (32 + j);
-        for (int byte = 0; byte < 8; ++byte) {
-            reg ^= static_cast<uint32_t>(w >> (8 * byte)) & 0xFFu;
-            for (int bit = 0; bit < 8; ++bit) reg = (reg & 1u) != 0 ? 0xEDB88320u ^ (reg >> 1) : reg >> 1;
-        }
-        return reg;
-    };
+    // Column j: the CRC change made by bit kWindow + j of the double.
+    auto crcOfWindowBit = [](int j) { return CrcOfWord(uint64_t{1} << (kWindow + j)) ^ CrcOfWord(0); };
     // Gauss-Jordan on columns: v[j] = A * t[j] throughout, until v[j] = e_j.
     std::array<uint32_t, 32> v{}, t{};
     for (int j = 0; j < 32; ++j) {
-        v[static_cast<size_t>(j)] = crcOfHighBit(j);
+        v[static_cast<size_t>(j)] = crcOfWindowBit(j);
         t[static_cast<size_t>(j)] = 1u << j;
     }
     for (size_t row = 0; row < 32; ++row) {
@@ -102,31 +110,71 @@ constexpr std::array<std::array<uint32_t, 256>, 4> MakeUnwindow()
 }
 
 constexpr std::array<std::array<uint32_t, 256>, 4> kUnwindow = MakeUnwindow();
-// The register after eight zero bytes: the part of a CRC that is not linear.
-constexpr uint32_t kZeroWordCrc = [] {
-    uint32_t reg = 0xFFFFFFFFu;
-    for (int i = 0; i < 8; ++i) reg = (reg >> 8) ^ kSlices[0][reg & 0xFFu];
-    return reg;
-}();
+constexpr uint32_t kWindowBaseCrc = CrcOfWord(kWindowBase);
 
 constexpr uint32_t Unwindow(uint32_t crc)
 {
-    crc ^= kZeroWordCrc;
+    crc ^= kWindowBaseCrc;
     return kUnwindow[0][crc & 0xFF] ^ kUnwindow[1][(crc >> 8) & 0xFF] ^ kUnwindow[2][(crc >> 16) & 0xFF] ^
            kUnwindow[3][crc >> 24];
 }
 
-constexpr uint32_t CrcOfWord(uint64_t w)
+constexpr uint32_t WindowOf(double d)
 {
-    uint32_t reg = 0xFFFFFFFFu;
-    for (int i = 0; i < 8; ++i) reg = (reg >> 8) ^ kSlices[0][(reg ^ static_cast<uint32_t>(w >> (8 * i))) & 0xFFu];
-    return reg;
+    return static_cast<uint32_t>(std::bit_cast<uint64_t>(d) >> kWindow);
 }
 
-// 1.0, 1,000,000.0 and -2.5: a zero low word comes back as the high word.
-static_assert(Unwindow(CrcOfWord(0x3FF0000000000000u)) == 0x3FF00000u);
-static_assert(Unwindow(CrcOfWord(0x412E848000000000u)) == 0x412E8480u);
-static_assert(Unwindow(CrcOfWord(0xC004000000000000u)) == 0xC0040000u);
+// 2, 1,000,000, 1,499,998.75 and 4,194,303: their window comes back.
+static_assert(Unwindow(CrcOfWord(std::bit_cast<uint64_t>(2.0))) == WindowOf(2.0));
+static_assert(Unwindow(CrcOfWord(std::bit_cast<uint64_t>(1e6))) == WindowOf(1e6));
+static_assert(Unwindow(CrcOfWord(std::bit_cast<uint64_t>(1499998.75))) == WindowOf(1499998.75));
+static_assert(Unwindow(CrcOfWord(std::bit_cast<uint64_t>(4194303.0))) == WindowOf(4194303.0));
+
+// The place of a number straight from its bits, without its CRC: the place
+// is affine in the bits of the double, the window bits map to themselves,
+// and kOutsideImage / kTopImage give the images of the bits below and above
+// the window (one table per byte).
+constexpr uint32_t OutsideImage(int bit)
+{
+    return Unwindow(CrcOfWord(kWindowBase ^ (uint64_t{1} << bit)));
+}
+
+constexpr int kTopBits = 32 - kWindow;
+static_assert(kWindow <= 32 && kTopBits <= 8);
+
+constexpr std::array<std::array<uint32_t, 256>, 4> kOutsideImage = [] {
+    std::array<std::array<uint32_t, 256>, 4> table{};
+    for (int k = 0; k < 4; ++k)
+        for (uint32_t n = 0; n < 256; ++n)
+            for (int bit = 0; bit < 8; ++bit)
+                if (((n >> bit) & 1u) != 0 && 8 * k + bit < kWindow)
+                    table[static_cast<size_t>(k)][n] ^= OutsideImage(8 * k + bit);
+    return table;
+}();
+
+constexpr std::array<uint32_t, 1u << kTopBits> kTopImage = [] {
+    std::array<uint32_t, 1u << kTopBits> table{};
+    for (uint32_t n = 0; n < table.size(); ++n)
+        for (int bit = 0; bit < kTopBits; ++bit)
+            if (((n >> bit) & 1u) != 0) table[n] ^= OutsideImage(32 + kWindow + bit);
+    return table;
+}();
+
+constexpr uint32_t NumberPlace(double d)
+{
+    const uint64_t x = std::bit_cast<uint64_t>(d) ^ kWindowBase;
+    const uint64_t low = x & ((uint64_t{1} << kWindow) - 1);
+    return static_cast<uint32_t>(x >> kWindow) ^ kOutsideImage[0][low & 0xFF] ^ kOutsideImage[1][(low >> 8) & 0xFF] ^
+           kOutsideImage[2][(low >> 16) & 0xFF] ^ kOutsideImage[3][(low >> 24) & 0xFF] ^
+           kTopImage[x >> (32 + kWindow)];
+}
+
+// The direct place is the place of the CRC.
+static_assert(NumberPlace(1e6) == Unwindow(CrcOfWord(std::bit_cast<uint64_t>(1e6))));
+static_assert(NumberPlace(-0.1) == Unwindow(CrcOfWord(std::bit_cast<uint64_t>(-0.1))));
+static_assert(NumberPlace(1.0 / 3.0) == Unwindow(CrcOfWord(std::bit_cast<uint64_t>(1.0 / 3.0))));
+static_assert(NumberPlace(-1e300) == Unwindow(CrcOfWord(std::bit_cast<uint64_t>(-1e300))));
+static_assert(NumberPlace(0.0) == Unwindow(CrcOfWord(0)));
 
 // Keys hashed as a number (see DsMapKeyHash) are placed by Unwindow.
 bool HashedAsNumber(const RValue& key)
@@ -153,6 +201,12 @@ bool HashedAsNumber(const RValue& key)
 uint32_t CDS_Map::Place(const RValue& key, uint32_t hash)
 {
     return HashedAsNumber(key) ? Unwindow(hash) : hash;
+}
+
+uint32_t CDS_Map::PlaceOf(const RValue& key)
+{
+    if (KIND_RValue(&key) == VALUE_REAL) return NumberPlace(key.val);
+    return HashedAsNumber(key) ? NumberPlace(REAL_RValue_Ex(&key)) : DsMapKeyHash(key);
 }
 
 void* DsIndexAllocate(size_t bytes)
@@ -236,7 +290,21 @@ inline bool KeysEqual(const RValue& stored, const RValue& key)
 
 }  // namespace
 
-CDS_Map::CDS_Map(int buckets)
+namespace {
+
+// Tags name maps in the hints of text keys; 0 is never one.
+std::atomic<uint32_t> g_nextTag{1};
+
+uint32_t NewTag()
+{
+    uint32_t tag = g_nextTag.fetch_add(1, std::memory_order_relaxed);
+    while (tag == 0) tag = g_nextTag.fetch_add(1, std::memory_order_relaxed);
+    return tag;
+}
+
+}  // namespace
+
+CDS_Map::CDS_Map(int buckets) : m_tag(NewTag())
 {
     int n = 1;
     while (n < buckets && n < (1 << 30)) n <<= 1;
@@ -257,53 +325,115 @@ inline MapStore& CDS_Map::Entry(int32_t index) const
     return m_blocks[static_cast<size_t>(block)][j - ((1u << kFirstBlockBits) << block)];
 }
 
-int32_t CDS_Map::Lookup(const RValue* key, uint32_t hash, uint32_t* empty) const
+int32_t CDS_Map::Lookup(const RValue* key, uint32_t place, uint32_t* empty) const
 {
     if (m_index.empty()) return -1;
     const uint32_t mask = static_cast<uint32_t>(m_index.size()) - 1;
     // A number's place is one-to-one with its hash, any other key's place is
     // its hash, and a number never equals another kind: the same place and
     // equal keys mean the same hash.
-    const uint32_t place = Place(*key, hash);
-    for (uint32_t s = Home(place);; s = (s + 1) & mask) {
+    uint32_t s = Home(place);
+    for (uint32_t probes = 0;; s = (s + 1) & mask) {
         const Slot& slot = m_index[s];
         if (slot.entry < 0) {
             if (empty != nullptr) *empty = s;
             return -1;
         }
         if (slot.place == place && KeysEqual(Entry(slot.entry).key, *key)) return slot.entry;
+        if (++probes == kLongRun && !m_scattered) {
+            // Neighbouring places have piled up: from now on the table
+            // spreads them (the entries stay where they are).
+            Scatter();
+            return Lookup(key, place, empty);
+        }
     }
 }
 
-MapStore* CDS_Map::FindHashed(const RValue* key, uint32_t hash) const
+int32_t CDS_Map::Hinted(const RValue& key) const
 {
-    const int32_t i = Lookup(key, hash, nullptr);
-    return i >= 0 ? &Entry(i) : nullptr;
+    if (KIND_RValue(&key) != VALUE_STRING || key.pRefString == nullptr) return -1;
+    const uint64_t hint = key.pRefString->hint();
+    if (static_cast<uint32_t>(hint >> 32) != m_tag) return -1;
+    const auto index = static_cast<int32_t>(static_cast<uint32_t>(hint));
+    if (index < 0 || index >= m_used) return -1;
+    const RValue& stored = Entry(index).key;
+    return KIND_RValue(&stored) == VALUE_STRING && stored.pRefString == key.pRefString ? index : -1;
+}
+
+void CDS_Map::Remember(const RValue& key, int32_t index) const
+{
+    if (KIND_RValue(&key) != VALUE_STRING || key.pRefString == nullptr) return;
+    const uint64_t hint = uint64_t{m_tag} << 32 | static_cast<uint32_t>(index);
+    // Unchanged hints are not written again: the record stays clean in
+    // other cores' caches.
+    if (key.pRefString->hint() != hint) key.pRefString->setHint(hint);
+}
+
+int32_t CDS_Map::Locate(const RValue* key, uint32_t* empty) const
+{
+    int32_t i = Hinted(*key);
+    if (i >= 0) return i;
+    i = Lookup(key, PlaceOf(*key), empty);
+    if (i >= 0) Remember(*key, i);
+    return i;
 }
 
 MapStore* CDS_Map::Find(const RValue* key) const
 {
-    return FindHashed(key, DsMapKeyHash(*key));
+    const int32_t i = Locate(key, nullptr);
+    return i >= 0 ? &Entry(i) : nullptr;
 }
 
 void CDS_Map::GrowIndex()
 {
-    const size_t oldSize = m_index.size();
-    const size_t newSize = oldSize == 0 ? 16 : oldSize * 2;
+    m_scattered = false;  // a larger table may keep the order again
+    Rebuild(m_index.empty() ? 16 : m_index.size() * 2);
+}
+
+uint32_t CDS_Map::FreeSlot(uint32_t place) const
+{
+    uint32_t s = Home(place);
+    for (uint32_t probes = 0; m_index[s].entry >= 0; s = (s + 1) & m_indexMask)
+        if (++probes == kLongRun && !m_scattered) {
+            Scatter();
+            return FreeSlot(place);
+        }
+    return s;
+}
+
+void CDS_Map::Scatter() const
+{
+    m_scattered = true;
+    Rebuild(m_index.size());
+}
+
+void CDS_Map::Rebuild(size_t newSize) const
+{
     std::vector<Slot, DsIndexAllocator<Slot>> old(newSize, Slot{0, -1});
     old.swap(m_index);
     m_indexShift = 32u - static_cast<uint32_t>(std::countr_zero(newSize));
+    m_indexMask = static_cast<uint32_t>(newSize) - 1;
+    const size_t oldSize = old.size();
     if (oldSize == 0) return;
     // Start after an empty slot, so that no run wraps around the end: slots
     // of one hash keep their order (the first added is found first).
     size_t start = 0;
     while (old[start].entry >= 0) ++start;
-    const uint32_t mask = static_cast<uint32_t>(newSize) - 1;
+    const uint32_t mask = m_indexMask;
     for (size_t n = 1; n <= oldSize; ++n) {
         const Slot& slot = old[(start + n) & (oldSize - 1)];
         if (slot.entry < 0) continue;
         uint32_t s = Home(slot.place);
-        while (m_index[s].entry >= 0) s = (s + 1) & mask;
+        for (uint32_t probes = 0; m_index[s].entry >= 0; s = (s + 1) & mask) {
+            if (++probes == kLongRun && !m_scattered) {
+                // Start again from the old table, spreading the places.
+                m_scattered = true;
+                old.swap(m_index);
+                decltype(old)().swap(old);  // the half-built table goes first
+                Rebuild(newSize);
+                return;
+            }
+        }
         m_index[s] = slot;
     }
 }
@@ -316,11 +446,7 @@ MapStore* CDS_Map::Append(const RValue* key, const RValue* value, uint32_t hash,
         slot = UINT32_MAX;
     }
     const uint32_t place = Place(*key, hash);
-    if (slot == UINT32_MAX) {
-        const uint32_t mask = static_cast<uint32_t>(m_index.size()) - 1;
-        slot = Home(place);
-        while (m_index[slot].entry >= 0) slot = (slot + 1) & mask;
-    }
+    if (slot == UINT32_MAX) slot = FreeSlot(place);
 
     int32_t index = m_free;
     if (index >= 0) {
@@ -348,6 +474,7 @@ MapStore* CDS_Map::Append(const RValue* key, const RValue* value, uint32_t hash,
     b.last = index;
     m_index[slot] = Slot{place, index};
     ++m_count;
+    Remember(*key, index);
     return &e;
 }
 
@@ -389,10 +516,9 @@ void CDS_Map::Unlink(MapStore& entry)
 
 bool CDS_Map::Add(const RValue* key, const RValue* value)
 {
-    const uint32_t hash = DsMapKeyHash(*key);
     uint32_t slot = UINT32_MAX;
-    if (Lookup(key, hash, &slot) >= 0) return false;
-    Append(key, value, hash, slot);
+    if (Locate(key, &slot) >= 0) return false;
+    Append(key, value, DsMapKeyHash(*key), slot);
     return true;
 }
 
@@ -414,22 +540,20 @@ bool CDS_Map::Add(const char* key, double real, const char* text)
 
 bool CDS_Map::Replace(const RValue* key, const RValue* value)
 {
-    const uint32_t hash = DsMapKeyHash(*key);
     uint32_t slot = UINT32_MAX;
-    const int32_t i = Lookup(key, hash, &slot);
+    const int32_t i = Locate(key, &slot);
     if (i >= 0) {
         DsStore(&Entry(i).value, value);
         return true;
     }
-    Append(key, value, hash, slot);
+    Append(key, value, DsMapKeyHash(*key), slot);
     return false;
 }
 
 void CDS_Map::Set(const RValue* key, const RValue* value, RValue* previous)
 {
-    const uint32_t hash = DsMapKeyHash(*key);
     uint32_t slot = UINT32_MAX;
-    const int32_t i = Lookup(key, hash, &slot);
+    const int32_t i = Locate(key, &slot);
     if (i >= 0) {
         MapStore& e = Entry(i);
         if (previous != nullptr) DsStore(previous, &e.value);
@@ -438,7 +562,7 @@ void CDS_Map::Set(const RValue* key, const RValue* value, RValue* previous)
         return;
     }
     if (previous != nullptr) DsStore(previous, value);
-    Append(key, value, hash, slot);
+    Append(key, value, DsMapKeyHash(*key), slot);
 }
 
 bool CDS_Map::Delete(const RValue* key)
@@ -525,7 +649,10 @@ void CDS_Map::ReleaseAll()
     for (Bucket& b : m_buckets) b = Bucket{};
     m_blocks.clear();
     m_index.clear();
-    m_indexShift = 32;
+    m_indexShift = 31;
+    m_indexMask = 0;
+    m_scattered = false;
+    m_tag = NewTag();  // entry numbers start again: old hints must not match
     m_used = 0;
     m_free = -1;
     m_count = 0;
@@ -543,6 +670,8 @@ void CDS_Map::TakeContents(CDS_Map& other)
     std::swap(m_count, other.m_count);
     std::swap(m_index, other.m_index);
     std::swap(m_indexShift, other.m_indexShift);
+    std::swap(m_indexMask, other.m_indexMask);
+    std::swap(m_scattered, other.m_scattered);
 }
 
 void CDS_Map::Assign(const CDS_Map* source)
@@ -600,10 +729,9 @@ bool CDS_Map::ReadFromStream(DsReader& reader)
         }
         ok = ok && ReadValue(value, reader, 0);
         // Of two equal keys the first stays.
-        const uint32_t hash = ok ? DsMapKeyHash(key) : 0;
         uint32_t slot = UINT32_MAX;
-        if (ok && Lookup(&key, hash, &slot) < 0) {
-            Append(&key, &value, hash, slot);
+        if (ok && Locate(&key, &slot) < 0) {
+            Append(&key, &value, DsMapKeyHash(key), slot);
         } else {
             DsDestroyNested(value);
         }

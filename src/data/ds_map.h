@@ -9,9 +9,11 @@
 // changes, so a large map has long chains; look-ups therefore go through a
 // second table (open addressing, linear probing) that holds each entry's
 // place (its hash, or for a number a one-to-one function of its hash that
-// keeps neighbouring numbers in one cache line) and index, grows with the
-// map and keeps every look-up at a constant cost without changing the
-// iteration order.
+// follows the number's own bits, so neighbouring numbers get neighbouring
+// places) and index, grows with the map and keeps every look-up at a
+// constant cost without changing the iteration order. A text key's string
+// record also remembers where its entry is, so a text used again as a key
+// skips the hash and the table.
 //
 // The entries themselves live in a few pooled blocks, each twice the size
 // of the one before, and are linked into their bucket by 32-bit indices; a
@@ -143,23 +145,44 @@ private:
     // A key's place: for a number, a one-to-one function of its hash that
     // keeps neighbouring numbers close; for any other key, its hash.
     static uint32_t Place(const RValue& key, uint32_t hash);
-    // The first slot to try. Places that differ only in their low three bits
-    // share one run of eight slots (one cache line), so a walk through
-    // neighbouring numbers reads few lines; the runs themselves are spread
-    // over the table.
+    // The same, from the key alone; for a number without its CRC.
+    static uint32_t PlaceOf(const RValue& key);
+    // The first slot to try. The table first keeps places in their order:
+    // a place goes to the slot of the same number, shifted by an amount
+    // that depends only on the place's bits above the table size, so a walk
+    // through neighbouring numbers (see Place) reads the table forward,
+    // which the processor fetches ahead. When a search has to step over
+    // kLongRun taken slots (places piled up: dense numbers of several
+    // powers of two, say) the table is rebuilt scattered, until it next
+    // grows: runs of eight places, one cache line, spread over the table.
+    static constexpr uint32_t kLongRun = 48;
     uint32_t Home(uint32_t place) const
     {
-        return (((place >> 3) * 0x9E3779B9u) >> (m_indexShift + 3)) << 3 | (place & 7u);
+        if (m_scattered)
+            return (((((place >> 3) * 0x9E3779B9u) >> m_indexShift) & ~7u) | (place & 7u)) & m_indexMask;
+        const uint32_t above = static_cast<uint32_t>(uint64_t{place} >> (32 - m_indexShift));
+        return (place + ((above * 0x9E3779B9u) >> m_indexShift)) & m_indexMask;
     }
     // The index of the first entry whose key equals key, or -1; *empty, when
     // given, gets the empty slot where the search ended.
-    int32_t Lookup(const RValue* key, uint32_t hash, uint32_t* empty) const;
-    MapStore* FindHashed(const RValue* key, uint32_t hash) const;
+    int32_t Lookup(const RValue* key, uint32_t place, uint32_t* empty) const;
+    // A text key's record remembers its entry here (RefString::hint): this
+    // map's tag and the entry's index. Hinted gives that entry when it is
+    // still this record's, else -1; Remember writes the hint.
+    int32_t Hinted(const RValue& key) const;
+    void Remember(const RValue& key, int32_t index) const;
+    // Lookup through the hint first; a found text key's hint is refreshed.
+    int32_t Locate(const RValue* key, uint32_t* empty) const;
     // A new entry holding copies of key and value, appended without looking
     // for its key first; `slot`, when not UINT32_MAX, is the empty look-up
     // slot a search for the key ended on.
     MapStore* Append(const RValue* key, const RValue* value, uint32_t hash, uint32_t slot = UINT32_MAX);
     void GrowIndex();
+    // The table rebuilt at newSize slots (the same size: scattered now).
+    void Rebuild(size_t newSize) const;
+    void Scatter() const;
+    // The first empty slot from place's home on.
+    uint32_t FreeSlot(uint32_t place) const;
     void Unlink(MapStore& entry);
     MapStore* NextInOrder(const MapStore* entry) const;
     MapStore* PreviousInOrder(const MapStore* entry) const;
@@ -183,6 +206,13 @@ private:
     int32_t m_used = 0;   // entry indices handed out so far
     int32_t m_free = -1;  // first removed entry to reuse, chained by next
     int32_t m_count = 0;
-    std::vector<Slot, DsIndexAllocator<Slot>> m_index;  // empty, or a power of two at most half full
-    uint32_t m_indexShift = 32;
+    // The look-up table changes its layout inside searches (see Home); it
+    // is never part of what the map holds.
+    mutable std::vector<Slot, DsIndexAllocator<Slot>> m_index;  // empty, or a power of two at most half full
+    mutable uint32_t m_indexShift = 31;  // 32 - log2 of the table size (31 while it is empty)
+    mutable uint32_t m_indexMask = 0;    // the table size - 1
+    mutable bool m_scattered = false;
+    // Names this map and its entry numbering in hints; renewed whenever the
+    // entries are released, so no hint outlives the entry it names.
+    uint32_t m_tag;
 };

@@ -195,9 +195,14 @@ void DsCopyOut(RValue& result, const RValue* cell)
     }
     RValue copy;
     COPY_RValue(&copy, cell);
+    copy.kind &= MASK_KIND_RVALUE;
     FREE_RValue(&result);
-    MOVE_RValue(&result, &copy);
-    result.kind &= MASK_KIND_RVALUE;
+    // Only an array needs the move's owner hand-over; anything else is
+    // stored whole, its kind known without reading the result back.
+    if (copy.kind == VALUE_ARRAY)
+        MOVE_RValue(&result, &copy);
+    else
+        result = copy;
 }
 
 Mutex& DsMutex()

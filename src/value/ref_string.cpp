@@ -22,6 +22,10 @@ char* CopyText(const char* text, size_t length)
 
 }  // namespace
 
+// With the hint a record is 24 bytes, which the general allocator's smallest
+// block holds as it held the 16 before: every string costs what it did.
+static_assert(sizeof(RefString) <= 24);
+
 RefString* RefString::assign(const char* text)
 {
     size_t length = text != nullptr ? std::strlen(text) : 0;

@@ -20,6 +20,7 @@ struct _RefThing<const char*> {
     const char* m_thing;                // memory-manager block, or null
     std::atomic<int32_t> m_refCount;    // atomic: see the thread note in rvalue.h
     int32_t m_size;                     // text length when made; 0 for no text
+    std::atomic<uint64_t> m_hint{0};    // see hint()
 
     // A new record holding a copy of text (null stays null), one reference.
     static _RefThing* assign(const char* text);
@@ -32,6 +33,13 @@ struct _RefThing<const char*> {
     }
     const char* get() const { return m_thing; }
     int size() const { return m_size; }
+
+    // Where a keyed container last found or stored its entry for this text,
+    // as that container encodes it (0: nowhere yet). Only a hint: the
+    // container checks the entry it names before using it. Read and written
+    // whole, so threads that race on it leave one hint or the other.
+    uint64_t hint() const { return m_hint.load(std::memory_order_relaxed); }
+    void setHint(uint64_t hint) { m_hint.store(hint, std::memory_order_relaxed); }
 
 private:
     _RefThing(const char* text, int32_t size) : m_thing(text), m_refCount(1), m_size(size) {}

@@ -1,9 +1,13 @@
 // The map's look-up table and entry storage under churn: adds, sets and
 // deletes that reuse removed entries, growth of the table, and keys that
-// share a hash, checked against a plain model.
+// share a hash, checked against a plain model; which number keys are one
+// key; text keys used again and again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <map>
 #include <random>
 #include <string>
@@ -112,4 +116,161 @@ TEST_F(DsMapIndex, RepeatedKeysOfTheOldFormAreFoundFirstAddedFirst)
     EXPECT_TRUE(map.Delete(&a));
     EXPECT_EQ(map.Find(&a), nullptr);
     EXPECT_EQ(map.Size(), 5000);
+}
+
+namespace {
+
+QXRValue Bool(bool b)
+{
+    QXRValue v(b ? 1.0 : 0.0);
+    v.kind = VALUE_BOOL;
+    return v;
+}
+
+}  // namespace
+
+TEST_F(DsMapIndex, NumberKeysAreOneKeyExactlyWhenHashAndValueAgree)
+{
+    using ds_test::Int32;
+    using ds_test::Int64;
+    struct Case {
+        const char* what;
+        QXRValue first, second;
+        bool oneKey;
+    };
+    const Case cases[] = {
+        {"int32 and real", Int32(5), QXRValue(5.0), true},
+        {"int64 and real", Int64(5), QXRValue(5.0), true},
+        {"int32 and int64", Int32(-7), Int64(-7), true},
+        {"true and 1", Bool(true), QXRValue(1.0), true},
+        {"true and int32 1", Bool(true), Int32(1), true},
+        {"false and 0", Bool(false), QXRValue(0.0), true},
+        {"large whole numbers", Int64(4194304 + 17), QXRValue(4194321.0), true},
+        {"-0 and 0 differ in their bits, so in their hash", QXRValue(-0.0), QXRValue(0.0), false},
+        {"0.1 + 0.2 and 0.3", QXRValue(0.1 + 0.2), QXRValue(0.3), false},
+        {"a million and the next double", QXRValue(1e6), QXRValue(std::nextafter(1e6, 2e6)), false},
+        {"neighbouring quarters", QXRValue(1499998.75), QXRValue(1499999.0), false},
+        {"5 and text 5", QXRValue(5.0), QXRValue("5"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(QXCompareVal(c.first, c.second, theprec) == 0 && DsMapKeyHash(c.first) == DsMapKeyHash(c.second),
+                  c.oneKey);
+        CDS_Map map;
+        const QXRValue one(1.0), two(2.0);
+        // Among many other numbers, so the look-up table has grown.
+        for (int i = 0; i < 3000; ++i) {
+            const QXRValue other(i * 1.5 + 1e7);
+            map.Add(&other, &one);
+        }
+        EXPECT_TRUE(map.Add(&c.first, &one));
+        EXPECT_EQ(map.Add(&c.second, &two), !c.oneKey);
+        ASSERT_NE(map.Find(&c.second), nullptr);
+        EXPECT_EQ(map.Find(&c.second)->value.val, c.oneKey ? 1.0 : 2.0);
+        EXPECT_TRUE(map.Delete(&c.second));
+        EXPECT_EQ(map.Find(&c.first) != nullptr, !c.oneKey);
+    }
+}
+
+TEST_F(DsMapIndex, NumbersOfEveryRangeAreFoundAfterChurn)
+{
+    // Neighbouring whole numbers, halves, numbers below one, negatives,
+    // short runs of whole numbers a power of two apart (they pile up where
+    // the table keeps numbers in order, so it spreads them), and doubles
+    // with arbitrary bits, found again by value and by other kinds.
+    std::vector<double> keys;
+    for (int i = 0; i < 20000; ++i) {
+        keys.push_back(4194304.0 + i);
+        keys.push_back(i * 0.5);
+        keys.push_back(-i - 0.25);
+        keys.push_back(1.0 / (i + 3));
+        keys.push_back((i % 1000) * 1048576.0 + i / 1000);
+    }
+    std::mt19937_64 random(11);
+    for (int i = 0; i < 20000; ++i) {
+        const double d = std::bit_cast<double>(random());
+        if (std::isfinite(d)) keys.push_back(d);
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    CDS_Map map;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const QXRValue key(keys[i]), value(static_cast<double>(i));
+        ASSERT_TRUE(map.Add(&key, &value)) << keys[i];
+    }
+    for (size_t i = 0; i < keys.size(); i += 2) {
+        const QXRValue key(keys[i]);
+        ASSERT_TRUE(map.Delete(&key)) << keys[i];
+    }
+    ASSERT_EQ(map.Size(), static_cast<int>(keys.size() / 2));
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const QXRValue key(keys[i]);
+        const MapStore* e = map.Find(&key);
+        ASSERT_EQ(e != nullptr, i % 2 == 1) << keys[i];
+        if (e != nullptr) {
+            EXPECT_EQ(e->value.val, static_cast<double>(i));
+        }
+        if (keys[i] == std::trunc(keys[i]) && std::fabs(keys[i]) < 1e15) {
+            const QXRValue whole = ds_test::Int64(static_cast<int64_t>(keys[i]));
+            EXPECT_EQ(map.Find(&whole), e) << keys[i];
+        }
+    }
+}
+
+TEST_F(DsMapIndex, ATextKeyUsedAgainIsFoundInEachMapItIsIn)
+{
+    // One string record used for many operations on several maps, as game
+    // code does with a constant key.
+    const QXRValue key("player");
+    const QXRValue one(1.0), two(2.0), three(3.0);
+    CDS_Map a, b;
+    for (int i = 0; i < 100; ++i) {
+        const QXRValue other(("other" + std::to_string(i)).c_str());
+        a.Add(&other, &three);
+    }
+    ASSERT_TRUE(a.Add(&key, &one));
+    ASSERT_TRUE(b.Add(&key, &two));
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_NE(a.Find(&key), nullptr);
+        EXPECT_EQ(a.Find(&key)->value.val, 1.0);
+        ASSERT_NE(b.Find(&key), nullptr);
+        EXPECT_EQ(b.Find(&key)->value.val, 2.0);
+    }
+    EXPECT_FALSE(a.Add(&key, &three));
+
+    // Deleted, then its entry reused by another key: not found.
+    EXPECT_TRUE(a.Delete(&key));
+    EXPECT_EQ(a.Find(&key), nullptr);
+    const QXRValue newcomer("newcomer");
+    a.Add(&newcomer, &three);
+    EXPECT_EQ(a.Find(&key), nullptr);
+    // Added again as another record of the same text: found by either.
+    const QXRValue sameText("player");
+    ASSERT_TRUE(a.Add(&sameText, &two));
+    EXPECT_EQ(a.Find(&key)->value.val, 2.0);
+    EXPECT_EQ(a.Find(&sameText)->value.val, 2.0);
+    // Set stores the other record as the key; both still find it.
+    a.Set(&key, &one, nullptr);
+    EXPECT_EQ(a.Find(&sameText)->value.val, 1.0);
+    EXPECT_EQ(a.Find(&key)->value.val, 1.0);
+    EXPECT_EQ(a.Size(), 102);
+
+    // Cleared and filled with other keys in the same entry places.
+    b.Clear();
+    EXPECT_EQ(b.Find(&key), nullptr);
+    const QXRValue filler("filler");
+    b.Add(&filler, &one);
+    EXPECT_EQ(b.Find(&key), nullptr);
+    // A copy finds the source's value; the source still finds its own.
+    b.Assign(&a);
+    EXPECT_EQ(b.Find(&key)->value.val, 1.0);
+    EXPECT_TRUE(b.Delete(&key));
+    EXPECT_EQ(b.Find(&key), nullptr);
+    EXPECT_EQ(a.Find(&key)->value.val, 1.0);
+    // Read back from its text form: found in the new entries.
+    char* text = a.WriteToString();
+    ASSERT_TRUE(b.ReadFromString(text, false));
+    MemoryManager::Free(text);
+    EXPECT_EQ(b.Find(&key)->value.val, 1.0);
+    EXPECT_EQ(b.Size(), 102);
 }
