@@ -2,7 +2,8 @@
 // 16-bit voices placed around the listener, mixed to 48 kHz stereo in
 // 512-frame blocks. One iteration is one second of output, so the reported
 // CPU time is CPU seconds per audio second. bench/compare_openal.c does the
-// same 128-voice work with the system's OpenAL library, when present.
+// same work with the system's OpenAL library, when present (128 voices, or
+// the count given as its argument).
 #include <benchmark/benchmark.h>
 
 #include <cmath>

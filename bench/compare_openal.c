@@ -1,19 +1,26 @@
-/* The peer of bench_mixer's 128-voice case on the system's OpenAL library
+/* The peer of bench_mixer on the system's OpenAL library
  * (its loopback device renders without sound hardware): 128 looping mono
  * 16-bit voices around the listener, 48 kHz stereo float out, 512-frame
- * blocks. Prints CPU seconds per audio second over ten audio seconds.
+ * blocks. Prints CPU seconds per audio second over ten audio seconds. An
+ * optional argument sets the number of voices (1 to 128; 128 without it).
  * Built only when the library and its headers are installed. */
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
 #include <math.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <time.h>
 
-#define VOICES 128
+#define MAX_VOICES 128
 
-int main(void)
+int main(int argc, char** argv)
 {
+    const int voices = argc > 1 ? atoi(argv[1]) : MAX_VOICES;
+    if (voices < 1 || voices > MAX_VOICES) {
+        fprintf(stderr, "compare_openal: the number of voices must be 1 to %d\n", MAX_VOICES);
+        return 1;
+    }
     LPALCLOOPBACKOPENDEVICESOFT openLoopback =
         (LPALCLOOPBACKOPENDEVICESOFT)alcGetProcAddress(NULL, "alcLoopbackOpenDeviceSOFT");
     LPALCRENDERSAMPLESSOFT render = (LPALCRENDERSAMPLESSOFT)alcGetProcAddress(NULL, "alcRenderSamplesSOFT");
@@ -23,7 +30,7 @@ int main(void)
     }
     ALCdevice* device = openLoopback(NULL);
     ALCint attributes[] = {ALC_FREQUENCY, 48000, ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT,
-                           ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT, ALC_MONO_SOURCES, VOICES, 0};
+                           ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT, ALC_MONO_SOURCES, voices, 0};
     ALCcontext* context = device != NULL ? alcCreateContext(device, attributes) : NULL;
     if (context == NULL) {
         fprintf(stderr, "compare_openal: no loopback context\n");
@@ -35,10 +42,10 @@ int main(void)
     ALuint buffer;
     alGenBuffers(1, &buffer);
     alBufferData(buffer, AL_FORMAT_MONO16, samples, sizeof samples, 44100);
-    ALuint sources[VOICES];
-    alGenSources(VOICES, sources);
-    for (int i = 0; i < VOICES; ++i) {
-        const float angle = 2.0f * (float)M_PI * (float)i / VOICES;
+    ALuint sources[MAX_VOICES];
+    alGenSources(voices, sources);
+    for (int i = 0; i < voices; ++i) {
+        const float angle = 2.0f * (float)M_PI * (float)i / (float)voices;
         alSourcei(sources[i], AL_BUFFER, (ALint)buffer);
         alSourcei(sources[i], AL_LOOPING, AL_TRUE);
         alSource3f(sources[i], AL_POSITION, 5.0f * cosf(angle), 0.0f, 5.0f * sinf(angle));
@@ -51,7 +58,7 @@ int main(void)
     for (int frames = 0; frames < 48000 * seconds; frames += 512) render(device, block, 512);
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &b);
     const double cpu = (double)(b.tv_sec - a.tv_sec) + (double)(b.tv_nsec - a.tv_nsec) / 1e9;
-    printf("OpenAL library, %d voices: %.4f CPU seconds per audio second\n", VOICES, cpu / seconds);
+    printf("OpenAL library, %d voices: %.4f CPU seconds per audio second\n", voices, cpu / seconds);
     alcMakeContextCurrent(NULL);
     alcDestroyContext(context);
     alcCloseDevice(device);

@@ -5,7 +5,9 @@
 // the device and reported from the main thread (qalcReportSkipped).
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "audio/mixer_api.h"
 #include "platform/clock.h"
@@ -61,62 +63,93 @@ float ClampDry(const QALsource* s, float dry)
     return dry;
 }
 
-// Reads one sample as a float in [-1, 1].
+// Output frames per gathering pass: a kernel reads the samples of up to
+// this many frames into a block on its stack, then adds the block into the
+// output through the speaker gains. The two loops have no branches, and the
+// second one vectorises.
+constexpr int kPassFrames = 512;
+
+// A sample as held in the gathered block: integers widened to 32 bits and
+// converted when they are added, floats as stored.
 template <typename T>
-float ReadSample(const uint8_t* at)
+using Raw = std::conditional_t<std::is_same_v<T, float>, float, int32_t>;
+
+template <typename T>
+Raw<T> LoadRaw(const uint8_t* at)
+{
+    T v;
+    std::memcpy(&v, at, sizeof v);
+    return static_cast<Raw<T>>(v);
+}
+
+// A gathered sample as a float in [-1, 1].
+template <typename T>
+float ToFloat(Raw<T> v)
 {
     if constexpr (std::is_same_v<T, uint8_t>) {
-        return (static_cast<float>(*at) - 128.0f) * (1.0f / 128.0f);
+        return (static_cast<float>(v) - 128.0f) * (1.0f / 128.0f);
     } else if constexpr (std::is_same_v<T, int16_t>) {
-        int16_t v;
-        std::memcpy(&v, at, 2);
         return static_cast<float>(v) * (1.0f / 32768.0f);
     } else {
-        float v;
-        std::memcpy(&v, at, 4);
         return v;
     }
 }
 
-using Kernel = void (*)(float* out, int frames, QALbuffer* buffer, QALsource* source, QALCdevice* device);
-
-template <typename T, int SrcCh, int DstCh>
-void MixKernel(float* out, int frames, QALbuffer* buffer, QALsource* source, QALCdevice* device)
+// Four gathered samples as floats, as ToFloat converts each.
+template <typename T>
+auto ToFloat4(const Raw<T>* raw)
 {
-    constexpr int frameBytes = static_cast<int>(sizeof(T)) * SrcCh;
-    const float pitch = DstCh == 8 ? source->pitch : source->effectivePitch;
-    const uint32_t step = static_cast<uint32_t>(qaluStep(buffer->frequency, pitch, device->frequency));
-    uint64_t offset = source->sampleOffset;
-    uint32_t fraction = source->fraction;
-    const float* g = source->gains;
-    QALbuffer* b = buffer;
-    for (int f = 0; f < frames; ++f) {
-        // Past the end: wrap a looping source, move along its queue, or stop.
-        while (offset >= static_cast<uint64_t>(b->sampleFrames)) {
-            if (source->looping) {
-                if (b->sampleFrames == 0) return;
-                offset %= static_cast<uint64_t>(b->sampleFrames);
-                break;
+    using F4 = float __attribute__((vector_size(16)));
+    using I4 = int32_t __attribute__((vector_size(16)));
+    F4 v;
+    if constexpr (std::is_same_v<T, float>) {
+        std::memcpy(&v, raw, sizeof v);
+    } else {
+        I4 r;
+        std::memcpy(&r, raw, sizeof r);
+        v = __builtin_convertvector(r, F4);
+        if constexpr (std::is_same_v<T, uint8_t>) v = (v - 128.0f) * (1.0f / 128.0f);
+        else v = v * (1.0f / 32768.0f);
+    }
+    return v;
+}
+
+// Adds n gathered frames into out through the gains g.
+template <typename T, int SrcCh, int DstCh>
+void AddFrames(float* __restrict out, const Raw<T>* __restrict raw, int n, const float* gains)
+{
+    float g[DstCh];
+    for (int c = 0; c < DstCh; ++c) g[c] = gains[c];
+    if constexpr (SrcCh == 1) {
+        int i = 0;
+        if constexpr (DstCh == 2) {
+            // Four frames at a time: each sample is doubled (v0 v0 v1 v1,
+            // v2 v2 v3 v3) and scaled by the gain pair, so the output is
+            // read and written in whole vectors.
+            using F4 = float __attribute__((vector_size(16)));
+            const F4 gg = {g[0], g[1], g[0], g[1]};
+            for (; i + 4 <= n; i += 4) {
+                const F4 v = ToFloat4<T>(raw + i);
+                float* o = out + static_cast<ptrdiff_t>(i) * 2;
+                F4 o0, o1;
+                std::memcpy(&o0, o, sizeof o0);
+                std::memcpy(&o1, o + 4, sizeof o1);
+                o0 += __builtin_shufflevector(v, v, 0, 0, 1, 1) * gg;
+                o1 += __builtin_shufflevector(v, v, 2, 2, 3, 3) * gg;
+                std::memcpy(o, &o0, sizeof o0);
+                std::memcpy(o + 4, &o1, sizeof o1);
             }
-            offset -= static_cast<uint64_t>(b->sampleFrames);
-            b = b->queueNext;
-            if (b == nullptr) return;
         }
-        const uint8_t* at = b->data.data() + offset * frameBytes;
-        float* o = out + static_cast<ptrdiff_t>(f) * DstCh;
-        if constexpr (SrcCh == 1) {
-            const float v = ReadSample<T>(at);
-            if constexpr (DstCh == 1) {
-                o[0] += v * g[0];
-            } else if constexpr (DstCh == 2) {
-                o[0] += v * g[0];
-                o[1] += v * g[1];
-            } else {
-                for (int c = 0; c < 8; ++c) o[c] += v * g[c];
-            }
-        } else {
-            const float l = ReadSample<T>(at);
-            const float r = ReadSample<T>(at + sizeof(T));
+        for (; i < n; ++i) {
+            const float v = ToFloat<T>(raw[i]);
+            float* o = out + static_cast<ptrdiff_t>(i) * DstCh;
+            for (int c = 0; c < DstCh; ++c) o[c] += v * g[c];
+        }
+    } else {
+        for (int i = 0; i < n; ++i) {
+            const float l = ToFloat<T>(raw[2 * i]);
+            const float r = ToFloat<T>(raw[2 * i + 1]);
+            float* o = out + static_cast<ptrdiff_t>(i) * DstCh;
             if constexpr (DstCh == 1) {
                 o[0] += (l + r) * g[0];
             } else if constexpr (DstCh == 2) {
@@ -134,9 +167,151 @@ void MixKernel(float* out, int frames, QALbuffer* buffer, QALsource* source, QAL
                 o[7] += r * g[7];
             }
         }
-        const uint32_t t = fraction + step;
-        offset += t >> kFracBits;
-        fraction = t & kFracMask;
+    }
+}
+
+using Kernel = void (*)(float* out, int frames, QALbuffer* buffer, QALsource* source, QALCdevice* device);
+
+// The read position of a source while a kernel runs (the source's own
+// position is not stored: the advancing pass moves it). buffer is null once
+// the source has run out.
+struct Cursor {
+    QALbuffer* buffer;
+    uint64_t offset;
+    uint32_t fraction;
+    uint32_t step;
+    bool looping;
+};
+
+Cursor CursorOf(QALbuffer* buffer, const QALsource* source, const QALCdevice* device, float pitch)
+{
+    return {buffer, source->sampleOffset, source->fraction,
+            static_cast<uint32_t>(qaluStep(buffer->frequency, pitch, device->frequency)), source->looping};
+}
+
+// Reads the samples of up to n output frames into raw, nearest sample,
+// and moves the cursor. The frames are taken in runs that stay inside the
+// current buffer; between runs the position wraps (looping) or moves along
+// the queue. Returns fewer than n frames only when the source runs out.
+template <typename T, int SrcCh>
+int Gather(Cursor& c, Raw<T>* raw, int n)
+{
+    constexpr int frameBytes = static_cast<int>(sizeof(T)) * SrcCh;
+    int f = 0;
+    while (f < n && c.buffer != nullptr) {
+        QALbuffer* b = c.buffer;
+        // Past the end: wrap a looping source, move along its queue, or stop.
+        while (c.offset >= static_cast<uint64_t>(b->sampleFrames)) {
+            if (c.looping) {
+                if (b->sampleFrames == 0) b = nullptr;
+                else c.offset %= static_cast<uint64_t>(b->sampleFrames);
+                break;
+            }
+            c.offset -= static_cast<uint64_t>(b->sampleFrames);
+            b = b->queueNext;
+            if (b == nullptr) break;
+        }
+        c.buffer = b;
+        if (b == nullptr) break;
+        // Frame i of this run reads frame offset + ((fraction + i * step) >>
+        // 14): the run ends before that leaves the buffer.
+        int m = n - f;
+        const uint32_t step = c.step;
+        if (step > 0) {
+            const uint64_t left = (static_cast<uint64_t>(b->sampleFrames) - c.offset) << kFracBits;
+            const uint64_t last = static_cast<uint64_t>(m - 1) * step + c.fraction;
+            if (last >= left) m = static_cast<int>((left - c.fraction + step - 1) / step);
+        }
+        // The position in 1/16384 frames from the buffer's start (below
+        // 2^45, and a run adds less than 2^40).
+        uint64_t position = (c.offset << kFracBits) | c.fraction;
+        const uint8_t* data = b->data.data();
+        Raw<T>* r = raw + static_cast<ptrdiff_t>(f) * SrcCh;
+#pragma GCC unroll 4
+        for (int i = 0; i < m; ++i, position += step) {
+            const uint8_t* frame = data + (position >> kFracBits) * frameBytes;
+            r[i * SrcCh] = LoadRaw<T>(frame);
+            if constexpr (SrcCh == 2) r[i * SrcCh + 1] = LoadRaw<T>(frame + sizeof(T));
+        }
+        c.offset = position >> kFracBits;
+        c.fraction = static_cast<uint32_t>(position & kFracMask);
+        f += m;
+    }
+    return f;
+}
+
+// Adds `frames` output frames of a source into out; stops where the source
+// runs out, leaving the rest of the block untouched.
+template <typename T, int SrcCh, int DstCh>
+void MixKernel(float* out, int frames, QALbuffer* buffer, QALsource* source, QALCdevice* device)
+{
+    Cursor c = CursorOf(buffer, source, device, DstCh == 8 ? source->pitch : source->effectivePitch);
+    Raw<T> raw[kPassFrames * SrcCh];
+    for (int f = 0; f < frames; f += kPassFrames) {
+        const int n = std::min(frames - f, kPassFrames);
+        const int got = Gather<T, SrcCh>(c, raw, n);
+        AddFrames<T, SrcCh, DstCh>(out + static_cast<ptrdiff_t>(f) * DstCh, raw, got, source->gains);
+        if (got < n) return;
+    }
+}
+
+// Mono sources into stereo, kGroup at a time: each source's samples are
+// gathered as above, then the group is added in one sweep over the output,
+// each frame taking the sources in list order (the same sums as one source
+// after another, with a quarter of the output reads and writes).
+constexpr int kGroup = 4;
+
+template <typename T>
+void MixMonoGroupToStereo(float* out, int frames, QALsource* const* sources, QALCdevice* device)
+{
+    using F4 = float __attribute__((vector_size(16)));
+    Cursor c[kGroup];
+    F4 gg[kGroup];
+    float g[kGroup][2];
+    for (int k = 0; k < kGroup; ++k) {
+        const QALsource* s = sources[k];
+        c[k] = CursorOf(s->current, s, device, s->effectivePitch);
+        g[k][0] = s->gains[0];
+        g[k][1] = s->gains[1];
+        gg[k] = F4{g[k][0], g[k][1], g[k][0], g[k][1]};
+    }
+    Raw<T> raw[kGroup][kPassFrames];
+    for (int f = 0; f < frames; f += kPassFrames) {
+        const int n = std::min(frames - f, kPassFrames);
+        int got[kGroup];
+        int common = n;
+        for (int k = 0; k < kGroup; ++k) {
+            got[k] = Gather<T, 1>(c[k], raw[k], n);
+            common = std::min(common, got[k]);
+        }
+        float* o = out + static_cast<ptrdiff_t>(f) * 2;
+        int i = 0;
+        for (; i + 4 <= common; i += 4) {
+            F4 o0, o1;
+            std::memcpy(&o0, o + 2 * i, sizeof o0);
+            std::memcpy(&o1, o + 2 * i + 4, sizeof o1);
+            for (int k = 0; k < kGroup; ++k) {
+                const F4 v = ToFloat4<T>(raw[k] + i);
+                o0 += __builtin_shufflevector(v, v, 0, 0, 1, 1) * gg[k];
+                o1 += __builtin_shufflevector(v, v, 2, 2, 3, 3) * gg[k];
+            }
+            std::memcpy(o + 2 * i, &o0, sizeof o0);
+            std::memcpy(o + 2 * i + 4, &o1, sizeof o1);
+        }
+        for (; i < common; ++i) {
+            for (int k = 0; k < kGroup; ++k) {
+                const float v = ToFloat<T>(raw[k][i]);
+                o[2 * i] += v * g[k][0];
+                o[2 * i + 1] += v * g[k][1];
+            }
+        }
+        // Past the first source that ran out: the others one by one.
+        bool more = false;
+        for (int k = 0; k < kGroup; ++k) {
+            AddFrames<T, 1, 2>(o + static_cast<ptrdiff_t>(common) * 2, raw[k] + common, got[k] - common, g[k]);
+            more = more || got[k] == n;
+        }
+        if (!more) return;
     }
 }
 
@@ -222,28 +397,46 @@ int32_t qaluStep(int bufferFrequency, float pitch, int deviceFrequency)
     return step >= 1073741824.0f ? 1073741824 : static_cast<int32_t>(step);
 }
 
-void qaluCalcSourceParams(QALsource* s, QALCcontext* c, QALCdevice* device)
+namespace {
+
+// The listener's axes (right, up, ahead; each normalised, a zero vector
+// stays zero) and its velocity in them: the same for every source of a
+// block, so the mixing pass works them out once.
+struct ListenerFrame {
+    float u[3], v[3], n[3];
+    float velocity[3];
+
+    void Map(const float* a, float* out) const
+    {
+        out[0] = Dot(u, a);
+        out[1] = Dot(v, a);
+        out[2] = -Dot(n, a);
+    }
+};
+
+ListenerFrame FrameOf(const QALCcontext* c)
+{
+    ListenerFrame f;
+    std::memcpy(f.n, c->listenerAt, sizeof f.n);
+    std::memcpy(f.v, c->listenerUp, sizeof f.v);
+    Normalise(f.n);
+    Normalise(f.v);
+    Cross(f.n, f.v, f.u);
+    Normalise(f.u);
+    f.Map(c->listenerVelocity, f.velocity);
+    return f;
+}
+
+void CalcSourceParams(QALsource* s, QALCcontext* c, QALCdevice* device, const ListenerFrame& frame)
 {
     float pos[3], dir[3], vel[3], lvel[3] = {0, 0, 0};
     if (!s->relative) {
-        float n[3] = {c->listenerAt[0], c->listenerAt[1], c->listenerAt[2]};
-        float v[3] = {c->listenerUp[0], c->listenerUp[1], c->listenerUp[2]};
-        Normalise(n);
-        Normalise(v);
-        float u[3];
-        Cross(n, v, u);
-        Normalise(u);
-        auto map = [&](const float* a, float* out) {
-            out[0] = Dot(u, a);
-            out[1] = Dot(v, a);
-            out[2] = -Dot(n, a);
-        };
         const float rel[3] = {s->position[0] - c->listenerPosition[0], s->position[1] - c->listenerPosition[1],
                               s->position[2] - c->listenerPosition[2]};
-        map(rel, pos);
-        map(s->direction, dir);
-        map(s->velocity, vel);
-        map(c->listenerVelocity, lvel);
+        frame.Map(rel, pos);
+        frame.Map(s->direction, dir);
+        frame.Map(s->velocity, vel);
+        std::memcpy(lvel, frame.velocity, sizeof lvel);
     } else {
         std::memcpy(pos, s->position, sizeof pos);
         std::memcpy(dir, s->direction, sizeof dir);
@@ -260,14 +453,18 @@ void qaluCalcSourceParams(QALsource* s, QALCcontext* c, QALCdevice* device)
 
     const float attenuation = Attenuation(c, s, d);
 
-    const float cosTheta = std::clamp(Dot(dir, toListener), -1.0f, 1.0f);
-    const float theta = std::acos(cosTheta) * 57.295776f;
+    // The angle never exceeds 180 degrees (180.00003 after rounding): with
+    // a wider inner cone, the default, every direction is inside it.
     float cone = 1.0f;
-    if (s->coneInner <= theta && theta <= s->coneOuter) {
-        if (s->coneOuter > s->coneInner)
-            cone = 1.0f + (s->coneOuterGain - 1.0f) * (theta - s->coneInner) / (s->coneOuter - s->coneInner);
-    } else if (theta > s->coneOuter) {
-        cone = s->coneOuterGain;
+    if (!(s->coneInner > 181.0f)) {
+        const float cosTheta = std::clamp(Dot(dir, toListener), -1.0f, 1.0f);
+        const float theta = std::acos(cosTheta) * 57.295776f;
+        if (s->coneInner <= theta && theta <= s->coneOuter) {
+            if (s->coneOuter > s->coneInner)
+                cone = 1.0f + (s->coneOuterGain - 1.0f) * (theta - s->coneInner) / (s->coneOuter - s->coneInner);
+        } else if (theta > s->coneOuter) {
+            cone = s->coneOuterGain;
+        }
     }
 
     const float factor = s->dopplerFactor * c->dopplerFactor;
@@ -292,8 +489,34 @@ void qaluCalcSourceParams(QALsource* s, QALCcontext* c, QALCdevice* device)
     ApplyPanning(s, device, x, z, dry);
 }
 
+// Every value the gains and effective pitch of a source depend on, apart
+// from the device's panning table (fixed at open), in a fixed order.
+void ParamInputs(const QALsource* s, const QALCcontext* c, const QALCdevice* device, bool mono, float* in)
+{
+    const float all[] = {
+        s->position[0], s->position[1], s->position[2], s->direction[0], s->direction[1], s->direction[2],
+        s->velocity[0], s->velocity[1], s->velocity[2], s->pitch, s->gain, s->minGain, s->maxGain, s->coneInner,
+        s->coneOuter, s->coneOuterGain, s->referenceDistance, s->maxDistance, s->rolloff, s->dopplerFactor,
+        s->relative ? 1.0f : 0.0f, mono ? 1.0f : 0.0f,
+        c->listenerPosition[0], c->listenerPosition[1], c->listenerPosition[2], c->listenerVelocity[0],
+        c->listenerVelocity[1], c->listenerVelocity[2], c->listenerAt[0], c->listenerAt[1], c->listenerAt[2],
+        c->listenerUp[0], c->listenerUp[1], c->listenerUp[2], c->listenerGain, c->dopplerFactor, c->dopplerVelocity,
+        c->speedOfSound, static_cast<float>(c->distanceModel), static_cast<float>(device->speakerCount)};
+    static_assert(sizeof all == sizeof(float) * QALsource::kParamInputs);
+    std::memcpy(in, all, sizeof all);
+}
+
+}  // namespace
+
+void qaluCalcSourceParams(QALsource* s, QALCcontext* c, QALCdevice* device)
+{
+    CalcSourceParams(s, c, device, FrameOf(c));
+    s->paramsKnown = false;  // the next block works them out again
+}
+
 void qaluCalcNonAttnSourceParams(QALsource* s, QALCcontext* c, QALCdevice* device)
 {
+    s->paramsKnown = false;
     s->effectivePitch = s->pitch;
     const float dry = ClampDry(s, s->gain) * c->listenerGain;
     float pos[3] = {s->position[0], s->position[1], s->position[2]};
@@ -316,6 +539,19 @@ void qaluMixData(QALCdevice* device, float* out, int frames)
     float* mix = device->mixBuffer.data();
     std::fill(mix, mix + count, 0.0f);
     const int64_t mixerStamp = g_mixerTimestamp.load(std::memory_order_relaxed);
+    const ListenerFrame frame = FrameOf(c);
+    // Mono sources into stereo that mix the whole block wait here until a
+    // group of the same sample width is complete; a source of any other
+    // kind first has the waiting ones mixed singly, so every output frame
+    // still takes the sources in list order.
+    QALsource* group[kGroup];
+    int grouped = 0;
+    int groupBytes = 0;
+    auto flush = [&] {
+        const Kernel single = FindKernel(2, groupBytes, 1);
+        for (int k = 0; k < grouped; ++k) single(mix, frames, group[k]->current, group[k], device);
+        grouped = 0;
+    };
     for (QALsource* s : c->sources) {
         QALbuffer* b = s->current;
         if (s->state != QAL_PLAYING || b == nullptr || (s->listenerMask & device->listenerMask) == 0) continue;
@@ -334,8 +570,14 @@ void qaluMixData(QALCdevice* device, float* out, int frames)
                 s->firstBlockFrames = skip >= frames ? -1 : frames - skip;
             }
         }
-        if (srcChannels == 1) qaluCalcSourceParams(s, c, device);
-        else qaluCalcNonAttnSourceParams(s, c, device);
+        float inputs[QALsource::kParamInputs];
+        ParamInputs(s, c, device, srcChannels == 1, inputs);
+        if (!s->paramsKnown || std::memcmp(inputs, s->paramInputs, sizeof inputs) != 0) {
+            if (srcChannels == 1) CalcSourceParams(s, c, device, frame);
+            else qaluCalcNonAttnSourceParams(s, c, device);
+            std::memcpy(s->paramInputs, inputs, sizeof inputs);
+            s->paramsKnown = true;
+        }
         const Kernel kernel = FindKernel(channels, sampleBytes, srcChannels);
         if (kernel == nullptr) {
             if (sampleBytes < 1 || sampleBytes > 4 || sampleBytes == 3)
@@ -343,8 +585,22 @@ void qaluMixData(QALCdevice* device, float* out, int frames)
             else device->skippedChannels.fetch_or(1u << (srcChannels & 31), std::memory_order_relaxed);
             continue;
         }
+        if (channels == 2 && srcChannels == 1 && skip == 0) {
+            if (grouped > 0 && sampleBytes != groupBytes) flush();
+            groupBytes = sampleBytes;
+            group[grouped++] = s;
+            if (grouped == kGroup) {
+                if (sampleBytes == 1) MixMonoGroupToStereo<uint8_t>(mix, frames, group, device);
+                else if (sampleBytes == 2) MixMonoGroupToStereo<int16_t>(mix, frames, group, device);
+                else MixMonoGroupToStereo<float>(mix, frames, group, device);
+                grouped = 0;
+            }
+            continue;
+        }
+        flush();
         if (frames - skip > 0) kernel(mix + static_cast<ptrdiff_t>(skip) * channels, frames - skip, b, s, device);
     }
+    flush();
     // The outputs take floats.
     std::memcpy(out, mix, count * sizeof(float));
     g_mixerTimestamp.store(Timing_Time(), std::memory_order_relaxed);

@@ -187,6 +187,12 @@ struct QALsource {
     float dopplerFactor = 1.0f;
     QALbuffer* current = nullptr;
     bool live = true;
+    // What the last block's gains and effective pitch were worked out from
+    // (the source's and the listener's parameters): the mixing pass keeps
+    // them while these stay the same.
+    static constexpr int kParamInputs = 40;
+    float paramInputs[kParamInputs] = {};
+    bool paramsKnown = false;
 };
 
 struct QALCcontext {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -315,6 +316,157 @@ TEST(MixerSources, StartIsAlignedToThePlayTime)
     EXPECT_EQ(offset, 292);
     g_mixerTimestamp = 0;
     g_audioTimestamp = 0;
+}
+
+// One source added the plain way, one frame at a time: nearest sample,
+// wrapping a looping buffer or moving along the queue at each end, with the
+// position kept by the caller.
+void ReferenceMix(float* out, int channels, int frames, const QALbuffer* b, uint64_t offset, uint32_t fraction,
+                  uint32_t step, bool looping, const float* g)
+{
+    const int srcChannels = channelsFromFormat(b->format);
+    const int width = bytesFromFormat(b->format);
+    auto sample = [&](const QALbuffer* buffer, uint64_t frame, int c) {
+        const uint8_t* at = buffer->data.data() + (frame * srcChannels + c) * width;
+        if (width == 1) return (static_cast<float>(*at) - 128.0f) * (1.0f / 128.0f);
+        if (width == 2) {
+            int16_t v;
+            std::memcpy(&v, at, 2);
+            return static_cast<float>(v) * (1.0f / 32768.0f);
+        }
+        float v;
+        std::memcpy(&v, at, 4);
+        return v;
+    };
+    for (int f = 0; f < frames; ++f) {
+        while (offset >= static_cast<uint64_t>(b->sampleFrames)) {
+            if (looping) {
+                offset %= static_cast<uint64_t>(b->sampleFrames);
+                break;
+            }
+            offset -= static_cast<uint64_t>(b->sampleFrames);
+            b = b->queueNext;
+            if (b == nullptr) return;
+        }
+        float* o = out + f * channels;
+        const float l = sample(b, offset, 0);
+        const float r = srcChannels == 2 ? sample(b, offset, 1) : l;
+        if (srcChannels == 1) {
+            for (int c = 0; c < channels; ++c) o[c] += l * g[c];
+        } else if (channels == 1) {
+            o[0] += (l + r) * g[0];
+        } else {
+            const float m = (l + r) * 0.5f;
+            const float mapped[8] = {l, r, m, m, l, r, l, r};
+            for (int c = 0; c < channels; ++c) o[c] += mapped[c] * g[c];
+        }
+        const uint32_t t = fraction + step;
+        offset += t >> 14;
+        fraction = t & 16383;
+    }
+}
+
+// The mixer against the plain reference, over several blocks (one of an
+// odd length, one longer than a kernel's pass), with all the sources of
+// one output layout playing at once and summed in list order: every sample
+// format into each layout, pitch 1 and fractional steps, looping wraps,
+// buffer ends, a queue, steps of many frames per output frame, and runs of
+// mono sources of the same width.
+TEST(MixerKernels, MatchAPlainFrameByFrameMix)
+{
+    struct Case {
+        int format;
+        int outChannels;
+        int rate;
+        float pitch;
+        bool looping;
+        int frames;   // per buffer
+        int buffers;  // queued when above 1
+    };
+    const Case cases[] = {
+        {QAL_FORMAT_MONO16, 2, 44100, 1.0f, true, 1000, 1},       // fractional step, wraps in the third block
+        {QAL_FORMAT_MONO16, 2, 48000, 1.0f, false, 700, 1},       // one frame per frame, ends in the second
+        {QAL_FORMAT_MONO16, 2, 22050, 0.77f, false, 300, 3},      // a queue
+        {QAL_FORMAT_MONO16, 2, 44100, 100000.0f, true, 1000, 1},  // the largest step, a wrap every frame
+        {QAL_FORMAT_MONO16, 2, 44100, 1.0f, false, 450, 1},       // ends in the first block
+        {QAL_FORMAT_MONO8, 2, 11025, 1.0f, false, 150, 1},
+        {QAL_FORMAT_STEREO16, 2, 44100, 2.3f, true, 500, 1},
+        {QAL_FORMAT_MONO_FLOAT32, 2, 32000, 1.9f, true, 257, 1},
+        {QAL_FORMAT_MONO8, 2, 22050, 1.37f, true, 333, 1},
+        {QAL_FORMAT_MONO8, 2, 44100, 0.5f, true, 99, 1},
+        {QAL_FORMAT_MONO8, 2, 8000, 3.0f, false, 800, 1},
+        {QAL_FORMAT_MONO8, 2, 48000, 1.0f, true, 513, 1},
+        {QAL_FORMAT_MONO8, 1, 22050, 1.37f, true, 333, 1},
+        {QAL_FORMAT_STEREO_FLOAT32, 1, 96000, 0.5f, true, 400, 1},
+        {QAL_FORMAT_MONO_FLOAT32, 8, 44100, 0.61f, false, 900, 1},
+        {QAL_FORMAT_STEREO8, 8, 48000, 1.0f, false, 1100, 1},
+        {QAL_FORMAT_STEREO16, 8, 22050, 1.0f, true, 90, 1},
+    };
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int outChannels : {1, 2, 8}) {
+        SCOPED_TRACE(testing::Message() << outChannels << " output channels");
+        g_mixerTimestamp = 0;
+        MemoryMixer mixer(48000, outChannels);
+        float x = -4.0f;
+        for (const Case& c : cases) {
+            if (c.outChannels != outChannels) continue;
+            const int srcChannels = channelsFromFormat(c.format);
+            const int width = bytesFromFormat(c.format);
+            std::vector<int> buffers(static_cast<size_t>(c.buffers));
+            qalGenBuffers(c.buffers, buffers.data());
+            for (int name : buffers) {
+                std::vector<uint8_t> data(static_cast<size_t>(c.frames * srcChannels * width));
+                for (size_t i = 0; i < data.size(); i += static_cast<size_t>(width)) {
+                    if (width == 4) {
+                        const float v = static_cast<float>(next() % 20001) / 10000.0f - 1.0f;
+                        std::memcpy(&data[i], &v, 4);
+                    } else {
+                        for (int k = 0; k < width; ++k) data[i + static_cast<size_t>(k)] = static_cast<uint8_t>(next());
+                    }
+                }
+                qalBufferData(name, c.format, data.data(), static_cast<int>(data.size()), c.rate);
+            }
+            int source = 0;
+            qalGenSources(1, &source);
+            if (c.buffers > 1) qalSourceQueueBuffers(source, c.buffers, buffers.data());
+            else qalSourcei(source, QAL_BUFFER, buffers[0]);
+            qalSourcei(source, QAL_LOOPING, c.looping ? 1 : 0);
+            qalSourcef(source, QAL_PITCH, c.pitch);
+            // Each source elsewhere, so that every one has its own gains.
+            qalSource3f(source, QAL_POSITION, x, 0.0f, -3.0f);
+            x += 1.3f;
+            qalSourcePlay(source);
+        }
+
+        std::vector<float> block(static_cast<size_t>(kMaxMixFrames * outChannels));
+        for (int frames : {512, 301, 1500, 64}) {
+            struct Start {
+                const QALsource* source;
+                const QALbuffer* buffer;
+                uint64_t offset;
+                uint32_t fraction;
+            };
+            std::vector<Start> starts;
+            for (const QALsource* s : mixer.context->sources)
+                if (s->state == QAL_PLAYING) starts.push_back({s, s->current, s->sampleOffset, s->fraction});
+            qaluMixData(mixer.device, block.data(), frames);
+            std::vector<float> expected(static_cast<size_t>(frames * outChannels), 0.0f);
+            for (const Start& st : starts) {
+                const QALsource* s = st.source;
+                const float pitch = outChannels == 8 ? s->pitch : s->effectivePitch;
+                const auto step = static_cast<uint32_t>(qaluStep(st.buffer->frequency, pitch, mixer.device->frequency));
+                ReferenceMix(expected.data(), outChannels, frames, st.buffer, st.offset, st.fraction, step, s->looping,
+                             s->gains);
+            }
+            for (size_t i = 0; i < expected.size(); ++i) ASSERT_FLOAT_EQ(block[i], expected[i]) << "sample " << i;
+            qaluAdvanceSource(mixer.device, frames);
+        }
+    }
+    g_mixerTimestamp = 0;
 }
 
 // A context is freed while the output keeps rendering: no render pass may
