@@ -321,6 +321,12 @@ void RenderStateManager::Force()
     Flush();
 }
 
+void RenderStateManager::Reapply(int state)
+{
+    if (!g_GraphicsInitialised || state < 0 || state >= kRenderStates) return;
+    Graphics::SetRenderState(state, m_appliedRender[state]);
+}
+
 int RenderStateManager::WriteStatesToBuffer(void* out, size_t size) const
 {
     if (out == nullptr || size < kDumpWords * sizeof(uint32_t)) return 0;

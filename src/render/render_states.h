@@ -153,6 +153,12 @@ public:
     // Marks all render states and the ten sampler states of stage 0 dirty,
     // then flushes.
     void Force();
+    // Hands the applied value of one render state to the back end again,
+    // for code that set the same OpenGL state directly, past the cache: the
+    // state agrees with the cache once more. Nothing without an open device
+    // (or for an index out of range); the pending value and the dirty flag
+    // are left as they are.
+    void Reapply(int state);
 
     // Writes the pending values of render states 1..35 as 35 words in
     // machine order to out; returns the number of words written (35), or 0

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "render/gl_api.h"
 #include "render/graphics_window.h"
+#include "render/render_states.h"
 #include "render/render_target.h"
 #include "runtime/command_line.h"
 #include "runtime/main_loop.h"
@@ -327,6 +328,15 @@ void QXGLView::beginRender(bool drawSplash)
     glEnable(GL_SCISSOR_TEST);
     glEnable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
+    // Depth writes (on for the clears above), blending and the depth test
+    // belong to the render-state cache: OpenGL gets back the values it last
+    // applied, so the depth test stays off unless the game turned it on (a
+    // 2D game's later sprites are drawn over earlier ones whatever their
+    // depth), and a draw before the next forced re-application (in a Create
+    // event, say) sees the states the game set.
+    g_States.Reapply(RS_DepthEnable);
+    g_States.Reapply(RS_DepthWriteEnable);
+    g_States.Reapply(RS_AlphaBlendEnable);
 }
 
 void QXGLView::endRender(bool flip)

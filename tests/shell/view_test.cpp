@@ -1,16 +1,21 @@
-// The view's frame bracket on a real (headless Mesa) OpenGL context, and
-// the vertical-blank wait, which never spins and never waits for a counter
-// that does not run.
+// The view's frame bracket on a real (headless Mesa) OpenGL context, the
+// depth test of what a frame draws, and the vertical-blank wait, which never
+// spins and never waits for a counter that does not run.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
+#include "draw/primitives.h"
 #include "gl_context.h"
+#include "graphics_device.h"
 #include "recording_console.h"
 #include "render/gl_api.h"
+#include "render/graphics.h"
 #include "render/graphics_window.h"
+#include "render/render_states.h"
 #include "render/render_target.h"
+#include "render/texture.h"
 #include "runtime/main_loop.h"
 #include "shell/gl_view.h"
 
@@ -75,6 +80,38 @@ TEST_F(ShellView, TheFrameBracketSetsTheViewportToTheDeviceAndResetsItOnFlip)
     view.endRender(true);
     EXPECT_EQ(CurrentViewport(), device);
     EXPECT_EQ(countRenderBufferStack(), depth);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The frame bracket turns OpenGL's depth test on directly; what a frame
+// draws still follows the game's depth-test state: off by default, so a
+// later rectangle at a greater depth covers an earlier one, and hidden
+// behind it once the game turns the test on.
+TEST_F(ShellView, DrawsInAFrameFollowTheGamesDepthTestState)
+{
+    test_support::DeviceOn device(64, 64);
+    ASSERT_TRUE(device.open());
+    QXGLView view;
+    view.setRenderSize(64, 64);
+    constexpr uint32_t kRed = 0x0000FF, kGreen = 0x00FF00;
+    const struct {
+        uint32_t depthTest;
+        uint32_t seen;
+    } cases[] = {{0, test_support::PackRGBA(0, 255, 0, 255)}, {1, test_support::PackRGBA(255, 0, 0, 255)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.depthTest);
+        g_States.SetRenderState(RS_DepthEnable, c.depthTest);
+        view.beginRender(false);
+        Graphics::Clear(0xFF000000, 1.0f, 0, CLEAR_COLOUR | CLEAR_DEPTH);
+        GR_Depth = 0.0f;
+        GR_Draw_Rectangle_Ext(8, 8, 40, 40, kRed, kRed, kRed, kRed, false);
+        GR_Depth = 100.0f;
+        GR_Draw_Rectangle_Ext(8, 8, 40, 40, kGreen, kGreen, kGreen, kGreen, false);
+        Graphics::Flush();
+        EXPECT_EQ(device.gl().ReadPixel(24, 24), c.seen);
+        view.endRender(false);
+    }
+    GR_Depth = 0.0f;
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
