@@ -4,6 +4,7 @@
 // c % 4.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -81,12 +82,21 @@ protected:
         std::vector<float> left;
         m_output->Clear();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        // Frames of a queued block (the sound is mono, 16-bit, at the
+        // output's rate); every block but the stream's last is full.
+        constexpr int kBlockFrames = kOggBlockBytes / 2;
         while (voice->active && std::chrono::steady_clock::now() < deadline) {
-            int processed = 0, queued = 0;
+            int processed = 0, queued = 0, offset = 0;
             qalGetSourcei(source, QAL_BUFFERS_PROCESSED, &processed);
             qalGetSourcei(source, QAL_BUFFERS_QUEUED, &queued);
-            // Play only what the thread has queued and not yet taken back.
-            if (processed == 0 && queued > 0) m_output->Pump(2048, 512);
+            qalGetSourcei(source, QAL_SAMPLE_OFFSET, &offset);
+            // Play only what the thread has queued and not yet taken back,
+            // and not all of it: a source that plays its last queued frame
+            // stops (ran dry), and its restart would put a gap into the
+            // stream. (Counted as full blocks, the stream's last block is
+            // shorter: the source then plays on to the stream's end.)
+            const int ahead = processed == 0 ? queued * kBlockFrames - offset : 0;
+            if (ahead > 1) m_output->Pump(std::min(ahead - 1, 2048), 512);
             else std::this_thread::sleep_for(std::chrono::milliseconds(2));
             Audio_Tick();
         }
