@@ -49,15 +49,21 @@ int MakeSystem(int count)
     return ps;
 }
 
+// Items and ns per particle of a run over `count` particles an iteration.
+void SetPerParticle(benchmark::State& state, int count)
+{
+    state.SetItemsProcessed(state.iterations() * count);
+    state.counters["ns_per_particle"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * count,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+}
+
 void BM_ParticleUpdate(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
     const int ps = MakeSystem(count);
     for (auto _ : state) ParticleSystem_Update(ps);
-    state.SetItemsProcessed(state.iterations() * count);
-    state.counters["ns_per_particle"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * count,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+    SetPerParticle(state, count);
     INITIALIZE_Particle_Main();
 }
 BENCHMARK(BM_ParticleUpdate)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
@@ -75,13 +81,6 @@ bool OpenDevice(benchmark::State& state, HeadlessDevice& device)
     return true;
 }
 
-void SetPerParticle(benchmark::State& state, int count)
-{
-    state.SetItemsProcessed(state.iterations() * count);
-    state.counters["ns_per_particle"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * count,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
-}
 
 void BM_ParticleDraw(benchmark::State& state)
 {
@@ -102,11 +101,8 @@ void BM_ParticleDraw(benchmark::State& state)
         glFinish();
     }
     GR_D3D_Finish_Frame(false);
-    state.SetItemsProcessed(state.iterations() * count);
+    SetPerParticle(state, count);
     state.counters["batches"] = static_cast<double>(g_numVertexBatches) / static_cast<double>(state.iterations());
-    state.counters["ns_per_particle"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * count,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
     INITIALIZE_Particle_Main();
     Part_FreeTextures();
 }
