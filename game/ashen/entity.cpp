@@ -16,6 +16,18 @@ QXRValue StatRecord(CInstance* self, CInstance* other, const char* name, int col
     return Array(self, other, {QXRValue(name), colour, V(self, value), V(self, maximum), V(self, regen)});
 }
 
+// The four stat records of a fighter, from its current stats.
+void StatRecords(CInstance* self, CInstance* other)
+{
+    V(self, iv::vitality_) =
+        StatRecord(self, other, "Vitality", 255, iv::vitality, iv::vitality_max, iv::vitality_regen);
+    V(self, iv::stamina_) =
+        StatRecord(self, other, "Stamina", 32768, iv::stamina, iv::stamina_max, iv::stamina_regen);
+    V(self, iv::poise_) = StatRecord(self, other, "Poise", 4235519, iv::poise, iv::poise_max, iv::poise_regen);
+    V(self, iv::special_) =
+        StatRecord(self, other, "Special", 12632256, iv::special, iv::special_max, iv::special_regen);
+}
+
 // One attack's stats: two two-element vectors, then three numbers.
 QXRValue AttackStats(CInstance* self, CInstance* other, double a0, double a1)
 {
@@ -52,13 +64,7 @@ void zvl_Script_entity_setup(CInstance* self, CInstance* other, RValue* result, 
     zvl::BeginScript(result);
     (void)argc, (void)args;
     frame.Line(1);
-    V(self, iv::vitality_) =
-        StatRecord(self, other, "Vitality", 255, iv::vitality, iv::vitality_max, iv::vitality_regen);
-    V(self, iv::stamina_) =
-        StatRecord(self, other, "Stamina", 32768, iv::stamina, iv::stamina_max, iv::stamina_regen);
-    V(self, iv::poise_) = StatRecord(self, other, "Poise", 4235519, iv::poise, iv::poise_max, iv::poise_regen);
-    V(self, iv::special_) =
-        StatRecord(self, other, "Special", 12632256, iv::special, iv::special_max, iv::special_regen);
+    StatRecords(self, other);
     V(self, iv::stat_array) = Array(self, other,
                                     {V(self, iv::vitality_), V(self, iv::stamina_), V(self, iv::poise_),
                                      V(self, iv::special_)});
@@ -344,13 +350,7 @@ void zvl_Object_o_abstract_entity_Create_0(CInstance* self, CInstance* other)
     V(self, iv::special_max) = 100;
     V(self, iv::special) = 0.0;
     V(self, iv::special_regen) = 0.1;
-    V(self, iv::vitality_) =
-        StatRecord(self, other, "Vitality", 255, iv::vitality, iv::vitality_max, iv::vitality_regen);
-    V(self, iv::stamina_) =
-        StatRecord(self, other, "Stamina", 32768, iv::stamina, iv::stamina_max, iv::stamina_regen);
-    V(self, iv::poise_) = StatRecord(self, other, "Poise", 4235519, iv::poise, iv::poise_max, iv::poise_regen);
-    V(self, iv::special_) =
-        StatRecord(self, other, "Special", 12632256, iv::special, iv::special_max, iv::special_regen);
+    StatRecords(self, other);
     V(self, iv::stat_array) =
         Array(self, other, {V(self, iv::vitality_), V(self, iv::poise_), V(self, iv::special_)});
 

@@ -27,10 +27,7 @@
 namespace {
 
 using test_support::ConsoleRoute;
-using test_support::FindChunk;
 using test_support::RecordingConsole;
-
-namespace fs = std::filesystem;
 
 using audio_test::MonoWav;
 using audio_test::Put16;
@@ -44,68 +41,15 @@ std::vector<int16_t> Sine(int rate, double hz, double amplitude, int frames)
     return s;
 }
 
-class AudioEngineTest : public ::testing::Test {
+// The fixture's engine over a memory output, and a voice's read position.
+class AudioEngineTest : public audio_test::AudioFixture {
 protected:
-    void SetUp() override
-    {
-        m_dir = fs::temp_directory_path() / ("audio_engine_" + std::to_string(::getpid()));
-        fs::create_directories(m_dir);
-        g_fNoAudio = false;
-        g_UseNewAudio = true;
-        // A fresh run: no block mixed and no tick yet, so no start is
-        // shifted by a time stamp left by an earlier test.
-        g_mixerTimestamp = 0;
-        g_audioTimestamp = 0;
-        auto out = std::make_unique<platform::MemoryAudioOutput>(48000, 2);
-        m_output = out.get();
-        Audio_UseOutput(std::move(out));
-        SND_Init();
-    }
-    void TearDown() override
-    {
-        SND_End();
-        g_UseNewAudio = false;
-        g_pWADBaseAddress = nullptr;
-        g_WADLength = 0;
-        fs::remove_all(m_dir);
-    }
-
-    void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes)
-    {
-        std::ofstream(m_dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                            static_cast<std::streamsize>(bytes.size()));
-    }
-
-    // Packs the description's sounds and reads them as the chunk walk does.
-    void Load(const std::string& json)
-    {
-        std::string error;
-        ASSERT_TRUE(gamepack::PackJson(json, m_dir.string() + "/", m_file, error)) << error;
-        g_pWADBaseAddress = m_file.data();
-        g_WADLength = static_cast<uint32_t>(m_file.size());
-        for (const char* tag : {"SOND", "AGRP", "AUDO"}) {
-            size_t body = 0;
-            uint32_t length = 0;
-            ASSERT_TRUE(FindChunk(m_file, tag, &body, &length));
-            uint8_t* at = m_file.data() + body;
-            const bool ok = std::strcmp(tag, "SOND") == 0   ? Audio_Load(at, length, m_file.data())
-                            : std::strcmp(tag, "AGRP") == 0 ? AudioGroup_Load(at, length, m_file.data())
-                                                            : Audio_WAVs(at, length, m_file.data(), 0);
-            ASSERT_TRUE(ok) << tag;
-        }
-        Audio_Prepare();
-    }
-
     int SourceOffset(int handle)
     {
         int offset = -1;
         qalGetSourcei(Audio_SourceOf(Audio_GetNoiseFromID(handle)), QAL_SAMPLE_OFFSET, &offset);
         return offset;
     }
-
-    fs::path m_dir;
-    std::vector<uint8_t> m_file;
-    platform::MemoryAudioOutput* m_output = nullptr;
 };
 
 // A 1 kHz tone recorded at 22,050 Hz, mixed at 48 kHz: its frequency and

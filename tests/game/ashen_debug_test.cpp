@@ -16,18 +16,13 @@
 namespace {
 
 using namespace ashen;
+using ashen_test::FirstOf;
 
 constexpr int kEnter = 13;
 constexpr int kF1 = 112;
 constexpr int kF2 = 113;
 constexpr int kF3 = 114;
 constexpr int kT = 84;
-
-CInstance* FirstOf(int object)
-{
-    const std::vector<CInstance*> found = ashen_test::InstancesOf(object);
-    return found.empty() ? nullptr : found.front();
-}
 
 std::string TextOf(const QXRValue& value)
 {

@@ -36,6 +36,13 @@ inline std::vector<CInstance*> InstancesOf(int object)
     return found;
 }
 
+// The first of InstancesOf(object), or null when there is none.
+inline CInstance* FirstOf(int object)
+{
+    const std::vector<CInstance*> found = InstancesOf(object);
+    return found.empty() ? nullptr : found.front();
+}
+
 // Goes to `room` as room_goto does, and runs the frame that enters it.
 inline ::testing::AssertionResult GotoRoom(harness::HeadlessGame& game, int room)
 {

@@ -19,17 +19,12 @@
 namespace {
 
 using namespace ashen;
+using ashen_test::FirstOf;
 
 constexpr int kEnter = 13;
 constexpr int kEscape = 27;
 constexpr int kUp = 38;
 constexpr int kDown = 40;
-
-CInstance* FirstOf(int object)
-{
-    const std::vector<CInstance*> found = ashen_test::InstancesOf(object);
-    return found.empty() ? nullptr : found.front();
-}
 
 // A key pressed in the next frame and released in the one after; runs both.
 void Tap(harness::HeadlessGame& game, int key)

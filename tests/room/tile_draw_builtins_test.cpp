@@ -12,6 +12,7 @@
 #include "draw/draw_color.h"
 #include "graphics_device.h"
 #include "tile_set_fixture.h"
+#include "builtin_call.h"
 #include "real_value.h"
 #include "render/graphics.h"
 #include "render/render_states.h"
@@ -23,6 +24,8 @@
 #include "value/console.h"
 
 namespace {
+
+using test_support::CallBuiltin;
 
 constexpr int kSize = 64;
 using tile_set_fixture::kTile;
@@ -64,20 +67,6 @@ protected:
         dbg_csol = m_savedDbg;
     }
 
-    static double Call(const char* name, std::vector<double> numbers)
-    {
-        int id = -1;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        TRoutine routine = nullptr;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-        if (routine == nullptr) return 0;
-        std::vector<RValue> args;
-        for (double n : numbers) args.push_back(Real(n));
-        RValue result = Real(0);
-        routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-        return result.val;
-    }
-
     uint32_t Pixel(int x, int y)
     {
         Graphics::Flush();
@@ -95,15 +84,15 @@ protected:
 TEST_F(TileDrawBuiltins, DrawTileAndDrawTilemapLandWhereAsked)
 {
     // Tile 2 at (8, 8), and tile 3 mirrored at (20, 8).
-    Call("draw_tile", {double(m_tileSet), 2, 0, 8, 8});
-    Call("draw_tile", {double(m_tileSet), double(3u | kTileMirror), 0, 20, 8});
+    CallBuiltin("draw_tile", {double(m_tileSet), 2, 0, 8, 8});
+    CallBuiltin("draw_tile", {double(m_tileSet), double(3u | kTileMirror), 0, 20, 8});
     // Index 4 is beyond the set: nothing drawn, one line.
-    Call("draw_tile", {double(m_tileSet), 4, 0, 40, 8});
+    CallBuiltin("draw_tile", {double(m_tileSet), 4, 0, 40, 8});
     // A 2 x 1 map drawn at (8, 30): cell 1 holds tile 1 flipped.
     const int layer = static_cast<int>(CLayerManager::AddLayer(&m_room, 0, "map")->m_id);
-    const int map = static_cast<int>(Call("layer_tilemap_create", {double(layer), 0, 0, double(m_tileSet), 2, 1}));
-    Call("tilemap_set", {double(map), double(1u | kTileFlip), 1, 0});
-    Call("draw_tilemap", {double(map), 8, 30});
+    const int map = static_cast<int>(CallBuiltin("layer_tilemap_create", {double(layer), 0, 0, double(m_tileSet), 2, 1}));
+    CallBuiltin("tilemap_set", {double(map), double(1u | kTileFlip), 1, 0});
+    CallBuiltin("draw_tilemap", {double(map), 8, 30});
 
     for (int y = 0; y < kTile; ++y) {
         for (int x = 0; x < kTile; ++x) {

@@ -16,6 +16,7 @@
 #include "code/function_table.h"
 #include "graphics_device.h"
 #include "headless_harness.h"
+#include "builtin_call.h"
 #include "real_value.h"
 #include "render/graphics_window.h"
 #include "runtime/input.h"
@@ -23,6 +24,8 @@
 #include "startup_test_support.h"
 
 namespace {
+
+using test_support::CallBuiltin;
 
 namespace fs = std::filesystem;
 
@@ -134,23 +137,6 @@ TEST_F(InputViews, MouseThroughViewCamerasOfTheLayerFormat)
     CheckPoints(m_game);
 }
 
-// Calls a built-in of the running game by name with number arguments.
-double Call(const char* name, std::vector<double> numbers = {})
-{
-    int id = -1;
-    EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-    TRoutine routine = nullptr;
-    Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-    if (routine == nullptr) return 0;
-    std::vector<RValue> args;
-    for (double n : numbers) args.push_back(Real(n));
-    RValue result = Real(0);
-    routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-    const double value = result.val;
-    FREE_RValue(&result);
-    return value;
-}
-
 // The click at window (200, 40) lands on room (220, 120) through view 1,
 // where the instance is; the same window point read one to one would miss.
 // The window built-ins convert through the view asked for, or the one under
@@ -162,12 +148,12 @@ TEST_F(InputViews, ClickHitsTheInstanceThroughTheView)
     IO_Latch_MouseButton(0, true);
     ASSERT_EQ(m_game.RunFrames(1), 1);
     EXPECT_EQ(m_game.InstanceReal(kFirstId, "x"), 218 + 1000);
-    EXPECT_EQ(Call("window_views_mouse_get_x"), 220);
-    EXPECT_EQ(Call("window_views_mouse_get_y"), 120);
-    EXPECT_EQ(Call("window_view_mouse_get_x", {1}), 220);
-    EXPECT_EQ(Call("window_view_mouse_get_y", {1}), 120);
-    EXPECT_EQ(Call("window_view_mouse_get_x", {0}), 200);
-    EXPECT_EQ(Call("window_view_mouse_get_y", {0}), 40);
+    EXPECT_EQ(CallBuiltin("window_views_mouse_get_x"), 220);
+    EXPECT_EQ(CallBuiltin("window_views_mouse_get_y"), 120);
+    EXPECT_EQ(CallBuiltin("window_view_mouse_get_x", {1}), 220);
+    EXPECT_EQ(CallBuiltin("window_view_mouse_get_y", {1}), 120);
+    EXPECT_EQ(CallBuiltin("window_view_mouse_get_x", {0}), 200);
+    EXPECT_EQ(CallBuiltin("window_view_mouse_get_y", {0}), 40);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "data/ini_file.h"
 #include "graphics_device.h"
 #include "platform/platform.h"
+#include "builtin_call.h"
 #include "real_value.h"
 #include "runtime/input.h"
 #include "runtime/input_pause.h"
@@ -26,22 +27,7 @@
 
 namespace {
 
-// Calls a built-in of the running game by name with number arguments.
-double Call(const char* name, std::vector<double> numbers = {})
-{
-    int id = -1;
-    EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-    TRoutine routine = nullptr;
-    Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-    if (routine == nullptr) return 0;
-    std::vector<RValue> args;
-    for (double n : numbers) args.push_back(Real(n));
-    RValue result = Real(0);
-    routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-    const double value = result.val;
-    FREE_RValue(&result);
-    return value;
-}
+using test_support::CallBuiltin;
 
 // The shell publishes the mouse once per frame as input event 0: waiting
 // (bit 31) with bit 0 for a button that went down since the last frame,
@@ -103,10 +89,10 @@ protected:
 
 TEST_F(VirtualKeys, HandlesAreReusedAfterDelete)
 {
-    EXPECT_EQ(Call("virtual_key_add", {10, 10, 50, 50, 65}), 1);
-    EXPECT_EQ(Call("virtual_key_add", {0, 0, 5, 5, 66}), 2);
-    Call("virtual_key_delete", {1});
-    EXPECT_EQ(Call("Quix_AddVirtualKey", {0, 0, 5, 5, 67}), 1);
+    EXPECT_EQ(CallBuiltin("virtual_key_add", {10, 10, 50, 50, 65}), 1);
+    EXPECT_EQ(CallBuiltin("virtual_key_add", {0, 0, 5, 5, 66}), 2);
+    CallBuiltin("virtual_key_delete", {1});
+    EXPECT_EQ(CallBuiltin("Quix_AddVirtualKey", {0, 0, 5, 5, 67}), 1);
 }
 
 // A key over (10, 10, 50, 50): pressed (not held) in the first step of a
@@ -114,7 +100,7 @@ TEST_F(VirtualKeys, HandlesAreReusedAfterDelete)
 // press at (60, 60), its exclusive bound, misses it.
 TEST_F(VirtualKeys, PressInsideReportsPressedThenHeldThenReleased)
 {
-    ASSERT_EQ(Call("virtual_key_add", {10, 10, 50, 50, 65}), 1);
+    ASSERT_EQ(CallBuiltin("virtual_key_add", {10, 10, 50, 50, 65}), 1);
     Frame(true, 10, 10);
     EXPECT_TRUE(IO_Key_Pressed(65));
     EXPECT_FALSE(IO_Key_Down(65));
@@ -132,8 +118,8 @@ TEST_F(VirtualKeys, PressInsideReportsPressedThenHeldThenReleased)
 // Only the first 32 entries can be hit.
 TEST_F(VirtualKeys, TheThirtyThirdKeyNeverReacts)
 {
-    for (int i = 0; i < 32; ++i) Call("virtual_key_add", {200, 200, 1, 1, 66});
-    ASSERT_EQ(Call("virtual_key_add", {0, 0, 20, 20, 65}), 33);
+    for (int i = 0; i < 32; ++i) CallBuiltin("virtual_key_add", {200, 200, 1, 1, 66});
+    ASSERT_EQ(CallBuiltin("virtual_key_add", {0, 0, 20, 20, 65}), 33);
     Frame(true, 5, 5);
     EXPECT_FALSE(IO_Key_Pressed(65));
 }
@@ -142,8 +128,8 @@ TEST_F(VirtualKeys, TheThirtyThirdKeyNeverReacts)
 // nothing instead of writing past them.
 TEST_F(VirtualKeys, KeyCodeOutsideTheKeyArraysIsIgnored)
 {
-    ASSERT_EQ(Call("virtual_key_add", {0, 0, 20, 20, 300}), 1);
-    ASSERT_EQ(Call("virtual_key_add", {0, 0, 20, 20, -5}), 2);
+    ASSERT_EQ(CallBuiltin("virtual_key_add", {0, 0, 20, 20, 300}), 1);
+    ASSERT_EQ(CallBuiltin("virtual_key_add", {0, 0, 20, 20, -5}), 2);
     Frame(true, 5, 5);
     Frame(true, 5, 5);
     Frame(false);
@@ -154,27 +140,27 @@ TEST_F(VirtualKeys, KeyCodeOutsideTheKeyArraysIsIgnored)
 TEST_F(VirtualKeys, IllegalHandlesAreReportedAndChangeNothing)
 {
     g_fNoErrorWindow = true;  // reported, and the game goes on
-    ASSERT_EQ(Call("virtual_key_add", {0, 0, 5, 5, 65}), 1);
+    ASSERT_EQ(CallBuiltin("virtual_key_add", {0, 0, 5, 5, 65}), 1);
     for (double handle : {0.0, 129.0}) {
         m_rel.lines.clear();
         m_dbg.lines.clear();
-        Call("virtual_key_show", {handle});
+        CallBuiltin("virtual_key_show", {handle});
         EXPECT_TRUE(AnyConsoleContains("Illegal virtual key handle")) << handle;
     }
     EXPECT_EQ(g_pVirtualKeys[0].flags, kVirtualKeyInUse);
-    Call("virtual_key_show", {1});
+    CallBuiltin("virtual_key_show", {1});
     EXPECT_EQ(g_pVirtualKeys[0].flags, kVirtualKeyInUse | kVirtualKeyShown);
-    Call("virtual_key_hide", {1});
+    CallBuiltin("virtual_key_hide", {1});
     EXPECT_EQ(g_pVirtualKeys[0].flags, kVirtualKeyInUse);
 }
 
 TEST_F(VirtualKeys, NoneIsLeftAfterARoomChange)
 {
-    Call("virtual_key_add", {0, 0, 5, 5, 65});
-    Call("virtual_key_add", {0, 0, 5, 5, 66});
+    CallBuiltin("virtual_key_add", {0, 0, 5, 5, 65});
+    CallBuiltin("virtual_key_add", {0, 0, 5, 5, 66});
     GoTo(1);
     for (int i = 0; i < g_NumSoftwareKeys; ++i) EXPECT_EQ(g_pVirtualKeys[i].flags, 0) << i;
-    EXPECT_EQ(Call("virtual_key_add", {0, 0, 5, 5, 65}), 1);
+    EXPECT_EQ(CallBuiltin("virtual_key_add", {0, 0, 5, 5, 65}), 1);
 }
 
 // options.ini's keys: KEY names a key constant ("VK_..."), a character, or
@@ -256,9 +242,9 @@ protected:
 
 TEST_F(VirtualKeysDrawn, ShownKeysAreDrawnWhite)
 {
-    ASSERT_EQ(Call("virtual_key_add", {8, 8, 16, 16, 65}), 1);
-    ASSERT_EQ(Call("virtual_key_add", {40, 40, 16, 16, 66}), 2);
-    Call("virtual_key_show", {1});
+    ASSERT_EQ(CallBuiltin("virtual_key_add", {8, 8, 16, 16, 65}), 1);
+    ASSERT_EQ(CallBuiltin("virtual_key_add", {40, 40, 16, 16, 66}), 2);
+    CallBuiltin("virtual_key_show", {1});
     ASSERT_EQ(m_game.RunFrames(1), 1);
     constexpr uint32_t kWhite = 0xFFFFFFFFu;
     EXPECT_EQ(Pixel(8, 8), kWhite);
@@ -270,17 +256,17 @@ TEST_F(VirtualKeysDrawn, ShownKeysAreDrawnWhite)
 
 TEST_F(VirtualKeys, RaisedPauseIsSeenForExactlyOneStep)
 {
-    EXPECT_EQ(Call("os_is_paused"), 0);
+    EXPECT_EQ(CallBuiltin("os_is_paused"), 0);
     RaiseOSPauseEvent();
     RaiseOSPauseEvent();  // twice before a step: once
     ASSERT_EQ(m_game.RunFrames(1), 1);
-    EXPECT_EQ(Call("os_is_paused"), 1);
+    EXPECT_EQ(CallBuiltin("os_is_paused"), 1);
     EXPECT_TRUE(m_dbg.Has("Pause event has been registered for this frame\n"));
     ASSERT_EQ(m_game.RunFrames(1), 1);
-    EXPECT_EQ(Call("Quix_OSPauseEvent"), 0);
+    EXPECT_EQ(CallBuiltin("Quix_OSPauseEvent"), 0);
     EXPECT_TRUE(m_dbg.Has("Pause event has been unregistered\n"));
     ASSERT_EQ(m_game.RunFrames(1), 1);
-    EXPECT_EQ(Call("os_is_paused"), 0);
+    EXPECT_EQ(CallBuiltin("os_is_paused"), 0);
 }
 
 }  // namespace
