@@ -112,7 +112,10 @@ void MoveAndReshape(RParticle* p, const TypeMotion& m)
 //   walk.
 void UpdateParticles(RParticleSystem* system)
 {
-    std::vector<TypeMotion> motions(parttypes.size());
+    // Kept between updates (the main thread's only), so a step with many
+    // systems allocates nothing here.
+    static std::vector<TypeMotion> motions;
+    motions.assign(parttypes.size(), TypeMotion{});
     for (size_t id = 0; id < parttypes.size(); ++id) {
         const RParticleType* t = parttypes[id].get();
         if (t == nullptr) continue;
