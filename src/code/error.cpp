@@ -10,6 +10,7 @@
 #include "code/code.h"
 #include "code/err_stream_console.h"
 #include "code/events.h"
+#include "data/run_failure.h"
 #include "net/debugger_link.h"
 #include "platform/message.h"
 #include "runtime/input.h"
@@ -17,6 +18,8 @@
 #include "runtime/room_change.h"
 #include "runtime/stack_trace.h"
 #include "value/console.h"
+#include "value/console_output.h"
+#include "value/game_format.h"
 #include "value/value_error.h"
 
 bool aborterror = false;
@@ -187,7 +190,8 @@ void Error_Show(const char* message, bool abort)
     abort = abort || option_aborterrors;
     // Leaving full-screen mode comes first; the window never covers the
     // screen exclusively here, so there is nothing to leave.
-    if (!g_fNoErrorWindow && option_displayerrors) {
+    const bool window = !g_fNoErrorWindow && option_displayerrors;
+    if (window) {
         if (abort)
             ShowForm(message, false);
         else
@@ -201,7 +205,13 @@ void Error_Show(const char* message, bool abort)
     if (previous != nullptr) previous->dec();
     Display_Error_Occurred = true;
 
-    if (!g_fSuppressErrors) rel_csol->Output("ERROR!!! :: %s\n", message);
+    if (!g_fSuppressErrors) {
+        rel_csol->Output("ERROR!!! :: %s\n", message);
+        // Under -headless and in the layer-based format the console is kept
+        // off standard output; with no window shown either, standard error
+        // is the one place left where whoever runs the game can see it.
+        if (!window && (g_fInhibitDefaultOutput || g_isOrvex)) ReportRunFailure("ERROR!!! :: %s", message);
+    }
 
     if (abort) {
         aborterror = true;

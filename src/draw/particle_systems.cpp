@@ -1,6 +1,7 @@
 // Particle systems: the system table, particles made at a point, by
 // emitters and by other particles, and the per-step update (life, motion,
 // shape, streams).
+#include <algorithm>
 #include <cmath>
 
 #include "code/error.h"
@@ -34,8 +35,22 @@ RParticle* NextSlot(RParticleSystem* system)
     return slot.get();
 }
 
+// How many of `number` new particles the system has room for. A count from
+// game code can be anything up to 2^31 - 1, and each particle is a record
+// of its own: past kMaxParticlesPerSystem live particles the rest are not
+// made, with a console line, instead of taking gigabytes.
+int RoomFor(const RParticleSystem* system, int number, const char* caller)
+{
+    const int room = std::max(0, kMaxParticlesPerSystem - system->count);
+    if (number <= room) return number;
+    dbg_csol->Output("%s :: a particle system holds at most %d particles: %d not created\n", caller,
+                     kMaxParticlesPerSystem, number - room);
+    return room;
+}
+
 void CreateParticles(RParticleSystem* system, float x, float y, int type, int number)
 {
+    number = RoomFor(system, number, "part_particles_create");
     for (int i = 0; i < number; ++i) CreateParticle(x, y, type, NextSlot(system));
 }
 
@@ -343,6 +358,8 @@ void ParticleSystem_Emitter_Burst(int ps, int em, int type, int number)
         number = 1;
     }
     if (number == 0 || !ParticleType_Exists(type)) return;
+    number = RoomFor(system, number, "part_emitter_burst");
+    if (number == 0) return;
     const size_t wanted = static_cast<size_t>(system->count) + static_cast<size_t>(number);
     if (wanted >= system->particles.size()) system->particles.resize(wanted);
     const int distribution = emitter->distribution;

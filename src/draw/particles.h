@@ -107,6 +107,10 @@ struct RParticleEmitter {
     int32_t type = 0;
 };
 
+// The most live particles one system holds; creations past it are dropped
+// with a console line.
+constexpr int kMaxParticlesPerSystem = 1000000;
+
 struct RParticleSystem {
     // Slots below count hold live particles, oldest first; the vector's
     // size is the capacity (records above count are kept for reuse).

@@ -10,8 +10,11 @@
 #include "code/code.h"
 #include "code/error.h"
 #include "code/events.h"
+#include "audio/audio_engine.h"
 #include "draw/draw_color.h"
 #include "draw/particles.h"
+#include "draw/text_layout.h"
+#include "render/render_states.h"
 #include "runtime/instance_change.h"
 #include "runtime/object.h"
 #include "value/array_class.h"
@@ -323,6 +326,11 @@ void Run_EndGame()
     Run_Room = nullptr;
     Current_Room = -1;
     FreeCarriedInstances();
+    // What the ended game set must not carry into the next one: its sounds,
+    // its text state and drawing colour, and its render states.
+    Audio_StopAll(true);
+    GR_Text_ResetToDefault();
+    g_States.Reset();
 }
 
 void LoadGame()

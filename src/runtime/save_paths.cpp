@@ -23,13 +23,22 @@ namespace fs = std::filesystem;
 std::string s_filePrefix = "/";
 std::string s_savePrefix = "/";
 
-// The game file's folder with a trailing "/", from g_pGameName.
+// The game file's folder with a trailing "/", from g_pGameName. A bare file
+// name lies in the current folder, and with no game named the game file is
+// the one shipped beside the executable; the prefix is never "/" unless the
+// game file really lies there, so that names mapped into the bundle cannot
+// reach the whole file system.
 std::string FilePrefixOf(const char* game)
 {
-    if (game == nullptr) return "/";
+    if (game == nullptr || game[0] == '\0') return ShellBundleFolder() + "/";
     const char* separator = std::strrchr(game, '/');
     if (separator == nullptr) separator = std::strrchr(game, '\\');
-    if (separator == nullptr) return "/";
+    if (separator == nullptr) {
+        std::error_code error;
+        const fs::path here = fs::current_path(error);
+        return error ? ShellBundleFolder() + "/" : here.string() + "/";
+    }
+    if (separator == game) return "/";
     return std::string(game, static_cast<size_t>(separator - game)) + "/";
 }
 

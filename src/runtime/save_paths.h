@@ -21,8 +21,8 @@ std::string ShellGameFolderName();
 std::string pathForDataFile();
 
 // The game data file's folder with a trailing "/": the text of g_pGameName
-// before its last "/" (else its last "\"); "/" when it has neither or no
-// game is named. Computed on first use and again after g_InitFilePathBuffer
+// before its last "/" (else its last "\"); the current folder when the name
+// has neither, and the executable's folder when no game is named. Computed on first use and again after g_InitFilePathBuffer
 // is cleared, together with the save prefix.
 const char* sysGetFilePrePend();
 // The save area's folder with a trailing "/".

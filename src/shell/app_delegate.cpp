@@ -39,6 +39,8 @@ namespace fs = std::filesystem;
 constexpr double kSplashLeadIn = 0.2;
 constexpr double kSplashFirst = 0.2;
 constexpr double kSplashHold = 3.0;
+// The display rate the splash is paced at when the display's is unknown.
+constexpr double kSplashFallbackRefresh = 60.0;
 
 void CopyInto(char* buffer, size_t size, const std::string& text)
 {
@@ -173,6 +175,27 @@ bool Mac_RunnerAppDelegate::beenInStateForSecs(double seconds) const
     return clock() >= dateStateEntered + seconds;
 }
 
+void Mac_RunnerAppDelegate::presentSplash()
+{
+    // Where the swap waits for the display's blank it paces the splash.
+    // Elsewhere (a swap interval the driver refused, a virtual display that
+    // returns at once) at most one splash frame is shown per display frame,
+    // and a tick that comes early sleeps out the rest of the frame instead
+    // of presenting again.
+    if (!g_PresentWaitsForVBlank) {
+        const double refresh = g_DisplayRefresh > 0.0f ? g_DisplayRefresh : kSplashFallbackRefresh;
+        const double period = 1.0 / refresh;
+        const double since = clock() - splashPresentedAt;
+        if (since >= 0.0 && since < period) {
+            platform::SleepMicroseconds(static_cast<int64_t>((period - since) * 1e6));
+            return;
+        }
+        splashPresentedAt = clock();
+    }
+    glView->beginRender(true);
+    glView->endRender(true);
+}
+
 void Mac_RunnerAppDelegate::endRun()
 {
     if (!runActive) return;
@@ -264,24 +287,17 @@ void Mac_RunnerAppDelegate::performGameStep()
             break;
         case kEngineSplashLeadIn:
             if (noSplash || beenInStateForSecs(kSplashLeadIn)) {
-                if (!noSplash) {
-                    glView->beginRender(true);
-                    glView->endRender(true);
-                }
+                if (!noSplash) presentSplash();
                 enterState(kEngineSplash);
             }
             break;
         case kEngineSplash:
-            if (!noSplash) {
-                glView->beginRender(true);
-                glView->endRender(true);
-            }
+            if (!noSplash) presentSplash();
             if (noSplash || beenInStateForSecs(kSplashFirst)) enterState(kEngineSplashHold);
             break;
         case kEngineSplashHold:
             if (!noSplash && !beenInStateForSecs(kSplashHold)) {
-                glView->beginRender(true);
-                glView->endRender(true);
+                presentSplash();
             } else {
                 glView->beginRender(false);
                 glView->endRender(false);

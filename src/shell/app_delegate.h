@@ -62,6 +62,9 @@ struct Mac_RunnerAppDelegate {
     bool bWindowResizable = false;
     QXGLView* glView = nullptr;
     ShellClock clock = ShellSteadyClock;
+    // When the last splash frame was presented (by `clock`), for pacing the
+    // splash where the swap does not wait for the display.
+    double splashPresentedAt = -1e300;
 
     // What the shell's loop returns: 0 after a normal end, 1 when the game
     // could not be found, loaded or started.
@@ -85,6 +88,8 @@ struct Mac_RunnerAppDelegate {
     // One step of the engine state machine.
     void performGameStep();
     void enterState(int32_t state);
+    // Presents one splash frame, at most one per display frame.
+    void presentSplash();
     bool beenInStateForSecs(double seconds) const;
 
     // Quit handling. applicationShouldTerminate: true when the application

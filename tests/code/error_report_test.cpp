@@ -15,6 +15,8 @@
 #include "runtime/room_change.h"
 #include "runtime/stack_trace.h"
 #include "value/console.h"
+#include "value/console_output.h"
+#include "value/game_format.h"
 #include "recording_console.h"
 
 // The timeline table's name of a timeline, as the report asks for it.
@@ -200,6 +202,33 @@ TEST_F(ErrorReportTest, NoErrorsLogsNonFatalAndGoesOn)
     Error_Show("fatal", true);
     EXPECT_TRUE(aborterror);
     EXPECT_EQ(New_Room, -400);
+}
+
+TEST_F(ErrorReportTest, SilencedConsoleErrorsAlsoGoToStandardError)
+{
+    // -headless silences standard output and shows no window; the layer-based
+    // format silences it too. Either way the error must still reach stderr.
+    struct Case {
+        const char* what;
+        bool inhibit;
+        bool layerFormat;
+        bool stderrLine;
+    };
+    for (const Case& c : {Case{"headless", true, false, true}, Case{"layer format", false, true, true},
+                          Case{"console shown", false, false, false}}) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        lines.clear();
+        g_fInhibitDefaultOutput = c.inhibit;
+        g_isOrvex = c.layerFormat;
+        testing::internal::CaptureStderr();
+        Error_Show("lost in play", false);
+        const std::string err = testing::internal::GetCapturedStderr();
+        g_fInhibitDefaultOutput = false;
+        g_isOrvex = false;
+        EXPECT_EQ(err, c.stderrLine ? "ERROR!!! :: lost in play\n" : "");
+        EXPECT_EQ(lines, (std::vector<std::string>{"ERROR!!! :: lost in play\n"}));
+    }
 }
 
 TEST_F(ErrorReportTest, AfterTheGameEndedFurtherErrorsAreDropped)

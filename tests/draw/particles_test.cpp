@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/error.h"
 #include "code/function_table.h"
 #include "draw/builtins_particles.h"
@@ -333,6 +334,32 @@ TEST_F(Particles, MissingSystemsAndTypesAreNamedOnTheDebugConsole)
               "part_emitter_stream :: specified emitter does not exist\n"
               "part_emitter_stream :: particle system does not exist!\n");
     EXPECT_EQ(ParticleSystem_Particles_Count(m_ps), 0);
+}
+
+TEST_F(Particles, ASystemHoldsAtMostItsCapAndSaysWhatItDropped)
+{
+    // 1e10 reaches the built-in as its low 32 bits (1410065408): far more
+    // particle records than memory holds. The system stops at its cap.
+    FINALIZE_Code_Function();
+    InitParticlesFunctions();
+    m_type = ParticleType_Create();
+    m_ps = ParticleSystem_Create(-1, true);
+    test_support::RecordingConsole console;
+    test_support::ConsoleRoute route(dbg_csol, console);
+    test_support::CallBuiltin("part_particles_create", {double(m_ps), 0, 0, double(m_type), 1e10});
+    EXPECT_EQ(ParticleSystem_Particles_Count(m_ps), kMaxParticlesPerSystem);
+    const int em = ParticleSystem_Emitter_Create(m_ps);
+    ParticleSystem_Emitter_Burst(m_ps, em, m_type, 5);
+    EXPECT_EQ(ParticleSystem_Particles_Count(m_ps), kMaxParticlesPerSystem);
+    EXPECT_EQ(console.Text(), "part_particles_create :: a particle system holds at most 1000000 particles: "
+                              "1409065408 not created\n"
+                              "part_emitter_burst :: a particle system holds at most 1000000 particles: "
+                              "5 not created\n");
+    // Below the cap, room that frees up is used again.
+    ParticleSystem_Particles_Clear(m_ps);
+    ParticleSystem_Emitter_Burst(m_ps, em, m_type, 5);
+    EXPECT_EQ(ParticleSystem_Particles_Count(m_ps), 5);
+    FINALIZE_Code_Function();
 }
 
 TEST_F(Particles, EffectsMakeTheirSystemsTypesAndParticles)

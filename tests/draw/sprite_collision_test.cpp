@@ -225,6 +225,26 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"turned_centre", kTurned, {99, 99, 100, 100}, false, false}),
     [](const ::testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
 
+TEST_F(SpriteCollisionTest, APixelCentreOnTheFramesFarEdgeIsOutside)
+{
+    // The one-pixel dot at (100, 100), origin (0, 0): scaled by 0.5 it covers
+    // room x from 100 to 100.5, so pixel 100's centre lands exactly on the
+    // frame's right edge (frame x 1.0 of a frame 1 wide), which is outside.
+    // Doubled, the frame reaches x 102: pixels 100 and 101 are on it.
+    struct Case {
+        float xscale, yscale;
+        int i, j;
+        bool solid;
+    };
+    const SpriteRect box{99, 99, 102, 102};
+    for (const Case& c : {Case{0.5f, 1, 100, 100, false}, Case{1, 0.5f, 100, 100, false},
+                          Case{2, 1, 100, 100, true}, Case{2, 1, 101, 100, true}, Case{2, 1, 102, 100, false},
+                          Case{1, 2, 100, 101, true}, Case{1, 2, 100, 102, false}}) {
+        SCOPED_TRACE(testing::Message() << c.xscale << " x " << c.yscale << " at " << c.i << ", " << c.j);
+        EXPECT_EQ(S(kDotSprite).PreciseCollisionPoint(0, box, 100, 100, c.xscale, c.yscale, 0, c.i, c.j), c.solid);
+    }
+}
+
 TEST_F(SpriteCollisionTest, AnEllipseMissesSolidPixelsInItsRectanglesCorners)
 {
     // Only the corners of the 4 x 4 frame are solid: the ellipse inscribed

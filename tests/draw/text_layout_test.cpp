@@ -108,6 +108,10 @@ TEST_F(TextSplit, LineBreaksAndWrappingGiveTheseLines)
         {"ab\ncd", 100, true, {u"ab", u"cd"}},
         {"a\rb  ", 9999999, true, {u"a\rb"}},  // CR is a character; trailing spaces go
         {"aaaaaa", 90, true, {u"aaaaaa"}},     // exactly the width fits
+        // Several words: "aa aaaa" is exactly 95 wide and stays one line;
+        // one pixel less breaks it at its space.
+        {"aa aaaa bb", 95, true, {u"aa aaaa", u"bb"}},
+        {"aa aaaa bb", 94, true, {u"aa", u"aaaa", u"bb"}},
         {"  ab", 100, true, {u"  ab"}},       // leading spaces stay in the line
     };
     for (const Case& c : cases) {

@@ -75,16 +75,23 @@ TEST_F(ShellPaths, TheSaveFolderIsNamedAfterTheGame)
 
 TEST_F(ShellPaths, TheFilePrefixIsTheGameFilesFolder)
 {
+    // A bare name lies in the current folder and no name means the game file
+    // beside the executable: never the root, which would open every absolute
+    // path to the bundle's readers.
+    const std::string here = fs::current_path().string() + "/";
+    const std::string exeFolder = ShellBundleFolder() + "/";
+    ASSERT_NE(exeFolder, "/");
     struct Case {
         const char* game;
-        const char* prefix;
+        std::string prefix;
     };
-    for (const Case& c : {Case{"/games/tale/game.ios", "/games/tale/"}, Case{"game.ios", "/"}, Case{nullptr, "/"},
-                          Case{"C:\\games\\game.ios", "C:\\games/"}, Case{"/game.ios", "/"}}) {
+    for (const Case& c : {Case{"/games/tale/game.ios", "/games/tale/"}, Case{"game.ios", here},
+                          Case{"", exeFolder}, Case{nullptr, exeFolder}, Case{"C:\\games\\game.ios", "C:\\games/"},
+                          Case{"/game.ios", "/"}}) {
         SCOPED_TRACE(c.game != nullptr ? c.game : "(none)");
         SetGameName(c.game);
-        EXPECT_STREQ(sysGetFilePrePend(), c.prefix);
-        EXPECT_STREQ(GetFilePrePend(), c.prefix);
+        EXPECT_EQ(std::string(sysGetFilePrePend()), c.prefix);
+        EXPECT_EQ(std::string(GetFilePrePend()), c.prefix);
         const std::string save = sysGetSavePrePend();
         EXPECT_EQ(save, (m_dir / "data" / "Ashen Drift").string() + "/");
         EXPECT_EQ(std::string(GetSavePrePend()), save);

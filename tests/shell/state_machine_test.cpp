@@ -57,6 +57,34 @@ TEST_F(ShellStateMachine, ANormalRunPassesThroughEveryStateOnTheClock)
     EXPECT_EQ(Tick(), kEngineDone);
 }
 
+TEST_F(ShellStateMachine, TheSplashIsPresentedAtMostOncePerDisplayFrame)
+{
+    // Nothing here waits for the display's blank (no window, as where the
+    // driver refuses a swap interval): the splash keeps to the display's
+    // rate on the clock instead of presenting on every tick.
+    ASSERT_FALSE(g_PresentWaitsForVBlank);
+    const float refresh = g_DisplayRefresh;
+    g_DisplayRefresh = 50.0f;
+    Launch({"-game", PackGame("game.ios")});
+    EXPECT_EQ(Tick(), kEngineSplashLeadIn);
+    AtStateTime(0.2);
+    EXPECT_EQ(Tick(), kEngineSplash);
+    const double first = Now();
+    EXPECT_EQ(macRunnerDelegate.splashPresentedAt, first);
+    struct Step {
+        double at;         // seconds after the first splash frame
+        double presented;  // when the last frame was presented, after the tick
+    };
+    for (const Step& s : {Step{0.0, 0.0}, Step{0.005, 0.0}, Step{0.0199, 0.0}, Step{0.0201, 0.0201}, Step{0.03, 0.0201},
+                          Step{0.045, 0.045}}) {
+        SCOPED_TRACE(s.at);
+        Now() = first + s.at;
+        EXPECT_EQ(Tick(), kEngineSplash);
+        EXPECT_DOUBLE_EQ(macRunnerDelegate.splashPresentedAt, first + s.presented);
+    }
+    g_DisplayRefresh = refresh;
+}
+
 TEST_F(ShellStateMachine, HeadlessRunsSkipTheSplashWithoutWaiting)
 {
     Launch({"-game", PackGame("game.ios"), "-headless"});
