@@ -25,6 +25,7 @@
 #include "runtime/instance.h"
 #include "runtime/object.h"
 #include "runtime/run_state.h"
+#include "value/conversion.h"
 #include "value/game_format.h"
 
 int g_OldApplicationWidth = -1;
@@ -522,10 +523,10 @@ void SetGuiExtents(float sx, float sy, float ox, float oy)
 {
     const float dw = static_cast<float>(g_DeviceWidth);
     const float dh = static_cast<float>(g_DeviceHeight);
-    g_roomExtents = {static_cast<int>(std::floor((-dw / 2.0f - ox) / sx)),
-                     static_cast<int>(std::floor((-dh / 2.0f - oy) / sy)),
-                     static_cast<int>(std::ceil((dw / 2.0f - ox) / sx)),
-                     static_cast<int>(std::ceil((dh / 2.0f - oy) / sy))};
+    // A GUI scale of 0 (or a non-finite one) gives no finite extent: such
+    // edges become INT32_MIN rather than an undefined conversion.
+    g_roomExtents = {TruncToInt32(std::floor((-dw / 2.0f - ox) / sx)), TruncToInt32(std::floor((-dh / 2.0f - oy) / sy)),
+                     TruncToInt32(std::ceil((dw / 2.0f - ox) / sx)), TruncToInt32(std::ceil((dh / 2.0f - oy) / sy))};
     DirtyRoomExtents();
 }
 

@@ -151,7 +151,10 @@ TEST_F(RoomTransition, StartingTheGameSetsTheInitialDrawColour)
         uint32_t colour;  // after the restart
         int32_t alpha;
     };
-    for (const Case& c : {Case{2, 0xFF3366CCu, 255}, Case{1, 0x7F0000FFu, 127}}) {
+    // Ending the game resets the colour and alpha to opaque black; the newer
+    // format then starts again from the game's initial colour, the older one
+    // keeps the reset.
+    for (const Case& c : {Case{2, 0xFF3366CCu, 255}, Case{1, 0xFF000000u, 255}}) {
         SCOPED_TRACE(c.generation);
         harness::GameSetup setup;
         setup.json = R"({"header": {"room_order": [0], "generation": )" + std::to_string(c.generation) +
