@@ -28,7 +28,9 @@ protected:
 };
 
 // Distance gain of each falloff model, against values worked out by hand
-// from the models' formulas (reference, maximum, factor, distance).
+// from the models' formulas (reference, maximum, factor, distance). Each
+// runs at full gain and below it, where the gain ceiling cannot hide a
+// model that lets a voice inside the reference distance grow louder.
 TEST_F(EmitterTest, FalloffModelsGiveTheirDistanceGains)
 {
     struct Case {
@@ -45,26 +47,31 @@ TEST_F(EmitterTest, FalloffModelsGiveTheirDistanceGains)
         {3, 100, 300, 1, 200, 0.5f},          // linear: 1 + (100 - 200) / 200
         {3, 100, 300, 1, 1000, 0.0f},         // beyond the maximum
         {4, 100, 300, 1, 250, 0.25f},         // linear clamped
+        {4, 100, 300, 1, 50, 1.0f},           // clamped up to the reference
         {5, 100, 300, 2, 200, 0.25f},         // exponent: (200 / 100)^-2
         {6, 100, 300, 1, 600, 1.0f / 3.0f},   // exponent clamped at 300
+        {6, 100, 300, 1, 50, 1.0f},           // clamped up to the reference
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "model " << c.model << " at " << c.distance);
-        const int e = Audio_CreateEmitter();
-        Audio_SetEmitterFalloff(e, c.ref, c.max, c.factor);
-        Audio_SetEmitterPosition(e, c.distance, 0, 0);
-        // The same place with no falloff gives the level the model scales.
-        Audio_FalloffSet(0);
-        int h = Audio_PlaySoundOn(e, 0, 1, 1.0);
-        ASSERT_GT(h, BASE_SOUND_INDEX);
-        const float full = Level();
-        ASSERT_GT(full, 0.1f);
-        Audio_StopAll(true);
-        Audio_FalloffSet(c.model);
-        h = Audio_PlaySoundOn(e, 0, 1, 1.0);
-        EXPECT_NEAR(Level() / full, c.gain, 1e-4f);
-        Audio_StopAll(true);
-        Audio_ReleaseEmitter(e);
+    for (const float soundGain : {1.0f, 0.25f}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "model " << c.model << " at " << c.distance << ", gain " << soundGain);
+            Audio_SoundGain(0, soundGain, 0);
+            const int e = Audio_CreateEmitter();
+            Audio_SetEmitterFalloff(e, c.ref, c.max, c.factor);
+            Audio_SetEmitterPosition(e, c.distance, 0, 0);
+            // The same place with no falloff gives the level the model scales.
+            Audio_FalloffSet(0);
+            int h = Audio_PlaySoundOn(e, 0, 1, 1.0);
+            ASSERT_GT(h, BASE_SOUND_INDEX);
+            const float full = Level();
+            ASSERT_GT(full, 0.1f);
+            Audio_StopAll(true);
+            Audio_FalloffSet(c.model);
+            h = Audio_PlaySoundOn(e, 0, 1, 1.0);
+            EXPECT_NEAR(Level() / full, c.gain, 1e-4f);
+            Audio_StopAll(true);
+            Audio_ReleaseEmitter(e);
+        }
     }
     RecordingConsole dbg;
     test_support::ConsoleRoute route(dbg_csol, dbg);
