@@ -384,7 +384,11 @@ void COggThread::Run()
                     if (ok) {
                         c.playState = (r & kOggLoop) != 0 ? 2 : 1;
                         qalSourcei(c.source, QAL_BUFFER, 0);
+                        if (const int error = qalGetError(); error != QAL_NO_ERROR)
+                            LogError("AL Error %x detaching buffer", error);
                         qalSourcei(c.source, QAL_LOOPING, 0);
+                        if (const int error = qalGetError(); error != QAL_NO_ERROR)
+                            LogError("AL Error %x set looping to false", error);
                         if (offset > 0) ov_time_seek(&c.decoder, offset / 1000.0);
                         ok = PrimeAndQueue(*this, c);
                         if (ok) {
@@ -415,7 +419,7 @@ void COggThread::Run()
                         m_lock.Unlock();
                     } else {
                         qalSourcePlay(c.source);
-                        qalSourcei(c.source, QAL_SAMPLE_OFFSET, 0);
+                        qalSourcef(c.source, QAL_SAMPLE_OFFSET, 0.0f);
                         if (state == QAL_PAUSED) qalSourcePause(c.source);
                     }
                 }
