@@ -156,6 +156,9 @@ void Audio_Quit()
     g_NumSources = 128;
     g_MaxNumPlayingSounds = 127;
     g_NoiseHandleIndex = BASE_SOUND_INDEX + 1;
+    // The next start is not suspended.
+    g_bAudioInterupt = false;
+    g_OggAudio.Unsuspend();
 }
 
 // ---------------------------------------------------------------------------

@@ -349,7 +349,14 @@ void COggThread::Run()
         const int64_t start = Timing_Time();
         const bool suspended = g_bOggSuspendRequest.load();
         m_suspended.store(suspended);
-        if (!suspended) {
+        if (suspended) {
+            // A suspended thread still ends when asked (the pool is rebuilt
+            // or the engine quits).
+            m_lock.Lock();
+            const bool quit = m_quit;
+            m_lock.Unlock();
+            if (quit) break;
+        } else {
             m_lock.Lock();
             const bool quit = m_quit;
             for (int k = 0; k < slots; ++k) {

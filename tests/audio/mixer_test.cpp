@@ -92,17 +92,22 @@ TEST(MixerErrors, BadArgumentsAreReportedOnceByGetError)
 TEST(MixerErrors, EachThreadHearsOnlyItsOwnErrors)
 {
     MemoryMixer mixer;
+    std::atomic<int> step{0};
     int theirs = -1, afterwards = -1;
     std::thread other([&] {
         qalListenerf(QAL_POSITION, 1.0f);
+        step = 1;
+        while (step.load() != 2) std::this_thread::yield();
         theirs = qalGetError();
         afterwards = qalGetError();
     });
+    while (step.load() != 1) std::this_thread::yield();
+    EXPECT_EQ(qalGetError(), QAL_NO_ERROR) << "another thread's error";
+    EXPECT_EQ(mixer.context->lastError, QAL_INVALID_ENUM) << "the context keeps the latest";
+    step = 2;
     other.join();
     EXPECT_EQ(theirs, QAL_INVALID_ENUM);
     EXPECT_EQ(afterwards, QAL_NO_ERROR);
-    EXPECT_EQ(qalGetError(), QAL_NO_ERROR) << "another thread's error";
-    EXPECT_EQ(mixer.context->lastError, QAL_INVALID_ENUM) << "the context keeps the latest";
 
     // An error left unread is not reported once its context is gone.
     qalListenerf(QAL_GAIN, -1.0f);

@@ -301,6 +301,13 @@ TEST_F(OggPlaybackTest, SuspendHoldsTheTickAndTheDecodingThreads)
 
     Audio_Unsuspend();
     EXPECT_TRUE(RunUntil([&] { return SourceState(second) == QAL_PLAYING && !stopping->active; }));
+
+    // A suspended engine can still rebuild its pool and quit (the fixture's
+    // end), and the next start is not suspended.
+    Audio_Suspend();
+    Audio_SetNumChannels(64);
+    Audio_Quit();
+    EXPECT_FALSE(g_bAudioInterupt);
 }
 
 TEST_F(OggPlaybackTest, MissingOrDamagedStreamsDoNotStart)
