@@ -190,6 +190,7 @@ void Audio_SetEmitterFalloff(int id, float ref, float max, float factor)
 void Audio_SetEmitterGain(int id, float gain)
 {
     if (EngineOff()) return;
+    if (!Audio_FiniteOrRefused(gain, "audio_emitter_gain", "gain")) return;
     CEmitter* e = Audio_GetEmitter(id);
     if (e != nullptr && gain >= 0.0f) e->gain = gain;
 }
@@ -203,9 +204,9 @@ float Audio_GetEmitterGain(int id)
 
 void Audio_SetEmitterPitch(int id, float pitch)
 {
-    if (EngineOff()) return;
+    if (EngineOff() || !Audio_FiniteOrRefused(pitch, "audio_emitter_pitch", "pitch")) return;
     CEmitter* e = Audio_GetEmitter(id);
-    if (e == nullptr || !(pitch >= 0.0f)) return;
+    if (e == nullptr || pitch < 0.0f) return;
     e->pitch = pitch;
     for (CNoise* v : e->voices) {
         if (v == nullptr || !v->active) continue;

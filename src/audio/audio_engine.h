@@ -178,6 +178,12 @@ CNoise* Audio_GetNoiseFromID(int handle);
 int Audio_SourceOf(const CNoise* voice);
 
 void Audio_Tick();
+// Suspension: the tick does nothing and the Ogg threads hold still (the
+// suspend waits until each has seen it) until Audio_Unsuspend.
+void Audio_Suspend();
+void Audio_Unsuspend();
+// Shows the audio debug table of the overlay (on) or nothing (off).
+void Audio_Debug(bool on);
 
 // Gain, pitch, length, track position, falloff and master gain.
 void Audio_SoundGain(int id, float gain, int milliseconds);
@@ -192,6 +198,10 @@ float Audio_GetTrackPos(int id);
 void Audio_FalloffSet(int model);
 void Audio_SetMasterGain(int listener, double gain);
 double Audio_GetMasterGain(int listener);
+// The one rule for a gain, pitch or fade time that is not a finite number:
+// the entry (a built-in's name) refuses it with one line on the debug
+// console and changes nothing. True when the value may be used.
+bool Audio_FiniteOrRefused(double value, const char* entry, const char* what);
 // Ticks of a fade of that many milliseconds at the current frame rate.
 int Audio_FadeTicks(int milliseconds);
 

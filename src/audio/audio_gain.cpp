@@ -1,6 +1,7 @@
 // Gain with timed fades, pitch, sound length, track position, the falloff
 // model and the master gain.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "audio/audio_engine.h"
@@ -61,31 +62,44 @@ bool FadeOrSet(float& gain, float& step, int32_t& ticks, float target, int milli
 
 float ClampPitch(float pitch)
 {
-    if (!(pitch >= 0.0039f)) return 0.0039f;
+    if (pitch < 0.0039f) return 0.0039f;
     return std::min(pitch, 256.0f);
 }
 
 }  // namespace
 
+bool Audio_FiniteOrRefused(double value, const char* entry, const char* what)
+{
+    if (std::isfinite(value)) return true;
+    dbg_csol->Output("%s: a %s that is not a finite number is ignored\n", entry, what);
+    return false;
+}
+
 int Audio_FadeTicks(int milliseconds)
 {
     int rate = 30;
-    if (g_isOrvex) rate = static_cast<int>(g_GameTimer.GetFPS());
-    else if (Run_Room != nullptr) rate = Run_Room->m_Speed;
+    if (g_isOrvex) {
+        // Above 1000 frames a second a tick is 1 ms all the same; the bound
+        // keeps the conversion in range (NaN gives 0).
+        const double fps = g_GameTimer.GetFPS();
+        rate = fps >= 1000.0 ? 1000 : fps > 0.0 ? static_cast<int>(fps) : 0;
+    } else if (Run_Room != nullptr) {
+        rate = Run_Room->m_Speed;
+    }
     const int perTick = rate > 0 ? std::max(1, 1000 / rate) : 1000;
     return std::max(1, milliseconds / perTick);
 }
 
 void Audio_SetGainForNoise(CNoise* voice, float gain, int milliseconds)
 {
-    if (g_fNoAudio || voice == nullptr) return;
+    if (g_fNoAudio || voice == nullptr || !Audio_FiniteOrRefused(gain, "audio_sound_gain", "gain")) return;
     if (FadeOrSet(voice->gain, voice->gainStep, voice->gainFadeTicks, gain, milliseconds))
         SetGainForNoiseImmediate(voice);
 }
 
 void Audio_SoundGain(int id, float gain, int milliseconds)
 {
-    if (EngineOff()) return;
+    if (EngineOff() || !Audio_FiniteOrRefused(gain, "audio_sound_gain", "gain")) return;
     if (gain < 0.0f) gain = 0.0f;
     if (id >= BASE_SOUND_INDEX) return Audio_SetGainForNoise(Audio_GetNoiseFromID(id), gain, milliseconds);
     cAudio_Sound* s = Audio_GetSound(id);
@@ -112,7 +126,7 @@ float Audio_GetGainFromSoundID(int id)
 
 void Audio_SoundPitch(int id, float pitch)
 {
-    if (EngineOff()) return;
+    if (EngineOff() || !Audio_FiniteOrRefused(pitch, "audio_sound_pitch", "pitch")) return;
     pitch = ClampPitch(pitch);
     if (id >= BASE_SOUND_INDEX) {
         CNoise* v = Audio_GetNoiseFromID(id);
@@ -219,6 +233,9 @@ void Audio_SetTrackPos(int id, float seconds)
     }
     CNoise* v = Audio_GetNoiseFromID(id);
     if (v == nullptr) return;
+    // A position past the sound is its end.
+    const float length = Audio_SoundLength(v->soundId);
+    if (length >= 0.0f && seconds > length) seconds = length;
     const cAudio_Sound* s = Audio_GetSound(v->soundId);
     if (IsOggSound(s)) return g_OggAudio.Seek_Sound(v->sourceIndex, seconds);
     const int source = Audio_SourceOf(v);
@@ -266,7 +283,11 @@ void Audio_FalloffSet(int model)
 void Audio_SetMasterGain(int listener, double gain)
 {
     if (listener != 0 || EngineOff() || g_pAudioListener == nullptr) return;
-    g_pAudioListener->SetGain(static_cast<float>(std::max(gain, 0.0)));
+    // The listener keeps a float: a gain beyond the float range is no
+    // finite gain either.
+    const double g = std::max(gain, 0.0);
+    if (!Audio_FiniteOrRefused(g > FLT_MAX ? HUGE_VAL : g, "audio_set_master_gain", "gain")) return;
+    g_pAudioListener->SetGain(static_cast<float>(g));
 }
 
 double Audio_GetMasterGain(int listener)

@@ -274,6 +274,7 @@ bool Audio_AllGroupSoundsStopped(int index)
 
 void Audio_SetGainGroup(int index, float gain, int milliseconds)
 {
+    if (!Audio_FiniteOrRefused(gain, "audio_group_set_gain", "gain")) return;
     for (size_t i = 0; i < g_AudioSounds.size(); ++i)
         if (g_AudioSounds[i] != nullptr && g_AudioSounds[i]->audioGroup == index)
             Audio_SoundGain(static_cast<int>(i), gain, milliseconds);

@@ -1,6 +1,7 @@
 // Sound records: reading SOND, AGRP and AUDO, the sound id space, names,
 // and preparing a sound for playback. Every offset and length from the game
 // data is checked against the file before it is followed.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -46,6 +47,15 @@ void SetKind(cAudio_Sound& s, int32_t kind)
     }
 }
 
+// The volume field of the sound record at `at`.
+float Volume(const ChunkReader& c, uint32_t at)
+{
+    float volume;
+    const uint32_t word = c.file.Word(at + 20);
+    std::memcpy(&volume, &word, 4);
+    return volume;
+}
+
 }  // namespace
 
 cAudio_Sound::~cAudio_Sound()
@@ -76,6 +86,7 @@ bool Audio_Load(uint8_t* body, uint32_t length, uint8_t* base)
         const uint32_t fileName = c.file.Word(at + 12);
         if (fileName != 0 && c.file.Text(fileName) == nullptr)
             return c.Refuse("sound %u: its file name does not lie in the file", i);
+        if (!std::isfinite(Volume(c, at))) return c.Refuse("sound %u: its volume is not a finite number", i);
     }
     g_AudioSounds.clear();
     g_AudioNames.clear();
@@ -87,10 +98,7 @@ bool Audio_Load(uint8_t* body, uint32_t length, uint8_t* base)
         auto s = std::make_unique<cAudio_Sound>();
         const uint32_t fileName = c.file.Word(at + 12);
         s->fileName = fileName != 0 ? c.file.Text(fileName) : "";
-        float volume;
-        const uint32_t volumeWord = c.file.Word(at + 20);
-        std::memcpy(&volume, &volumeWord, 4);
-        s->gain = volume;
+        s->gain = Volume(c, at);
         s->pitch = 1.0f;
         s->dataIndex = static_cast<int32_t>(c.file.Word(at + 32));
         s->audioBuffer = 0;

@@ -8,6 +8,7 @@
 #include "audio/audio_groups.h"
 #include "audio/ogg_audio.h"
 #include "audio/mixer_api.h"
+#include "diag/graphics_perf.h"
 #include "platform/clock.h"
 #include "runtime/options.h"
 #include "runtime/run_config.h"
@@ -24,6 +25,14 @@ namespace {
 
 constexpr float kStoppingPriority = -1000000000.0f;
 constexpr float kAudioMaxDistance = 100000.0f;
+// The overlay switch of the audio debug table.
+constexpr int kAudioDebugFlag = 0x10;
+// A new mixer source's falloff.
+constexpr float kSourceReferenceDistance = 1.0f;
+constexpr float kSourceRolloff = 1.0f;
+// The largest source pool a game may ask for (a multiple of 4): each
+// source has a voice, and its Ogg channel a 32 KB decoding block.
+constexpr int kMaxSources = 512;
 
 std::vector<int> g_pAudioSources;  // source names, by source index
 
@@ -117,6 +126,10 @@ void Audio_SetNumChannels(int n)
 {
     if (!g_UseNewAudio) return;
     if (n < 2) n = 2;
+    if (n > kMaxSources) {
+        dbg_csol->Output("Audio channel count %d is above the largest, %d\n", n, kMaxSources);
+        n = kMaxSources;
+    }
     n = (n + 3) / 4 * 4;
     if (n == g_NumSources) return;
     dbg_csol->Output("Audio setting channel count to %d\n", n);
@@ -143,6 +156,9 @@ void Audio_Quit()
     g_NumSources = 128;
     g_MaxNumPlayingSounds = 127;
     g_NoiseHandleIndex = BASE_SOUND_INDEX + 1;
+    // The next start is not suspended.
+    g_bAudioInterupt = false;
+    g_OggAudio.Unsuspend();
 }
 
 // ---------------------------------------------------------------------------
@@ -271,6 +287,11 @@ int Audio_PlaySound(int id, double priority, int loop)
     v->listenerMask = g_GlobalListenerMask;
     const int source = Audio_SourceOf(v);
     qalSourcef(source, QAL_MAX_DISTANCE, kAudioMaxDistance);
+    // A source that last played on an emitter or at a place keeps that
+    // falloff: back to a new source's, under which a sound at the listener
+    // is not attenuated.
+    qalSourcef(source, QAL_REFERENCE_DISTANCE, kSourceReferenceDistance);
+    qalSourcef(source, QAL_ROLLOFF_FACTOR, kSourceRolloff);
     qalSourcef(source, QAL_GAIN, sound->gain);
     qalSourcef(source, QAL_PITCH, sound->pitch);
     qalSourcei(source, QAL_SOURCE_RELATIVE, 1);
@@ -480,8 +501,30 @@ const char* Audio_GetDeviceName()
     return qalcGetString(qalcGetContextsDevice(qalcGetCurrentContext()), QALC_DEVICE_SPECIFIER);
 }
 
+void Audio_Debug(bool on)
+{
+    // The whole switch word: on shows the audio table alone, off shows
+    // nothing.
+    GraphicsPerf::ms_DisplayFlags = on ? kAudioDebugFlag : 0;
+}
+
 // ---------------------------------------------------------------------------
-// The tick
+// Suspension and the tick
+
+void Audio_Suspend()
+{
+    dbg_csol->Output("%s", "Suspending Audio...\n");
+    g_bAudioInterupt = true;
+    g_OggAudio.Suspend();
+    dbg_csol->Output("%s", "Audio Suspended\n");
+}
+
+void Audio_Unsuspend()
+{
+    if (!g_bAudioInterupt) return;
+    g_bAudioInterupt = false;
+    g_OggAudio.Unsuspend();
+}
 
 void Audio_Tick()
 {

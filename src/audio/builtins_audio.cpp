@@ -5,6 +5,9 @@
 // not built yet and say so.
 #include "audio/builtins_audio.h"
 
+#include <cfloat>
+#include <cmath>
+
 #include "audio/audio_engine.h"
 #include "audio/audio_groups.h"
 #include "code/builtin_accessor.h"
@@ -29,6 +32,24 @@ void Deprecated(const char* name)
 void SetMask(RValue& result, uint32_t mask)
 {
     Builtin_SetReal(&result, static_cast<double>(mask));
+}
+
+// A real argument as the engine's float. Beyond the float range it becomes
+// the infinity of its sign (which the engine refuses where it takes a gain
+// or pitch) rather than a conversion C++ leaves undefined.
+float RealArg(RValue* args, int i)
+{
+    const double d = QXGetReal(args, i);
+    if (d > FLT_MAX) return HUGE_VALF;
+    if (d < -FLT_MAX) return -HUGE_VALF;
+    return static_cast<float>(d);
+}
+
+// A fade time that is not a finite number is refused as such a gain is;
+// the integer getter would make it 0, a change at once.
+bool FadeTimeAccepted(const RValue* args, int i, const char* name)
+{
+    return KIND_RValue(&args[i]) != VALUE_REAL || Audio_FiniteOrRefused(args[i].val, name, "fade time");
 }
 
 FUNCTION_NOT_AVAILABLE(F_SoundPlay, "sound_play")
@@ -77,37 +98,33 @@ FUNCTION_NOT_AVAILABLE(F_MciCommand, "MCI_command")
 void F_AudioListenerPosition(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
     AUDIO_OFF_RETURN();
-    Audio_SetListenerPosition(0, static_cast<float>(QXGetReal(args, 0)), static_cast<float>(QXGetReal(args, 1)),
-                              static_cast<float>(QXGetReal(args, 2)));
+    Audio_SetListenerPosition(0, RealArg(args, 0), RealArg(args, 1), RealArg(args, 2));
 }
 
 void F_AudioListenerVelocity(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
     AUDIO_OFF_RETURN();
-    Audio_SetListenerVelocity(0, static_cast<float>(QXGetReal(args, 0)), static_cast<float>(QXGetReal(args, 1)),
-                              static_cast<float>(QXGetReal(args, 2)));
+    Audio_SetListenerVelocity(0, RealArg(args, 0), RealArg(args, 1), RealArg(args, 2));
 }
 
 void F_AudioListenerOrientation(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
     AUDIO_OFF_RETURN();
     float o[6];
-    for (int i = 0; i < 6; ++i) o[i] = static_cast<float>(QXGetReal(args, i));
+    for (int i = 0; i < 6; ++i) o[i] = RealArg(args, i);
     Audio_SetListenerOrientation(0, o[0], o[1], o[2], o[3], o[4], o[5]);
 }
 
 void F_AudioEmitterPosition(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
     AUDIO_OFF_RETURN();
-    Audio_SetEmitterPosition(QXGetInt32(args, 0), static_cast<float>(QXGetReal(args, 1)),
-                             static_cast<float>(QXGetReal(args, 2)), static_cast<float>(QXGetReal(args, 3)));
+    Audio_SetEmitterPosition(QXGetInt32(args, 0), RealArg(args, 1), RealArg(args, 2), RealArg(args, 3));
 }
 
 void F_AudioEmitterVelocity(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
     AUDIO_OFF_RETURN();
-    Audio_SetEmitterVelocity(QXGetInt32(args, 0), static_cast<float>(QXGetReal(args, 1)),
-                             static_cast<float>(QXGetReal(args, 2)), static_cast<float>(QXGetReal(args, 3)));
+    Audio_SetEmitterVelocity(QXGetInt32(args, 0), RealArg(args, 1), RealArg(args, 2), RealArg(args, 3));
 }
 
 void F_AudioSystem(RValue& result, CInstance*, CInstance*, int, RValue*)
@@ -145,7 +162,7 @@ void F_AudioPlaySoundAt(RValue& result, CInstance*, CInstance*, int, RValue* arg
 {
     AUDIO_OFF_RETURN();
     float f[6];
-    for (int i = 0; i < 6; ++i) f[i] = static_cast<float>(QXGetReal(args, i + 1));
+    for (int i = 0; i < 6; ++i) f[i] = RealArg(args, i + 1);
     Builtin_SetReal(&result, Audio_PlaySoundAt(QXGetInt32(args, 0), f[0], f[1], f[2], f[3], f[4], f[5],
                                                QXGetInt32(args, 7), QXGetReal(args, 8)));
 }
@@ -225,20 +242,19 @@ void F_AudioGetType(RValue& result, CInstance*, CInstance*, int, RValue* args)
 void F_AudioEmitterGain(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
     AUDIO_OFF_RETURN();
-    Audio_SetEmitterGain(QXGetInt32(args, 0), static_cast<float>(QXGetReal(args, 1)));
+    Audio_SetEmitterGain(QXGetInt32(args, 0), RealArg(args, 1));
 }
 
 void F_AudioEmitterPitch(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
     AUDIO_OFF_RETURN();
-    Audio_SetEmitterPitch(QXGetInt32(args, 0), static_cast<float>(QXGetReal(args, 1)));
+    Audio_SetEmitterPitch(QXGetInt32(args, 0), RealArg(args, 1));
 }
 
 void F_AudioEmitterFalloff(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
     AUDIO_OFF_RETURN();
-    Audio_SetEmitterFalloff(QXGetInt32(args, 0), static_cast<float>(QXGetReal(args, 1)),
-                            static_cast<float>(QXGetReal(args, 2)), static_cast<float>(QXGetReal(args, 3)));
+    Audio_SetEmitterFalloff(QXGetInt32(args, 0), RealArg(args, 1), RealArg(args, 2), RealArg(args, 3));
 }
 
 void F_AudioChannelNum(RValue&, CInstance*, CInstance*, int, RValue* args)
@@ -287,6 +303,7 @@ void F_AudioMusicGain(RValue&, CInstance*, CInstance*, int, RValue*)
 void F_AudioSoundGain(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
     AUDIO_OFF_RETURN();
+    if (!FadeTimeAccepted(args, 2, "audio_sound_gain")) return;
     Audio_SoundGain(QXGetInt32(args, 0), QXGetFloat(args, 1), QXGetInt32(args, 2));
 }
 
@@ -371,22 +388,20 @@ void F_AudioEmitterGetVz(RValue& result, CInstance*, CInstance*, int, RValue* ar
 void F_AudioListenerSetPosition(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
     AUDIO_OFF_RETURN();
-    Audio_SetListenerPosition(QXGetInt32(args, 0), static_cast<float>(QXGetReal(args, 1)),
-                              static_cast<float>(QXGetReal(args, 2)), static_cast<float>(QXGetReal(args, 3)));
+    Audio_SetListenerPosition(QXGetInt32(args, 0), RealArg(args, 1), RealArg(args, 2), RealArg(args, 3));
 }
 
 void F_AudioListenerSetVelocity(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
     AUDIO_OFF_RETURN();
-    Audio_SetListenerVelocity(QXGetInt32(args, 0), static_cast<float>(QXGetReal(args, 1)),
-                              static_cast<float>(QXGetReal(args, 2)), static_cast<float>(QXGetReal(args, 3)));
+    Audio_SetListenerVelocity(QXGetInt32(args, 0), RealArg(args, 1), RealArg(args, 2), RealArg(args, 3));
 }
 
 void F_AudioListenerSetOrientation(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
     AUDIO_OFF_RETURN();
     float o[6];
-    for (int i = 0; i < 6; ++i) o[i] = static_cast<float>(QXGetReal(args, i + 1));
+    for (int i = 0; i < 6; ++i) o[i] = RealArg(args, i + 1);
     Audio_SetListenerOrientation(QXGetInt32(args, 0), o[0], o[1], o[2], o[3], o[4], o[5]);
 }
 
@@ -477,6 +492,7 @@ void F_AudioGroupStopAll(RValue&, CInstance*, CInstance*, int, RValue* args)
 void F_AudioGroupSetGain(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
     AUDIO_OFF_RETURN();
+    if (!FadeTimeAccepted(args, 2, "audio_group_set_gain")) return;
     Audio_SetGainGroup(QXGetInt32(args, 0), QXGetFloat(args, 1), QXGetInt32(args, 2));
 }
 
@@ -551,12 +567,13 @@ FUNCTION_NOT_AVAILABLE(F_AudioSyncGroupIsPlaying, "audio_sync_group_is_playing")
 FUNCTION_NOT_AVAILABLE(F_AudioCreateStream, "audio_create_stream")
 FUNCTION_NOT_AVAILABLE(F_AudioDestroyStream, "audio_destroy_stream")
 
-void F_AudioDebug(RValue& result, CInstance*, CInstance*, int, RValue*)
+void F_AudioDebug(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     AUDIO_OFF_RETURN();
-    // There is no debug overlay to switch: the result only becomes a real
-    // (a string or other payload is released first rather than read as a
-    // number).
+    // Any positive number switches it on, 0.5 too.
+    Audio_Debug(QXGetReal(args, 0) > 0.0);
+    // The result only becomes a real (a string or other payload is released
+    // first rather than read as a number).
     if (KIND_RValue(&result) == VALUE_REAL) return;
     Builtin_SetReal(&result, 0.0);
 }

@@ -6,7 +6,9 @@
 // with a system audio library linked into the same program.
 //
 // Unlike the bare interface it follows:
-//  - qalGetError reports (and clears) the last error of the current context;
+//  - qalGetError reports (and clears) the first error that the calling
+//    thread's own calls recorded on the current context since its last
+//    query; the context's last-error field keeps the most recent one;
 //  - qalBufferData copies the samples, so a caller may free its block at
 //    once;
 //  - a buffer that a source holds cannot be deleted (QAL_INVALID_OPERATION);
@@ -196,7 +198,8 @@ struct QALsource {
 };
 
 struct QALCcontext {
-    int lastError = 0;
+    int lastError = 0;     // the most recent failure, whichever thread it was on
+    uint64_t serial = 0;   // tells this context from one made later at its address
     int distanceModel = QAL_INVERSE_DISTANCE_CLAMPED;
     float listenerPosition[3] = {0, 0, 0};
     float listenerVelocity[3] = {0, 0, 0};

@@ -31,10 +31,41 @@ public:
     QALCcontext* const context;
 };
 
+// Every context gets a serial number, so that an error slot never takes a
+// new context at a freed one's address for its own.
+std::atomic<uint64_t> g_contextSerial{0};
+
+// The error a thread's own calls recorded: the main thread, the Ogg threads
+// and the loader threads all call the mixer, and an error one of them
+// caused is reported to that one's next qalGetError only.
+struct ErrorSlot {
+    uint64_t context = 0;  // serial of the context the error was recorded on
+    int code = QAL_NO_ERROR;
+};
+thread_local ErrorSlot t_error;
+
 void SetError(QALCcontext* context, int code)
 {
-    // The first error since the last qalGetError is the one reported.
-    if (context->lastError == QAL_NO_ERROR) context->lastError = code;
+    context->lastError = code;
+    // The first error since the thread's last qalGetError is the one
+    // reported.
+    if (t_error.context != context->serial) t_error = {context->serial, QAL_NO_ERROR};
+    if (t_error.code == QAL_NO_ERROR) t_error.code = code;
+}
+
+// Gains and pitches: an infinity would reach the mixed samples as inf or
+// NaN, so only finite values are taken.
+bool FiniteNonNegative(float value)
+{
+    return value >= 0.0f && value <= FLT_MAX;
+}
+
+// A non-negative offset in frames, truncated; one beyond the counter's
+// range (far past any buffer) is its largest value, so the conversion stays
+// defined and the source still ends or wraps as it would.
+uint32_t OffsetFrames(double frames)
+{
+    return frames < 4294967295.0 ? static_cast<uint32_t>(frames) : UINT32_MAX;
 }
 
 struct FormatInfo {
@@ -126,6 +157,7 @@ QALCcontext* qalcCreateContext(QALCdevice* device)
 {
     auto* c = new QALCcontext;
     c->device = device;
+    c->serial = ++g_contextSerial;
     return c;
 }
 
@@ -191,7 +223,7 @@ void qalListenerf(int param, float value)
     QALCcontext* c = lock.context;
     if (c == nullptr) return;
     if (param != QAL_GAIN) return SetError(c, QAL_INVALID_ENUM);
-    if (!(value >= 0.0f)) return SetError(c, QAL_INVALID_VALUE);
+    if (!FiniteNonNegative(value)) return SetError(c, QAL_INVALID_VALUE);
     c->listenerGain = value;
 }
 
@@ -238,11 +270,10 @@ void qalDistanceModel(int model)
 int qalGetError()
 {
     ContextLock lock;
-    QALCcontext* c = lock.context;
-    if (c == nullptr) return QAL_NO_ERROR;
-    const int error = c->lastError;
-    c->lastError = QAL_NO_ERROR;
-    return error;
+    const QALCcontext* c = lock.context;
+    const ErrorSlot slot = t_error;
+    t_error = {};
+    return c != nullptr && slot.context == c->serial ? slot.code : QAL_NO_ERROR;
 }
 
 int qalSetError(QALCcontext* context, int code)
@@ -423,10 +454,10 @@ void qalSourcef(int name, int param, float value)
     case QAL_CONE_INNER_ANGLE: return set(s->coneInner, InRange(value, 0, 360));
     case QAL_CONE_OUTER_ANGLE: return set(s->coneOuter, InRange(value, 0, 360));
     case QAL_PITCH:
-        if (!(value >= 0.0f)) return SetError(c, QAL_INVALID_VALUE);
+        if (!FiniteNonNegative(value)) return SetError(c, QAL_INVALID_VALUE);
         s->pitch = value > 0.001f ? value : 0.001f;
         return;
-    case QAL_GAIN: return set(s->gain, value >= 0.0f);
+    case QAL_GAIN: return set(s->gain, FiniteNonNegative(value));
     case QAL_MIN_GAIN: return set(s->minGain, InRange(value, 0, 1));
     case QAL_MAX_GAIN: return set(s->maxGain, InRange(value, 0, 1));
     case QAL_REFERENCE_DISTANCE: return set(s->referenceDistance, value >= 0.0f);
@@ -436,11 +467,11 @@ void qalSourcef(int name, int param, float value)
     case QAL_SOURCE_DOPPLER_FACTOR: return set(s->dopplerFactor, InRange(value, 0, 1));
     case QAL_SEC_OFFSET:
         if (!(value >= 0.0f)) return SetError(c, QAL_INVALID_VALUE);
-        if (s->current != nullptr) s->sampleOffset = static_cast<uint32_t>(static_cast<double>(s->current->frequency) * value);
+        if (s->current != nullptr) s->sampleOffset = OffsetFrames(static_cast<double>(s->current->frequency) * value);
         return;
     case QAL_SAMPLE_OFFSET:
         if (!(value >= 0.0f)) return SetError(c, QAL_INVALID_VALUE);
-        s->sampleOffset = static_cast<uint32_t>(value);
+        s->sampleOffset = OffsetFrames(value);
         return;
     case QAL_BYTE_OFFSET:
         if (!(value >= 0.0f)) SetError(c, QAL_INVALID_VALUE);

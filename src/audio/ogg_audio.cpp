@@ -349,7 +349,14 @@ void COggThread::Run()
         const int64_t start = Timing_Time();
         const bool suspended = g_bOggSuspendRequest.load();
         m_suspended.store(suspended);
-        if (!suspended) {
+        if (suspended) {
+            // A suspended thread still ends when asked (the pool is rebuilt
+            // or the engine quits).
+            m_lock.Lock();
+            const bool quit = m_quit;
+            m_lock.Unlock();
+            if (quit) break;
+        } else {
             m_lock.Lock();
             const bool quit = m_quit;
             for (int k = 0; k < slots; ++k) {
@@ -384,7 +391,11 @@ void COggThread::Run()
                     if (ok) {
                         c.playState = (r & kOggLoop) != 0 ? 2 : 1;
                         qalSourcei(c.source, QAL_BUFFER, 0);
+                        if (const int error = qalGetError(); error != QAL_NO_ERROR)
+                            LogError("AL Error %x detaching buffer", error);
                         qalSourcei(c.source, QAL_LOOPING, 0);
+                        if (const int error = qalGetError(); error != QAL_NO_ERROR)
+                            LogError("AL Error %x set looping to false", error);
                         if (offset > 0) ov_time_seek(&c.decoder, offset / 1000.0);
                         ok = PrimeAndQueue(*this, c);
                         if (ok) {
@@ -415,7 +426,7 @@ void COggThread::Run()
                         m_lock.Unlock();
                     } else {
                         qalSourcePlay(c.source);
-                        qalSourcei(c.source, QAL_SAMPLE_OFFSET, 0);
+                        qalSourcef(c.source, QAL_SAMPLE_OFFSET, 0.0f);
                         if (state == QAL_PAUSED) qalSourcePause(c.source);
                     }
                 }

@@ -140,7 +140,12 @@ TEST_F(AudioGroupsTest, UnloadWaitsForVoicesAndReloadDeliversAgain)
     float gain = -1.0f;
     qalGetSourcef(source, QAL_GAIN, &gain);
     EXPECT_EQ(gain, 0.0f);  // silenced at once
-    RunFrames(4);
+    // The voice stops at the second tick; until the tick after, when the
+    // group sees it stopped, its data stays.
+    RunFrames(2);
+    EXPECT_EQ(g_AudioGroups.GetGroup(1)->m_state, CAudioGroup::kUnloading);
+    EXPECT_FALSE(g_AudioGroups.GetGroup(1)->m_image.empty());
+    RunFrames(1);
     EXPECT_EQ(g_AudioGroups.GetGroup(1)->m_state, CAudioGroup::kUnloaded);
     EXPECT_TRUE(g_AudioGroups.GetGroup(1)->m_image.empty());
     EXPECT_EQ(Audio_PlaySound(0, 1.0, 0), -1);

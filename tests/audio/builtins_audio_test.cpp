@@ -3,8 +3,14 @@
 // built-ins run through the bodies the table holds.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include "audio/builtins_audio.h"
 #include "audio_fixture.h"
+#include "builtin_call.h"
+#include "diag/graphics_perf.h"
 #include "code/function_table.h"
 #include "real_value.h"
 #include "recording_console.h"
@@ -138,6 +144,98 @@ TEST_F(AudioBuiltinsTest, BuiltinsReachTheEngine)
     for (int i = 0; i < 2; ++i) EXPECT_EQ(Number("audio_music_is_playing", {}), 0);
     EXPECT_EQ(rel.lines.size(), 2u);
     EXPECT_TRUE(rel.Has("audio_music_is_playing :: deprecated function\n")) << rel.Text();
+}
+
+// The pool size is at least 4 and at most 512, in steps of 4; asking for
+// the current size does nothing.
+TEST_F(AudioBuiltinsTest, ChannelCountIsRoundedAndBounded)
+{
+    struct Case {
+        double asked;
+        int sources;
+    };
+    const Case cases[] = {{5, 8}, {1, 4}, {-2147483648.0, 4}, {2147483647.0, 512}, {513, 512}, {512, 512}, {128, 128}};
+    RecordingConsole dbg;
+    test_support::ConsoleRoute route(dbg_csol, dbg);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        dbg.lines.clear();
+        const int before = g_NumSources;
+        Call("audio_channel_num", {Real(c.asked)});
+        EXPECT_EQ(g_NumSources, c.sources);
+        EXPECT_EQ(dbg.Has("Audio setting channel count to " + std::to_string(c.sources) + "\n"), before != c.sources)
+            << dbg.Text();
+        EXPECT_EQ(dbg.Contains("is above the largest, 512"), c.asked > 512) << dbg.Text();
+        EXPECT_GT(Number("audio_play_sound", {Real(0), Real(1), Real(0)}), BASE_SOUND_INDEX);
+    }
+}
+
+// A gain, pitch or fade time that is not a finite number is refused with a
+// line: what the game reads back, what the source and the listener hold and
+// what is mixed stay as they were, and the next tick has nothing to report.
+TEST_F(AudioBuiltinsTest, NonFiniteGainsPitchesAndFadeTimesAreRefused)
+{
+    const double h = Number("audio_play_sound", {Real(0), Real(1), Real(1)});
+    ASSERT_GT(h, BASE_SOUND_INDEX);
+    const double e = Number("audio_emitter_create", {});
+    const float level = Level();
+    struct Case {
+        const char* name;
+        std::vector<double> args;
+        const char* getter;  // reads back what the call would change
+        std::vector<double> getterArgs;
+        const char* said = nullptr;  // the entry the line names, when not the built-in
+    };
+    const double inf = INFINITY, nan = NAN;
+    const Case cases[] = {
+        {"audio_master_gain", {inf}, "audio_get_master_gain", {0}, "audio_set_master_gain"},
+        {"audio_master_gain", {1e300}, "audio_get_master_gain", {0}, "audio_set_master_gain"},
+        {"audio_set_master_gain", {0, nan}, "audio_get_master_gain", {0}, nullptr},
+        {"audio_sound_gain", {h, nan, 0}, "audio_sound_get_gain", {h}, nullptr},
+        {"audio_sound_gain", {0, inf, 0}, "audio_sound_get_gain", {0}, nullptr},
+        {"audio_sound_gain", {h, 0.5, nan}, "audio_sound_get_gain", {h}, nullptr},
+        {"audio_sound_gain", {h, 0.5, -inf}, "audio_sound_get_gain", {h}, nullptr},
+        {"audio_sound_pitch", {h, nan}, "audio_sound_get_pitch", {h}, nullptr},
+        {"audio_sound_pitch", {0, inf}, "audio_sound_get_pitch", {0}, nullptr},
+        {"audio_emitter_gain", {e, inf}, "audio_emitter_get_gain", {e}, nullptr},
+        {"audio_emitter_pitch", {e, 1e300}, "audio_emitter_get_pitch", {e}, nullptr},
+        {"audio_group_set_gain", {0, nan, 0}, "audio_sound_get_gain", {0}, nullptr},
+        {"audio_group_set_gain", {0, 0.5, inf}, "audio_sound_get_gain", {0}, nullptr},
+    };
+    RecordingConsole dbg;
+    test_support::ConsoleRoute route(dbg_csol, dbg);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dbg.lines.clear();
+        const double before = test_support::CallBuiltin(c.getter, c.getterArgs);
+        const float sourceGain = SourceGain(static_cast<int>(h));
+        test_support::CallBuiltin(c.name, c.args);
+        EXPECT_EQ(test_support::CallBuiltin(c.getter, c.getterArgs), before);
+        EXPECT_EQ(SourceGain(static_cast<int>(h)), sourceGain);
+        EXPECT_TRUE(dbg.Contains(std::string(c.said != nullptr ? c.said : c.name) + ": a ")) << dbg.Text();
+        EXPECT_TRUE(dbg.Contains("is not a finite number")) << dbg.Text();
+        Audio_Tick();
+        EXPECT_FALSE(dbg.Contains("OpenAL error")) << dbg.Text();
+        EXPECT_EQ(Level(), level);
+    }
+}
+
+// audio_debug sets the overlay's whole switch word: the audio table alone
+// (any positive number, 0.5 too) or nothing; its result only becomes a
+// real.
+TEST_F(AudioBuiltinsTest, AudioDebugSetsTheOverlaySwitches)
+{
+    struct Case {
+        double on;
+        int flags;
+    };
+    for (const Case& c : {Case{1, 0x10}, Case{0.5, 0x10}, Case{0, 0}, Case{-1, 0}}) {
+        SCOPED_TRACE(c.on);
+        GraphicsPerf::ms_DisplayFlags = 2;
+        EXPECT_EQ(Call("audio_debug", {Real(c.on)}).val, -7.0);
+        EXPECT_EQ(GraphicsPerf::ms_DisplayFlags, c.flags);
+    }
+    GraphicsPerf::ms_DisplayFlags = 0;
 }
 
 // Under -noaudio nothing plays and the result keeps what it held.

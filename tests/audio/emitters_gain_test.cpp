@@ -6,7 +6,9 @@
 
 #include "audio_fixture.h"
 #include "recording_console.h"
+#include "runtime/main_loop.h"
 #include "value/console.h"
+#include "value/game_format.h"
 
 namespace {
 
@@ -28,7 +30,9 @@ protected:
 };
 
 // Distance gain of each falloff model, against values worked out by hand
-// from the models' formulas (reference, maximum, factor, distance).
+// from the models' formulas (reference, maximum, factor, distance). Each
+// runs at full gain and below it, where the gain ceiling cannot hide a
+// model that lets a voice inside the reference distance grow louder.
 TEST_F(EmitterTest, FalloffModelsGiveTheirDistanceGains)
 {
     struct Case {
@@ -45,26 +49,31 @@ TEST_F(EmitterTest, FalloffModelsGiveTheirDistanceGains)
         {3, 100, 300, 1, 200, 0.5f},          // linear: 1 + (100 - 200) / 200
         {3, 100, 300, 1, 1000, 0.0f},         // beyond the maximum
         {4, 100, 300, 1, 250, 0.25f},         // linear clamped
+        {4, 100, 300, 1, 50, 1.0f},           // clamped up to the reference
         {5, 100, 300, 2, 200, 0.25f},         // exponent: (200 / 100)^-2
         {6, 100, 300, 1, 600, 1.0f / 3.0f},   // exponent clamped at 300
+        {6, 100, 300, 1, 50, 1.0f},           // clamped up to the reference
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "model " << c.model << " at " << c.distance);
-        const int e = Audio_CreateEmitter();
-        Audio_SetEmitterFalloff(e, c.ref, c.max, c.factor);
-        Audio_SetEmitterPosition(e, c.distance, 0, 0);
-        // The same place with no falloff gives the level the model scales.
-        Audio_FalloffSet(0);
-        int h = Audio_PlaySoundOn(e, 0, 1, 1.0);
-        ASSERT_GT(h, BASE_SOUND_INDEX);
-        const float full = Level();
-        ASSERT_GT(full, 0.1f);
-        Audio_StopAll(true);
-        Audio_FalloffSet(c.model);
-        h = Audio_PlaySoundOn(e, 0, 1, 1.0);
-        EXPECT_NEAR(Level() / full, c.gain, 1e-4f);
-        Audio_StopAll(true);
-        Audio_ReleaseEmitter(e);
+    for (const float soundGain : {1.0f, 0.25f}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "model " << c.model << " at " << c.distance << ", gain " << soundGain);
+            Audio_SoundGain(0, soundGain, 0);
+            const int e = Audio_CreateEmitter();
+            Audio_SetEmitterFalloff(e, c.ref, c.max, c.factor);
+            Audio_SetEmitterPosition(e, c.distance, 0, 0);
+            // The same place with no falloff gives the level the model scales.
+            Audio_FalloffSet(0);
+            int h = Audio_PlaySoundOn(e, 0, 1, 1.0);
+            ASSERT_GT(h, BASE_SOUND_INDEX);
+            const float full = Level();
+            ASSERT_GT(full, 0.1f);
+            Audio_StopAll(true);
+            Audio_FalloffSet(c.model);
+            h = Audio_PlaySoundOn(e, 0, 1, 1.0);
+            EXPECT_NEAR(Level() / full, c.gain, 1e-4f);
+            Audio_StopAll(true);
+            Audio_ReleaseEmitter(e);
+        }
     }
     RecordingConsole dbg;
     test_support::ConsoleRoute route(dbg_csol, dbg);
@@ -189,12 +198,30 @@ TEST_F(EmitterTest, GainFadesOverTicks)
     EXPECT_FLOAT_EQ(SourceGain(onEmitter), 0.25f);
 }
 
+// Ticks of a fade in a game of the newer format: from the game timer's
+// rate, where beyond 1000 frames a second a tick is 1 ms.
+TEST_F(EmitterTest, FadeTicksFollowTheGameTimer)
+{
+    struct Case {
+        double rate;
+        int ticks;  // of a 1000 ms fade
+    };
+    g_isOrvex = true;
+    for (const Case& c : {Case{60, 62}, Case{1000, 1000}, Case{1e30, 1000}}) {
+        g_GameTimer.SetFrameRate(c.rate);
+        EXPECT_EQ(Audio_FadeTicks(1000), c.ticks) << c.rate;
+    }
+    g_GameTimer = CTimingSource();
+    g_isOrvex = false;
+}
+
 TEST_F(EmitterTest, PitchIsClampedAndCombinedWithTheEmitter)
 {
     struct Case {
         float asked, kept;
     };
-    for (const Case& c : {Case{0.0f, 0.0039f}, Case{1000.0f, 256.0f}, Case{NAN, 0.0039f}, Case{1.5f, 1.5f}}) {
+    // A pitch that is not a number is refused: the last one stays.
+    for (const Case& c : {Case{0.0f, 0.0039f}, Case{1000.0f, 256.0f}, Case{NAN, 256.0f}, Case{1.5f, 1.5f}}) {
         Audio_SoundPitch(1, c.asked);
         EXPECT_FLOAT_EQ(Audio_GetSoundPitch(1), c.kept) << c.asked;
     }
@@ -237,11 +264,38 @@ TEST_F(EmitterTest, TrackPositionAndLengthToTheSample)
     m_output->Pump(48, 48);
     EXPECT_FLOAT_EQ(Audio_GetTrackPos(later), (12000.0f + 48.0f) / 48000.0f);
 
+    // Past the sound is its end: a looping voice goes on from its start.
+    const int looped = Audio_PlaySound(1, 1.0, 1);
+    for (const float past : {1.5f, 1e30f, INFINITY}) {
+        Audio_SetTrackPos(looped, past);
+        EXPECT_FLOAT_EQ(Audio_GetTrackPos(looped), 1.0f) << past;
+    }
+    m_output->Pump(48, 48);
+    EXPECT_FLOAT_EQ(Audio_GetTrackPos(looped), 48.0f / 48000.0f);
+
     RecordingConsole dbg;
     test_support::ConsoleRoute route(dbg_csol, dbg);
     Audio_SetTrackPos(kPlayQueueBase, 1.0f);
     EXPECT_TRUE(dbg.Has("Error: audio_sound_set_track_position not supported on sound queues.\n")) << dbg.Text();
     EXPECT_EQ(Audio_SoundLength(77), -1.0f);
+}
+
+// A plain sound on a source whose last voice played on an emitter hears
+// none of that emitter's falloff: at the listener it plays at its gain.
+TEST_F(EmitterTest, PlainSoundOnAReusedSourceKeepsNoFalloff)
+{
+    Audio_SoundGain(0, 0.5f, 0);
+    const int first = Audio_PlaySound(0, 1.0, 1);
+    const int source = Audio_SourceOf(Audio_GetNoiseFromID(first));
+    const float plain = Level();
+    Audio_StopAll(true);
+    const int e = Audio_CreateEmitter();
+    Audio_SetEmitterFalloff(e, 100, 1000, 0.5f);
+    ASSERT_GT(Audio_PlaySoundOn(e, 0, 1, 1.0), BASE_SOUND_INDEX);
+    Audio_StopAll(true);
+    const int again = Audio_PlaySound(0, 1.0, 1);
+    ASSERT_EQ(Audio_SourceOf(Audio_GetNoiseFromID(again)), source);
+    EXPECT_NEAR(Level(), plain, 1e-6f);
 }
 
 TEST_F(EmitterTest, MasterGainScalesEverything)

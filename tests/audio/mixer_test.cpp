@@ -87,6 +87,77 @@ TEST(MixerErrors, BadArgumentsAreReportedOnceByGetError)
     EXPECT_EQ(qalGetError(), QAL_INVALID_NAME);
 }
 
+// Each thread's calls have their own error slot: a failure on one thread is
+// reported to that thread's next query, never to another thread's.
+TEST(MixerErrors, EachThreadHearsOnlyItsOwnErrors)
+{
+    MemoryMixer mixer;
+    std::atomic<int> step{0};
+    int theirs = -1, afterwards = -1;
+    std::thread other([&] {
+        qalListenerf(QAL_POSITION, 1.0f);
+        step = 1;
+        while (step.load() != 2) std::this_thread::yield();
+        theirs = qalGetError();
+        afterwards = qalGetError();
+    });
+    while (step.load() != 1) std::this_thread::yield();
+    EXPECT_EQ(qalGetError(), QAL_NO_ERROR) << "another thread's error";
+    EXPECT_EQ(mixer.context->lastError, QAL_INVALID_ENUM) << "the context keeps the latest";
+    step = 2;
+    other.join();
+    EXPECT_EQ(theirs, QAL_INVALID_ENUM);
+    EXPECT_EQ(afterwards, QAL_NO_ERROR);
+
+    // An error left unread is not reported once its context is gone.
+    qalListenerf(QAL_GAIN, -1.0f);
+    MemoryMixer next;
+    EXPECT_EQ(qalGetError(), QAL_NO_ERROR);
+}
+
+// Gains and pitches that are not finite are refused and change nothing, so
+// no inf or NaN reaches the mixed samples; an offset far past the buffer
+// stays a defined position there.
+TEST(MixerErrors, NonFiniteGainsAndFarOffsets)
+{
+    MemoryMixer mixer;
+    const int source = PlayMono16(std::vector<int16_t>(4800, 16384), 48000, true);
+    struct Case {
+        int param;
+        float value;
+    };
+    for (const Case& c : {Case{QAL_GAIN, INFINITY}, Case{QAL_PITCH, INFINITY}, Case{QAL_GAIN, NAN}}) {
+        SCOPED_TRACE(c.param);
+        float before = 0, after = 0;
+        qalGetSourcef(source, c.param, &before);
+        qalSourcef(source, c.param, c.value);
+        EXPECT_EQ(qalGetError(), QAL_INVALID_VALUE);
+        qalGetSourcef(source, c.param, &after);
+        EXPECT_EQ(after, before);
+    }
+    qalListenerf(QAL_GAIN, INFINITY);
+    EXPECT_EQ(qalGetError(), QAL_INVALID_VALUE);
+    EXPECT_EQ(mixer.context->listenerGain, 1.0f);
+    mixer.output->Pump(256, 256);
+    for (float sample : mixer.output->Samples()) ASSERT_TRUE(std::isfinite(sample));
+
+    // Looping: the far offset wraps inside the buffer; once: the source ends.
+    qalSourcef(source, QAL_SEC_OFFSET, 1e30f);
+    qalSourcef(source, QAL_SAMPLE_OFFSET, 1e30f);
+    EXPECT_EQ(qalGetError(), QAL_NO_ERROR);
+    mixer.output->Pump(256, 256);
+    int state = 0, offset = -1;
+    qalGetSourcei(source, QAL_SOURCE_STATE, &state);
+    qalGetSourcei(source, QAL_SAMPLE_OFFSET, &offset);
+    EXPECT_EQ(state, QAL_PLAYING);
+    EXPECT_LT(offset, 4800);
+    qalSourcei(source, QAL_LOOPING, 0);
+    qalSourcef(source, QAL_SEC_OFFSET, 1e30f);
+    mixer.output->Pump(256, 256);
+    qalGetSourcei(source, QAL_SOURCE_STATE, &state);
+    EXPECT_EQ(state, QAL_STOPPED);
+}
+
 TEST(MixerBuffers, FramesFromSizeAndFormat)
 {
     MemoryMixer mixer;

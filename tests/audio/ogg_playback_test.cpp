@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "audio/ogg_audio.h"
@@ -121,6 +122,30 @@ protected:
         for (size_t i = h + n; i < heard.size(); ++i) ASSERT_EQ(heard[i], 0.0f) << "after the end, at " << i;
     }
 
+    // One frame: a block played, a little time for the threads, a tick.
+    void RunFrame()
+    {
+        m_output->Pump(1024, 512);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Audio_Tick();
+    }
+    // Frames until `done`; false when it did not come.
+    bool RunUntil(const std::function<bool()>& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            RunFrame();
+        }
+        return true;
+    }
+    static int SourceState(int handle)
+    {
+        int state = 0;
+        qalGetSourcei(Audio_SourceOf(Audio_GetNoiseFromID(handle)), QAL_SOURCE_STATE, &state);
+        return state;
+    }
+
     std::vector<int16_t> m_reference;
 };
 
@@ -225,6 +250,64 @@ TEST_F(OggPlaybackTest, TrackPositionCountsPlayedBlocks)
     while (first < s.size() && s[first] == 0.0f) first += 2;
     const float expected = static_cast<float>((s.size() - first) / 2) / kRate;
     EXPECT_NEAR(Audio_GetTrackPos(h), expected, 1.5f / kRate);
+}
+
+// A seek inside the sound leaves no mixer error behind on its thread (the
+// next play on that channel finds none when it detaches the source's
+// buffer); a seek past the end lands at the end, where a voice that does
+// not loop ends.
+TEST_F(OggPlaybackTest, SeeksStayInsideTheSoundAndLeaveNoError)
+{
+    Load(R"({"sounds": [{"name": "mus", "file": "music.ogg", "kind": 102}]})");
+    RecordingConsole dbg;
+    test_support::ConsoleRoute route(dbg_csol, dbg);
+    const int h = Audio_PlaySound(0, 1.0, 0);
+    ASSERT_GT(h, BASE_SOUND_INDEX);
+    ASSERT_TRUE(RunUntil([&] { return SourceState(h) == QAL_PLAYING; }));
+    Audio_SetTrackPos(h, 0.5f);
+    for (int i = 0; i < 20; ++i) RunFrame();
+    ASSERT_TRUE(Audio_SoundIsPlaying(h));
+    Audio_SetTrackPos(h, 1e30f);
+    ASSERT_TRUE(RunUntil([&] { return !Audio_SoundIsPlaying(h); }));
+
+    const int next = Audio_PlaySound(0, 1.0, 0);
+    ASSERT_EQ(Audio_GetNoiseFromID(next)->sourceIndex, 0) << "the channel that sought";
+    ASSERT_TRUE(RunUntil([&] { return SourceState(next) == QAL_PLAYING; }));
+    for (int i = 0; i < 5; ++i) RunFrame();
+    EXPECT_FALSE(dbg.Contains("AL Error")) << dbg.Text();
+}
+
+// While the audio is suspended the tick does nothing and the decoding
+// threads take no request; unsuspended, both go on.
+TEST_F(OggPlaybackTest, SuspendHoldsTheTickAndTheDecodingThreads)
+{
+    Load(R"({"sounds": [{"name": "mus", "file": "music.ogg", "kind": 102}]})");
+    const int first = Audio_PlaySound(0, 1.0, 1);
+    ASSERT_TRUE(RunUntil([&] { return SourceState(first) == QAL_PLAYING; }));
+    RecordingConsole dbg;
+    test_support::ConsoleRoute route(dbg_csol, dbg);
+    Audio_Suspend();
+    EXPECT_EQ(dbg.Text(), "Suspending Audio...\nOgg thread 0 suspended\nAudio Suspended\n");
+    CNoise* stopping = Audio_GetNoiseFromID(first);
+    Audio_StopSound(first);
+    const int second = Audio_PlaySound(0, 1.0, 1);
+    ASSERT_GT(second, BASE_SOUND_INDEX);
+    for (int i = 0; i < 20; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Audio_Tick();
+    }
+    EXPECT_EQ(stopping->stopCountdown, 1) << "no tick ran";
+    EXPECT_NE(SourceState(second), QAL_PLAYING) << "no thread took the play";
+
+    Audio_Unsuspend();
+    EXPECT_TRUE(RunUntil([&] { return SourceState(second) == QAL_PLAYING && !stopping->active; }));
+
+    // A suspended engine can still rebuild its pool and quit (the fixture's
+    // end), and the next start is not suspended.
+    Audio_Suspend();
+    Audio_SetNumChannels(64);
+    Audio_Quit();
+    EXPECT_FALSE(g_bAudioInterupt);
 }
 
 TEST_F(OggPlaybackTest, MissingOrDamagedStreamsDoNotStart)

@@ -189,6 +189,8 @@ TEST_F(AudioEngineTest, DamagedChunksAreRefused)
         {"SOND", {5, 0}, "runs past the end of the chunk"},
         {"SOND", {1, 0x7FFFFFF0}, "lies outside the file"},
         {"SOND", {1, 8, 0xFFFFFF00, 0, 0, 0, 0, 0, 0, 0, 0}, "its name does not lie in the file"},
+        {"SOND", {1, 8, 44, 0, 0, 0, 0, 0x7FC00000, 0, 0, 0, 's'}, "its volume is not a finite number"},
+        {"SOND", {1, 8, 44, 0, 0, 0, 0, 0xFF800000, 0, 0, 0, 's'}, "its volume is not a finite number"},
         {"AUDO", {1, 8, 0x7FFFFFFF}, "run past the end of the file"},
         {"AUDO", {1, 0xFFFFFFFE}, "lies outside the file"},
         {"AGRP", {2, 12, 0}, "lies outside the file"},
