@@ -66,11 +66,9 @@ std::vector<CInstance*> s_found;
 // {tested, found} when one of the two objects has a collision event for the
 // other, unless found was itself searched earlier in this pass (that search
 // recorded the pair).
-void CollisionResult(CInstance* tested, const CCollisionTree::Rect& testedBox, CInstance* found)
+void CollisionResult(CInstance* tested, CInstance* found)
 {
     if (found == tested) return;
-    // The tree holds grown boxes; a pair counts only when the boxes meet.
-    if (!CCollisionTree::Overlap(Collision_NormalisedBox(found->i_bbox), testedBox)) return;
     if (found->i_collisionstamp == s_collisionTestNumber) return;
     if (!PairHasEvent(tested, found)) return;
     if (s_collisions.size() == s_collisions.capacity()) s_collisions.reserve(2 * std::max<size_t>(s_collisions.capacity(), 32));
@@ -87,12 +85,11 @@ bool SearchTested(CInstance* instance, void*)
     // events or another object's) can record nothing: CollisionResult
     // would turn every entry it finds away.
     if (instance->i_object == nullptr || (instance->i_object->m_flags & kObjectInCollisionPair) == 0) return false;
-    const CCollisionTree::Rect box = Collision_NormalisedBox(instance->i_bbox);
-    const size_t count = g_tree->Gather(box, s_found);
-    // The found instances are spread over memory: ask for all of their
-    // boxes at once rather than waiting for each in turn.
-    for (size_t i = 0; i < count; ++i) __builtin_prefetch(&s_found[i]->i_bbox);
-    for (size_t i = 0; i < count; ++i) CollisionResult(instance, box, s_found[i]);
+    const size_t count = g_tree->Gather(Collision_NormalisedBox(instance->i_bbox), s_found);
+    // The found instances are spread over memory: ask for all of them at
+    // once rather than waiting for each in turn.
+    for (size_t i = 0; i < count; ++i) __builtin_prefetch(&s_found[i]->i_collisionstamp);
+    for (size_t i = 0; i < count; ++i) CollisionResult(instance, s_found[i]);
     instance->i_collisionstamp = s_collisionTestNumber;
     if (!instance->i_precise) return false;
     const CSprite* sprite = Sprite_Data(instance->i_maskindex >= 0 ? instance->i_maskindex : instance->i_spriteindex);

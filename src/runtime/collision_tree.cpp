@@ -389,131 +389,6 @@ size_t RTREE_QUAL::Gather(const Rect& rect, std::vector<DATA>& buffer) const
     return used;
 }
 
-RTREE_TEMPLATE
-void RTREE_QUAL::Entries(std::vector<Branch>& out) const
-{
-    const Node* stack[(MAXNODES - 1) * 32 + 1];
-    int top = 0;
-    stack[top++] = m_root;
-    while (top > 0) {
-        const Node* node = stack[--top];
-        if (node->IsLeaf()) {
-            out.insert(out.end(), node->branch, node->branch + node->count);
-            continue;
-        }
-        for (int i = node->count - 1; i >= 0; --i) stack[top++] = node->branch[i].child;
-    }
-}
-
-namespace {
-
-// A packing sort key: a box's centre (each edge halved first, so the sum
-// stays in 32 bits) as an unsigned number in the same order.
-uint32_t CentreKey(int low, int high)
-{
-    return static_cast<uint32_t>((low >> 1) + (high >> 1)) ^ 0x80000000u;
-}
-
-// Sorts values whose upper 32 bits are the key and lower 32 bits an item
-// index: short runs by insertion, longer ones by key a byte at a time
-// (stable; bytes equal in every key are skipped). Both settle the order
-// by the values alone, so a packing is always the same for the same
-// entries in the same order.
-void SortKeyed(uint64_t* values, size_t n, std::vector<uint64_t>& scratch)
-{
-    if (n <= 48) {
-        for (size_t i = 1; i < n; ++i) {
-            const uint64_t v = values[i];
-            size_t j = i;
-            for (; j > 0 && values[j - 1] > v; --j) values[j] = values[j - 1];
-            values[j] = v;
-        }
-        return;
-    }
-    scratch.resize(n);
-    uint32_t counts[4][256] = {};
-    for (size_t i = 0; i < n; ++i) {
-        const uint32_t key = static_cast<uint32_t>(values[i] >> 32);
-        for (int d = 0; d < 4; ++d) ++counts[d][(key >> (8 * d)) & 0xFFu];
-    }
-    uint64_t* from = values;
-    uint64_t* to = scratch.data();
-    for (int d = 0; d < 4; ++d) {
-        uint32_t* count = counts[d];
-        if (count[(static_cast<uint32_t>(from[0] >> 32) >> (8 * d)) & 0xFFu] == n) continue;
-        uint32_t start = 0;
-        for (int b = 0; b < 256; ++b) {
-            const uint32_t c = count[b];
-            count[b] = start;
-            start += c;
-        }
-        for (size_t i = 0; i < n; ++i) to[count[(static_cast<uint32_t>(from[i] >> 32) >> (8 * d)) & 0xFFu]++] = from[i];
-        std::swap(from, to);
-    }
-    if (from != values) std::copy(from, from + n, values);
-}
-
-}  // namespace
-
-RTREE_TEMPLATE
-void RTREE_QUAL::Pack(const std::vector<Branch>& items, int level, std::vector<Branch>& out)
-{
-    // Sorted by keys, each with its item's index; the items stay put.
-    std::vector<uint64_t>& keys = m_packKeys;
-    const size_t n = items.size();
-    keys.resize(n);
-    for (size_t i = 0; i < n; ++i) keys[i] = uint64_t{CentreKey(items[i].rect.x1, items[i].rect.x2)} << 32 | i;
-    SortKeyed(keys.data(), n, m_packScratch);
-    const size_t nodes = (n + MAXNODES - 1) / MAXNODES;
-    size_t slices = 1;
-    while (slices * slices < nodes) ++slices;
-    out.clear();
-    // Slices and the runs inside them share their items out evenly, so with
-    // more than MAXNODES items every run has at least MINNODES.
-    for (size_t s = 0; s < slices; ++s) {
-        const size_t begin = n * s / slices, end = n * (s + 1) / slices;
-        for (size_t i = begin; i < end; ++i) {
-            const uint32_t index = static_cast<uint32_t>(keys[i]);
-            keys[i] = uint64_t{CentreKey(items[index].rect.y1, items[index].rect.y2)} << 32 | index;
-        }
-        SortKeyed(keys.data() + begin, end - begin, m_packScratch);
-        const size_t m = end - begin;
-        const size_t runs = (m + MAXNODES - 1) / MAXNODES;
-        for (size_t r = 0; r < runs; ++r) {
-            Node* node = AllocNode();
-            node->level = level;
-            for (size_t i = begin + m * r / runs; i < begin + m * (r + 1) / runs; ++i)
-                node->branch[node->count++] = items[static_cast<uint32_t>(keys[i])];
-            Branch up{};
-            up.rect = NodeCover(node);
-            up.child = node;
-            out.push_back(up);
-        }
-    }
-}
-
-RTREE_TEMPLATE
-void RTREE_QUAL::Load(const std::vector<Branch>& entries)
-{
-    // Every node goes back to the pool at once; the blocks are kept.
-    m_block = 0;
-    m_usedInBlock = 0;
-    m_freeList = nullptr;
-    m_nodesInUse = 0;
-    m_count = static_cast<int>(entries.size());
-    const std::vector<Branch>* items = &entries;
-    int level = 0;
-    while (items->size() > static_cast<size_t>(MAXNODES)) {
-        std::vector<Branch>& out = m_packed[level % 2];
-        Pack(*items, level, out);
-        items = &out;
-        ++level;
-    }
-    m_root = AllocNode();
-    m_root->level = level;
-    for (const Branch& branch : *items) m_root->branch[m_root->count++] = branch;
-}
-
 namespace {
 
 // Whether the segment crosses the box {x1, y1, x2, y2}; the far edges are
@@ -584,7 +459,6 @@ namespace {
 struct LinkList {
     CInstanceLink head;
     std::size_t offset;
-    int count = 0;
 };
 
 #pragma GCC diagnostic push
@@ -611,7 +485,6 @@ void Unlink(LinkList& list, CInstanceLink& link)
     link.m_pNext = &link;
     link.m_pPrev = &link;
     link.m_pOwner = nullptr;
-    --list.count;
 }
 
 // Puts the instance at the front of the list (at most once in it).
@@ -625,7 +498,6 @@ void PushFront(LinkList& list, CInstance* instance)
     list.head.m_pNext->m_pPrev = &link;
     list.head.m_pNext = &link;
     link.m_pOwner = &list;
-    ++list.count;
 }
 
 void Empty(LinkList& list)
@@ -647,90 +519,17 @@ void EnsureTree()
     if (++s_treeGeneration == 0) s_treeGeneration = 1;
 }
 
-// Tree entries are the instance's box grown by this many pixels on every
-// side, so an instance that moves a few pixels a step stays inside its
-// entry and the tree is left alone; an entry is only renewed once the box
-// leaves it. Searches therefore find a few entries whose real box misses:
-// every reader tests the real box (or the precise shape) itself.
-constexpr int kTreeMargin = 2;
-
-int Grow(int edge, int by)
-{
-    const int64_t grown = static_cast<int64_t>(edge) + by;
-    return static_cast<int>(std::clamp<int64_t>(grown, INT32_MIN, INT32_MAX));
-}
-
-bool Inside(const CCollisionTree::Rect& inner, const CCollisionTree::Rect& outer)
-{
-    return inner.x1 >= outer.x1 && inner.y1 >= outer.y1 && inner.x2 <= outer.x2 && inner.y2 <= outer.y2;
-}
-
-// Gives the instance its new grown tree box (the entry itself is the
-// caller's) and answers the entry's branch.
-CCollisionTree::Branch RenewTreeBox(CInstance* instance)
-{
-    const CCollisionTree::Rect box = Collision_NormalisedBox(instance->i_bbox);
-    CCollisionTree::Branch branch{};
-    branch.rect = {Grow(box.x1, -kTreeMargin), Grow(box.y1, -kTreeMargin), Grow(box.x2, kTreeMargin),
-                   Grow(box.y2, kTreeMargin)};
-    branch.instance = instance;
-    instance->i_treebox = CInstanceBox{branch.rect.x1, branch.rect.y1, branch.rect.x2, branch.rect.y2};
-    instance->i_treegeneration = s_treeGeneration;
-    return branch;
-}
-
+// Enters the instance's box into the tree and keeps it as the entry's box:
+// a removal searches by it (the instance's own box may have been
+// recomputed since without moving the entry, by a placement probe).
 void InsertEntry(CInstance* instance)
 {
-    g_tree->InsertRect(RenewTreeBox(instance), 0);
-}
-
-// Whether the instance belongs in the tree and its entry must be made or
-// renewed: it has none in this tree, or its box has left the grown one.
-bool NeedsNewEntry(const CInstance* instance)
-{
-    if (instance->i_marked || instance->i_deactivated || !InTree(instance)) return false;
-    return instance->i_treegeneration != s_treeGeneration ||
-           !Inside(Collision_NormalisedBox(instance->i_bbox), Collision_NormalisedBox(instance->i_treebox));
-}
-
-// When at least this many entries must be renewed at once, and they are a
-// quarter or more of the tree, the tree is packed again from all its
-// entries instead: one sort of every entry costs less than moving most of
-// them one by one, and a packed tree is searched faster.
-constexpr int kPackAtLeast = 64;
-
-bool WorthPacking(int renewals)
-{
-    return renewals >= kPackAtLeast && 4 * renewals >= g_tree->Count();
-}
-
-std::vector<CCollisionTree::Branch> s_entries;
-std::vector<CCollisionTree::Branch> s_newEntries;
-
-// Renews every entry the dirty list needs (their boxes are computed) by
-// packing the tree again, and empties the dirty list.
-void PackDirty()
-{
-    s_newEntries.clear();
-    while (s_dirtyList.head.m_pNext != &s_dirtyList.head) {
-        CInstanceLink* link = s_dirtyList.head.m_pNext;
-        CInstance* instance = InstanceOf(s_dirtyList, link);
-        if (NeedsNewEntry(instance)) {
-            const bool inTree = instance->i_treegeneration == s_treeGeneration;
-            const CCollisionTree::Branch branch = RenewTreeBox(instance);
-            if (!inTree) s_newEntries.push_back(branch);
-        }
-        Unlink(s_dirtyList, *link);
-    }
-    s_entries.clear();
-    g_tree->Entries(s_entries);
-    // Every entry's box is its instance's tree box, renewed above or not.
-    for (CCollisionTree::Branch& branch : s_entries) {
-        const CInstanceBox& box = branch.instance->i_treebox;
-        branch.rect = {box.left, box.top, box.right, box.bottom};
-    }
-    s_entries.insert(s_entries.end(), s_newEntries.begin(), s_newEntries.end());
-    g_tree->Load(s_entries);
+    CCollisionTree::Branch branch{};
+    branch.rect = Collision_NormalisedBox(instance->i_bbox);
+    branch.instance = instance;
+    instance->i_treebox = instance->i_bbox;
+    instance->i_treegeneration = s_treeGeneration;
+    g_tree->InsertRect(branch, 0);
 }
 
 }  // namespace
@@ -748,15 +547,17 @@ void CollisionUpdate(CInstance* instance, const CInstanceBox&)
     if (!option_use_fast_collision || instance == nullptr) return;
     if (instance->i_marked || instance->i_deactivated || !InTree(instance)) return;
     EnsureTree();
-    // The entry's own box rather than the box before this recomputation:
-    // a probe may have recomputed the box in between without moving the
-    // entry, and a search by a box the entry does not have walks the whole
-    // tree.
-    const CCollisionTree::Rect old = Collision_NormalisedBox(instance->i_treebox);
-    if (instance->i_treegeneration == s_treeGeneration && Inside(Collision_NormalisedBox(instance->i_bbox), old)) return;
-    const int min[2] = {old.x1, old.y1};
-    const int max[2] = {old.x2, old.y2};
-    g_tree->Remove(min, max, instance, true);
+    // The entry comes out and goes back in also when the box is unchanged:
+    // it then sits at the end of a leaf, and which instance a query finds
+    // first among several follows that order. The removal searches by the
+    // entry's own box, which finds the entry by the shortest walk; an
+    // instance with no entry in this tree has nothing to remove.
+    if (instance->i_treegeneration == s_treeGeneration) {
+        const CCollisionTree::Rect old = Collision_NormalisedBox(instance->i_treebox);
+        const int min[2] = {old.x1, old.y1};
+        const int max[2] = {old.x2, old.y2};
+        g_tree->Remove(min, max, instance, true);
+    }
     InsertEntry(instance);
 }
 
@@ -791,30 +592,6 @@ void CollisionRemove(CInstance* instance)
 
 void UpdateTree()
 {
-    if (g_tree != nullptr && option_use_fast_collision) {
-        if (WorthPacking(s_dirtyList.count)) {
-            // The boxes first (nothing else reads the tree meanwhile), then
-            // either one packing or the entries moved one by one as below.
-            int renewals = 0;
-            for (CInstanceLink* link = s_dirtyList.head.m_pNext; link != &s_dirtyList.head; link = link->m_pNext) {
-                CInstance* instance = InstanceOf(s_dirtyList, link);
-                if (instance->i_marked || instance->i_deactivated) continue;
-                instance->Compute_BoundingBox(false);
-                if (NeedsNewEntry(instance)) ++renewals;
-            }
-            if (WorthPacking(renewals)) {
-                PackDirty();
-                return;
-            }
-            while (s_dirtyList.head.m_pNext != &s_dirtyList.head) {
-                CInstanceLink* link = s_dirtyList.head.m_pNext;
-                CInstance* instance = InstanceOf(s_dirtyList, link);
-                if (!instance->i_marked && !instance->i_deactivated) CollisionUpdate(instance, instance->i_bbox);
-                Unlink(s_dirtyList, *link);
-            }
-            return;
-        }
-    }
     while (s_dirtyList.head.m_pNext != &s_dirtyList.head) {
         CInstanceLink* link = s_dirtyList.head.m_pNext;
         CInstance* instance = InstanceOf(s_dirtyList, link);
@@ -867,25 +644,14 @@ namespace {
 struct VisitContext {
     CollisionVisitor visit;
     void* context;
-    CCollisionTree::Rect rect;
-    CCollisionTree::Line line;
 };
 
-// Tree entries are grown boxes: only instances whose own box meets the
-// rect (or line) are handed on, as if the tree held the boxes themselves.
+// Every user of the tree skips marked and deactivated entries (an entry
+// made before its instance was deactivated stays in the tree).
 bool VisitLive(CInstance* instance, void* context)
 {
     if (instance->i_marked || instance->i_deactivated) return true;
     const auto* visit = static_cast<VisitContext*>(context);
-    if (!CCollisionTree::Overlap(Collision_NormalisedBox(instance->i_bbox), visit->rect)) return true;
-    return visit->visit(instance, visit->context);
-}
-
-bool VisitLiveOnLine(CInstance* instance, void* context)
-{
-    if (instance->i_marked || instance->i_deactivated) return true;
-    const auto* visit = static_cast<VisitContext*>(context);
-    if (!LineCrosses(visit->line, Collision_NormalisedBox(instance->i_bbox))) return true;
     return visit->visit(instance, visit->context);
 }
 
@@ -896,7 +662,7 @@ bool Collision_SearchRect(int x1, int y1, int x2, int y2, CollisionVisitor visit
     if (g_tree == nullptr) return true;
     UpdateTree();
     const CCollisionTree::Rect rect{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
-    VisitContext wrapped{visit, context, rect, {}};
+    VisitContext wrapped{visit, context};
     int found = 0;
     return g_tree->Search(rect, found, VisitLive, &wrapped);
 }
@@ -910,9 +676,9 @@ bool Collision_SearchLine(int x1, int y1, int x2, int y2, CollisionVisitor visit
         line = {static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2 - x1), static_cast<float>(y2 - y1)};
     else
         line = {static_cast<float>(x2), static_cast<float>(y2), static_cast<float>(x1 - x2), static_cast<float>(y1 - y2)};
-    VisitContext wrapped{visit, context, {}, line};
+    VisitContext wrapped{visit, context};
     int found = 0;
-    return g_tree->SearchLine(line, found, VisitLiveOnLine, &wrapped);
+    return g_tree->SearchLine(line, found, VisitLive, &wrapped);
 }
 
 int Collision_TestListCount()

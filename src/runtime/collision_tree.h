@@ -69,13 +69,6 @@ public:
     // change the tree), and answers how many. The buffer is grown as
     // needed and never shrunk: its size is only room.
     size_t Gather(const Rect& rect, std::vector<DATA>& buffer) const;
-    // Appends every entry (a leaf branch) to out.
-    void Entries(std::vector<Branch>& out) const;
-    // Replaces the whole tree by one packed from the entries: each level
-    // sorted into vertical slices by centre x, each slice by centre y, and
-    // cut into runs of as near MAXNODES branches as the count allows (never
-    // fewer than MINNODES).
-    void Load(const std::vector<Branch>& entries);
 
     const Node* Root() const { return m_root; }
     // Nodes handed out by the pool and not given back.
@@ -97,7 +90,6 @@ private:
     Node* AllocNode();
     void FreeNode(Node* node);
     bool InsertBranch(const Branch& branch, int level);
-    void Pack(const std::vector<Branch>& items, int level, std::vector<Branch>& out);
     bool InsertRectRec(const Branch& branch, Node* node, Node** newNode, int level);
     bool AddBranch(const Branch* branch, Node* node, Node** newNode);
     void SplitNode(Node* node, const Branch* branch, Node** newNode);
@@ -109,9 +101,8 @@ private:
     bool SearchRec(const Node* node, const Rect& rect, int& found, Callback callback, void* context);
     bool SearchLineRec(const Node* node, const Line& line, int& found, Callback callback, void* context);
 
-    // The node pool: blocks of m_blockSize nodes handed out in order (a
-    // packing load starts again from the first), a free list threaded
-    // through the freed nodes' first branch.
+    // The node pool: blocks of m_blockSize nodes handed out in order, a
+    // free list threaded through the freed nodes' first branch.
     int m_blockSize;
     std::vector<std::unique_ptr<Node[]>> m_blocks;
     size_t m_block = 0;
@@ -120,10 +111,6 @@ private:
     int m_nodesInUse = 0;
     Node* m_root = nullptr;
     int m_count = 0;
-    // The upper levels of a packing load and its sort keys (kept to reuse).
-    std::vector<Branch> m_packed[2];
-    std::vector<uint64_t> m_packKeys;
-    std::vector<uint64_t> m_packScratch;
     // The nodes a removal takes out for re-insertion (kept to reuse).
     std::vector<Node*> m_reinsert;
 };

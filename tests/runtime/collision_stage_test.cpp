@@ -150,7 +150,7 @@ int CheckNode(const CCollisionTree::Node* node, bool isRoot)
     return entries;
 }
 
-TEST(CollisionTree, APackedLoadKeepsEveryNodeInBoundsAndFindsWhatABruteForceFinds)
+TEST(CollisionTree, ATreeOfManyEntriesKeepsEveryNodeInBoundsAndFindsWhatABruteForceFinds)
 {
     uint32_t seed = 7;
     const auto next = [&seed](uint32_t range) {
@@ -165,9 +165,8 @@ TEST(CollisionTree, APackedLoadKeepsEveryNodeInBoundsAndFindsWhatABruteForceFind
             entries.push_back(Entry(i, x, y, x + next(30), y + next(30)));
         }
         const std::vector<CCollisionTree::Branch> all = entries;
-        CCollisionTree tree(16);  // small blocks: a load spans several
-        InsertRow(tree, 30);      // replaced whole by the load
-        tree.Load(entries);
+        CCollisionTree tree(16);  // small blocks: the tree spans several
+        for (const CCollisionTree::Branch& entry : entries) tree.InsertRect(entry, 0);
         EXPECT_EQ(tree.Count(), n);
         EXPECT_EQ(CheckNode(tree.Root(), true), n);
 
@@ -188,7 +187,7 @@ TEST(CollisionTree, APackedLoadKeepsEveryNodeInBoundsAndFindsWhatABruteForceFind
             EXPECT_EQ(gathered, brute(rect));
         }
 
-        // The packed tree goes on taking single insertions and removals.
+        // Removals and a later insertion keep the tree whole.
         for (int i = 0; i < n; i += 3) {
             const int min[2] = {all[i].rect.x1, all[i].rect.y1}, max[2] = {all[i].rect.x2, all[i].rect.y2};
             tree.Remove(min, max, all[i].instance, false);
@@ -540,8 +539,8 @@ std::vector<int> IdsIn(int x1, int y1, int x2, int y2)
     return ids;
 }
 
-// Tree entries are kept a few pixels larger than the boxes so that small
-// moves leave the tree alone; queries must still answer by the boxes.
+// The tree entry follows the box exactly, small moves and large: queries
+// answer by the boxes themselves.
 TEST_F(CollisionStage, TreeQueriesAnswerByTheBoxesThemselvesAsInstancesMoveALittle)
 {
     Start(Game(true, false, R"([{"x": 10, "y": 10, "object": 1}])"));

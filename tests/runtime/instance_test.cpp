@@ -12,6 +12,7 @@
 
 #include "../code/code_exec_fixture.h"
 #include "code/events.h"
+#include "draw/sprite.h"
 #include "real_value.h"
 #include "room/room.h"
 #include "room/room_order.h"
@@ -231,6 +232,46 @@ INSTANTIATE_TEST_SUITE_P(
         BoxCase{"edge_11_5_truncates", k32x16, 11.5f, 0, 1, 1, 0, true, {11, 0, 42, 15}},
         BoxCase{"nan_position_is_clamped", k32x16, kNaN, 0, 1, 1, 0, false, {0, 0, 31, 15}}),
     [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
+
+// An instance's box through Compute_BoundingBox in each collision mode:
+// fast collision truncates the edges unless its compatibility option is
+// on, which rounds them (ties to even) as slow collision does.
+TEST_F(InstanceTest, FastCollisionTruncatesTheBoxUnlessTheCompatibilityOptionIsOn)
+{
+    Sprite_Init();
+    const int sprite = Sprite_AddEmpty();
+    CSprite* s = Sprite_Data(sprite);
+    s->m_width = 32;
+    s->m_height = 16;
+    s->m_numb = 1;
+    s->m_bboxRight = 31;
+    s->m_bboxBottom = 15;
+    struct Case {
+        bool fast;
+        bool compatibility;
+        float x;
+        int left, right;  // right: 32 columns on from the quantised left, less 1
+    };
+    const Case cases[] = {
+        {false, false, 10.7f, 11, 42}, {false, true, 10.7f, 11, 42}, {true, false, 10.7f, 10, 41},
+        {true, true, 10.7f, 11, 42},   {true, false, 10.5f, 10, 41}, {true, true, 10.5f, 10, 41},
+        {false, false, 11.5f, 12, 43}, {true, false, 11.5f, 11, 42}, {true, true, 11.5f, 12, 43},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "fast " << c.fast << ", compatibility " << c.compatibility << ", x "
+                                          << c.x);
+        option_use_fast_collision = c.fast;
+        option_fast_collision_compatibility = c.compatibility;
+        CInstance instance(c.x, 0.0f, 100001, -1, false);
+        instance.SetSpriteIndex(sprite);
+        instance.Compute_BoundingBox(false);
+        EXPECT_EQ(instance.i_bbox.left, c.left);
+        EXPECT_EQ(instance.i_bbox.right, c.right);
+        EXPECT_EQ(instance.i_bbox.top, 0);
+        EXPECT_EQ(instance.i_bbox.bottom, 15);
+    }
+    Sprite_Init();
+}
 
 TEST_F(InstanceTest, WithoutASpriteTheBoxIsTheTruncatedPoint)
 {
