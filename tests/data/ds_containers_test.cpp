@@ -81,6 +81,59 @@ TEST_F(DsContainers, MapStepsThroughTheBucketOrder)
     EXPECT_EQ(Call("ds_map_find_next", {m, "absent"}).kind, VALUE_UNDEFINED);
 }
 
+TEST_F(DsContainers, MapStepsFromTheFirstEntryInOrderThatComparesEqual)
+{
+    // Ten real keys within the precision of one another, each its own entry
+    // (other hashes), among keys of other values.
+    CDS_Map map;
+    const QXRValue one(1.0);
+    std::vector<double> near;
+    for (int i = 0; i < 10; ++i) near.push_back(5.0 + i * 1e-10);
+    for (double k : {-3.0, 100.0, 7.25}) {
+        const QXRValue key(k);
+        map.Add(&key, &one);
+    }
+    for (double k : near) {
+        const QXRValue key(k);
+        ASSERT_TRUE(map.Add(&key, &one));
+    }
+    std::vector<const MapStore*> order;
+    map.ForEach([&](const MapStore& e) { order.push_back(&e); });
+    // Every near key steps from the near key met first in iteration order.
+    size_t first = 0;
+    while (std::fabs(order[first]->key.val - 5.0) > 1e-8) ++first;
+    const MapStore* next = first + 1 < order.size() ? order[first + 1] : nullptr;
+    const MapStore* previous = first > 0 ? order[first - 1] : nullptr;
+    for (double k : near) {
+        SCOPED_TRACE(k);
+        const QXRValue key(k);
+        EXPECT_EQ(map.FindNext(&key), next);
+        EXPECT_EQ(map.FindPrevious(&key), previous);
+    }
+
+    // The built-ins answer the same key.
+    const double m = Number("ds_map_create");
+    Call("ds_map_add", {m, 5.0, 1.0});
+    Call("ds_map_add", {m, 5.000000001, 1.0});
+    const QXRValue firstKey = Call("ds_map_find_first", {m});
+    EXPECT_EQ(Call("ds_map_find_next", {m, 5.0}).kind, VALUE_REAL);
+    EXPECT_EQ(Call("ds_map_find_next", {m, 5.0}).val, Call("ds_map_find_next", {m, 5.000000001}).val);
+    EXPECT_EQ(Call("ds_map_find_previous", {m, 5.000000001}).kind, VALUE_UNDEFINED);
+    EXPECT_EQ(Call("ds_map_find_next", {m, firstKey}).val, Call("ds_map_find_last", {m}).val);
+
+    // Text keys: the first of two equal keys (the old text form keeps both)
+    // is the one stepped from.
+    CDS_Map twice;
+    ASSERT_TRUE(twice.ReadFromString("1:6B6579:3FF0000000000000,1:6B6579:4000000000000000", false));
+    ASSERT_EQ(twice.Size(), 2);
+    const QXRValue key("key");
+    ASSERT_NE(twice.FindNext(&key), nullptr);
+    EXPECT_EQ(twice.FindNext(&key)->value.val, 2.0);
+    EXPECT_EQ(twice.FindPrevious(&key), nullptr);
+    const QXRValue other("kez");
+    EXPECT_EQ(twice.FindNext(&other), nullptr);
+}
+
 TEST_F(DsContainers, NestedStructuresGoWithClearButNotWithDelete)
 {
     const double l = Number("ds_list_create");
