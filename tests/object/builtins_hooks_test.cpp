@@ -32,7 +32,7 @@ TEST_F(HookBuiltins, TheArrayLiteralFollowsTheServiceBuiltInsAndPrecedesTheLayer
     // The last service name, the hook, then the layer area.
     EXPECT_EQ(hook, Id("ds_type_priority") + 1);
     EXPECT_EQ(Id("layer_get_id"), hook + 1);
-    // The math area keeps its Part order around where the hook once was.
+    // The math area keeps its own order where the hook once stood.
     EXPECT_EQ(Id("random"), Id("array_copy") + 1);
 
     const char* name = nullptr;
