@@ -1,6 +1,7 @@
 #include "data/ds_list.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "data/memory_stream.h"
 #include "value/memory_manager.h"
 #include "value/random.h"
+#include "value/ref_string.h"
 
 int32_t DsGrownCapacity(int32_t count, int32_t capacity)
 {
@@ -69,6 +71,69 @@ void MergeSort(RValue* cells, int32_t count, Before before)
         }
         std::memcpy(static_cast<void*>(cells), scratch.data(), static_cast<size_t>(count) * sizeof(RValue));
     }
+}
+
+// The list's own sort: an insertion sort that swaps a later cell towards
+// the front while before(earlier, later) is false. Its result is the rule
+// for every list, whether or not the comparison is consistent.
+template <typename Before>
+void InsertionSort(RValue* cells, int32_t count, Before before)
+{
+    for (int32_t i = 1; i < count; ++i)
+        for (int32_t j = i; j >= 1 && !before(cells[j - 1], cells[j]); --j) std::swap(cells[j - 1], cells[j]);
+}
+
+// True when the value comparison orders these cells consistently (a strict
+// weak order), so that any stable sort gives the insertion sort's result.
+// That holds for reals that are not NaN whose runs of values within the
+// precision are closed (no chain a ~ b ~ c with a and c apart), with bools
+// among them only when no text is present (a bool and a text each say they
+// are greater than the other), and for texts that all hold text. Anything
+// else (NaN, integers beside reals, arrays, objects, undefined) is left to
+// the insertion sort.
+bool ComparesConsistently(const RValue* cells, int32_t count)
+{
+    std::vector<double> numbers;
+    bool texts = false, bools = false;
+    for (int32_t i = 0; i < count; ++i) {
+        const RValue& cell = cells[i];
+        switch (cell.kind & MASK_KIND_RVALUE) {
+            case VALUE_BOOL:
+                bools = true;
+                [[fallthrough]];
+            case VALUE_REAL:
+                if (std::isnan(cell.val)) return false;
+                numbers.push_back(cell.val);
+                break;
+            case VALUE_STRING:
+                if (cell.pRefString == nullptr || cell.pRefString->get() == nullptr) return false;
+                texts = true;
+                break;
+            default:
+                return false;
+        }
+    }
+    if (texts && bools) return false;
+    // Sorted exactly, the numbers must fall into groups whose span is within
+    // the precision, each group apart from the next by more than it.
+    std::sort(numbers.begin(), numbers.end());
+    size_t first = 0;
+    for (size_t i = 1; i < numbers.size(); ++i) {
+        if (numbers[i] - numbers[i - 1] > theprec)
+            first = i;
+        else if (numbers[i] - numbers[first] > theprec)
+            return false;
+    }
+    return true;
+}
+
+template <typename Before>
+void SortCells(RValue* cells, int32_t count, Before before)
+{
+    if (ComparesConsistently(cells, count))
+        MergeSort(cells, count, before);
+    else
+        InsertionSort(cells, count, before);
 }
 
 }  // namespace
@@ -164,10 +229,10 @@ void CDS_List::Sort(bool ascending)
 {
     if (ascending) {
         // A later value passes only earlier values greater than it.
-        MergeSort(m_cells, m_count, [](const RValue& a, const RValue& b) { return QXCompareVal(a, b, theprec) <= 0; });
+        SortCells(m_cells, m_count, [](const RValue& a, const RValue& b) { return QXCompareVal(a, b, theprec) <= 0; });
     } else {
         // A later value passes every earlier value that is not greater.
-        MergeSort(m_cells, m_count, [](const RValue& a, const RValue& b) { return QXCompareVal(a, b, theprec) > 0; });
+        SortCells(m_cells, m_count, [](const RValue& a, const RValue& b) { return QXCompareVal(a, b, theprec) > 0; });
     }
 }
 

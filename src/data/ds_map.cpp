@@ -606,27 +606,37 @@ MapStore* CDS_Map::PreviousInOrder(const MapStore* entry) const
 
 MapStore* CDS_Map::FindByWalk(const RValue* key) const
 {
-    for (MapStore* e = FindFirst(); e != nullptr; e = NextInOrder(e)) {
-        RValue stored = e->key;
+    // The first entry in iteration order whose key (marks cleared) compares
+    // equal; the hash is not consulted, since numbers equal within the
+    // precision have other hashes.
+    const auto matches = [key](const MapStore& e) {
+        RValue stored = e.key;
         stored.kind &= MASK_KIND_RVALUE;
-        if (QXCompareVal(*key, stored, theprec) == 0) return e;
+        return QXCompareVal(*key, stored, theprec) == 0;
+    };
+    // A key with text compares equal only to keys of the same text (or, for
+    // "", a string without text), which all share its hash: the walk meets
+    // them in its bucket only, so that bucket alone is walked.
+    if (KIND_RValue(key) == VALUE_STRING && key->pRefString != nullptr && key->pRefString->get() != nullptr) {
+        const Bucket& bucket = m_buckets[DsMapKeyHash(*key) & (m_buckets.size() - 1)];
+        for (int32_t i = bucket.first; i >= 0; i = Entry(i).next)
+            if (matches(Entry(i))) return &Entry(i);
+        return nullptr;
     }
+    for (MapStore* e = FindFirst(); e != nullptr; e = NextInOrder(e))
+        if (matches(*e)) return e;
     return nullptr;
 }
 
 MapStore* CDS_Map::FindNext(const RValue* key) const
 {
-    // The hashed look-up finds the entry at once; a key that only compares
-    // equal within the precision (another hash) is found by the walk.
-    MapStore* e = Find(key);
-    if (e == nullptr) e = FindByWalk(key);
+    MapStore* e = FindByWalk(key);
     return e != nullptr ? NextInOrder(e) : nullptr;
 }
 
 MapStore* CDS_Map::FindPrevious(const RValue* key) const
 {
-    MapStore* e = Find(key);
-    if (e == nullptr) e = FindByWalk(key);
+    MapStore* e = FindByWalk(key);
     return e != nullptr ? PreviousInOrder(e) : nullptr;
 }
 

@@ -14,7 +14,9 @@
 //
 // Reading distrusts the data: every item must lie within the buffer's used
 // bytes, a count may not claim more items than the bytes left can hold, the
-// nesting is bounded and kind words must name a kind. A refused value is
+// nesting is bounded and kind words must name a kind. A kind word with
+// marks above its low 24 bits is kept whole with a zero payload and nothing
+// more is read for it, as for any kind written alone. A refused value is
 // left undefined, with one stderr line saying where and why.
 #include <cstdarg>
 #include <cstdint>
@@ -67,10 +69,13 @@ bool LosesPayload(const RValue& value)
     }
 }
 
-// Kind words a value can hold; anything else in the data is damage.
+// Kind words a value can hold: a kind in the low 24 bits, with or without
+// marks above them (a marked word is read as its kind word alone). A word
+// whose low bits name no kind is damage.
 bool IsKnownKindWord(uint32_t kind)
 {
-    return kind <= VALUE_ITERATOR || kind == VALUE_UNSET;
+    const uint32_t low = kind & MASK_KIND_RVALUE;
+    return low <= VALUE_ITERATOR || low == VALUE_UNSET;
 }
 
 class Writer {

@@ -6,6 +6,7 @@
 #include "code/builtin_accessor.h"
 #include "code/error.h"
 #include "code/function_table.h"
+#include "object/builtins_hooks.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "render/graphics_window.h"
@@ -877,6 +878,8 @@ void F_Platform_Function_Not_Supported(RValue& result, CInstance*, CInstance*, i
 void InitQuixFunctions()
 {
     for (const Registration& r : kServiceFunctions) Function_Add(r.name, r.routine, r.argCount, r.flag);
+    // The object runtime's hooks come last.
+    InitJavaScriptFunctions();
 }
 
 void UpdateQuixFunctions()

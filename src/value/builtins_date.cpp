@@ -94,9 +94,24 @@ int DaysInMonth(int month, int64_t year)
     return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
 }
 
-bool ValidDate(int year, int month, int day)
+// The days of the first `months` months of year (at most the twelve).
+int64_t DaysBeforeMonth(int64_t months, int64_t year)
 {
-    return year >= 1970 && month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(month, year);
+    int64_t days = 0;
+    for (int month = 1; month <= months && month <= 12; ++month) days += DaysInMonth(month, year);
+    return days;
+}
+
+// The count wrapped to 32 bits, as 32-bit arithmetic leaves it.
+int Wrap32(int64_t n)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(n)));
+}
+
+// Leap years from 1 to year (year >= 0).
+int64_t LeapYearsThrough(int64_t year)
+{
+    return year / 4 - year / 100 + year / 400;
 }
 
 bool ValidTime(int hour, int minute, int second)
@@ -130,13 +145,15 @@ double CreateDate(int64_t yearsSince1900, int month, int day, int hour, int minu
 // The 1-based day of the year of broken-down fields.
 int DayOfYear(const std::tm& fields) { return fields.tm_yday + 1; }
 
-// Seconds since 1 January 00:00 of the fields' year.
+int64_t Year(const std::tm& fields) { return static_cast<int64_t>(fields.tm_year) + 1900; }
+
+// Seconds since 1 January 00:00 of the fields' year (a broken-down date
+// lies in the years 1 to 9999).
 int SecondOfYear(const std::tm& fields)
 {
-    return (DayOfYear(fields) - 1) * 86400 + fields.tm_hour * 3600 + fields.tm_min * 60 + fields.tm_sec;
+    return GetSecondOfYear(static_cast<int>(Year(fields)), fields.tm_mon + 1, fields.tm_mday, fields.tm_hour,
+                           fields.tm_min, fields.tm_sec);
 }
-
-int64_t Year(const std::tm& fields) { return static_cast<int64_t>(fields.tm_year) + 1900; }
 
 // The date's text by a strftime pattern in the user's locale (the
 // environment's LC_* and LANG), without touching the process locale, which
@@ -201,14 +218,16 @@ void F_DateCreateTime(RValue& result, CInstance*, CInstance*, int, RValue* args)
 
 void F_DateValidDateTime(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    const bool valid = ValidDate(QXGetInt32(args, 0), QXGetInt32(args, 1), QXGetInt32(args, 2)) &&
+    const int year = QXGetInt32(args, 0), month = QXGetInt32(args, 1), day = QXGetInt32(args, 2);
+    const bool valid = date_is_valid(day, month, year) != 0 &&
                        ValidTime(QXGetInt32(args, 3), QXGetInt32(args, 4), QXGetInt32(args, 5));
     Builtin_SetBool(&result, valid);
 }
 
 void F_DateValidDate(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    Builtin_SetBool(&result, ValidDate(QXGetInt32(args, 0), QXGetInt32(args, 1), QXGetInt32(args, 2)));
+    const int year = QXGetInt32(args, 0), month = QXGetInt32(args, 1), day = QXGetInt32(args, 2);
+    Builtin_SetBool(&result, date_is_valid(day, month, year) != 0);
 }
 
 void F_DateValidTime(RValue& result, CInstance*, CInstance*, int, RValue* args)
@@ -383,6 +402,36 @@ void F_DateGetTimezone(RValue& result, CInstance*, CInstance*, int, RValue*)
 }
 
 }  // namespace
+
+int is_leap_year(int year)
+{
+    return IsLeapYear(year) ? 1 : 0;
+}
+
+int date_is_valid(int day, int month, int year)
+{
+    return year >= 1970 && month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(month, year) ? 1 : 0;
+}
+
+int GetSecondOfYear(int year, int month, int day, int hour, int minute, int second)
+{
+    if (year < 0) return 0;
+    const int64_t days = DaysBeforeMonth(int64_t{month} - 1, year) + day - 1;
+    return Wrap32(days * 86400 + int64_t{hour} * 3600 + int64_t{minute} * 60 + second);
+}
+
+int _qxtimegm(const std::tm* fields)
+{
+    const int64_t year = Year(*fields);
+    // 365 days a year from 1970, and one more for each leap year among them.
+    const int64_t years = year > 1970 ? year - 1970 : 0;
+    const int64_t leapDays = year > 1970 ? LeapYearsThrough(year - 1) - LeapYearsThrough(1969) : 0;
+    const int64_t days = years * 365 + leapDays + DaysBeforeMonth(fields->tm_mon, year) + fields->tm_mday;
+    // Worked in 64 bits, where nothing overflows, and wrapped once: the same
+    // count as 32-bit arithmetic step by step.
+    return Wrap32(days * 86400 + int64_t{fields->tm_hour} * 3600 + int64_t{fields->tm_min} * 60 + fields->tm_sec -
+                  86400);
+}
 
 bool CurrentTimeToTM(std::tm* out)
 {

@@ -12,7 +12,6 @@
 #include "code/error.h"
 #include "code/function_table.h"
 #include "value/array.h"
-#include "value/object_hooks.h"
 #include "value/builtins_math.h"
 #include "value/conversion.h"
 #include "value/rvalue.h"
@@ -305,20 +304,6 @@ void F_ArrayCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
     for (int index = count - 1; index >= 0; --index) SET_RValue_Array(&result, fill, index);
 }
 
-// The array literal of compiled code: a new array holding copies of the
-// arguments in order (empty for none). No object owns the cells while they
-// are stored, so a null container is on the context stack meanwhile.
-void F_NewZVLArray(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
-{
-    FREE_RValue(&result);
-    result.flags = 0;
-    result.kind = VALUE_ARRAY;
-    result.pRefArray = ARRAY_RefAlloc(&result);
-    PushContextStack(nullptr);
-    for (int i = 0; i < argc; ++i) SET_RValue_Array(&result, &args[i], i);
-    PopContextStack();
-}
-
 void F_ArrayCopy(RValue& /*result*/, CInstance*, CInstance*, int argc, RValue* args)
 {
     if (argc != 5) {
@@ -388,5 +373,4 @@ void InitTypeArrayFunctions()
     Function_Add("array_equals", F_ArrayEquals, 2, false);
     Function_Add("array_create", F_ArrayCreate, -1, false);
     Function_Add("array_copy", F_ArrayCopy, 5, false);
-    Function_Add("@@NewZVLArray@@", F_NewZVLArray, -1, false);
 }

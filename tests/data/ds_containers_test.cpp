@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <random>
 #include <string>
 #include <utility>
@@ -20,6 +23,7 @@ namespace {
 using ds_test::Int32;
 using ds_test::Int64;
 using ds_test::TextOf;
+using ds_test::Undefined;
 
 class DsContainers : public ds_test::DsFixture {};
 
@@ -75,6 +79,59 @@ TEST_F(DsContainers, MapStepsThroughTheBucketOrder)
         EXPECT_LE(DsMapKeyHash(a) & 255, DsMapKeyHash(b) & 255);
     }
     EXPECT_EQ(Call("ds_map_find_next", {m, "absent"}).kind, VALUE_UNDEFINED);
+}
+
+TEST_F(DsContainers, MapStepsFromTheFirstEntryInOrderThatComparesEqual)
+{
+    // Ten real keys within the precision of one another, each its own entry
+    // (other hashes), among keys of other values.
+    CDS_Map map;
+    const QXRValue one(1.0);
+    std::vector<double> near;
+    for (int i = 0; i < 10; ++i) near.push_back(5.0 + i * 1e-10);
+    for (double k : {-3.0, 100.0, 7.25}) {
+        const QXRValue key(k);
+        map.Add(&key, &one);
+    }
+    for (double k : near) {
+        const QXRValue key(k);
+        ASSERT_TRUE(map.Add(&key, &one));
+    }
+    std::vector<const MapStore*> order;
+    map.ForEach([&](const MapStore& e) { order.push_back(&e); });
+    // Every near key steps from the near key met first in iteration order.
+    size_t first = 0;
+    while (std::fabs(order[first]->key.val - 5.0) > 1e-8) ++first;
+    const MapStore* next = first + 1 < order.size() ? order[first + 1] : nullptr;
+    const MapStore* previous = first > 0 ? order[first - 1] : nullptr;
+    for (double k : near) {
+        SCOPED_TRACE(k);
+        const QXRValue key(k);
+        EXPECT_EQ(map.FindNext(&key), next);
+        EXPECT_EQ(map.FindPrevious(&key), previous);
+    }
+
+    // The built-ins answer the same key.
+    const double m = Number("ds_map_create");
+    Call("ds_map_add", {m, 5.0, 1.0});
+    Call("ds_map_add", {m, 5.000000001, 1.0});
+    const QXRValue firstKey = Call("ds_map_find_first", {m});
+    EXPECT_EQ(Call("ds_map_find_next", {m, 5.0}).kind, VALUE_REAL);
+    EXPECT_EQ(Call("ds_map_find_next", {m, 5.0}).val, Call("ds_map_find_next", {m, 5.000000001}).val);
+    EXPECT_EQ(Call("ds_map_find_previous", {m, 5.000000001}).kind, VALUE_UNDEFINED);
+    EXPECT_EQ(Call("ds_map_find_next", {m, firstKey}).val, Call("ds_map_find_last", {m}).val);
+
+    // Text keys: the first of two equal keys (the old text form keeps both)
+    // is the one stepped from.
+    CDS_Map twice;
+    ASSERT_TRUE(twice.ReadFromString("1:6B6579:3FF0000000000000,1:6B6579:4000000000000000", false));
+    ASSERT_EQ(twice.Size(), 2);
+    const QXRValue key("key");
+    ASSERT_NE(twice.FindNext(&key), nullptr);
+    EXPECT_EQ(twice.FindNext(&key)->value.val, 2.0);
+    EXPECT_EQ(twice.FindPrevious(&key), nullptr);
+    const QXRValue other("kez");
+    EXPECT_EQ(twice.FindNext(&other), nullptr);
 }
 
 TEST_F(DsContainers, NestedStructuresGoWithClearButNotWithDelete)
@@ -164,6 +221,90 @@ TEST_F(DsContainers, ListSortKeepsTheOrderOfTheInsertionSort)
     Call("ds_list_sort", {l, 1.0});
     EXPECT_EQ(Number("ds_list_find_value", {l, 1.0}), 2);
     EXPECT_EQ(Text("ds_list_find_value", {l, 2.0}), "s");
+}
+
+namespace {
+
+// The list sort's rule over any cells, tagged by position: an insertion sort
+// with c = QXCompareVal(cell[j - 1], cell[j]); ascending swaps while c > 0,
+// descending while c <= 0.
+std::vector<uint32_t> InsertionSortedTags(const std::vector<QXRValue>& cells, bool ascending)
+{
+    std::vector<uint32_t> tags(cells.size());
+    for (size_t i = 0; i < tags.size(); ++i) tags[i] = static_cast<uint32_t>(i);
+    for (size_t i = 1; i < tags.size(); ++i) {
+        for (size_t j = i; j >= 1; --j) {
+            const int c = QXCompareVal(cells[tags[j - 1]], cells[tags[j]], theprec);
+            if (ascending ? c <= 0 : c > 0) break;
+            std::swap(tags[j - 1], tags[j]);
+        }
+    }
+    return tags;
+}
+
+// Sorts a list of the cells (each tagged by its position in the flags word)
+// and answers the tags in their new order.
+std::vector<uint32_t> ListSortedTags(const std::vector<QXRValue>& cells, bool ascending)
+{
+    CDS_List list;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        QXRValue cell = cells[i];
+        cell.flags = static_cast<uint32_t>(i);
+        list.Add(&cell);
+    }
+    list.Sort(ascending);
+    std::vector<uint32_t> tags;
+    for (int i = 0; i < list.Size(); ++i) tags.push_back(list.GetValue(i)->flags);
+    return tags;
+}
+
+QXRValue Bool(double b)
+{
+    QXRValue v(b);
+    v.kind = VALUE_BOOL;
+    return v;
+}
+
+}  // namespace
+
+TEST_F(DsContainers, ListSortGivesTheInsertionSortsOrderForEveryMixOfKinds)
+{
+    const double nan = std::nan("");
+    // Hand-worked: a chain of reals each within the precision of the next,
+    // and a bool beside a text (each says it is the greater).
+    struct Case {
+        std::vector<QXRValue> cells;
+        bool ascending;
+        std::vector<uint32_t> order;
+    };
+    const Case cases[] = {
+        {{QXRValue(1.2e-8), QXRValue(0.6e-8), QXRValue(0.0)}, true, {0, 1, 2}},
+        {{QXRValue(1.2e-8), QXRValue(0.6e-8), QXRValue(0.0)}, false, {1, 0, 2}},
+        {{Bool(1), QXRValue("s"), QXRValue(0.5)}, true, {2, 1, 0}},
+        {{QXRValue(3.0), QXRValue(nan), QXRValue(1.0)}, true, {0, 1, 2}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ListSortedTags(c.cells, c.ascending), c.order);
+
+    // Random lists of every kind of cell, and lists of reals and texts that
+    // take the fast path, against the insertion sort.
+    const QXRValue pool[] = {QXRValue(0.0),  QXRValue(0.6e-8), QXRValue(1.2e-8), QXRValue(1.0),  QXRValue(2.5),
+                             QXRValue(nan),  Int32(1),         Int32(2),         Int64(1),       Int64(3),
+                             Bool(1),        Bool(0),          QXRValue("a"),    QXRValue("b"),  Undefined(),
+                             QXRValue(-1e300)};
+    const QXRValue plain[] = {QXRValue(0.0), QXRValue(1.0), QXRValue(1.000000001), QXRValue(-7.5), QXRValue("a"),
+                              QXRValue("b"), QXRValue(""),  QXRValue(1e300)};
+    std::mt19937 rng(36);
+    for (int round = 0; round < 400; ++round) {
+        const bool mixed = round % 2 == 0;
+        std::vector<QXRValue> cells;
+        const size_t size = 2 + rng() % 40;
+        for (size_t i = 0; i < size; ++i)
+            cells.push_back(mixed ? pool[rng() % std::size(pool)] : plain[rng() % std::size(plain)]);
+        for (bool ascending : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "round " << round << " ascending " << ascending);
+            ASSERT_EQ(ListSortedTags(cells, ascending), InsertionSortedTags(cells, ascending));
+        }
+    }
 }
 
 TEST_F(DsContainers, StackAndQueue)

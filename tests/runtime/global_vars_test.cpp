@@ -264,6 +264,27 @@ TEST_F(GlobalVars, EveryReadOnlyGlobalRefusesAWrite)
         RValue value = Real(12345);
         EXPECT_FALSE(Variable_SetValue_Direct(m_self.get(), id, kNo, &value)) << builtin_variables[id].f_name;
     }
+    // The read-only globals by name, as the variable table's runs give them
+    // (not as the registry marks them), so a read-only one given a setter
+    // is noticed; the indexed ones at index 0 too.
+    const char* const kReadOnly[] = {
+        "argument_relative", "argument_count", "debug_mode", "pointer_invalid", "pointer_null", "undefined",
+        "room_first", "room_last", "game_id", "game_guid", "game_display_name", "game_project_name",
+        "game_save_id", "working_directory", "temp_directory", "program_directory", "instance_count",
+        "instance_id", "background_width", "background_height", "view_current", "mouse_x", "mouse_y", "fps",
+        "fps_real", "current_time", "current_year", "current_month", "current_day", "current_weekday",
+        "current_hour", "current_minute", "current_second", "event_type", "event_number", "event_object",
+        "event_action", "secure_mode", "application_surface", "os_type", "os_device", "os_version", "os_browser",
+        "browser_width", "browser_height",
+    };
+    for (const char* name : kReadOnly) {
+        const int id = Variable_BuiltIn_Find(name);
+        ASSERT_GE(id, g_nStartGlobalVariables) << name;
+        for (int index : {kNo, 0}) {
+            RValue value = Real(12345);
+            EXPECT_FALSE(Variable_SetValue_Direct(m_self.get(), id, index, &value)) << name << " [" << index << "]";
+        }
+    }
     EXPECT_TRUE(ErrorMessages().empty());
     EXPECT_EQ(Score, 0);
     EXPECT_EQ(m_room->m_Width, width);

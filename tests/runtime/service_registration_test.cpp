@@ -528,7 +528,11 @@ TEST_F(ServiceRegistration, EveryNameResolvesInOrderThroughTheFunctionTable)
 {
     FINALIZE_Code_Function();
     InitQuixFunctions();
-    ASSERT_EQ(the_numb, static_cast<int>(std::size(kEntries)));
+    // The object runtime's hooks follow the service built-ins.
+    ASSERT_EQ(the_numb, static_cast<int>(std::size(kEntries)) + 1);
+    const char* hook = nullptr;
+    Code_Function_GET_the_function(static_cast<int>(std::size(kEntries)), &hook, nullptr, nullptr, nullptr);
+    EXPECT_STREQ(hook, "@@NewZVLArray@@");
     for (size_t i = 0; i < std::size(kEntries); ++i) {
         const Entry& e = kEntries[i];
         SCOPED_TRACE(e.name);

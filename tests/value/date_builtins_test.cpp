@@ -233,6 +233,67 @@ TEST_F(DateBuiltins, ValidationSpansAndComparisons)
     EXPECT_DOUBLE_EQ(Number("date_time_of", {-1.25}), -0.25);
 }
 
+// The calendar helpers that other modules call, against values from
+// Python's calendar (tests/value/gen/gen_date_helpers.py).
+TEST_F(DateBuiltins, CalendarHelpersAgreeWithPythonsCalendar)
+{
+    const struct {
+        int year, leap;
+    } kLeapYears[] = {
+        {1900, 0}, {1970, 0}, {1972, 1}, {2000, 1}, {2015, 0},
+        {2016, 1}, {2100, 0}, {2400, 1}, {0, 1}, {-1, 0},
+        {-4, 1}, {-100, 0}, {-400, 1},
+    };
+    for (const auto& c : kLeapYears) EXPECT_EQ(is_leap_year(c.year), c.leap) << c.year;
+
+    const struct {
+        int day, month, year, valid;
+    } kValidDates[] = {
+        {29, 2, 2016, 1}, {29, 2, 2015, 0}, {29, 2, 2000, 1}, {29, 2, 2100, 0},
+        {1, 1, 1969, 0}, {1, 1, 1970, 1}, {31, 12, 1970, 1}, {31, 4, 2020, 0},
+        {30, 4, 2020, 1}, {0, 1, 2020, 0}, {32, 1, 2020, 0}, {1, 0, 2020, 0},
+        {1, 13, 2020, 0}, {-1, 1, 2020, 0}, {1, 1, -5, 0},
+    };
+    for (const auto& c : kValidDates)
+        EXPECT_EQ(date_is_valid(c.day, c.month, c.year), c.valid) << c.day << "/" << c.month << "/" << c.year;
+
+    const struct {
+        int year, month, day, hour, minute, second, want;
+    } kSecondsOfYear[] = {
+        {2016, 1, 1, 0, 0, 30, 30}, {2016, 3, 1, 0, 0, 30, 5184030},
+        {2015, 3, 1, 0, 0, 30, 5097630}, {2015, 12, 31, 23, 59, 59, 31535999},
+        {2016, 12, 31, 23, 59, 59, 31622399}, {1, 1, 1, 0, 0, 0, 0},
+        {1969, 7, 20, 20, 17, 40, 17353060}, {9999, 12, 31, 0, 0, 0, 31449600},
+    };
+    for (const auto& c : kSecondsOfYear)
+        EXPECT_EQ(GetSecondOfYear(c.year, c.month, c.day, c.hour, c.minute, c.second), c.want)
+            << c.year << "-" << c.month;
+    EXPECT_EQ(GetSecondOfYear(-1, 3, 1, 0, 0, 0), 0);
+
+    // From 1970 on: calendar.timegm wrapped to 32 bits; before 1970 the
+    // years add nothing.
+    const struct {
+        int year, month, day, hour, minute, second, want;
+    } kTimegm[] = {
+        {1970, 1, 1, 0, 0, 0, 0}, {1970, 1, 2, 0, 0, 0, 86400},
+        {2000, 2, 29, 12, 30, 15, 951827415}, {2015, 6, 1, 13, 45, 10, 1433166310},
+        {2038, 1, 19, 3, 14, 7, 2147483647}, {2038, 1, 19, 3, 14, 8, -2147483648},
+        {2106, 2, 7, 6, 28, 16, 0}, {2020, 1, 0, 25, 0, 0, 1577840400},
+        {1969, 12, 31, 23, 59, 59, 31535999}, {1968, 3, 1, 0, 0, 0, 5184000},
+        {1900, 1, 1, 0, 0, 0, 0},
+    };
+    for (const auto& c : kTimegm) {
+        std::tm fields{};
+        fields.tm_year = c.year - 1900;
+        fields.tm_mon = c.month - 1;
+        fields.tm_mday = c.day;
+        fields.tm_hour = c.hour;
+        fields.tm_min = c.minute;
+        fields.tm_sec = c.second;
+        EXPECT_EQ(_qxtimegm(&fields), c.want) << c.year << "-" << c.month << "-" << c.day;
+    }
+}
+
 TEST_F(DateBuiltins, TimeZoneChoice)
 {
     EXPECT_EQ(Number("date_set_timezone", {1}), 0);

@@ -178,7 +178,9 @@ bool ScalarRight(Op op)
 // Applies op; compound operators must hand back their left operand.
 QXRValue Apply(Op op, QXRValue& l, QXRValue& r, double x)
 {
-    int a = static_cast<int>(x);
+    // The int scalar of the int operators; a double operator's scalar
+    // beyond the int range (1e10) is never converted.
+    const int a = x >= INT32_MIN && x <= INT32_MAX ? static_cast<int>(x) : 0;
     auto back = [&l](QXRValue& returned) {
         EXPECT_EQ(&returned, &l) << "a compound operator returns its left operand";
         return l;

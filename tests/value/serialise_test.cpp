@@ -400,7 +400,7 @@ TEST_F(Serialise, DamagedDataIsRefused)
         const char* why;
     } cases[] = {
         {"kind 15", Words({15}), "kind word 0x0000000F at byte 0 names no kind"},
-        {"marked kind", Words({0x80000000u}), "kind word 0x80000000"},
+        {"marked kind 15", Words({0x8000000Fu}), "kind word 0x8000000F"},
         {"row count", Words({VALUE_ARRAY, 0x7FFFFFFF}), "claims 2147483647 rows at byte 4"},
         {"negative rows", Words({VALUE_ARRAY, 0xFFFFFFFFu}), "claims -1 rows"},
         {"cell count", Words({VALUE_ARRAY, 1, 0x10000000}), "claims 268435456 cells at byte 8"},
@@ -417,6 +417,30 @@ TEST_F(Serialise, DamagedDataIsRefused)
         EXPECT_NE(err.find(c.why), std::string::npos) << err;
         EXPECT_EQ(back.kind, VALUE_UNDEFINED);
     }
+}
+
+// A kind word with marks above its low 24 bits is read as the word alone:
+// that cell keeps the word with a zero payload, the ones after it are read
+// as written.
+TEST_F(Serialise, AMarkedKindWordIsReadAloneAndTheRestKept)
+{
+    Buffer_Standard b;
+    Fill(b, Words({VALUE_ARRAY, 1, 4, 0x80000000u, VALUE_INT32, 7, 0x40000002u, VALUE_INT32, 9}));
+    RValue back = Raw(VALUE_UNDEFINED);
+    std::string err = Stderr([&] { EXPECT_TRUE(back.DeSerialise(&b)); });
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(b.Tell(), b.UsedSize());
+    ASSERT_EQ(back.kind, VALUE_ARRAY);
+    ASSERT_EQ(back.pRefArray->rows[0].length, 4);
+    const RValue* cells = back.pRefArray->rows[0].cells;
+    EXPECT_EQ(cells[0].kind, 0x80000000u);
+    EXPECT_EQ(cells[0].v64, 0);
+    EXPECT_EQ(cells[1].kind, VALUE_INT32);
+    EXPECT_EQ(cells[1].v32, 7);
+    EXPECT_EQ(cells[2].kind, 0x40000002u);
+    EXPECT_EQ(cells[2].v64, 0);
+    EXPECT_EQ(cells[3].v32, 9);
+    FREE_RValue(&back);
 }
 
 // A pointer from another run may land in a slot whose flags say that the

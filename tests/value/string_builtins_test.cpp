@@ -173,6 +173,8 @@ TEST_F(StringBuiltins, WorkedExamplesAndEdgeCases)
         {"string_delete", {"hello", 6, 1}, "hello"},
         {"string_delete", {"hello", 2, 0}, "hello"},
         {"string_delete", {"hello", 2, 2}, "hlo"},
+        {"string_delete", {"hello", 5, 1}, "hell"},  // the last character
+        {"string_delete", {"ab€", 3, 5}, "ab"},
         {"string_delete", {"héllo", 2, 1}, "hllo"},
         {"string_delete", {"a€b€c", 2, 2}, "a€c"},
         {"string_insert", {"XY", "abc", 2}, "aXYbc"},

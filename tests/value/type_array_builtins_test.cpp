@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "code/function_table.h"
+#include "object/builtins_hooks.h"
 #include "object/object_base.h"
 #include "value/builtins_math.h"
 #include "value_test_support.h"
@@ -88,10 +89,10 @@ TEST_F(TypeArrayBuiltins, EveryNameIsRegisteredInOrderWithItsArgumentCount)
         {"array_length_1d", 1},  {"array_length_2d", 2},  {"array_height_2d", 1},   {"array_get", 2},
         {"array_set", 3},        {"array_set_pre", 3},    {"array_set_post", 3},    {"array_get_2D", 3},
         {"array_set_2D", 4},     {"array_set_2D_pre", 4}, {"array_set_2D_post", 4}, {"array_equals", 2},
-        {"array_create", -1},    {"array_copy", 5},       {"@@NewZVLArray@@", -1},
+        {"array_create", -1},    {"array_copy", 5},
     };
-    ASSERT_EQ(the_numb, 27);
-    for (int i = 0; i < 27; ++i) {
+    ASSERT_EQ(the_numb, 26);
+    for (int i = 0; i < 26; ++i) {
         int id = -1;
         ASSERT_TRUE(Code_Function_Find(names[i].name, &id)) << names[i].name;
         EXPECT_EQ(id, i) << names[i].name;
@@ -102,6 +103,22 @@ TEST_F(TypeArrayBuiltins, EveryNameIsRegisteredInOrderWithItsArgumentCount)
         EXPECT_EQ(argCount, names[i].argCount) << names[i].name;
         EXPECT_EQ(flag, 0) << names[i].name;
     }
+}
+
+// The math area is 116 names: the random block follows array_copy at once,
+// and the array literal's hook is not among them (the object runtime
+// registers it after the service built-ins).
+TEST_F(TypeArrayBuiltins, TheMathAreaHoldsItsFourBlocksAndNothingElse)
+{
+    FINALIZE_Code_Function();
+    InitMathFunctions();
+    EXPECT_EQ(the_numb, 116);
+    int copy = -1, random = -1, hook = -1;
+    ASSERT_TRUE(Code_Function_Find("array_copy", &copy));
+    ASSERT_TRUE(Code_Function_Find("random", &random));
+    EXPECT_EQ(copy, 25);
+    EXPECT_EQ(random, 26);
+    EXPECT_FALSE(Code_Function_Find("@@NewZVLArray@@", &hook));
 }
 
 TEST_F(TypeArrayBuiltins, KindTestsCompareTheWholeKindWord)
@@ -410,6 +427,7 @@ TEST_F(TypeArrayBuiltins, ArrayCreate)
 // strings taking a reference; none gives an empty array.
 TEST_F(TypeArrayBuiltins, ArrayLiteralHoldsCopiesOfItsElementsInOrder)
 {
+    InitJavaScriptFunctions();
     QXRValue text("sword");
     QXRValue literal = Call("@@NewZVLArray@@", {QXRValue(4.0), text, QXRValue(-1.5)});
     ASSERT_EQ(KIND_RValue(&literal), VALUE_ARRAY);
