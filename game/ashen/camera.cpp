@@ -35,7 +35,7 @@ void SizeWindow(CInstance* self, CInstance* other)
     Call(self, other, fn::display_reset, {0, 0});
 }
 
-// One axis of the camera's centre kept at least half a view from each edge
+// One axis of the view's centre kept at least half a view from each edge
 // of the room (at the room's middle when the room is smaller than the view).
 double Inside(double centre, double view, double room)
 {
@@ -43,23 +43,18 @@ double Inside(double centre, double view, double room)
     return std::clamp(centre, view / 2, room - view / 2);
 }
 
-// The view stays inside the room: the camera's position is moved in where
-// following would show what lies beyond an edge.
-void KeepViewInRoom(CInstance* self)
-{
-    if (Run_Room == nullptr) return;
-    const double x = R(Get(self, bv::x));
-    const double y = R(Get(self, bv::y));
-    const double insideX = Inside(x, R(G(gv::game_width)), Run_Room->m_Width);
-    const double insideY = Inside(y, R(G(gv::game_height)), Run_Room->m_Height);
-    if (insideX != x) Set(self, bv::x, insideX);
-    if (insideY != y) Set(self, bv::y, insideY);
-}
-
+// The view looks at the camera's position, moved in where it would show
+// what lies beyond an edge of the room. Only the view shown is moved: the
+// camera keeps the position its glide and shake give it, which the
+// parallax, the audio listener and the debug readout are taken from.
 QXRValue LookAt(CInstance* self, CInstance* other)
 {
-    const QXRValue x = Get(self, bv::x);
-    const QXRValue y = Get(self, bv::y);
+    double x = R(Get(self, bv::x));
+    double y = R(Get(self, bv::y));
+    if (Run_Room != nullptr) {
+        x = Inside(x, R(G(gv::game_width)), Run_Room->m_Width);
+        y = Inside(y, R(G(gv::game_height)), Run_Room->m_Height);
+    }
     return Call(self, other, fn::matrix_build_lookat, {x, y, V(self, iv::magic_number), x, y, 0, 0, 1, 0});
 }
 
@@ -148,8 +143,6 @@ void zvl_Object_o_camera_Step_0(CInstance* self, CInstance* other)
             V(self, iv::y_to) = OtherGetBuiltIn(V(self, iv::follow), bv::y);
         }
     }
-    frame.Line(1);
-    KeepViewInRoom(self);
     frame.Line(1);
     Call(self, other, fn::camera_set_view_mat, {V(self, iv::camera), LookAt(self, other)});
     frame.Line(1);

@@ -1,7 +1,8 @@
 // Ashen Drift's camera and music: the camera glides a fifth of the way to
 // the player each step, one step behind, shakes on the player while the
-// player is in pain, keeps the view inside the room and scrolls the four
-// background layers by about a tenth of its movement; M mutes the music.
+// player is in pain and scrolls the four background layers by about a tenth
+// of its movement, while only the view it shows is kept inside the room;
+// M mutes the music.
 #include <chrono>
 #include <cmath>
 #include <set>
@@ -13,8 +14,10 @@
 #include "ashen/functions.h"
 #include "ashen_game.h"
 #include "audio/audio_engine.h"
+#include "room/camera_manager.h"
 #include "room/layer_manager.h"
 #include "runtime/builtins_instance_commands.h"
+#include "value/conversion.h"
 
 namespace {
 
@@ -52,35 +55,75 @@ protected:
     CInstance* m_player = nullptr;
 };
 
-// The helper controller made the camera where the player starts, (160, 856).
-// 640 x 360 of the 3200 x 1024 room are in view, so the camera's centre
-// stays 320 from the sides and 180 from the top and the bottom. The audio
-// listener goes with it.
-TEST_F(AshenCamera, GlidesAFifthOfTheWayOneStepBehindInsideTheRoom)
+// Where the view of the camera looks: its eye, from the view matrix.
+qxVector3 ViewCentre(CInstance* camera)
 {
+    CCamera* view = g_CM.GetCamera(static_cast<int>(harness::Slot(camera, iv::camera)));
+    return view == nullptr ? qxVector3{-1, -1, -1} : view->GetCamPos();
+}
+
+std::string Readout(CInstance* debug, int line)
+{
+    QXRValue& lines = zvl::SlotOf(debug, iv::debug_message);
+    if (R(Call(debug, debug, fn::array_length_1d, {lines})) <= line) return "<no line>";
+    const QXRValue text = Elem(lines, line);
+    return KIND_RValue(&text) == VALUE_STRING ? QXGetString(&text, 0) : "<not a string>";
+}
+
+// The helper controller made the camera where the player starts, (160, 856).
+// The camera glides as the game computes it, from its start and not from
+// the room's edge, and everything taken from its position follows that:
+// the audio listener, the background layers ((x - 160) / 10 for the back
+// one, 0 at the start) and the debug readout (x less the game's width; the
+// debug controller steps before the camera, so it reads the step before).
+// Only the view shown is kept inside the 3200 x 1024 room: its centre
+// stays 320 from the sides and 180 from the top and the bottom.
+TEST_F(AshenCamera, GlidesFromItsStartWhileOnlyTheViewIsKeptInTheRoom)
+{
+    CInstance* debug = ashen_test::FirstOf(obj::o_debug);
+    ASSERT_NE(debug, nullptr);
+    CLayer* back = CLayerManager::GetLayerFromName(Run_Room, "layer_bg");
+    ASSERT_NE(back, nullptr);
     EXPECT_EQ(m_camera->i_x, 160);
+    EXPECT_EQ(back->m_xoffset, 0);
+    EXPECT_EQ(ViewCentre(m_camera).x, 320);
+
     MovePlayer(500);
-    // First step: the target is still the start, and the view is kept in.
-    const double expected[] = {320, 356, 384.8, 407.84, 426.272};
-    for (double x : expected) {
+    struct Step {
+        double x;             // the camera's position
+        double viewX;         // where the view looks
+        const char* readout;  // the camera's position the step before, less 640
+    } const steps[] = {
+        {160, 320, "Camera view x: -480"},          // the target is still the start
+        {228, 320, "Camera view x: -480"},          // a fifth of the way to 500
+        {282.4, 320, "Camera view x: -412"},
+        {325.92, 325.92, "Camera view x: -357.60"},  // past half a view: the view follows
+        {360.736, 360.736, "Camera view x: -314.08"},
+    };
+    ASSERT_NE(g_pAudioListener, nullptr);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.x);
         ASSERT_EQ(m_game.RunFrames(1), 1);
-        EXPECT_NEAR(m_camera->i_x, x, 1e-3);
-        EXPECT_LE(m_camera->i_y, 1024 - 180);
+        EXPECT_NEAR(m_camera->i_x, step.x, 1e-3);
+        EXPECT_NEAR(ViewCentre(m_camera).x, step.viewX, 1e-3);
+        EXPECT_LE(ViewCentre(m_camera).y, 1024 - 180);
+        EXPECT_EQ(g_pAudioListener->position[0], m_camera->i_x);
+        EXPECT_EQ(g_pAudioListener->position[1], m_camera->i_y);
+        EXPECT_EQ(g_pAudioListener->position[2], 0);
+        EXPECT_FLOAT_EQ(back->m_xoffset, static_cast<float>((step.x - 160) / 10));
+        EXPECT_EQ(Readout(debug, 3), step.readout);
     }
 
-    // Toward the right wall: the view stops at the room's edge.
+    // Toward the right wall: the camera follows the player past half a view
+    // from the edge, and the view stops at the room's edge.
     MovePlayer(3150);
     for (int step = 0; step < 60; ++step) {
         ASSERT_EQ(m_game.RunFrames(1), 1);
-        ASSERT_LE(m_camera->i_x, 3200 - 320);
+        ASSERT_LE(ViewCentre(m_camera).x, 3200 - 320);
     }
-    EXPECT_EQ(m_camera->i_x, 3200 - 320);
-
-    // The sounds are heard from where the camera is.
-    ASSERT_NE(g_pAudioListener, nullptr);
+    EXPECT_GT(m_camera->i_x, 3200 - 320);
+    EXPECT_EQ(ViewCentre(m_camera).x, 3200 - 320);
     EXPECT_EQ(g_pAudioListener->position[0], m_camera->i_x);
-    EXPECT_EQ(g_pAudioListener->position[1], m_camera->i_y);
-    EXPECT_EQ(g_pAudioListener->position[2], 0);
 }
 
 // The four layers move by (x - xstart) / 10, / 9.75, / 9.5 and / 9.25.
@@ -101,7 +144,7 @@ TEST_F(AshenCamera, BackgroundLayersFollowAboutATenthOfTheCamera)
 }
 
 // In pain (state 3) the camera sits on the player, off by a whole number
-// from -5 to 5 on each axis, drawn anew every step (inside the room).
+// from -5 to 5 on each axis, drawn anew every step.
 TEST_F(AshenCamera, ShakesOnThePlayerWhileThePlayerIsInPain)
 {
     MovePlayer(1200);
@@ -110,12 +153,11 @@ TEST_F(AshenCamera, ShakesOnThePlayerWhileThePlayerIsInPain)
     ashen_test::EventHook hook(99, [&](CInstance* self, CInstance*) {  // o_camera's step
         if (self != m_camera) return;
         offsets.push_back(m_camera->i_x - m_player->i_x);
-        // Near the floor the view's bottom edge holds the camera up.
+        // The camera itself sits on the player, even where the view is held
+        // in by the floor.
         const double dy = m_camera->i_y - m_player->i_y;
-        if (m_camera->i_y < 1024 - 180) {
-            EXPECT_EQ(dy, static_cast<int>(dy));
-            EXPECT_LE(std::abs(dy), 5);
-        }
+        EXPECT_EQ(dy, static_cast<int>(dy));
+        EXPECT_LE(std::abs(dy), 5);
     });
     for (int step = 0; step < 20; ++step) {
         harness::SetSlot(m_player, iv::current_state, 3);

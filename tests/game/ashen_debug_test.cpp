@@ -77,6 +77,12 @@ TEST_F(AshenDebug, KeysInOneStepToggleTheirFlagsAndTheReadoutFollows)
     Press(kF1);
     game.PressKey(game.Frame(), kT);
     game.PressKey(game.Frame(), kF3);
+    // The debug controller steps before the camera: its readout is the
+    // camera's position as the step began.
+    CInstance* camera = FirstOf(obj::o_camera);
+    ASSERT_NE(camera, nullptr);
+    const double cameraX = camera->i_x;
+    const double cameraY = camera->i_y;
     game.RunFrames(1);
     EXPECT_EQ(game.GlobalReal("debug"), 1);
     EXPECT_EQ(game.GlobalReal("text"), 1);
@@ -86,10 +92,8 @@ TEST_F(AshenDebug, KeysInOneStepToggleTheirFlagsAndTheReadoutFollows)
     EXPECT_EQ(ElementText(debug, iv::debug_message, 0).rfind("FPS: ", 0), 0u);
 
     // The camera lines: the camera's position less the game's size.
-    CInstance* camera = FirstOf(obj::o_camera);
-    ASSERT_NE(camera, nullptr);
-    const QXRValue cy = Call(debug, debug, fn::string, {camera->i_y - game.GlobalReal("game_height")});
-    const QXRValue cx = Call(debug, debug, fn::string, {camera->i_x - game.GlobalReal("game_width")});
+    const QXRValue cy = Call(debug, debug, fn::string, {cameraY - game.GlobalReal("game_height")});
+    const QXRValue cx = Call(debug, debug, fn::string, {cameraX - game.GlobalReal("game_width")});
     EXPECT_EQ(ElementText(debug, iv::debug_message, 2), "Camera view y: " + TextOf(cy));
     EXPECT_EQ(ElementText(debug, iv::debug_message, 3), "Camera view x: " + TextOf(cx));
 

@@ -10,6 +10,7 @@
 #include "ashen_game.h"
 #include "audio/audio_engine.h"
 #include "room/layer_manager.h"
+#include "value/random.h"
 
 namespace {
 
@@ -72,12 +73,15 @@ void InitLLVMWithHooks(SLLVMVars* vars)
 
 class AshenNpc : public ::testing::Test {
 protected:
-    // Room 4, after the fighters have landed.
+    // Room 4, after the fighters have landed. The random sequence starts
+    // again from the seed once the room is entered, so what the room's
+    // placed instances draw at their creation does not steer the AI.
     void Enter(unsigned seed = 1, void (*initLLVM)(SLLVMVars*) = InitLLVM)
     {
         ASSERT_TRUE(game.StartGameFile(ASHEN_GAME_FILE, initLLVM, {}, seed)) << game.Error();
         ASSERT_EQ(game.RunFrames(1), 1);
         ASSERT_TRUE(ashen_test::GotoRoom(game, 4));
+        InitRandom(seed);
         ASSERT_EQ(game.RunFrames(40), 40);
         ASSERT_FALSE(ashen_test::InstancesOf(obj::o_player).empty());
         ASSERT_FALSE(ashen_test::InstancesOf(obj::o_reptilian_large).empty());

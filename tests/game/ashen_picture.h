@@ -40,14 +40,18 @@ private:
 
 // Starts the game, runs the set-up and enters room 4 with the random
 // sequence pinned again (the set-up reseeds from the clock), so the room
-// plays the same way in every run.
+// plays the same way in every run; it is pinned once more after the room's
+// creation, so that the play does not hang on what the room's placed
+// instances draw when they are made.
 inline ::testing::AssertionResult StartInRoomFour(harness::HeadlessGame& game)
 {
     ::testing::AssertionResult started = StartAshen(game);
     if (!started) return started;
     if (game.RunFrames(2) != 2) return ::testing::AssertionFailure() << "the set-up did not run: " << game.Error();
     InitRandom(1);
-    return GotoRoom(game, 4);
+    ::testing::AssertionResult entered = GotoRoom(game, 4);
+    InitRandom(1);
+    return entered;
 }
 
 struct Picture {

@@ -215,8 +215,8 @@ TEST_F(AshenData, ObjectsHaveTheirNumbersParentsAndMasks)
 }
 
 // Rooms 0-4 with their creation codes; room 4 holds the named layers, the
-// player first among its instances, and a 32-pixel collision tilemap with
-// a solid floor.
+// player first among its instances, a particle blast and a debug damage
+// block, and a 32-pixel collision tilemap with a solid floor.
 TEST_F(AshenData, RoomsAndThePlayingRoomsLayers)
 {
     ASSERT_TRUE(Load());
@@ -250,7 +250,7 @@ TEST_F(AshenData, RoomsAndThePlayingRoomsLayers)
         {"layer_tile_collision", eLayerElement_Tilemap},
         {"layer_instance_entities", eLayerElement_Instance},
         {"layer_instance_lights", -1},
-        {"layer_instance_popups", -1},
+        {"layer_instance_popups", eLayerElement_Instance},
         {"layer_instance_helper", eLayerElement_Instance},
         {"layer_asset_corpse", -1},
         {"layer_instance_corpse", -1},
@@ -283,6 +283,20 @@ TEST_F(AshenData, RoomsAndThePlayingRoomsLayers)
         EXPECT_EQ(i.y, instances[0].y);
     }
     EXPECT_EQ(helpers, 1);
+    // A particle blast and the debug damage block, once each, inside the
+    // first view of the room (640 x 360 at its bottom left corner, where
+    // the player starts): no code makes either, and both show only for the
+    // room's first steps.
+    for (int object : {11, 9}) {
+        int placed = 0;
+        for (const QXRoomInstance& i : instances) {
+            if (i.object != object) continue;
+            ++placed;
+            EXPECT_LT(i.x, 640) << kObjectNames[object];
+            EXPECT_GT(i.y, room->m_Height - 360) << kObjectNames[object];
+        }
+        EXPECT_EQ(placed, 1) << kObjectNames[object];
+    }
 
     CLayer* tiles = CLayerManager::GetLayerFromName(room, "layer_tile_collision");
     EXPECT_EQ(static_cast<int>(tiles->m_xoffset) % 32, 0);
