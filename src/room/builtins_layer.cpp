@@ -925,7 +925,7 @@ void F_DrawTile(RValue& result, CInstance* self, CInstance*, int argc, RValue* a
     Builtin_SetReal(&result, -1.0);
     if (!CountIs(argc, 5, "draw_tile")) return;
     const int tileSetIndex = QXGetInt32(args, 0);
-    const CBackground* tileSet = Background_Data(tileSetIndex);
+    CBackground* tileSet = Background_Data(tileSetIndex);
     if (tileSet == nullptr) {
         Warn("draw_tile() - couldn't find specified tilemap\n");
         return;
@@ -935,15 +935,8 @@ void F_DrawTile(RValue& result, CInstance* self, CInstance*, int argc, RValue* a
         Warn("draw_tile() - tile index outside tile set count\n");
         return;
     }
-    // One cell drawn through the tilemap path, which culls and batches it.
-    CLayerTilemapElement cell;
-    cell.m_backgroundIndex = tileSetIndex;
-    cell.m_mapWidth = 1;
-    cell.m_mapHeight = 1;
-    cell.m_tiles.assign(1, word);
-    cell.m_animationFrame = QXGetFloat(args, 2);
-    DrawLayerTilemapElement(ViewExtents(), nullptr, &cell, QXGetFloat(args, 3), QXGetFloat(args, 4),
-                            CallerDepth(self));
+    DrawTile(ViewExtents(), tileSet, word, QXGetInt32(args, 2), QXGetFloat(args, 3), QXGetFloat(args, 4),
+             CallerDepth(self));
 }
 
 // ---------------------------------------------------------------------------

@@ -4,11 +4,15 @@
 // the tile set's texture, so the batch is never broken between cells.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "code/events.h"
+#include "code/script.h"
 #include "draw/background.h"
 #include "draw/particles.h"
 #include "draw/sprite.h"
+#include "object/object_base.h"
+#include "render/builtins_shader.h"
 #include "render/graphics.h"
 #include "render/texture.h"
 #include "render/vertex_batch.h"
@@ -18,6 +22,8 @@
 #include "room/tilemap.h"
 #include "runtime/instance.h"
 #include "runtime/object.h"
+#include "value/object_hooks.h"
+#include "value/rvalue.h"
 
 namespace {
 
@@ -71,6 +77,23 @@ TilemapParams CalcLayerTilemapParams(const CBackground* b)
     }
     return p;
 }
+
+// An image index or animation frame truncated toward zero for drawing; a
+// value that is not a number counts as 0 and one beyond the int range as
+// its nearest end, so game code cannot make the conversion undefined.
+int FrameOf(float index)
+{
+    if (!(index == index)) return 0;
+    if (index >= 2147483647.0f) return INT32_MAX;
+    if (index <= -2147483648.0f) return INT32_MIN;
+    return static_cast<int>(index);
+}
+
+// A tilemap origin this far from 0 or more (or not a number) puts every
+// cell outside any view: no map is wider or taller than 2^62 pixels
+// (int32 cells of int32 pixels), and views lie within the int32 range.
+// Origins nearer than that keep the cell window's 64-bit arithmetic exact.
+constexpr float kFarOrigin = 0x1p62f;
 
 // The image tile a (masked) cell word shows at an animation frame; 0 draws
 // nothing.
@@ -162,7 +185,7 @@ void DrawLayerBackgroundElement(const tagQXRECT& rect, CLayer* layer, CLayerBack
     }
     const int32_t xo = sprite->m_xorigin, yo = sprite->m_yorigin;
     sprite->m_xorigin = sprite->m_yorigin = 0;
-    sprite->DrawTiled(static_cast<int>(b->m_imageIndex), layer->m_xoffset, layer->m_yoffset, xscale, yscale,
+    sprite->DrawTiled(FrameOf(b->m_imageIndex), layer->m_xoffset, layer->m_yoffset, xscale, yscale,
                       b->m_htiled, b->m_vtiled, static_cast<float>(rect.left), static_cast<float>(rect.top),
                       static_cast<float>(rect.right - rect.left), static_cast<float>(rect.bottom - rect.top),
                       b->m_blend, b->m_alpha);
@@ -174,7 +197,7 @@ void DrawLayerSpriteElement(CLayer* layer, CLayerSpriteElement* e)
 {
     CSprite* sprite = Sprite_Data(e->m_spriteIndex);
     if (sprite == nullptr) return;
-    sprite->Draw(static_cast<int>(e->m_imageIndex), layer->m_xoffset + e->m_x, layer->m_yoffset + e->m_y, e->m_xscale,
+    sprite->Draw(FrameOf(e->m_imageIndex), layer->m_xoffset + e->m_x, layer->m_yoffset + e->m_y, e->m_xscale,
                  e->m_yscale, e->m_angle, e->m_blend & 0xFFFFFF, e->m_alpha);
 }
 
@@ -234,8 +257,9 @@ void DrawLayerTilemapElement(const tagQXRECT& rect, CLayer* layer, CLayerTilemap
         oy = e->m_y + layer->m_yoffset;
         z = GR_Depth;
     }
+    if (!(std::fabs(ox) < kFarOrigin) || !(std::fabs(oy) < kFarOrigin)) return;
     const uint32_t mask = e->m_tiledataMask & CLayerManager::m_TiledataMask;
-    const int frame = static_cast<int>(e->m_animationFrame);
+    const int frame = FrameOf(e->m_animationFrame);
     const int64_t tw = b->m_tileWidth, th = b->m_tileHeight;
     const float ftw = static_cast<float>(tw), fth = static_cast<float>(th);
 
@@ -283,6 +307,87 @@ void DrawLayerTilemapElement(const tagQXRECT& rect, CLayer* layer, CLayerTilemap
     if (reserved > 0) Graphics::FreeVerts(static_cast<int>(reserved * 6));
 }
 
+void DrawTile(const tagQXRECT&, CBackground* b, uint32_t tiledata, int frame, float x, float y, float depth)
+{
+    if (b == nullptr || b->m_framesPerTile <= 0 || b->m_tileWidth <= 0 || b->m_tileHeight <= 0) return;
+    const TilemapParams p = CalcLayerTilemapParams(b);
+    if (p.texture == nullptr) return;
+    // Not culled: a position that is not a finite number draws nothing
+    // rather than handing such corners to the batch.
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    // A tile set drawn quad by quad takes the global mask; a batched one
+    // draws the word as given.
+    const uint32_t word = p.batchable ? tiledata : tiledata & CLayerManager::m_TiledataMask;
+    const int64_t index = TileIndex(word);
+    if (index == 0) return;
+    // Any frame picks an entry by its remainder (truncating toward zero);
+    // the frame table is one run of entries, tile after tile, so a
+    // negative remainder reads the entries just before the tile's own.
+    const int64_t frames = b->m_framesPerTile;
+    const int64_t entry = index * frames + frame % frames;
+    const int64_t cell = b->TileCell(static_cast<int>(entry / frames), static_cast<int>(entry % frames));
+    if (cell <= 0) return;
+    const uint32_t tile = static_cast<uint32_t>(cell);
+    if (!p.batchable) {
+        DrawTileGeneral(b, p, tile, word, x, y);
+        return;
+    }
+    auto* v = static_cast<Vertex24*>(Graphics::AllocVerts(PR_TRIANGLELIST, p.texture, VF_PosColourTex, 6));
+    if (v == nullptr) return;
+    WriteTileQuad(v, p, b, tile, word, x, y, static_cast<float>(b->m_tileWidth), static_cast<float>(b->m_tileHeight),
+                  depth);
+}
+
+int ExecuteLayerScript(int layerID, int script, int eventType, int eventNumber)
+{
+    if (script == -1) return eventNumber;
+    const int savedObject = Current_Object, savedType = Current_Event_Type, savedNumber = Current_Event_Number;
+    Current_Object = layerID;
+    Current_Event_Type = eventType;
+    Current_Event_Number = eventNumber;
+    // With the object collector the global object runs it; otherwise the
+    // layer manager's script instance, made at room start.
+    CInstance* self = g_fJSGarbageCollection ? reinterpret_cast<CInstance*>(g_pGlobal)
+                                             : CLayerManager::m_pScriptInstance;
+    if (self != nullptr) {
+        RValue result;
+        result.v64 = 0;
+        result.flags = 0;
+        result.kind = VALUE_UNDEFINED;
+        Script_Perform(script, self, self, 0, &result, nullptr);
+        FREE_RValue(&result);
+    }
+    Current_Object = savedObject;
+    Current_Event_Type = savedType;
+    Current_Event_Number = savedNumber;
+    return Current_Event_Number;
+}
+
+void SetLayerShader(int shader)
+{
+    if (shader == -1) return;
+    RValue result, argument;
+    result.v64 = 0;
+    result.flags = 0;
+    result.kind = VALUE_UNDEFINED;
+    argument.val = static_cast<double>(shader);
+    argument.flags = 0;
+    argument.kind = VALUE_REAL;
+    F_Shader_Set(result, nullptr, nullptr, 1, &argument);
+    FREE_RValue(&result);
+}
+
+void ResetLayerShader(int shader)
+{
+    if (shader == -1) return;
+    RValue result;
+    result.v64 = 0;
+    result.flags = 0;
+    result.kind = VALUE_UNDEFINED;
+    F_Shader_Reset(result, nullptr, nullptr, 0, nullptr);
+    FREE_RValue(&result);
+}
+
 void DrawRoomLayers(const tagQXRECT& rect)
 {
     CRoom* room = Run_Room;
@@ -291,6 +396,11 @@ void DrawRoomLayers(const tagQXRECT& rect)
         CLayer* const previous = layer->m_pPrev;  // read first: a draw event may change the list
         if (layer->m_visible) {
             GR_Depth = static_cast<float>(CLayerManager::m_ForceDepth ? CLayerManager::m_ForcedDepth : layer->m_depth);
+            // The shader set here is the one reset after the layer, whatever
+            // its scripts do to the layer's setting.
+            const int shader = layer->m_shaderID;
+            SetLayerShader(shader);
+            ExecuteLayerScript(layer->m_id, layer->m_beginScript, EVENT_DRAW, 0);
             for (CLayerElementBase* e = layer->m_elements.m_pFirst; e != nullptr;) {
                 CLayerElementBase* const next = e->m_pNext;
                 switch (e->m_type) {
@@ -319,6 +429,10 @@ void DrawRoomLayers(const tagQXRECT& rect)
                 }
                 e = next;
             }
+            // A begin script may have hidden the layer: its end script
+            // still runs in this frame.
+            ExecuteLayerScript(layer->m_id, layer->m_endScript, EVENT_DRAW, 0);
+            ResetLayerShader(shader);
         }
         layer = previous;
     }

@@ -19,6 +19,7 @@ int32_t CLayerManager::m_nTargetRoom = -1;
 uint32_t CLayerManager::m_TiledataMask = 0x7FFFFFFF;
 bool CLayerManager::m_ForceDepth = false;
 int32_t CLayerManager::m_ForcedDepth = 0;
+CInstance* CLayerManager::m_pScriptInstance = nullptr;
 
 CLayerManager::Pools& CLayerManager::ThePools()
 {
@@ -96,6 +97,8 @@ void CLayerManager::Init()
 {
     m_bInitialised = true;  // the pools fill on first use, batch by batch
     m_TiledataMask = 0x7FFFFFFF;
+    delete m_pScriptInstance;
+    m_pScriptInstance = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -528,6 +531,8 @@ void CLayerManager::BuildRoomLayerRuntimeData(CRoom* room)
         for (CInstance* instance = list->m_pFirst; instance != nullptr; instance = instance->i_next)
             AddInstance(room, instance);
     }
+    // Layer scripts run on an instance of no object when the collector is off.
+    if (m_pScriptInstance == nullptr) m_pScriptInstance = new CInstance(0.0f, 0.0f, 0, -1, false);
     for (CLayer* layer = room->m_Layers.m_pFirst; layer != nullptr; layer = layer->m_pNext)
         SortDeactivatedInstances(layer);
 }
@@ -554,6 +559,8 @@ void CLayerManager::CleanRoomLayerRuntimeData(CRoom* room)
         for (CLayerElementBase* e = layer->m_elements.m_pFirst; e != nullptr; e = e->m_pNext)
             CleanElementRuntimeData(e);
     }
+    delete m_pScriptInstance;
+    m_pScriptInstance = nullptr;
 }
 
 // ---------------------------------------------------------------------------

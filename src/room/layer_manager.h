@@ -260,6 +260,9 @@ public:
     static uint32_t m_TiledataMask;
     static bool m_ForceDepth;
     static int32_t m_ForcedDepth;
+    // Runs the layer scripts when the object collector is off; made at room
+    // start, destroyed at room end.
+    static CInstance* m_pScriptInstance;
 
     struct Pools {
         LayerPool<CLayer> m_LayerPool{32};
@@ -293,3 +296,16 @@ void DrawRoomLayers(const tagQXRECT& rect);
 void DrawLayerTilemapElement(const tagQXRECT& rect, CLayer* layer, CLayerTilemapElement* element, float x,
                              float y, float depth);
 void DrawLayerInstanceElement(const tagQXRECT& rect, CLayer* layer, CLayerInstanceElement* element);
+// Runs a layer's begin or end script (nothing for -1) with the layer as the
+// current object and the given event as the current event; returns the
+// event number in force afterwards.
+int ExecuteLayerScript(int layerID, int script, int eventType, int eventNumber);
+// Makes a layer's shader (not -1) the active user shader, and back to the
+// built-in shaders after the layer.
+void SetLayerShader(int shader);
+void ResetLayerShader(int shader);
+class CBackground;
+// One tile of a tile set at (x, y) and depth, not culled: the frame's
+// remainder by the frames per tile picks the image tile. Used by draw_tile.
+void DrawTile(const tagQXRECT& rect, CBackground* tileSet, uint32_t tiledata, int frame, float x, float y,
+              float depth);

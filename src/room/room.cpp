@@ -8,9 +8,13 @@
 
 #include "code/code.h"
 #include "code/events.h"
+#include "draw/background.h"
+#include "draw/sprite.h"
 #include "room/camera_manager.h"
+#include "room/layer_manager.h"
 #include "runtime/collision_tree.h"
 #include "runtime/instance.h"
+#include "runtime/main_loop.h"
 #include "runtime/object.h"
 #include "runtime/options.h"
 #include "value/game_format.h"
@@ -397,11 +401,63 @@ void CRoom::ScrollBackground()
     }
 }
 
+namespace {
+
+// One step of a background or sprite element's animation over the frames of
+// its sprite: speed type 1 counts frames per game frame, any other frames
+// per second. One wrap a step, so an index far out of range comes back
+// over several steps.
+void AnimateElement(float& index, float speed, int32_t speedType, int32_t spriteIndex, double fps)
+{
+    if (speedType == 1)
+        index += speed;
+    else if (fps != 0.0)
+        index = static_cast<float>(index + speed / fps);
+    const CSprite* sprite = Sprite_Data(spriteIndex);
+    const float frames = sprite == nullptr ? 0.0f : sprite->m_kind == kSpriteSkeleton ? 1.0f
+                                                                                        : static_cast<float>(sprite->m_numb);
+    if (index >= frames)
+        index -= frames;
+    else if (index < 0.0f)
+        index += frames;
+}
+
+// A tilemap advances by the part of its tile set's frame time that one game
+// frame lasts, wrapped at the frames per tile.
+void AnimateTilemap(CLayerTilemapElement* map, double fps)
+{
+    const CBackground* tileSet = Background_Data(map->m_backgroundIndex);
+    if (tileSet == nullptr || fps == 0.0 || tileSet->m_frameTime == 0 || tileSet->m_framesPerTile <= 0) return;
+    const double step = 1000000.0 / (static_cast<double>(tileSet->m_frameTime) * fps);
+    map->m_animationFrame = std::fmod(static_cast<float>(map->m_animationFrame + step),
+                                      static_cast<float>(tileSet->m_framesPerTile));
+}
+
+}  // namespace
+
 void CRoom::UpdateLayers()
 {
+    if (!g_isOrvex) return;
     for (CLayer* layer = m_Layers.m_pFirst; layer != nullptr; layer = layer->m_pNext) {
+        const double fps = g_GameTimer.GetFPS();
         layer->m_xoffset += layer->m_hspeed;
         layer->m_yoffset += layer->m_vspeed;
+        for (CLayerElementBase* e = layer->m_elements.m_pFirst; e != nullptr; e = e->m_pNext) {
+            if (e->m_type == eLayerElement_Background) {
+                if (CBackZV2* b = static_cast<CLayerBackgroundElement*>(e)->m_pBackground.get())
+                    AnimateElement(b->m_imageIndex, b->m_imageSpeed, b->m_speedType, b->m_index, fps);
+            } else if (e->m_type == eLayerElement_Instance) {
+                // Deactivated instances sit at the back: nothing after them animates.
+                const CInstance* instance = static_cast<CLayerInstanceElement*>(e)->m_pInstance;
+                if (instance != nullptr && instance->i_deactivated) break;
+            } else if (e->m_type == eLayerElement_Sprite) {
+                auto* sprite = static_cast<CLayerSpriteElement*>(e);
+                AnimateElement(sprite->m_imageIndex, sprite->m_imageSpeed, sprite->m_speedType, sprite->m_spriteIndex,
+                               fps);
+            } else if (e->m_type == eLayerElement_Tilemap) {
+                AnimateTilemap(static_cast<CLayerTilemapElement*>(e), fps);
+            }
+        }
     }
 }
 

@@ -184,7 +184,11 @@ bool RunDrawEvent(tagQXRECT* rect, int type, int number, bool clear)
         for (CLayer* layer = room->m_Layers.m_pLast; layer != nullptr;) {
             CLayer* previous = layer->m_pPrev;
             if (layer->m_visible) {
-                // Layer scripts and shaders join here with layer drawing.
+                // Each pass runs the layer's shader and scripts around it, as
+                // layer drawing does.
+                const int shader = layer->m_shaderID;
+                SetLayerShader(shader);
+                ExecuteLayerScript(layer->m_id, layer->m_beginScript, type, number);
                 for (CLayerElementBase* e = layer->m_elements.m_pFirst; e != nullptr;) {
                     CLayerElementBase* next = e->m_pNext;
                     if (e->m_type == eLayerElement_Instance) {
@@ -199,6 +203,8 @@ bool RunDrawEvent(tagQXRECT* rect, int type, int number, bool clear)
                     }
                     e = next;
                 }
+                ExecuteLayerScript(layer->m_id, layer->m_endScript, type, number);
+                ResetLayerShader(shader);
             }
             layer = previous;
         }

@@ -5,6 +5,8 @@
 #include "code/builtin_accessor.h"
 #include "draw/sprite.h"
 #include "net/async_queue.h"
+#include "room/layer_manager.h"
+#include "room/room.h"
 #include "runtime/game_step.h"
 #include "runtime/instance.h"
 #include "value/array_class.h"
@@ -108,8 +110,10 @@ INSTANCE_SETTER(SV_Persistent, instance->i_persistent = Builtin_NotZero(value))
 
 INSTANCE_GETTER(GV_Depth, instance->i_depth)
 
-// A new depth takes effect in the room's order when the step re-sorts the
-// queued instances; each instance is queued once.
+// A new depth moves an instance that sits on a layer to a layer of that
+// depth at once (layer-format rooms draw by layer); its place in the room's
+// depth-ordered list follows when the step re-sorts the queued instances.
+// Each instance is queued once.
 bool SV_Depth(CInstance* self, int, RValue* value)
 {
     CInstance* instance = AsInstance(self);
@@ -117,6 +121,7 @@ bool SV_Depth(CInstance* self, int, RValue* value)
     const float depth = Builtin_Single(value);
     if (!(depth != instance->i_depth) || std::isnan(depth) || std::isnan(instance->i_depth)) return true;
     instance->i_depth = depth;
+    CLayerManager::ChangeInstanceDepth(Run_Room, instance);
     const int32_t count = g_InstanceChangeDepth.Count();
     for (int32_t i = 0; i < count; ++i)
         if (g_InstanceChangeDepth[i] == instance) return true;
@@ -125,23 +130,29 @@ bool SV_Depth(CInstance* self, int, RValue* value)
     return true;
 }
 
-// Rooms hold no layers yet: no instance is on a layer, so the layer reads
-// -1 and a written layer id is kept with the instance on no layer.
+// The layer an instance sits on, by id; a dynamic layer (made for a depth)
+// and no layer both read -1.
 bool GV_Layer(CInstance* self, int, RValue* result)
 {
     CInstance* instance = AsInstance(self);
     if (instance == nullptr) return false;
-    Builtin_SetReal(result, -1.0);
+    const CLayer* layer = instance->i_onlayer ? CLayerManager::GetLayerFromID(Run_Room, instance->i_layer) : nullptr;
+    Builtin_SetReal(result, layer != nullptr && !layer->m_dynamic ? layer->m_id : -1.0);
     return true;
 }
 
+// Takes the instance off its layer and puts it on the layer with the id
+// written; an id naming no layer is kept with the instance on no layer.
 bool SV_Layer(CInstance* self, int, RValue* value)
 {
     CInstance* instance = AsInstance(self);
     if (instance == nullptr) return false;
+    CLayerManager::RemoveInstance(Run_Room, instance);
     const double number = std::trunc(Builtin_Number(value));
     instance->i_layer = number >= -2147483648.0 && number <= 2147483647.0 ? static_cast<int32_t>(number) : -1;
     instance->i_onlayer = 0;
+    if (CLayer* layer = CLayerManager::GetLayerFromID(Run_Room, instance->i_layer))
+        CLayerManager::AddInstanceToLayer(Run_Room, layer, instance);
     return true;
 }
 

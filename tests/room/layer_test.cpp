@@ -2,13 +2,19 @@
 // layer records refused, rooms' layer lists, dynamic layers and instances
 // on layers, and the cell operations of tilemaps.
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "draw/background.h"
+#include "draw/sprite.h"
 #include "gamepack.h"
 #include "room/layer_load.h"
 #include "room/layer_manager.h"
 #include "room/tilemap.h"
+#include "runtime/main_loop.h"
 #include "room_fixture.h"
 
 namespace {
@@ -345,6 +351,62 @@ TEST_F(Layers, TilemapCellsAndClear)
     EXPECT_EQ(TileSetIndex(0x20000005, 7), 0x20000007u);
     EXPECT_EQ(TileSetIndex(0, 1u << 19), 1u << 19);
     EXPECT_EQ(TileIndex(0x80000005), 5u);
+}
+
+// Each step moves a layer by its speeds and animates its elements: sprite
+// and background elements over their sprite's frames (per game frame or per
+// second at the game's rate, one wrap a step), tilemaps at their tile set's
+// frame time, wrapped at its frames per tile.
+TEST_F(Layers, EachStepAnimatesElementsAndTilemaps)
+{
+    g_isOrvex = true;
+    const double savedRate = g_GameTimer.m_rate;
+    g_GameTimer.SetFrameRate(50);
+    Sprite_Init();
+    Background_Init();
+    const int sprite = Sprite_AddEmpty();
+    Sprite_Data(sprite)->m_numb = 4;
+    const int tileSet = Background_AddEmpty();
+    Background_Data(tileSet)->m_framesPerTile = 4;
+    Background_Data(tileSet)->m_frameTime = 40000;  // 25 frames a second: half a frame a step
+
+    CRoom room;
+    CLayer* layer = CLayerManager::AddLayer(&room, 0, "a");
+    layer->m_hspeed = 2;
+    auto* perFrame = CLayerManager::GetNewSpriteElement();
+    perFrame->m_spriteIndex = sprite;
+    perFrame->m_speedType = 1;
+    auto* perSecond = CLayerManager::GetNewSpriteElement();
+    perSecond->m_spriteIndex = sprite;
+    perSecond->m_imageSpeed = 25;
+    auto* background = CLayerManager::GetNewBackgroundElement();
+    background->m_pBackground = std::make_unique<CBackZV2>();
+    background->m_pBackground->m_index = sprite;
+    background->m_pBackground->m_speedType = 1;
+    background->m_pBackground->m_imageSpeed = -1;
+    auto* map = CLayerManager::GetNewTilemapElement();
+    map->m_backgroundIndex = tileSet;
+    for (CLayerElementBase* e : std::initializer_list<CLayerElementBase*>{perFrame, perSecond, background, map})
+        CLayerManager::AddNewElement(&room, layer, e, true);
+
+    struct Step {
+        float perFrame, perSecond, background, tilemap;
+    };
+    const Step steps[] = {{1, 0.5f, 3, 0.5f}, {2, 1, 2, 1}, {3, 1.5f, 1, 1.5f}, {0, 2, 0, 2},
+                          {1, 2.5f, 3, 2.5f}, {2, 3, 2, 3}, {3, 3.5f, 1, 3.5f}, {0, 0, 0, 0}};
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        room.UpdateLayers();
+        EXPECT_FLOAT_EQ(perFrame->m_imageIndex, steps[i].perFrame) << i;
+        EXPECT_FLOAT_EQ(perSecond->m_imageIndex, steps[i].perSecond) << i;
+        EXPECT_FLOAT_EQ(background->m_pBackground->m_imageIndex, steps[i].background) << i;
+        EXPECT_FLOAT_EQ(map->m_animationFrame, steps[i].tilemap) << i;
+    }
+    EXPECT_EQ(layer->m_xoffset, 16);
+
+    CLayerManager::CleanRoomLayers(&room);
+    Background_Init();
+    Sprite_Init();
+    g_GameTimer.SetFrameRate(savedRate);
 }
 
 }  // namespace

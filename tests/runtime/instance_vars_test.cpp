@@ -21,6 +21,7 @@
 #include "code/variable_access.h"
 #include "headless_harness.h"
 #include "real_value.h"
+#include "room/layer_manager.h"
 #include "room/room.h"
 #include "runtime/game_step.h"
 #include "runtime/instance.h"
@@ -188,7 +189,8 @@ const Case kCases[] = {
 
     // Depth and layer.
     {"depth defaults to the object's", {}, "depth", kNoIndex, 10, 0},
-    {"depth is float32", {{"depth", 0.1, kNoIndex}}, "depth", kNoIndex, kPoint1f, 0},
+    // Within the depth of its layer, so the instance keeps the value.
+    {"depth is float32", {{"depth", 10.1, kNoIndex}}, "depth", kNoIndex, static_cast<double>(10.1f), 0},
     {"layer without a layer", {}, "layer", kNoIndex, -1, 0},
     {"layer naming no layer", {{"layer", 99999, kNoIndex}}, "layer", kNoIndex, -1, 0},
 
@@ -402,6 +404,52 @@ TEST_F(InstanceVars, DepthWritesQueueTheInstanceOnce)
     ASSERT_TRUE(Write(self, "depth", -5));
     EXPECT_EQ(g_InstanceChangeDepth.Count(), queued + 1);
     EXPECT_EQ(g_InstanceChangeDepth[queued], self);
+}
+
+// A depth write moves the instance to a layer of the new depth at once: off
+// the dynamic layer it shares with the room's instance onto a new one (and
+// to that layer's whole depth), then, alone there, the layer moves with it.
+// The room's layers, drawn deepest first, then draw it after the other.
+TEST_F(InstanceVars, DepthWritesMoveTheInstanceToALayerOfThatDepth)
+{
+    ASSERT_EQ(Run_Room->m_Active.m_Count, 1);
+    CInstance* other = Run_Room->m_Active.m_pFirst;
+    CInstance* self = Fresh();
+    ASSERT_TRUE(self->i_onlayer);
+    ASSERT_EQ(self->i_layer, other->i_layer);
+    ASSERT_TRUE(Write(self, "depth", 5.5));
+    CLayer* layer = CLayerManager::GetLayerFromID(Run_Room, self->i_layer);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_NE(layer->m_id, other->i_layer);
+    EXPECT_TRUE(layer->m_dynamic);
+    EXPECT_EQ(layer->m_depth, 5);
+    EXPECT_EQ(Read(self, "depth"), 5);
+
+    ASSERT_TRUE(Write(self, "depth", -5.5));
+    EXPECT_EQ(self->i_layer, layer->m_id);
+    EXPECT_EQ(layer->m_depth, -5);
+    EXPECT_EQ(Read(self, "depth"), -5.5);
+    std::vector<int> drawn;
+    for (CLayer* l = Run_Room->m_Layers.m_pLast; l != nullptr; l = l->m_pPrev) drawn.push_back(l->m_id);
+    EXPECT_EQ(drawn, (std::vector<int>{other->i_layer, self->i_layer}));
+}
+
+// Writing a layer id puts the instance on that layer at its depth; the
+// dynamic layer an instance gets for its depth reads -1.
+TEST_F(InstanceVars, LayerWritesMoveTheInstanceOntoThatLayer)
+{
+    CInstance* self = Fresh();
+    const int dynamic = self->i_layer;
+    const CLayer* named = CLayerManager::AddLayer(Run_Room, 3, "named");
+    ASSERT_TRUE(Write(self, "layer", named->m_id));
+    EXPECT_EQ(Read(self, "layer"), named->m_id);
+    EXPECT_EQ(self->i_layer, named->m_id);
+    EXPECT_EQ(Read(self, "depth"), 3);
+    EXPECT_EQ(named->m_elements.m_Count, 1);
+    ASSERT_TRUE(Write(self, "layer", dynamic));
+    EXPECT_EQ(self->i_layer, dynamic);
+    EXPECT_EQ(Read(self, "layer"), -1);
+    EXPECT_EQ(named->m_elements.m_Count, 0);
 }
 
 // x = x leaves the box as it is; a move marks it and the next read follows.
