@@ -11,6 +11,7 @@
 #include "draw/builtins_text.h"
 #include "draw/builtins_surface.h"
 #include "render/builtins_texture.h"
+#include "room/builtins_tile.h"
 #include "runtime/builtins_window.h"
 
 namespace {
@@ -28,43 +29,6 @@ FUNCTION_NOT_AVAILABLE(F_BackgroundGetTexture, "background_get_texture")
 FUNCTION_NOT_AVAILABLE(F_CollisionShape, "collision_shape")
 FUNCTION_NOT_AVAILABLE(F_DrawShape, "draw_shape")
 FUNCTION_NOT_AVAILABLE(F_DrawShapeString, "draw_shape_string")
-
-// Legacy tiles.
-FUNCTION_NOT_AVAILABLE(F_TileGetX, "tile_get_x")
-FUNCTION_NOT_AVAILABLE(F_TileGetY, "tile_get_y")
-FUNCTION_NOT_AVAILABLE(F_TileGetLeft, "tile_get_left")
-FUNCTION_NOT_AVAILABLE(F_TileGetTop, "tile_get_top")
-FUNCTION_NOT_AVAILABLE(F_TileGetWidth, "tile_get_width")
-FUNCTION_NOT_AVAILABLE(F_TileGetHeight, "tile_get_height")
-FUNCTION_NOT_AVAILABLE(F_TileGetDepth, "tile_get_depth")
-FUNCTION_NOT_AVAILABLE(F_TileGetVisible, "tile_get_visible")
-FUNCTION_NOT_AVAILABLE(F_TileGetXscale, "tile_get_xscale")
-FUNCTION_NOT_AVAILABLE(F_TileGetYscale, "tile_get_yscale")
-FUNCTION_NOT_AVAILABLE(F_TileGetBlend, "tile_get_blend")
-FUNCTION_NOT_AVAILABLE(F_TileGetAlpha, "tile_get_alpha")
-FUNCTION_NOT_AVAILABLE(F_TileGetBackground, "tile_get_background")
-FUNCTION_NOT_AVAILABLE(F_TileSetVisible, "tile_set_visible")
-FUNCTION_NOT_AVAILABLE(F_TileSetBackground, "tile_set_background")
-FUNCTION_NOT_AVAILABLE(F_TileSetRegion, "tile_set_region")
-FUNCTION_NOT_AVAILABLE(F_TileSetPosition, "tile_set_position")
-FUNCTION_NOT_AVAILABLE(F_TileSetDepth, "tile_set_depth")
-FUNCTION_NOT_AVAILABLE(F_TileSetScale, "tile_set_scale")
-FUNCTION_NOT_AVAILABLE(F_TileSetBlend, "tile_set_blend")
-FUNCTION_NOT_AVAILABLE(F_TileSetAlpha, "tile_set_alpha")
-FUNCTION_NOT_AVAILABLE(F_TileGetCount, "tile_get_count")
-FUNCTION_NOT_AVAILABLE(F_TileGetId, "tile_get_id")
-FUNCTION_NOT_AVAILABLE(F_TileGetIds, "tile_get_ids")
-FUNCTION_NOT_AVAILABLE(F_TileGetIdsAtDepth, "tile_get_ids_at_depth")
-FUNCTION_NOT_AVAILABLE(F_TileAdd, "tile_add")
-FUNCTION_NOT_AVAILABLE(F_TileExists, "tile_exists")
-FUNCTION_NOT_AVAILABLE(F_TileDelete, "tile_delete")
-FUNCTION_NOT_AVAILABLE(F_TileLayerHide, "tile_layer_hide")
-FUNCTION_NOT_AVAILABLE(F_TileLayerShow, "tile_layer_show")
-FUNCTION_NOT_AVAILABLE(F_TileLayerDelete, "tile_layer_delete")
-FUNCTION_NOT_AVAILABLE(F_TileLayerShift, "tile_layer_shift")
-FUNCTION_NOT_AVAILABLE(F_TileLayerFind, "tile_layer_find")
-FUNCTION_NOT_AVAILABLE(F_TileLayerDeleteAt, "tile_layer_delete_at")
-FUNCTION_NOT_AVAILABLE(F_TileLayerDepth, "tile_layer_depth")
 
 // Skeleton animation.
 FUNCTION_NOT_AVAILABLE(F_SkeletonAnimationSet, "skeleton_animation_set")
@@ -177,41 +141,7 @@ void InitGraphicFunctions()
     // Shader corner ids (1)
     Function_Add("shader_enable_corner_id", F_ShaderEnableCornerId, 1, false);
     // Legacy tiles (35)
-    Function_Add("tile_get_x", F_TileGetX, 1, false);
-    Function_Add("tile_get_y", F_TileGetY, 1, false);
-    Function_Add("tile_get_left", F_TileGetLeft, 1, false);
-    Function_Add("tile_get_top", F_TileGetTop, 1, false);
-    Function_Add("tile_get_width", F_TileGetWidth, 1, false);
-    Function_Add("tile_get_height", F_TileGetHeight, 1, false);
-    Function_Add("tile_get_depth", F_TileGetDepth, 1, false);
-    Function_Add("tile_get_visible", F_TileGetVisible, 1, false);
-    Function_Add("tile_get_xscale", F_TileGetXscale, 1, false);
-    Function_Add("tile_get_yscale", F_TileGetYscale, 1, false);
-    Function_Add("tile_get_blend", F_TileGetBlend, 1, false);
-    Function_Add("tile_get_alpha", F_TileGetAlpha, 1, false);
-    Function_Add("tile_get_background", F_TileGetBackground, 1, false);
-    Function_Add("tile_set_visible", F_TileSetVisible, 2, false);
-    Function_Add("tile_set_background", F_TileSetBackground, 2, false);
-    Function_Add("tile_set_region", F_TileSetRegion, 5, false);
-    Function_Add("tile_set_position", F_TileSetPosition, 3, false);
-    Function_Add("tile_set_depth", F_TileSetDepth, 2, false);
-    Function_Add("tile_set_scale", F_TileSetScale, 3, false);
-    Function_Add("tile_set_blend", F_TileSetBlend, 2, false);
-    Function_Add("tile_set_alpha", F_TileSetAlpha, 2, false);
-    Function_Add("tile_get_count", F_TileGetCount, 0, false);
-    Function_Add("tile_get_id", F_TileGetId, 1, false);
-    Function_Add("tile_get_ids", F_TileGetIds, 0, false);
-    Function_Add("tile_get_ids_at_depth", F_TileGetIdsAtDepth, 1, false);
-    Function_Add("tile_add", F_TileAdd, 8, false);
-    Function_Add("tile_exists", F_TileExists, 1, false);
-    Function_Add("tile_delete", F_TileDelete, 1, false);
-    Function_Add("tile_layer_hide", F_TileLayerHide, 1, false);
-    Function_Add("tile_layer_show", F_TileLayerShow, 1, false);
-    Function_Add("tile_layer_delete", F_TileLayerDelete, 1, false);
-    Function_Add("tile_layer_shift", F_TileLayerShift, 3, false);
-    Function_Add("tile_layer_find", F_TileLayerFind, 3, false);
-    Function_Add("tile_layer_delete_at", F_TileLayerDeleteAt, 3, false);
-    Function_Add("tile_layer_depth", F_TileLayerDepth, 2, false);
+    InitLegacyTileFunctions();
     // Surfaces (29)
     Function_Add("surface_create", F_SurfaceCreate, 2, false);
     Function_Add("surface_create_ext", F_SurfaceCreateExt, 3, false);

@@ -201,19 +201,41 @@ void DrawLayerSpriteElement(CLayer* layer, CLayerSpriteElement* e)
                  e->m_yscale, e->m_angle, e->m_blend & 0xFFFFFF, e->m_alpha);
 }
 
-void DrawLayerTileElement(const tagQXRECT& rect, CLayer* layer, CLayerTileElement* e)
+// A tile cut from frame 0 of a sprite, placed at the layer's offset; one
+// that lies wholly outside rect, or whose sprite does not exist, draws
+// nothing.
+void DrawSpriteTile(const tagQXRECT& rect, const CLayer* layer, int spriteIndex, float x, float y, int xo, int yo,
+                    int width, int height, float xscale, float yscale, uint32_t blend, float alpha)
 {
-    if (!e->m_visible) return;
-    CSprite* sprite = Sprite_Data(e->m_index);
+    CSprite* sprite = Sprite_Data(spriteIndex);
     if (sprite == nullptr) return;
-    const float dx = layer->m_xoffset + e->m_x, dy = layer->m_yoffset + e->m_y;
-    const float right = dx + e->m_width * e->m_xscale, bottom = dy + e->m_height * e->m_yscale;
+    const float dx = layer->m_xoffset + x, dy = layer->m_yoffset + y;
+    const float right = dx + width * xscale, bottom = dy + height * yscale;
     if (std::min(dx, right) > rect.right || std::min(dy, bottom) > rect.bottom || std::max(dx, right) < rect.left ||
         std::max(dy, bottom) < rect.top)
         return;
-    sprite->DrawPart(0, static_cast<float>(e->m_xo), static_cast<float>(e->m_yo), static_cast<float>(e->m_width),
-                     static_cast<float>(e->m_height), dx, dy, e->m_xscale, e->m_yscale, e->m_blend & 0xFFFFFF,
-                     e->m_alpha);
+    sprite->DrawPart(0, static_cast<float>(xo), static_cast<float>(yo), static_cast<float>(width),
+                     static_cast<float>(height), dx, dy, xscale, yscale, blend & 0xFFFFFF, alpha);
+}
+
+void DrawLayerTileElement(const tagQXRECT& rect, CLayer* layer, CLayerTileElement* e)
+{
+    if (!e->m_visible) return;
+    DrawSpriteTile(rect, layer, e->m_index, e->m_x, e->m_y, e->m_xo, e->m_yo, e->m_width, e->m_height, e->m_xscale,
+                   e->m_yscale, e->m_blend, e->m_alpha);
+}
+
+// Every visible tile of every block, in order.
+void DrawLayerOldTilemapElement(const tagQXRECT& rect, CLayer* layer, CLayerOldTilemapElement* e)
+{
+    for (const CTileSlab* block : e->m_tiles) {
+        for (int k = 0; k < std::min(block->m_count, CTileSlab::kTiles); ++k) {
+            const RTile& t = block->m_tiles[k];
+            if (!t.m_visible) continue;
+            DrawSpriteTile(rect, layer, t.m_index, t.m_x, t.m_y, t.m_xo, t.m_yo, t.m_width, t.m_height, t.m_xscale,
+                           t.m_yscale, static_cast<uint32_t>(t.m_blend), t.m_alpha);
+        }
+    }
 }
 
 // Integer division truncating toward zero, in 64 bits so that no room or
@@ -422,10 +444,13 @@ void DrawRoomLayers(const tagQXRECT& rect)
                     DrawLayerTilemapElement(rect, layer, static_cast<CLayerTilemapElement*>(e), 0, 0, 0);
                     break;
                 case eLayerElement_Tile: DrawLayerTileElement(rect, layer, static_cast<CLayerTileElement*>(e)); break;
+                case eLayerElement_OldTilemap:
+                    DrawLayerOldTilemapElement(rect, layer, static_cast<CLayerOldTilemapElement*>(e));
+                    break;
                 case eLayerElement_Particle:
                     ParticleSystem_AutoDraw(static_cast<CLayerParticleElement*>(e)->m_systemID);
                     break;
-                default: break;  // legacy tile sets are not read
+                default: break;
                 }
                 e = next;
             }

@@ -281,6 +281,10 @@ void CLayerManager::CleanRoomLayers(CRoom* room)
 
 CLayerBackgroundElement* CLayerManager::GetNewBackgroundElement() { return ThePools().m_BackgroundElementPool.Take(); }
 CLayerInstanceElement* CLayerManager::GetNewInstanceElement() { return ThePools().m_InstanceElementPool.Take(); }
+CLayerOldTilemapElement* CLayerManager::GetNewOldTilemapElement()
+{
+    return ThePools().m_OldTilemapElementPool.Take();
+}
 CLayerSpriteElement* CLayerManager::GetNewSpriteElement() { return ThePools().m_SpriteElementPool.Take(); }
 CLayerTilemapElement* CLayerManager::GetNewTilemapElement() { return ThePools().m_TilemapElementPool.Take(); }
 CLayerParticleElement* CLayerManager::GetNewParticleElement() { return ThePools().m_ParticleElementPool.Take(); }
@@ -292,6 +296,10 @@ void CLayerManager::ReturnElement(CLayerElementBase* e)
     switch (e->m_type) {
     case eLayerElement_Background: p.m_BackgroundElementPool.Return(static_cast<CLayerBackgroundElement*>(e)); break;
     case eLayerElement_Instance: p.m_InstanceElementPool.Return(static_cast<CLayerInstanceElement*>(e)); break;
+    case eLayerElement_OldTilemap:
+        // Its blocks went back with its runtime data; the table goes with the record.
+        p.m_OldTilemapElementPool.Return(static_cast<CLayerOldTilemapElement*>(e));
+        break;
     case eLayerElement_Sprite: p.m_SpriteElementPool.Return(static_cast<CLayerSpriteElement*>(e)); break;
     case eLayerElement_Tilemap: p.m_TilemapElementPool.Return(static_cast<CLayerTilemapElement*>(e)); break;
     case eLayerElement_Particle: p.m_ParticleElementPool.Return(static_cast<CLayerParticleElement*>(e)); break;
@@ -430,6 +438,20 @@ void CLayerManager::DuplicateRoomLayers(CRoom* dest, CRoom* source)
                 copy = c;
                 break;
             }
+            case eLayerElement_OldTilemap: {
+                auto* src = static_cast<CLayerOldTilemapElement*>(e);
+                if (!src->m_tileTable && src->m_tiles.empty()) break;
+                auto* c = GetNewOldTilemapElement();
+                c->m_tileTable = src->m_tileTable;
+                c->m_numTiles = src->m_numTiles;
+                for (const CTileSlab* block : src->m_tiles) {
+                    CTileSlab* own = ThePools().m_TilePool.Take();
+                    *own = *block;
+                    c->m_tiles.push_back(own);
+                }
+                copy = c;
+                break;
+            }
             case eLayerElement_Sprite: {
                 auto* c = GetNewSpriteElement();
                 *c = *static_cast<CLayerSpriteElement*>(e);
@@ -466,7 +488,9 @@ void CLayerManager::DuplicateRoomLayers(CRoom* dest, CRoom* source)
             if (copy == nullptr) continue;
             copy->m_id = e->m_id;
             copy->m_name = e->m_name;
-            copy->m_runtimeDataInitialised = false;
+            // A copy of a legacy tile set's live blocks is built already.
+            copy->m_runtimeDataInitialised =
+                copy->m_type == eLayerElement_OldTilemap && !static_cast<CLayerOldTilemapElement*>(copy)->m_tiles.empty();
             copy->m_pNext = copy->m_pPrev = nullptr;
             layer->m_elements.PushFront(copy);
             copy->m_pLayer = layer;
@@ -481,9 +505,56 @@ void CLayerManager::DuplicateRoomLayers(CRoom* dest, CRoom* source)
     }
 }
 
+std::vector<CTileSlab*> CLayerManager::GetTilesFromPool(int count)
+{
+    std::vector<CTileSlab*> blocks;
+    if (count <= 0) return blocks;
+    const size_t n = (static_cast<size_t>(count) + CTileSlab::kTiles - 1) / CTileSlab::kTiles;
+    for (size_t i = 0; i < n; ++i) blocks.push_back(ThePools().m_TilePool.Take());
+    return blocks;
+}
+
+namespace {
+
+// The live tiles of a legacy tile set from its stored records, 32 a block
+// in table order, all visible.
+void BuildOldTilemapElementRuntimeData(CLayerOldTilemapElement* e)
+{
+    const size_t n = e->m_tileTable ? e->m_tileTable->size() : 0;
+    e->m_numTiles = static_cast<int32_t>(n);
+    e->m_tiles = CLayerManager::GetTilesFromPool(e->m_numTiles);
+    for (size_t k = 0; k < n; ++k) {
+        const QXRoomTile& r = (*e->m_tileTable)[k];
+        CTileSlab* block = e->m_tiles[k / CTileSlab::kTiles];
+        RTile& t = block->m_tiles[k % CTileSlab::kTiles];
+        t.m_x = static_cast<float>(r.x);
+        t.m_y = static_cast<float>(r.y);
+        t.m_index = r.background;
+        t.m_xo = r.left;
+        t.m_yo = r.top;
+        t.m_width = r.width;
+        t.m_height = r.height;
+        t.m_depth = static_cast<float>(r.depth);
+        t.m_id = r.id;
+        t.m_xscale = r.xscale;
+        t.m_yscale = r.yscale;
+        t.m_blend = static_cast<int32_t>(r.colour & 0xFFFFFF);
+        t.m_alpha = static_cast<float>((r.colour >> 24) / 255.0);
+        t.m_visible = true;
+        ++block->m_count;
+    }
+    e->m_runtimeDataInitialised = true;
+}
+
+}  // namespace
+
 void CLayerManager::BuildElementRuntimeData(CRoom* room, CLayer* layer, CLayerElementBase* element)
 {
     if (room == nullptr || layer == nullptr || element == nullptr || element->m_runtimeDataInitialised) return;
+    if (element->m_type == eLayerElement_OldTilemap) {
+        BuildOldTilemapElementRuntimeData(static_cast<CLayerOldTilemapElement*>(element));
+        return;
+    }
     if (element->m_type != eLayerElement_Instance) {
         element->m_runtimeDataInitialised = true;
         return;
@@ -548,6 +619,10 @@ void CLayerManager::CleanElementRuntimeData(CLayerElementBase* element)
             ie->m_pInstance->i_layer = -1;
         }
         ie->m_pInstance = nullptr;
+    } else if (element->m_type == eLayerElement_OldTilemap) {
+        auto* oe = static_cast<CLayerOldTilemapElement*>(element);
+        for (CTileSlab* block : oe->m_tiles) ThePools().m_TilePool.Return(block);
+        oe->m_tiles.clear();
     }
     element->m_runtimeDataInitialised = false;
 }

@@ -13,9 +13,11 @@
 // Main thread only.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "room/room_tile.h"
 #include "value/hash_map.h"
 
 class CRoom;
@@ -69,9 +71,22 @@ struct CLayerInstanceElement : CLayerElementBase {
     CInstance* m_pInstance = nullptr;  // bound at room start
 };
 
-// Legacy tile sets are not read from the game data; the kind is reserved.
+// A block of up to 32 live tiles of a legacy tile set, taken from the
+// manager's pool.
+struct CTileSlab {
+    static constexpr int kTiles = 32;
+    RTile m_tiles[kTiles];
+    int32_t m_count = 0;  // records in use
+};
+
+// A legacy tile set: its tiles as stored records (each tile's m_index names
+// a sprite) and, while its room runs, as live tiles in blocks of 32 in
+// table order. Drawn like single tile elements, from frame 0 of the sprite.
 struct CLayerOldTilemapElement : CLayerElementBase {
     CLayerOldTilemapElement() { m_type = eLayerElement_OldTilemap; }
+    std::optional<std::vector<QXRoomTile>> m_tileTable;  // none: no table
+    int32_t m_numTiles = 0;
+    std::vector<CTileSlab*> m_tiles;  // the blocks, in order (owned by the pool)
 };
 
 struct CLayerSpriteElement : CLayerElementBase {
@@ -219,6 +234,7 @@ public:
     // --- Elements ----------------------------------------------------------
     static CLayerBackgroundElement* GetNewBackgroundElement();
     static CLayerInstanceElement* GetNewInstanceElement();
+    static CLayerOldTilemapElement* GetNewOldTilemapElement();
     static CLayerSpriteElement* GetNewSpriteElement();
     static CLayerTilemapElement* GetNewTilemapElement();
     static CLayerParticleElement* GetNewParticleElement();
@@ -241,6 +257,9 @@ public:
     static void BuildElementRuntimeData(CRoom* room, CLayer* layer, CLayerElementBase* element);
     static void CleanRoomLayerRuntimeData(CRoom* room);
     static void CleanElementRuntimeData(CLayerElementBase* element);
+    // (count + 31) / 32 empty tile blocks from the pool, in order; none for
+    // a count of 0 or less.
+    static std::vector<CTileSlab*> GetTilesFromPool(int count);
 
     // --- Instances on layers -----------------------------------------------
     static void AddInstance(CRoom* room, CInstance* instance);
@@ -268,10 +287,12 @@ public:
         LayerPool<CLayer> m_LayerPool{32};
         LayerPool<CLayerBackgroundElement> m_BackgroundElementPool{32};
         LayerPool<CLayerInstanceElement> m_InstanceElementPool{256};
+        LayerPool<CLayerOldTilemapElement> m_OldTilemapElementPool{32};
         LayerPool<CLayerSpriteElement> m_SpriteElementPool{64};
         LayerPool<CLayerTilemapElement> m_TilemapElementPool{32};
         LayerPool<CLayerParticleElement> m_ParticleElementPool{32};
         LayerPool<CLayerTileElement> m_TileElementPool{1024};
+        LayerPool<CTileSlab> m_TilePool{32};
     };
     // The pools outlive every room, whatever order the program's statics
     // are destroyed in.

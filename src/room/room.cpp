@@ -500,6 +500,85 @@ void CRoom::SortTiles()
                      [](const RTile& a, const RTile& b) { return a.m_depth > b.m_depth; });
 }
 
+namespace {
+
+// A tile's box holds the point: left and top included, right and bottom
+// excluded, for either sign of the scales. The box's centre goes to cx, cy.
+bool TileBoxHolds(const RTile& t, float px, float py, float* cx = nullptr, float* cy = nullptr)
+{
+    const float x2 = t.m_x + static_cast<float>(t.m_width) * t.m_xscale;
+    const float y2 = t.m_y + static_cast<float>(t.m_height) * t.m_yscale;
+    const float left = std::min(t.m_x, x2), right = std::max(t.m_x, x2);
+    const float top = std::min(t.m_y, y2), bottom = std::max(t.m_y, y2);
+    if (cx != nullptr) *cx = (left + right) / 2;
+    if (cy != nullptr) *cy = (top + bottom) / 2;
+    return left <= px && px < right && top <= py && py < bottom;
+}
+
+// Removes the tiles that match, keeping the order of the rest; an emptied
+// array gives its storage back.
+template <typename Match>
+void EraseTiles(std::vector<RTile>& tiles, Match match)
+{
+    tiles.erase(std::remove_if(tiles.begin(), tiles.end(), match), tiles.end());
+    if (tiles.empty()) tiles.shrink_to_fit();
+}
+
+}  // namespace
+
+void CRoom::HideTilesDepth(float depth)
+{
+    for (RTile& t : m_Tiles)
+        if (t.m_depth == depth) t.m_visible = false;
+}
+
+void CRoom::ShowTilesDepth(float depth)
+{
+    for (RTile& t : m_Tiles)
+        if (t.m_depth == depth) t.m_visible = true;
+}
+
+void CRoom::DeleteTilesDepth(float depth)
+{
+    EraseTiles(m_Tiles, [depth](const RTile& t) { return t.m_depth == depth; });
+}
+
+void CRoom::ShiftTilesDepth(float depth, float dx, float dy)
+{
+    for (RTile& t : m_Tiles) {
+        if (t.m_depth != depth) continue;
+        t.m_x += dx;
+        t.m_y += dy;
+    }
+}
+
+int CRoom::FindTileAtDepth(float depth, float x, float y) const
+{
+    float best = 3.4028235e38f;
+    int result = -1;
+    for (size_t i = 0; i < m_Tiles.size(); ++i) {
+        float cx = 0.0f, cy = 0.0f;
+        if (m_Tiles[i].m_depth != depth || !TileBoxHolds(m_Tiles[i], x, y, &cx, &cy)) continue;
+        const float d = (cx - x) * (cx - x) + (cy - y) * (cy - y);
+        if (d < best) {
+            best = d;
+            result = static_cast<int>(i);
+        }
+    }
+    return result;
+}
+
+void CRoom::DeleteTilesAtDepth(float depth, float x, float y)
+{
+    EraseTiles(m_Tiles, [=](const RTile& t) { return t.m_depth == depth && TileBoxHolds(t, x, y); });
+}
+
+void CRoom::ChangeTilesDepth(float oldDepth, float newDepth)
+{
+    for (RTile& t : m_Tiles)
+        if (t.m_depth == oldDepth) t.m_depth = newDepth;
+}
+
 // ---------------------------------------------------------------------------
 // Stored records
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "room/layer_manager.h"
+#include "room/room_tile.h"
 #include "value/array_class.h"
 
 class CCode;
@@ -54,19 +55,6 @@ struct CViewZV {
     void Reset();
 };
 
-// One legacy tile of a live room.
-struct RTile {
-    float m_x = 0.0f, m_y = 0.0f;
-    int32_t m_index = -1;  // background resource it is cut from
-    int32_t m_xo = 0, m_yo = 0, m_width = 0, m_height = 0;
-    float m_depth = 0.0f;
-    int32_t m_id = 0;
-    float m_xscale = 1.0f, m_yscale = 1.0f;
-    int32_t m_blend = 0xFFFFFF;
-    float m_alpha = 1.0f;
-    bool m_visible = true;
-};
-
 // An instance a room places when it is entered, in the file's 40-byte
 // layout. For records of a loaded room the two code fields hold positions
 // in the code-entry table, not code indices.
@@ -78,14 +66,6 @@ struct QXRoomInstance {
     int32_t preCreateCode;
 };
 static_assert(sizeof(QXRoomInstance) == 40, "room instance records are 40 bytes");
-
-// A tile a room places when it is entered, in the file's 48-byte layout.
-struct QXRoomTile {
-    int32_t x, y, background, left, top, width, height, depth, id;
-    float xscale, yscale;
-    uint32_t colour;  // alpha in the top byte
-};
-static_assert(sizeof(QXRoomTile) == 48, "room tile records are 48 bytes");
 
 // The stored records of a room resource. A template and its live copies
 // share one; an edit of a template's records (room_instance_add and the
@@ -152,6 +132,21 @@ public:
     int FindTile(int id);
     void DeleteTile(int index);
     void SortTiles();
+    // Tiles by depth (exact float equality). Hide and show set the visible
+    // flag; delete keeps the order of the rest; shift moves by (dx, dy);
+    // change gives the tiles of oldDepth the new depth without re-sorting.
+    // FindTileAtDepth gives the index of the tile of that depth whose box
+    // holds the point and whose centre is nearest (the earlier one on a
+    // tie), -1 when none; DeleteTilesAtDepth removes every such tile. A box
+    // runs from x to x + width * xscale (either way round), left and top
+    // included, right and bottom excluded.
+    void HideTilesDepth(float depth);
+    void ShowTilesDepth(float depth);
+    void DeleteTilesDepth(float depth);
+    void ShiftTilesDepth(float depth, float dx, float dy);
+    int FindTileAtDepth(float depth, float x, float y) const;
+    void DeleteTilesAtDepth(float depth, float x, float y);
+    void ChangeTilesDepth(float oldDepth, float newDepth);
 
     // Stored records of a template. AddInstanceToStorage and
     // AddTileToStorage return the new record's id.

@@ -637,7 +637,8 @@ TEST_F(GraphicsOnDevice, EveryNameReachesABodyThatRuns)
 
     // Surfaces, texture values and corner ids are called through the table,
     // against their pixels and reports, in tests/render/surface_test.cpp;
-    // the textures of sprite frames and fonts in the tests below.
+    // the textures of sprite frames and fonts in the tests below; the legacy
+    // tiles over a room in tests/room/tile_builtins_test.cpp.
     const std::set<std::string> textureNames = {
         "texture_exists", "texture_set_interpolation", "texture_set_interpolation_ext", "texture_set_blending",
         "texture_set_repeat", "texture_set_repeat_ext", "texture_get_width", "texture_get_height",
@@ -646,7 +647,9 @@ TEST_F(GraphicsOnDevice, EveryNameReachesABodyThatRuns)
     for (const Group& g : kGroups) {
         const std::string group = g.name;
         for (const auto& [name, count] : g.entries)
-            if (group == "surfaces" || group == "shader corner ids" || textureNames.count(name)) called.insert(name);
+            if (group == "surfaces" || group == "shader corner ids" || group == "legacy tiles" ||
+                textureNames.count(name))
+                called.insert(name);
     }
 
     // Every other name says it is not available yet and answers -1, called

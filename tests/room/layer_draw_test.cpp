@@ -2,10 +2,11 @@
 // cell carries mirror, flip and rotate bits against a picture built on the
 // CPU from the tile set's pixels; only the visible cells are emitted; the
 // order of layers by depth and at equal depth; instances drawn only on
-// visible layers.
+// visible layers; the tiles of a legacy tile set.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "draw/background.h"
@@ -204,6 +205,53 @@ TEST_F(LayerDraw, InstancesDrawOnlyOnVisibleLayers)
     m_room.DeleteInstance(instance);
     Sprite_Init();
     Object_Init();
+}
+
+// A legacy tile set draws the tiles of its blocks, built from its stored
+// records when it joins the current room: each a region of frame 0 of its
+// sprite at the layer's offset, with its scale, blend and alpha; hidden
+// tiles are skipped.
+TEST_F(LayerDraw, LegacyTileSetsDrawTheirTilesFromSpriteFrames)
+{
+    // The sprite's frame is the tile set's picture: tile t at x = 4t.
+    Sprite_Init();
+    const int sprite = Sprite_AddEmpty();
+    std::vector<uint32_t> picture(kTile * kTiles * kTile);
+    for (int t = 0; t < kTiles; ++t)
+        for (int y = 0; y < kTile; ++y)
+            for (int x = 0; x < kTile; ++x) picture[y * kTile * kTiles + t * kTile + x] = TilePixel(t, x, y);
+    ASSERT_TRUE(Sprite_Data(sprite)->LoadFromData(reinterpret_cast<const uint8_t*>(picture.data()), kTile * kTiles,
+                                                  kTile, 1, false, false, false, 0, 0, true));
+    CLayer* layer = CLayerManager::AddLayer(&m_room, 0, "props");
+    layer->m_xoffset = 2;
+    layer->m_yoffset = 3;
+    auto* set = CLayerManager::GetNewOldTilemapElement();
+    // x, y, sprite, left, top, width, height, depth, id, xscale, yscale, colour
+    set->m_tileTable = std::vector<QXRoomTile>{
+        {10, 10, sprite, 4, 0, 4, 4, 0, 1, 1.0f, 1.0f, 0xFFFFFFFFu},   // tile 1
+        {20, 10, sprite, 8, 0, 4, 4, 0, 2, 2.0f, 1.0f, 0xFFFFFFFFu},   // tile 2, twice as wide
+        {30, 30, sprite, 12, 0, 4, 4, 0, 3, 1.0f, 1.0f, 0xFF0000FFu},  // tile 3, only its red kept
+        {40, 10, sprite, 4, 0, 4, 4, 0, 4, 1.0f, 1.0f, 0xFFFFFFFFu},   // hidden below
+        {50, 10, sprite, 4, 0, 4, 4, 0, 5, 1.0f, 1.0f, 0x00FFFFFFu},   // alpha 0
+        {10, 20, sprite + 1, 4, 0, 4, 4, 0, 6, 1.0f, 1.0f, 0xFFFFFFFFu},  // no such sprite
+    };
+    CLayerManager::AddNewElement(&m_room, layer, set, true);
+    ASSERT_EQ(set->m_tiles.size(), 1u);
+    set->m_tiles[0]->m_tiles[3].m_visible = false;
+    DrawAll();
+    for (int y = 0; y < kTile; ++y) {
+        for (int x = 0; x < kTile; ++x) {
+            SCOPED_TRACE(std::to_string(x) + " " + std::to_string(y));
+            EXPECT_EQ(Pixel(12 + x, 13 + y), TilePixel(1, x, y));
+            EXPECT_EQ(Pixel(22 + 2 * x, 13 + y), TilePixel(2, x, y));
+            EXPECT_EQ(Pixel(23 + 2 * x, 13 + y), TilePixel(2, x, y));
+            EXPECT_EQ(Pixel(32 + x, 33 + y), TilePixel(3, x, y) & 0xFF0000FFu);
+            EXPECT_EQ(Pixel(42 + x, 13 + y), kBlack);
+            EXPECT_EQ(Pixel(52 + x, 13 + y), kBlack);
+            EXPECT_EQ(Pixel(12 + x, 23 + y), kBlack);
+        }
+    }
+    Sprite_Init();
 }
 
 }  // namespace

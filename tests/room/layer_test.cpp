@@ -1,6 +1,7 @@
 // Layers of layer-format rooms: read from packer-made game data, damaged
 // layer records refused, rooms' layer lists, dynamic layers and instances
-// on layers, and the cell operations of tilemaps.
+// on layers, the cell operations of tilemaps, and the tile blocks of legacy
+// tile sets.
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
@@ -407,6 +408,68 @@ TEST_F(Layers, EachStepAnimatesElementsAndTilemaps)
     Background_Init();
     Sprite_Init();
     g_GameTimer.SetFrameRate(savedRate);
+}
+
+// A legacy tile set's 33 stored tiles become two blocks (32 and 1) when
+// its room starts; a copy of the template has none until its own start, a
+// copy of the running room has blocks of its own, already built; room end
+// and removal give the blocks back to the pool.
+TEST_F(Layers, LegacyTileSetsKeepTheirTilesInBlocksWhileTheRoomRuns)
+{
+    g_isOrvex = true;
+    CRoom templ, live, copy;
+    auto* set = CLayerManager::GetNewOldTilemapElement();
+    std::vector<QXRoomTile> table;
+    for (int k = 0; k < 33; ++k)
+        table.push_back({k, 2 * k, 7, 1, 2, 3, 4, 50 + k, 900 + k, 1.5f, -1.0f, 0x80123456u});
+    set->m_tileTable = table;
+    CLayerManager::AddNewElement(&templ, CLayerManager::AddLayer(&templ, 5, "props"), set, false);
+    EXPECT_TRUE(set->m_tiles.empty());
+
+    auto setOf = [](CRoom& room) {
+        CLayerElementBase* e = room.m_Layers.m_pFirst->m_elements.m_pFirst;
+        EXPECT_EQ(e->m_type, eLayerElement_OldTilemap);
+        return static_cast<CLayerOldTilemapElement*>(e);
+    };
+    LayerPool<CTileSlab>& pool = CLayerManager::ThePools().m_TilePool;
+    for (CTileSlab* block : CLayerManager::GetTilesFromPool(1)) pool.Return(block);  // the pool is filled
+    const size_t freeBlocks = pool.FreeCount();
+    CLayerManager::DuplicateRoomLayers(&live, &templ);
+    CLayerOldTilemapElement* running = setOf(live);
+    EXPECT_FALSE(running->m_runtimeDataInitialised);
+    CLayerManager::BuildRoomLayerRuntimeData(&live);
+    ASSERT_TRUE(running->m_runtimeDataInitialised);
+    EXPECT_EQ(running->m_numTiles, 33);
+    ASSERT_EQ(running->m_tiles.size(), 2u);
+    EXPECT_EQ(running->m_tiles[0]->m_count, 32);
+    EXPECT_EQ(running->m_tiles[1]->m_count, 1);
+    const RTile& last = running->m_tiles[1]->m_tiles[0];
+    EXPECT_EQ(last.m_x, 32.0f);
+    EXPECT_EQ(last.m_y, 64.0f);
+    EXPECT_EQ(last.m_index, 7);
+    EXPECT_EQ(last.m_depth, 82.0f);
+    EXPECT_EQ(last.m_id, 932);
+    EXPECT_EQ(last.m_xscale, 1.5f);
+    EXPECT_EQ(last.m_yscale, -1.0f);
+    EXPECT_EQ(last.m_blend, 0x123456);
+    EXPECT_FLOAT_EQ(last.m_alpha, 128.0f / 255.0f);
+    EXPECT_TRUE(last.m_visible);
+
+    running->m_tiles[0]->m_tiles[5].m_visible = false;  // a change the copy keeps
+    CLayerManager::DuplicateRoomLayers(&copy, &live);
+    CLayerOldTilemapElement* copied = setOf(copy);
+    EXPECT_TRUE(copied->m_runtimeDataInitialised);
+    ASSERT_EQ(copied->m_tiles.size(), 2u);
+    EXPECT_NE(copied->m_tiles[0], running->m_tiles[0]);
+    EXPECT_FALSE(copied->m_tiles[0]->m_tiles[5].m_visible);
+    EXPECT_EQ(copied->m_tiles[1]->m_tiles[0].m_id, 932);
+
+    CLayerManager::CleanRoomLayerRuntimeData(&live);
+    EXPECT_TRUE(running->m_tiles.empty());
+    EXPECT_FALSE(running->m_runtimeDataInitialised);
+    CLayerManager::RemoveElement(&copy, copied->m_id, false, false);
+    EXPECT_EQ(pool.FreeCount(), freeBlocks);
+    for (CRoom* room : {&templ, &live, &copy}) CLayerManager::CleanRoomLayers(room);
 }
 
 }  // namespace

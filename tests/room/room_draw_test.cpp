@@ -2,9 +2,15 @@
 // headless harness on a real Mesa device. The room goes into the
 // application surface, which is shown in the window with its aspect ratio
 // kept; the GUI events draw over it afterwards; the draw events run in
-// their fixed order, draw begin, draw and draw end once per visible view.
+// their fixed order, draw begin, draw and draw end once per visible view;
+// rooms without layers merge instances, particle systems and legacy tiles
+// by depth.
 #include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
 
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +19,7 @@
 #include "code/error.h"
 #include "draw/builtins_surface.h"
 #include "draw/draw_color.h"
+#include "draw/particles.h"
 #include "draw/primitives.h"
 #include "graphics_device.h"
 #include "headless_harness.h"
@@ -73,6 +80,26 @@ void LeaveTargetSet(CInstance*, CInstance*)
     s_events.push_back(kDrawEventPost);
     const int surface = GR_Surface_Create(8, 8, -1);
     QXZVL_surface_set_target(surface);
+}
+
+// The legacy merge test: a red rectangle over (0, 0)-(31, 31) drawn by the
+// instance, and at room start a system at s_systemDepth with one green
+// 32 x 32 square particle centred on (24, 24).
+void DrawRedSquare(CInstance*, CInstance*)
+{
+    GR_Draw_Rectangle_Ext(0, 0, 31, 31, 0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF, false);
+}
+float s_systemDepth = 0.0f;
+void MakeGreenParticle(CInstance*, CInstance*)
+{
+    const int type = ParticleType_Create();
+    ParticleType_Shape(type, 2);
+    ParticleType_Size(type, 0.5f, 0.5f, 0.0f, 0.0f);
+    ParticleType_Life(type, 1000, 1000);
+    ParticleType_Color1(type, 0x00FF00);
+    const int ps = ParticleSystem_Create(-1, true);
+    ParticleSystem_Depth(ps, s_systemDepth);
+    ParticleSystem_Particles_Create(ps, 24, 24, type, 1);
 }
 
 class RoomDraw : public startup_test::StartupFixture {
@@ -232,6 +259,65 @@ TEST_F(RoomDraw, AnUnbalancedSurfaceStackIsReportedAndEndsTheFrameBeforeTheGui)
     // The GUI events did not run, and the game goes on.
     EXPECT_EQ(s_events, std::vector<int>{kDrawEventPost});
     EXPECT_TRUE(m_game.Running());
+}
+
+// A room without layers draws its instances, particle systems and legacy
+// tiles merged from the highest depth down; at equal depth the instance
+// goes first, then the particle systems, then the tile, so the tile ends on
+// top. The blue tile covers (0, 0)-(15, 15); every probe is a spot where a
+// different set of the three overlaps.
+TEST_F(RoomDraw, LegacyRoomsMergeInstancesParticlesAndTilesByDepth)
+{
+    const std::filesystem::path png =
+        std::filesystem::temp_directory_path() / ("room_draw_tile_" + std::to_string(::getpid()) + ".png");
+    const std::vector<uint32_t> blue(16 * 16, 0xFFFF0000u);
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = image.height = 16;
+    image.format = PNG_FORMAT_RGBA;
+    ASSERT_TRUE(png_image_write_to_file(&image, png.c_str(), 0, blue.data(), 0, nullptr)) << image.message;
+
+    constexpr uint32_t kRed = 0xFF0000FFu, kGreen = 0xFF00FF00u, kBlue = 0xFFFF0000u;
+    struct Case {
+        int instance, tile;
+        float particles;
+        uint32_t tileAndInstance, all, instanceAndParticles;  // at (4, 4), (12, 12), (20, 20)
+    };
+    const Case cases[] = {
+        {0, 0, 0.0f, kBlue, kBlue, kGreen},    // equal depths: instance, particles, tile
+        {-1, 0, 0.0f, kRed, kRed, kRed},       // the instance nearest
+        {0, 1, 0.0f, kRed, kGreen, kGreen},    // the tile deepest
+        {0, 0, 1.0f, kBlue, kBlue, kRed},      // the particles deepest
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.instance) + " " + std::to_string(c.tile) + " " + std::to_string(c.particles));
+        m_device = std::make_unique<test_support::DeviceOn>(64, 64);
+        ASSERT_TRUE(m_device->open()) << m_device->console().Text();
+        s_systemDepth = c.particles;
+        harness::GameSetup setup;
+        setup.json = R"({"header": {"room_order": [0], "generation": 1, "window": {"width": 64, "height": 64}},
+            "options": {"interpolate": false},
+            "backgrounds": [{"name": "blue", "image": ")" + png.string() + R"("}],
+            "objects": [{"name": "red", "depth": )" + std::to_string(c.instance) + R"(,
+                         "events": [{"type": 7, "number": 4, "code": 1}, {"type": 8, "number": 0, "code": 0}]}],
+            "rooms": [{"name": "r", "width": 64, "height": 64, "colour": 0,
+                       "instances": [{"x": 0, "y": 0, "object": 0}],
+                       "tiles": [{"x": 0, "y": 0, "background": 0, "left": 0, "top": 0, "width": 16,
+                                  "height": 16, "depth": )" + std::to_string(c.tile) + R"(}]}]})";
+        setup.code = {{"red", DrawRedSquare}, {"particle", MakeGreenParticle}};
+        ASSERT_TRUE(m_game.Start(setup)) << m_game.Error() << m_dbg.Text() << m_rel.Text();
+        ASSERT_EQ(m_game.RunFrames(1), 1);
+        auto pixel = [&](int x, int y) { return m_device->gl().ReadPixel(x, 63 - y); };
+        EXPECT_EQ(pixel(4, 4), c.tileAndInstance);
+        EXPECT_EQ(pixel(12, 12), c.all);
+        EXPECT_EQ(pixel(20, 20), c.instanceAndParticles);
+        EXPECT_EQ(pixel(28, 4), kRed);     // the instance alone
+        EXPECT_EQ(pixel(36, 36), kGreen);  // the particle alone
+        m_game.Stop();
+        m_device.reset();
+    }
+    std::filesystem::remove(png);
 }
 
 }  // namespace
