@@ -9,6 +9,7 @@
 #include "runtime/input_gamepad.h"
 #include "runtime/input_virtual_keys.h"
 #include "runtime/run_config.h"
+#include "value/builtins_random_math.h"
 #include "value/utf8.h"
 
 uint8_t _IO_KeyDown[kIOKeys];
@@ -60,10 +61,16 @@ struct FileCloser {
 // The recording or playback file, and what playback has found so far.
 struct RecordFile {
     std::unique_ptr<std::FILE, FileCloser> file;
-    long records = 0;   // records written or read
+    long records = 0;   // step records written or read
     bool ended = false;  // playback found the end (or a damaged record)
+    // A step's record that randomize read where the recording held no seed:
+    // it is the next step's.
+    bool held = false;
+    uint8_t heldRecord[kIORecordSize] = {};
 };
 RecordFile g_record;
+
+uint32_t RecordedSeed(uint32_t clockSeed);
 
 bool KeyInRange(int key) { return key >= 0 && key < kIOKeys; }
 bool DeviceInRange(int device) { return device >= 0 && device < kIODevices; }
@@ -176,6 +183,7 @@ void IO_Init()
     ClearStepState();
     IO_Keymap_Clear();
     OpenRecordFile();
+    g_pRandomizeSeedHook = RecordedSeed;
     VirtualKeys_Init();
 }
 
@@ -183,6 +191,7 @@ void IO_Quit()
 {
     GamepadQuitM();
     g_record = RecordFile{};
+    g_pRandomizeSeedHook = nullptr;
     VirtualKeys_Quit();
 }
 
@@ -523,7 +532,8 @@ void FakeKeyUp(int key)
 
 // ---------------------------------------------------------------------------
 // Recording and playback. A file is a sequence of records of kIORecordSize
-// bytes, little-endian, with no header.
+// bytes, little-endian, with no header. Most are step records; a seed record
+// (IO_Record_IsSeed) follows the step in which randomize was called.
 
 void IO_Record_Encode(uint8_t* record)
 {
@@ -587,26 +597,106 @@ bool IO_Record_Decode(const uint8_t* record, size_t size, char* why, size_t whyS
     return true;
 }
 
+void IO_Record_EncodeSeed(uint8_t* record, uint32_t seed)
+{
+    std::memset(record, 0, kIORecordSize);
+    uint8_t* at = record;
+    Put16(at, kIORecordSeedMark);
+    Put32(at, static_cast<int32_t>(seed));
+}
+
+bool IO_Record_IsSeed(const uint8_t* record, uint32_t* seed)
+{
+    const uint8_t* at = record;
+    if (Get16(at) != kIORecordSeedMark) return false;
+    if (seed != nullptr) *seed = static_cast<uint32_t>(Get32(at));
+    return true;
+}
+
+namespace {
+
+// Appends a record to the recording; false (said on standard error, and the
+// recording stops) when it cannot be written.
+bool WriteRecord(const uint8_t* record, const char* what)
+{
+    if (std::fwrite(record, 1, kIORecordSize, g_record.file.get()) == kIORecordSize &&
+        std::fflush(g_record.file.get()) == 0)
+        return true;
+    std::fprintf(stderr, "Input recording: cannot write %s %ld to \"%s\" (%s); recording stops.\n", what,
+                 g_record.records + 1, RecordName(), std::strerror(errno));
+    g_record.file.reset();
+    return false;
+}
+
+// The next record of the playback file (the held one first); the number of
+// its bytes that were there.
+size_t ReadRecord(uint8_t* record)
+{
+    if (g_record.held) {
+        g_record.held = false;
+        std::memcpy(record, g_record.heldRecord, kIORecordSize);
+        return kIORecordSize;
+    }
+    return std::fread(record, 1, kIORecordSize, g_record.file.get());
+}
+
+// randomize's seed under recording and playback. A recording keeps each
+// seed in a record of its own, after the record of its step; playback
+// answers the seed of the next record, which is the one the recorded run
+// used at this point. Where the recording holds a step instead (it was made
+// without seeds, or the run went another way), the clock's seed stays and
+// the step's record waits for its step.
+uint32_t RecordedSeed(uint32_t clockSeed)
+{
+    if (!g_record.file) return clockSeed;
+    uint8_t record[kIORecordSize];
+    if (g_IO_Record) {
+        IO_Record_EncodeSeed(record, clockSeed);
+        WriteRecord(record, "the seed after step");
+        return clockSeed;
+    }
+    if (!g_IO_Playback || g_record.ended) return clockSeed;
+    const size_t got = ReadRecord(record);
+    uint32_t seed = 0;
+    if (got == kIORecordSize && IO_Record_IsSeed(record, &seed)) return seed;
+    if (got == kIORecordSize) {
+        std::memcpy(g_record.heldRecord, record, kIORecordSize);
+        g_record.held = true;
+    } else {
+        // The end (or a cut record) is the next step's to find and say.
+        std::fseek(g_record.file.get(), -static_cast<long>(got), SEEK_CUR);
+    }
+    std::fprintf(stderr,
+                 "Input playback: \"%s\" holds no seed for the randomize call after step %ld; the seed comes from "
+                 "the clock, and the run may differ from the recording.\n",
+                 RecordName(), g_record.records);
+    return clockSeed;
+}
+
+}  // namespace
+
 void IO_Record()
 {
     if (!g_record.file) return;
     uint8_t record[kIORecordSize];
     IO_Record_Encode(record);
-    if (std::fwrite(record, 1, sizeof record, g_record.file.get()) != sizeof record ||
-        std::fflush(g_record.file.get()) != 0) {
-        std::fprintf(stderr, "Input recording: cannot write step %ld to \"%s\" (%s); recording stops.\n",
-                     g_record.records + 1, RecordName(), std::strerror(errno));
-        g_record.file.reset();
-        return;
-    }
-    ++g_record.records;
+    if (WriteRecord(record, "step")) ++g_record.records;
 }
 
 void IO_Playback_Update()
 {
     if (!g_record.file || g_record.ended) return;
     uint8_t record[kIORecordSize];
-    const size_t got = std::fread(record, 1, sizeof record, g_record.file.get());
+    size_t got = ReadRecord(record);
+    // A seed where a step was due: the recorded run called randomize where
+    // this one does not; the seed is passed over.
+    while (got == kIORecordSize && IO_Record_IsSeed(record, nullptr)) {
+        std::fprintf(stderr,
+                     "Input playback: \"%s\" holds a seed after step %ld that this run did not ask for; it is "
+                     "passed over, and the run may differ from the recording.\n",
+                     RecordName(), g_record.records);
+        got = ReadRecord(record);
+    }
     if (got == 0) {
         // The end of a whole recording: the state of the last step stays.
         g_record.ended = true;

@@ -18,6 +18,10 @@ constexpr int kIOButtons = 3;            // 1 left, 2 right, 3 middle
 constexpr int kIOStringUnits = 1025;     // 1024 characters and the terminator
 constexpr int kIOStringBytes = 3 * 1024 + 1;  // the typed text as UTF-8
 constexpr size_t kIORecordSize = 3034;   // one step of a recording
+// The first two bytes of a seed record, where a step record holds its last
+// character: 0 to 255, or 0xFF80 and up for one set with the sign of a char,
+// never this.
+constexpr uint16_t kIORecordSeedMark = 0x5EED;
 
 // The step state.
 extern uint8_t _IO_KeyDown[kIOKeys];
@@ -151,6 +155,12 @@ void IO_Record_Encode(uint8_t* record);
 // Checks a record and, when it is sound, makes it the step state. False,
 // with the reason in `why`, for a record that cannot be used.
 bool IO_Record_Decode(const uint8_t* record, size_t size, char* why, size_t whySize);
+// A seed record: the mark, the seed (unsigned 32-bit) and zeros to
+// kIORecordSize bytes. Recording writes one after the step in which
+// randomize was called; playback hands its seed to that call again.
+void IO_Record_EncodeSeed(uint8_t* record, uint32_t seed);
+// Whether a record of kIORecordSize bytes is a seed record, and its seed.
+bool IO_Record_IsSeed(const uint8_t* record, uint32_t* seed);
 void IO_Record();
 void IO_Playback_Update();
 

@@ -16,6 +16,8 @@
 #include "value/random.h"
 #include "value/rvalue.h"
 
+uint32_t (*g_pRandomizeSeedHook)(uint32_t clockSeed) = nullptr;
+
 namespace {
 
 // The single-precision values nearest pi/180 and 180/pi, which the degree
@@ -205,7 +207,8 @@ void F_Randomize(RValue& result, CInstance*, CInstance*, int, RValue*)
     // The absolute clock in microseconds; summed unsigned, as only its bits
     // matter.
     const uint64_t t = static_cast<uint64_t>(Timing_Time()) + static_cast<uint64_t>(g_TimingStart);
-    const uint32_t seed = Random_ClockSeed(static_cast<int64_t>(t));
+    uint32_t seed = Random_ClockSeed(static_cast<int64_t>(t));
+    if (g_pRandomizeSeedHook != nullptr) seed = g_pRandomizeSeedHook(seed);
     InitRandom(seed);
     SetNumber(result, static_cast<double>(seed));
 }

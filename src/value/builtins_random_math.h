@@ -28,6 +28,11 @@ double QXZVL_cos(double x);
 QXRValue& QXZVL_min(QXRValue& result, int n, QXRValue** values);
 QXRValue& QXZVL_max(QXRValue& result, int n, QXRValue** values);
 QXRValue& QXZVL_choose(QXRValue& result, int n, QXRValue** values);
+// The hook through which randomize hands over the seed it made from the
+// clock; the seed it returns is the one used. Input recording keeps each
+// seed and input playback answers the recorded one, so that a played-back
+// run draws the same numbers. Null when neither runs.
+extern uint32_t (*g_pRandomizeSeedHook)(uint32_t clockSeed);
 // The seed randomize makes of an absolute clock reading in microseconds:
 // the low word rotated left by 16 bits, XOR the sum of the two words.
 uint32_t Random_ClockSeed(int64_t microseconds);

@@ -124,6 +124,38 @@ TEST_F(WindowControl, SizePositionCentreAndFullScreenReadBack)
     EXPECT_EQ(h, 240);
 }
 
+// A width or height below 1 asks for nothing: neither the window nor the
+// sizes the runner keeps of it change, also once the window system settles.
+TEST_F(WindowControl, SizeBelowOnePixelAsksForNothing)
+{
+    if (!test_support::EnsureDisplay()) return;
+    ASSERT_TRUE(Open());
+    Call("window_set_size", {320, 240});
+    Settle();
+    const struct {
+        const char* name;
+        std::vector<double> args;
+    } cases[] = {
+        {"window_set_size", {0, 480}},
+        {"window_set_size", {480, 0}},
+        {"window_set_size", {-1, 480}},
+        {"window_set_rectangle", {40, 50, 0, 480}},
+        {"window_set_rectangle", {40, 50, 480, -3}},
+    };
+    for (const auto& c : cases) {
+        Call(c.name, c.args);
+        Settle();
+        int w = 0, h = 0;
+        platform::GetWindowSize(&w, &h);
+        EXPECT_EQ(w, 320) << c.name << " " << c.args[c.args.size() - 2];
+        EXPECT_EQ(h, 240) << c.name << " " << c.args[c.args.size() - 1];
+        EXPECT_EQ(g_WindowWidth, 320) << c.name;
+        EXPECT_EQ(g_WindowHeight, 240) << c.name;
+        EXPECT_EQ(wind_regionwidth, 320) << c.name;
+        EXPECT_EQ(wind_regionheight, 240) << c.name;
+    }
+}
+
 TEST_F(WindowControl, VisibleRectsOfTheScreensInGlobalCoordinates)
 {
     if (!test_support::EnsureDisplay()) return;

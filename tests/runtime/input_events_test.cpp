@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "code/events.h"
+#include "code/function_table.h"
 #include "headless_harness.h"
 #include "runtime/input.h"
 #include "runtime/instance.h"
 #include "runtime/run_state.h"
 #include "startup_test_support.h"
+#include "value/random.h"
 
 namespace {
 
@@ -84,7 +86,8 @@ protected:
         StartupFixture::TearDown();
     }
 
-    void Start(const std::string& events, std::vector<ZVLFuncEntry> code, std::vector<std::string> arguments = {})
+    void Start(const std::string& events, std::vector<ZVLFuncEntry> code, std::vector<std::string> arguments = {},
+               bool pinRandomize = true)
     {
         harness::GameSetup setup;
         setup.json = R"({"header": {"room_order": [0]},
@@ -94,6 +97,7 @@ protected:
             "rooms": [{"name": "r", "instances": [{"x": 10, "y": 10, "object": 0}]}]})";
         setup.code = std::move(code);
         setup.arguments = std::move(arguments);
+        setup.pinRandomize = pinRandomize;
         ASSERT_TRUE(m_game.Start(setup)) << m_game.Error();
         // Nothing here is drawn: the steps run without a graphics device.
         Draw_Automatic = false;
@@ -292,6 +296,122 @@ TEST_F(InputEvents, PlaybackFileThatCannotBeOpenedIsSaid)
     Frame();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("Input playback: cannot open"), std::string::npos) << err;
+}
+
+// The randomising game: randomize (the runner's own, seeded from the clock)
+// at creation and every 40 steps, and a random step right each step.
+std::vector<double> s_seeds;
+
+void Randomize(CInstance*, CInstance*)
+{
+    int id = -1;
+    ASSERT_TRUE(Code_Function_Find("randomize", &id));
+    TRoutine routine = nullptr;
+    Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
+    RValue result{};
+    routine(result, nullptr, nullptr, 0, nullptr);
+    s_seeds.push_back(result.val);
+}
+void RandomStep(CInstance* self, CInstance* other)
+{
+    if (s_frame % 40 == 7) Randomize(self, other);
+    self->i_x += static_cast<float>(QXRandom(9));
+}
+
+constexpr const char* kRandomEvents = R"([{"type": 0, "number": 0, "code": 0}, {"type": 3, "number": 0, "code": 1},
+                                          {"type": 5, "number": 68, "code": 2}])";
+
+TEST_F(InputEvents, PlaybackDrawsTheRecordedRunsRandomNumbers)
+{
+    constexpr int kSteps = 200;
+    const std::vector<ZVLFuncEntry> code = {{"create", Randomize}, {"step", RandomStep}, {"right", MoveRight}};
+    auto run = [&](const std::vector<std::string>& arguments) {
+        s_seeds.clear();
+        std::vector<float> xs;
+        Start(kRandomEvents, code, arguments, false);
+        for (int f = 0; f < kSteps; ++f) {
+            Frame();
+            xs.push_back(CInstance::ms_ID2Instance.Find(kFirstId)->i_x);
+        }
+        m_game.Stop();
+        return xs;
+    };
+    const auto recorded = run({"-record", m_file});
+    const std::vector<double> seeds = s_seeds;
+    ASSERT_EQ(seeds.size(), 1u + 5u);
+    // One record a step, and one a randomize call.
+    ASSERT_EQ(std::filesystem::file_size(m_file), (kSteps + seeds.size()) * kIORecordSize);
+    std::ifstream in(m_file, std::ios::binary);
+    std::vector<uint8_t> bytes(std::filesystem::file_size(m_file));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::vector<double> inFile;
+    for (size_t at = 0; at < bytes.size(); at += kIORecordSize) {
+        uint32_t seed = 0;
+        if (IO_Record_IsSeed(bytes.data() + at, &seed)) inFile.push_back(seed);
+    }
+    EXPECT_EQ(inFile, seeds);
+
+    testing::internal::CaptureStderr();
+    const auto played = run({"-playback", m_file});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(s_seeds, seeds);
+    ASSERT_EQ(played.size(), recorded.size());
+    for (int f = 0; f < kSteps; ++f) ASSERT_EQ(played[f], recorded[f]) << "step " << f;
+}
+
+// Step records as given (key D held where true) and seed records (seed
+// given) in one file.
+struct FileRecord {
+    bool seed;
+    uint32_t value;
+};
+void WriteRecords(const std::string& file, const std::vector<FileRecord>& records)
+{
+    std::ofstream out(file, std::ios::binary);
+    for (const FileRecord& r : records) {
+        std::vector<uint8_t> bytes(kIORecordSize);
+        if (r.seed) {
+            IO_Record_EncodeSeed(bytes.data(), r.value);
+        } else {
+            IO_Init();
+            _IO_KeyDown['D'] = static_cast<uint8_t>(r.value);
+            IO_Record_Encode(bytes.data());
+            IO_Init();
+        }
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+}
+
+// A recording without seeds (made before they were kept): randomize says so
+// and seeds from the clock, and every step still takes its own record.
+TEST_F(InputEvents, RecordingWithoutASeedKeepsItsStepsInOrder)
+{
+    WriteRecords(m_file, {{false, 0}, {false, 1}, {false, 1}});
+    s_seeds.clear();
+    testing::internal::CaptureStderr();
+    Start(R"([{"type": 0, "number": 0, "code": 0}, {"type": 5, "number": 68, "code": 1}])",
+          {{"create", Randomize}, {"right", MoveRight}}, {"-playback", m_file}, false);
+    for (int i = 0; i < 4; ++i) Frame();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("holds no seed for the randomize call after step 0"), std::string::npos) << err;
+    EXPECT_EQ(s_seeds.size(), 1u);
+    // Steps 2 and 3 hold D; step 4 keeps the last record's held key.
+    EXPECT_EQ(CInstance::ms_ID2Instance.Find(kFirstId)->i_x, 13);
+}
+
+// A seed where the run asks for none is passed over: the step after it
+// plays as recorded, and a seed the run asks for later is the next one.
+TEST_F(InputEvents, SeedTheRunDoesNotAskForIsPassedOver)
+{
+    WriteRecords(m_file, {{false, 0}, {true, 77}, {false, 1}});
+    testing::internal::CaptureStderr();
+    Start(R"([{"type": 5, "number": 68, "code": 0}])", {{"right", MoveRight}}, {"-playback", m_file}, false);
+    Frame();
+    Frame();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("holds a seed after step 1 that this run did not ask for"), std::string::npos) << err;
+    EXPECT_TRUE(IO_Key_Down('D'));
+    EXPECT_EQ(CInstance::ms_ID2Instance.Find(kFirstId)->i_x, 11);
 }
 
 }  // namespace

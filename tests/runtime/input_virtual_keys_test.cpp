@@ -115,6 +115,27 @@ TEST_F(VirtualKeys, PressInsideReportsPressedThenHeldThenReleased)
     EXPECT_FALSE(IO_Key_Down(65));
 }
 
+// The key's bounds, one at a time with the other coordinate inside: left
+// and top are in, right (left + width) and bottom (top + height) are out.
+TEST_F(VirtualKeys, RightAndBottomBoundsAreExclusiveEachOnItsOwn)
+{
+    ASSERT_EQ(CallBuiltin("virtual_key_add", {10, 10, 50, 50, 65}), 1);
+    const struct {
+        int x, y;
+        bool hit;
+    } cases[] = {
+        {59, 30, true}, {60, 30, false}, {61, 30, false},  // the right edge
+        {30, 59, true}, {30, 60, false},                   // the bottom edge
+        {10, 30, true}, {9, 30, false},                    // the left edge
+        {30, 10, true}, {30, 9, false},                    // the top edge
+    };
+    for (const auto& c : cases) {
+        Frame(true, c.x, c.y);
+        EXPECT_EQ(IO_Key_Pressed(65), c.hit) << c.x << "," << c.y;
+        Frame(false);
+    }
+}
+
 // Only the first 32 entries can be hit.
 TEST_F(VirtualKeys, TheThirtyThirdKeyNeverReacts)
 {

@@ -105,6 +105,7 @@ bool HeadlessGame::Start(const GameSetup& setup)
     g_game.varTable.push_back(nullptr);
     g_game.funcTable = setup.functions;
     g_game.funcTable.push_back(nullptr);
+    m_pinRandomize = setup.pinRandomize;
     return Launch(HarnessInitLLVM, setup.arguments, setup.seed);
 }
 
@@ -149,6 +150,7 @@ bool HeadlessGame::StartGameFile(const std::string& path, void (*initLLVM)(SLLVM
     // The file stays where it is: only a packed description is removed.
     m_path.clear();
     m_gameFile = path;
+    m_pinRandomize = true;
     g_game = HandedOverGame{};
     return Launch(initLLVM, arguments, seed);
 }
@@ -196,8 +198,10 @@ bool HeadlessGame::Launch(void (*initLLVM)(SLLVMVars*), const std::vector<std::s
     bool ok = Mac_Startup();
     // The built-ins are registered now; the game's code runs from here on.
     if (ok) {
-        Function_Replace("randomize", PinnedRandomize);
-        Function_Replace("randomise", PinnedRandomize);
+        if (m_pinRandomize) {
+            Function_Replace("randomize", PinnedRandomize);
+            Function_Replace("randomise", PinnedRandomize);
+        }
         ok = BeginToEnd();
     }
     if (!ok) {

@@ -37,6 +37,8 @@ struct GameSetup {
     // The random seed, pinned before start-up runs anything of the game;
     // `randomize` in game code starts the pinned sequence again.
     unsigned seed = 1;
+    // False: `randomize` seeds from the clock, as in the runner.
+    bool pinRandomize = true;
 };
 
 class HeadlessGame {
@@ -106,6 +108,7 @@ private:
     std::string m_error;
     int m_frame = 0;
     bool m_started = false;
+    bool m_pinRandomize = true;
     platform::MemoryAudioOutput* m_audio = nullptr;  // owned by the sound engine
 };
 
