@@ -559,6 +559,6 @@ void F_SpriteGetTexture(RValue& result, CInstance* self, CInstance*, int, RValue
     }
     // A negative frame asks for the frame the calling instance shows.
     int frame = QXGetInt32(args, 1);
-    if (frame < 0) frame = self != nullptr ? static_cast<int>(std::floor(self->i_imageindex)) : 0;
+    if (frame < 0) frame = self != nullptr ? Sprite_FrameOf(std::floor(self->i_imageindex)) : 0;
     Builtin_SetTexture(result, sprite->GetTexture(frame));
 }

@@ -51,7 +51,7 @@ void RoomArea(float* width, float* height)
 int DirectFrame(CInstance* self, int subimage)
 {
     if (subimage >= 0) return subimage;
-    return self != nullptr ? static_cast<int>(self->i_imageindex) : 0;
+    return self != nullptr ? Sprite_FrameOf(self->i_imageindex) : 0;
 }
 
 }  // namespace
@@ -60,7 +60,7 @@ bool GetSpriteIndices(CInstance* self, RValue* args, int* sprite, int* subimage)
 {
     *sprite = QXGetInt32(args, 0);
     *subimage = QXGetInt32(args, 1);
-    if (*subimage < 0) *subimage = self != nullptr ? static_cast<int>(std::floor(self->i_imageindex)) : 0;
+    if (*subimage < 0) *subimage = self != nullptr ? Sprite_FrameOf(std::floor(self->i_imageindex)) : 0;
     if (!Sprite_Exists(*sprite)) {
         Error_Show_Action(kNoSprite, false);
         return false;
@@ -76,7 +76,7 @@ void F_DrawSelf(RValue& /*result*/, CInstance* self, CInstance* /*other*/, int /
         Error_Show_Action(kNoSprite, false);
         return;
     }
-    sprite->Draw(static_cast<int>(std::floor(self->i_imageindex)), self->i_x, self->i_y, self->i_imagescalex,
+    sprite->Draw(Sprite_FrameOf(std::floor(self->i_imageindex)), self->i_x, self->i_y, self->i_imagescalex,
                  self->i_imagescaley, self->i_imageangle, self->i_imageblend, self->i_imagealpha);
 }
 
@@ -194,7 +194,7 @@ void QXZVL_draw_self(CInstance* self)
     if (self == nullptr) return;
     CSprite* sprite = Sprite_Data(self->i_spriteindex);
     if (sprite == nullptr) return;
-    sprite->Draw(static_cast<int>(std::floor(self->i_imageindex)), self->i_x, self->i_y, self->i_imagescalex,
+    sprite->Draw(Sprite_FrameOf(std::floor(self->i_imageindex)), self->i_x, self->i_y, self->i_imagescalex,
                  self->i_imagescaley, self->i_imageangle, self->i_imageblend, self->i_imagealpha);
 }
 

@@ -38,6 +38,11 @@ constexpr int32_t kSkeletonFrameCount = 0x7FFFFFFF;
 constexpr int32_t kSpeedFramesPerSecond = 0;
 constexpr int32_t kSpeedFramesPerGameFrame = 1;
 
+// An image index or animation frame truncated toward zero for drawing; a
+// value that is not a number counts as 0 and one beyond the int range as
+// its nearest end, so game code cannot make the conversion undefined.
+int Sprite_FrameOf(float index);
+
 class CSprite {
 public:
     CSprite();

@@ -90,6 +90,14 @@ void ReportFailure(const CSprite& sprite, bool drawn)
 
 }  // namespace
 
+int Sprite_FrameOf(float index)
+{
+    if (!(index == index)) return 0;
+    if (index >= 2147483647.0f) return INT32_MAX;
+    if (index <= -2147483648.0f) return INT32_MIN;
+    return static_cast<int>(index);
+}
+
 void CSprite::Draw(int frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour, float alpha)
 {
     const ProfileScope profile(kProfileDraw);

@@ -78,16 +78,6 @@ TilemapParams CalcLayerTilemapParams(const CBackground* b)
     return p;
 }
 
-// An image index or animation frame truncated toward zero for drawing; a
-// value that is not a number counts as 0 and one beyond the int range as
-// its nearest end, so game code cannot make the conversion undefined.
-int FrameOf(float index)
-{
-    if (!(index == index)) return 0;
-    if (index >= 2147483647.0f) return INT32_MAX;
-    if (index <= -2147483648.0f) return INT32_MIN;
-    return static_cast<int>(index);
-}
 
 // A tilemap origin this far from 0 or more (or not a number) puts every
 // cell outside any view: no map is wider or taller than 2^62 pixels
@@ -185,7 +175,7 @@ void DrawLayerBackgroundElement(const tagQXRECT& rect, CLayer* layer, CLayerBack
     }
     const int32_t xo = sprite->m_xorigin, yo = sprite->m_yorigin;
     sprite->m_xorigin = sprite->m_yorigin = 0;
-    sprite->DrawTiled(FrameOf(b->m_imageIndex), layer->m_xoffset, layer->m_yoffset, xscale, yscale,
+    sprite->DrawTiled(Sprite_FrameOf(b->m_imageIndex), layer->m_xoffset, layer->m_yoffset, xscale, yscale,
                       b->m_htiled, b->m_vtiled, static_cast<float>(rect.left), static_cast<float>(rect.top),
                       static_cast<float>(rect.right - rect.left), static_cast<float>(rect.bottom - rect.top),
                       b->m_blend, b->m_alpha);
@@ -197,7 +187,7 @@ void DrawLayerSpriteElement(CLayer* layer, CLayerSpriteElement* e)
 {
     CSprite* sprite = Sprite_Data(e->m_spriteIndex);
     if (sprite == nullptr) return;
-    sprite->Draw(FrameOf(e->m_imageIndex), layer->m_xoffset + e->m_x, layer->m_yoffset + e->m_y, e->m_xscale,
+    sprite->Draw(Sprite_FrameOf(e->m_imageIndex), layer->m_xoffset + e->m_x, layer->m_yoffset + e->m_y, e->m_xscale,
                  e->m_yscale, e->m_angle, e->m_blend & 0xFFFFFF, e->m_alpha);
 }
 
@@ -258,9 +248,9 @@ void DrawLayerInstanceElement(const tagQXRECT&, CLayer*, CLayerInstanceElement* 
     if (sprite == nullptr) return;
     if (instance->i_imagescalex == 1.0f && instance->i_imagescaley == 1.0f && instance->i_imageangle == 0.0f &&
         instance->i_imageblend == 0xFFFFFFu && instance->i_imagealpha == 1.0f)
-        sprite->DrawSimple(static_cast<int>(std::floor(instance->i_imageindex)), instance->i_x, instance->i_y);
+        sprite->DrawSimple(Sprite_FrameOf(std::floor(instance->i_imageindex)), instance->i_x, instance->i_y);
     else
-        sprite->Draw(static_cast<int>(instance->i_imageindex), instance->i_x, instance->i_y, instance->i_imagescalex,
+        sprite->Draw(Sprite_FrameOf(instance->i_imageindex), instance->i_x, instance->i_y, instance->i_imagescalex,
                      instance->i_imagescaley, instance->i_imageangle, instance->i_imageblend, instance->i_imagealpha);
 }
 
@@ -281,7 +271,7 @@ void DrawLayerTilemapElement(const tagQXRECT& rect, CLayer* layer, CLayerTilemap
     }
     if (!(std::fabs(ox) < kFarOrigin) || !(std::fabs(oy) < kFarOrigin)) return;
     const uint32_t mask = e->m_tiledataMask & CLayerManager::m_TiledataMask;
-    const int frame = FrameOf(e->m_animationFrame);
+    const int frame = Sprite_FrameOf(e->m_animationFrame);
     const int64_t tw = b->m_tileWidth, th = b->m_tileHeight;
     const float ftw = static_cast<float>(tw), fth = static_cast<float>(th);
 

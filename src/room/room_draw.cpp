@@ -87,9 +87,9 @@ void DrawInstanceDefault(CInstance* instance, bool floorFrame)
     if (instance->i_imagescalex == 1.0f && instance->i_imagescaley == 1.0f && instance->i_imageangle == 0.0f &&
         instance->i_imageblend == 0xFFFFFFu && instance->i_imagealpha == 1.0f) {
         const float index = floorFrame ? std::floor(instance->i_imageindex) : instance->i_imageindex;
-        sprite->DrawSimple(static_cast<int>(index), instance->i_x, instance->i_y);
+        sprite->DrawSimple(Sprite_FrameOf(index), instance->i_x, instance->i_y);
     } else {
-        sprite->Draw(static_cast<int>(instance->i_imageindex), instance->i_x, instance->i_y,
+        sprite->Draw(Sprite_FrameOf(instance->i_imageindex), instance->i_x, instance->i_y,
                      instance->i_imagescalex, instance->i_imagescaley, instance->i_imageangle,
                      instance->i_imageblend, instance->i_imagealpha);
     }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,11 @@ bool WriteSolidPng(const fs::path& path, uint8_t r, uint8_t g, uint8_t b)
     image.format = PNG_FORMAT_RGBA;
     return png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr) != 0;
 }
+
+// Create events that give the instance an image index no frame has.
+void IndexNaN(CInstance* self, CInstance*) { self->i_imageindex = std::numeric_limits<float>::quiet_NaN(); }
+void IndexHuge(CInstance* self, CInstance*) { self->i_imageindex = 1e30f; }
+void IndexMinusInfinity(CInstance* self, CInstance*) { self->i_imageindex = -std::numeric_limits<float>::infinity(); }
 
 class InstanceDraw : public startup_test::StartupFixture {
 protected:
@@ -139,6 +145,36 @@ TEST_F(InstanceDraw, InstancesShowTheirSpritesByDepth)
     };
     for (const Probe& p : probes) EXPECT_EQ(Pixel(p.x, p.y), p.colour) << p.what;
     EXPECT_EQ(s_drawEvents, 1);
+}
+
+TEST_F(InstanceDraw, AnImageIndexThatIsNoNumberOrOutOfRangeStillDrawsAFrame)
+{
+    // Not a number, 1e30 and minus infinity, plain and scaled, in rooms of
+    // both formats: each draws its one frame (a wrapped index) instead of an
+    // undefined conversion.
+    for (const int generation : {1, 2}) {
+        SCOPED_TRACE(generation);
+        const std::string json =
+            R"({"header": {"room_order": [0], "generation": )" + std::to_string(generation) +
+            R"(, "window": {"width": 64, "height": 64}},
+            "options": {"interpolate": false},
+            "sprites": [{"name": "red", "frames": [)" + Frame("red.png") + R"(]}],
+            "objects": [{"name": "nan", "sprite": 0, "events": [{"type": 0, "number": 0, "code": 0}]},
+                        {"name": "huge", "sprite": 0, "events": [{"type": 0, "number": 0, "code": 1}]},
+                        {"name": "minus_inf", "sprite": 0, "events": [{"type": 0, "number": 0, "code": 2}]}],
+            "rooms": [{"name": "r", "width": 64, "height": 64, "colour": 4202512, "instances": [
+                {"x": 0, "y": 0, "object": 0}, {"x": 20, "y": 0, "object": 1}, {"x": 40, "y": 0, "object": 2},
+                {"x": 0, "y": 30, "object": 0, "xscale": 2}, {"x": 20, "y": 30, "object": 1, "xscale": 2},
+                {"x": 40, "y": 30, "object": 2, "xscale": 2}]}]})";
+        harness::GameSetup setup;
+        setup.json = json;
+        setup.code = {{"index_nan", IndexNaN}, {"index_huge", IndexHuge}, {"index_minus_inf", IndexMinusInfinity}};
+        ASSERT_TRUE(m_game.Start(setup)) << m_game.Error() << m_dbg.Text() << m_rel.Text();
+        ASSERT_EQ(m_game.RunFrames(1), 1);
+        for (int x : {4, 24, 44})
+            for (int y : {4, 34}) EXPECT_EQ(Pixel(x, y), kRed) << x << ", " << y;
+        m_game.Stop();
+    }
 }
 
 }  // namespace
