@@ -413,6 +413,19 @@ void TextureFlush(bool all)
 
 }  // namespace Graphics
 
+void GR_Texture_Flush(const TextureHandle& handle)
+{
+    int id = handle.index;
+    if (handle.kind == TextureHandle::Kind::PageEntry) {
+        const QXTPageEntry* entry = GR_PageEntry_Get(handle.index);
+        if (entry == nullptr) return;
+        id = entry->texture;
+    } else if (handle.kind != TextureHandle::Kind::TextureId) {
+        return;
+    }
+    Graphics::FlushTexture(GR_Texture_Get(id));
+}
+
 // --- Drawing --------------------------------------------------------------------------
 
 bool GR_Texture_Draw_Simple(int id, float x, float y)

@@ -146,6 +146,10 @@ namespace Graphics {
 // uploaded from 32-bit pixels; the next use makes them again.
 void TextureFlush(bool all);
 }  // namespace Graphics
+// Drops the GL objects of the texture a handle names (a page entry names
+// its texture id's); the next use makes them again. Nothing for an id out
+// of range or not in use.
+void GR_Texture_Flush(const TextureHandle& handle);
 
 // --- Drawing --------------------------------------------------------------------------
 
