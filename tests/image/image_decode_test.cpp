@@ -265,6 +265,57 @@ TEST_F(Images, GifFrameIsPlacedOnTheScreenAndClippedToIt)
     ExpectPixels(clipped, 4, 4, canvas(4, 4, 2, 4, 3, 4));
 }
 
+// Each image of an animation is composed over what the one before it left,
+// after that one's disposal: cleared to transparent (Background) or put back
+// as it was before it (Previous). Expected: ImageMagick's -coalesce frames.
+TEST_F(Images, GifImagesAreComposedAfterTheDisposalOfTheOneBefore)
+{
+    const Bytes file = MakeFrom(
+        "-delay 10 -dispose Background -size 4x2 xc:'#ff0000' -dispose Previous -size 2x1 -page 4x2+2+1 "
+        "xc:'#00ff00' -dispose None -size 1x1 -page 4x2+0+0 xc:'#0000ff' disposed.gif",
+        "disposed.gif");
+    const uint8_t r[] = {255, 0, 0, 255}, g[] = {0, 255, 0, 255}, b[] = {0, 0, 255, 255}, c[] = {0, 0, 0, 0};
+    const uint8_t* expected[3][8] = {
+        {r, r, r, r, r, r, r, r},
+        {c, c, c, c, c, c, g, g},
+        {b, c, c, c, c, c, c, c},
+    };
+    Decoded all;
+    int frames = 0;
+    all.pixels = ReadGIFFrames(file.data(), file.size(), &all.width, &all.height, &frames);
+    ASSERT_NE(all.pixels, nullptr);
+    ASSERT_EQ(frames, 3);
+    ASSERT_EQ(all.width, 4);
+    ASSERT_EQ(all.height, 2);
+    for (int f = 0; f < 3; ++f) {
+        for (int i = 0; i < 8; ++i) {
+            const uint8_t* got = all.pixels + (f * 8 + i) * 4;
+            const uint8_t* want = expected[f][i];
+            EXPECT_EQ(got[3], want[3]) << "frame " << f << " pixel " << i;
+            if (want[3] != 0) {
+                EXPECT_EQ(Bytes(got, got + 3), Bytes(want, want + 3)) << "frame " << f << " pixel " << i;
+            }
+        }
+    }
+
+    // The first-image decoder still gives the first image alone.
+    Decoded first;
+    Decode(Decoder::Gif, file, &first);
+    ExpectPixels(first, 4, 2, Bytes(all.pixels, all.pixels + 32));
+
+    // Data that ends inside the last image fails; data that ends where the
+    // next record would begin keeps the images before it.
+    const Bytes cut(file.begin(), file.end() - 4);
+    Decoded none;
+    none.pixels = ReadGIFFrames(cut.data(), cut.size(), &none.width, &none.height, &frames);
+    EXPECT_EQ(none.pixels, nullptr);
+    const Bytes noTrailer(file.begin(), file.end() - 1);
+    Decoded kept;
+    kept.pixels = ReadGIFFrames(noTrailer.data(), noTrailer.size(), &kept.width, &kept.height, &frames);
+    EXPECT_NE(kept.pixels, nullptr);
+    EXPECT_EQ(frames, 3);
+}
+
 TEST_F(Images, JpegDecodesWithinToleranceOfItsPixels)
 {
     // Flat 8 x 8 blocks without chroma subsampling decode almost exactly.
