@@ -2,6 +2,8 @@
 // decode to known pixels; cut, garbage and oversized files are refused;
 // half-size reduction; and the bitmap layer (BMP data, blocks, loaders).
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -529,6 +531,58 @@ TEST_F(Images, SizesTheirDataCannotHoldAreRefused)
     ASSERT_NE(dense.pixels, nullptr);
     EXPECT_EQ(dense.width, 1024);
     EXPECT_GT(size_t{1024} * 1024 / flat.size(), 200u);  // pixels per byte of the file
+}
+
+// A header whose size its data cannot hold is refused at the header: the
+// decoder reads nothing after it. The scan data of each file lies on a page
+// that cannot be read, right after the header; a decoder that went on (to
+// start decompressing, where progressive data makes the library read every
+// scan, or to read lines) would fault, which the child process reports.
+TEST_F(Images, JpegSizeBeyondItsDataIsRefusedBeforeTheScans)
+{
+    struct Case {
+        const char* what;
+        std::string arguments;
+        uint8_t frameMarker;
+    } const cases[] = {
+        {"baseline", "-size 8x8 xc:'#654321' base.jpg", 0xC0},
+        {"progressive", "-size 8x8 plasma:fractal -interlace Plane prog.jpg", 0xC2},
+    };
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = c.arguments.substr(c.arguments.rfind(' ') + 1);
+        Bytes jpeg = MakeFrom(c.arguments, name);
+        const uint8_t sof[] = {0xFF, c.frameMarker};
+        auto frame = std::search(jpeg.begin(), jpeg.end(), std::begin(sof), std::end(sof));
+        ASSERT_NE(frame, jpeg.end());
+        frame[5] = 0x10;  // height 4096
+        frame[6] = 0x00;
+        frame[7] = 0x40;  // width 16384
+        frame[8] = 0x00;
+        const uint8_t sos[] = {0xFF, 0xDA};
+        auto scan = std::search(jpeg.begin(), jpeg.end(), std::begin(sos), std::end(sos));
+        ASSERT_NE(scan, jpeg.end());
+        const size_t header = static_cast<size_t>(scan - jpeg.begin()) + 2 + (scan[2] << 8 | scan[3]);
+        ASSERT_LT(header, page);
+        ASSERT_LT(jpeg.size() - header, page);
+
+        // Two pages: the header ends where the first ends; the second, with
+        // the rest of the file, is made unreadable.
+        void* pages = ::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(pages, MAP_FAILED);
+        auto* at = static_cast<uint8_t*>(pages) + page - header;
+        std::memcpy(at, jpeg.data(), jpeg.size());
+        ASSERT_EQ(::mprotect(static_cast<uint8_t*>(pages) + page, page, PROT_NONE), 0);
+        const auto decode = [&] {
+            int w = 0;
+            int h = 0;
+            uint8_t* pixels = ReadJPEGFile(at, jpeg.size(), &w, &h, false);
+            std::exit(pixels == nullptr && w == -1 && h == -1 ? 0 : 1);
+        };
+        EXPECT_EXIT(decode(), ::testing::ExitedWithCode(0), "");
+        ::munmap(pages, 2 * page);
+    }
 }
 
 TEST(HalfTexture, AveragesTwoByTwoBlocksClampedAtTheEdges)
