@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "draw/sprite_mask.h"
+#include "render/page_entry.h"
 
 struct ChunkReader;
 struct QXTPageEntry;
@@ -234,7 +235,7 @@ public:
     // Empty when the sprite has no frame array.
     std::vector<QXTPageEntry*> m_frames;
     // The local entries m_frames points at when m_ownsLocalEntries is set.
-    std::vector<std::unique_ptr<QXTPageEntry>> m_localEntries;
+    std::vector<LocalPageEntry> m_localEntries;
 
     const char* m_name = nullptr;  // the table's copy of the name
     int32_t m_index = 0;           // the sprite's id

@@ -7,6 +7,7 @@
 
 #include "render/colour.h"
 #include "render/graphics.h"
+#include "render/page_entry.h"
 #include "render/render_target.h"
 #include "render/vertex_batch.h"
 #include "data/chunk_reader.h"
@@ -247,6 +248,25 @@ QXTPageEntry* GR_PageEntry_Get(int index)
 {
     if (index < 0 || static_cast<size_t>(index) >= g_pageEntries.size()) return nullptr;
     return g_pageEntries[static_cast<size_t>(index)];
+}
+
+void GR_PageEntry_Forget(const QXTPageEntry* entry)
+{
+    auto found = g_pageEntryIndex.find(entry);
+    if (found == g_pageEntryIndex.end()) return;
+    g_pageEntries[static_cast<size_t>(found->second)] = nullptr;
+    g_pageEntryIndex.erase(found);
+}
+
+void PageEntryDeleter::operator()(QXTPageEntry* entry) const
+{
+    GR_PageEntry_Forget(entry);
+    delete entry;
+}
+
+LocalPageEntry MakeLocalPageEntry(const QXTPageEntry& value)
+{
+    return LocalPageEntry(new QXTPageEntry(value));
 }
 
 // --- Creation -----------------------------------------------------------------------

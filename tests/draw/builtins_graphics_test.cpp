@@ -324,6 +324,7 @@ protected:
     }
     void TearDown() override
     {
+        GR_PageEntry_Forget(&m_entry);
         m_self.reset();
         GR_D3D_Finish_Frame(false);
         Sprite_Init();
@@ -715,6 +716,7 @@ TEST_F(GraphicsOnDevice, SpriteFramesGiveTheirTexturePage)
     sprite->m_frames.clear();
     sprite->m_numb = 0;
     EXPECT_EQ(call("sprite_get_texture", {number(0), number(0)}).val, -1.0);
+    GR_PageEntry_Forget(&second);
     GR_Texture_Free(wide);
 }
 
@@ -738,6 +740,7 @@ protected:
     }
     void TearDown() override
     {
+        GR_PageEntry_Forget(&m_trimmed);
         GR_Texture_Free(m_page);
         GraphicsOnDevice::TearDown();
     }
@@ -853,6 +856,27 @@ TEST_F(TextureBuiltins, CoordinatesOfPageEntriesAndTextureIds)
         EXPECT_TRUE(Said(r.says)) << m_device.console().Text();
     }
     FINALIZE_Font_Main();
+}
+
+// A texture value kept after its background is deleted names nothing: the
+// background's own page entry left the table when it was freed.
+TEST_F(TextureBuiltins, AValueOfAFreedPageEntryNamesNothing)
+{
+    RValue texture = Call("background_get_texture", {N(0)});
+    ASSERT_EQ(KIND_RValue(&texture), VALUE_PTR);
+    ASSERT_GE(texture.v64, int64_t{kPageEntryHandleBase});
+    const int index = static_cast<int>(texture.v64 - kPageEntryHandleBase);
+    EXPECT_EQ(GR_PageEntry_Get(index), Background_Data(0)->m_pTPE);
+    EXPECT_EQ(Number("background_delete", {N(0)}), 1.0);
+    EXPECT_EQ(GR_PageEntry_Get(index), nullptr);
+    EXPECT_EQ(Numbers("texture_get_uvs", {texture}), (std::vector<double>{0, 0, 1, 1, 0, 0, 1, 1}));
+    // A new entry never takes the old one's index.
+    const int again = Background_AddEmpty();
+    const std::vector<uint32_t> pixels(4, 0xFFFFFFFFu);
+    Background_Data(again)->LoadFromData(reinterpret_cast<const uint8_t*>(pixels.data()), 2, 2, false, false, false,
+                                        true);
+    RValue fresh = Call("background_get_texture", {N(again)});
+    EXPECT_NE(fresh.v64, texture.v64);
 }
 
 // Flushing drops the GL objects of a resource's textures, which the next
