@@ -219,8 +219,7 @@ void CBackground::InitLocalTPE()
     if (m_pTPE != nullptr && !OwnsEntry()) return;
     const auto w = static_cast<int16_t>(m_bitmap != nullptr ? m_bitmap->GetWidth() : 0);
     const auto h = static_cast<int16_t>(m_bitmap != nullptr ? m_bitmap->GetHeight() : 0);
-    m_localEntry = std::make_unique<QXTPageEntry>(
-        QXTPageEntry{0, 0, w, h, 0, 0, w, h, w, h, static_cast<int16_t>(m_textureId)});
+    m_localEntry = MakeLocalPageEntry(QXTPageEntry{0, 0, w, h, 0, 0, w, h, w, h, static_cast<int16_t>(m_textureId)});
     m_pTPE = m_localEntry.get();
 }
 

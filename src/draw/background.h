@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "render/page_entry.h"
+
 struct ChunkReader;
 struct QXTPageEntry;
 struct TextureHandle;
@@ -102,7 +104,7 @@ public:
     std::unique_ptr<CBitmap32> m_bitmap;
     // The entry drawn through: inside the game data (shared) or m_localEntry.
     QXTPageEntry* m_pTPE = nullptr;
-    std::unique_ptr<QXTPageEntry> m_localEntry;
+    LocalPageEntry m_localEntry;
 
     // Tile-set words of a layer-based game's BGND entry (all 0 otherwise).
     int32_t m_tileWidth = 0;

@@ -15,6 +15,8 @@
 #include "draw/sprite.h"
 #include "image/image_decode.h"
 #include "image/image_write.h"
+#include "render/builtins_texture.h"
+#include "render/graphics.h"
 #include "render/screen_grab.h"
 #include "render/texture.h"
 #include "room/room.h"
@@ -27,6 +29,7 @@
 namespace {
 
 constexpr const char* kNoBackground = "Trying to draw non-existing background.";
+constexpr const char* kNoTextureBackground = "Trying to get texture from non-existing background.";
 constexpr uint32_t kWhite = 0xFFFFFF;
 
 // What a drawing built-in draws with: a sprite in a layer-based game, a
@@ -81,6 +84,28 @@ int BackgroundFromPixels(uint8_t* pixels, int width, int height, bool transparen
         MemoryManager::Free(pixels);
     }
     return id;
+}
+
+// The background an id of the prefetch and flush built-ins names; null,
+// after the built-in's not-found line, when there is none. A missing
+// background never ends an array walk.
+const CBackground* CachedBackground(const char* name, int id)
+{
+    const CBackground* background = Background_Data(id);
+    if (background == nullptr) dbg_csol->Output("%s: Background id %d not found\n", name, id);
+    return background;
+}
+
+bool PrefetchBackground(const char* name, int id)
+{
+    CachedBackground(name, id);
+    return true;
+}
+
+bool FlushBackground(const char* name, int id)
+{
+    if (const CBackground* background = CachedBackground(name, id)) GR_Texture_Flush(background->GetTexture());
+    return true;
 }
 
 }  // namespace
@@ -343,4 +368,77 @@ void F_BackgroundSave(RValue& /*result*/, CInstance* /*self*/, CInstance* /*othe
         return;
     }
     WritePNG32(name, bitmap->GetData().data(), bitmap->GetWidth(), bitmap->GetHeight());
+}
+
+// The older alpha forms: the image keeps its own alpha, with neither the
+// background colour removed nor the edges smoothed.
+void F_BackgroundAddAlpha(RValue& result, CInstance* /*self*/, CInstance* /*other*/, int /*argc*/, RValue* args)
+{
+    Builtin_SetReal(&result, Background_Add(QXGetString(args, 0), false, false, QXGetBool(args, 1)));
+}
+
+void F_BackgroundReplaceAlpha(RValue& result, CInstance* /*self*/, CInstance* /*other*/, int /*argc*/,
+                              RValue* args)
+{
+    const int id = QXGetInt32(args, 0);
+    if (!Background_Exists(id)) {
+        Error_Show_Action("Trying to replace non-existing background.", false);
+        Builtin_SetReal(&result, 0.0);
+        return;
+    }
+    Builtin_SetBool(&result, Background_Replace(id, QXGetString(args, 1), false, false, QXGetBool(args, 2)));
+}
+
+// --- Textures ---------------------------------------------------------------
+
+void F_BackgroundGetTexture(RValue& result, CInstance* /*self*/, CInstance* /*other*/, int /*argc*/, RValue* args)
+{
+    const CBackground* background = Background_Data(QXGetInt32(args, 0));
+    if (background == nullptr) {
+        Error_Show_Action(kNoTextureBackground, false);
+        return;
+    }
+    Builtin_SetTexture(result, background->GetTexture());
+}
+
+void F_BackgroundGetUvs(RValue& result, CInstance* /*self*/, CInstance* /*other*/, int /*argc*/, RValue* args)
+{
+    const CBackground* background = Background_Data(QXGetInt32(args, 0));
+    if (background == nullptr) {
+        Error_Show_Action(kNoTextureBackground, false);
+        return;
+    }
+    Builtin_SetTextureUvs(result, background->GetTexture(), false);
+}
+
+// Prefetching looks a texture up, which uploads nothing on this back end;
+// flushing drops its GL objects until the next use. Both answer -1 until
+// the work is done, then 0.
+void F_BackgroundPrefetch(RValue& result, CInstance* /*self*/, CInstance* /*other*/, int /*argc*/, RValue* args)
+{
+    Builtin_SetReal(&result, -1.0);
+    PrefetchBackground("background_prefetch", QXGetInt32(args, 0));
+    Builtin_SetReal(&result, 0.0);
+}
+
+void F_BackgroundPrefetchMulti(RValue& result, CInstance* /*self*/, CInstance* /*other*/, int /*argc*/,
+                               RValue* args)
+{
+    Builtin_SetReal(&result, -1.0);
+    if (Builtin_ForEachId("background_prefetch_multi", &args[0], PrefetchBackground)) Builtin_SetReal(&result, 0.0);
+}
+
+void F_BackgroundFlush(RValue& result, CInstance* /*self*/, CInstance* /*other*/, int /*argc*/, RValue* args)
+{
+    Builtin_SetReal(&result, -1.0);
+    Graphics::Flush();
+    FlushBackground("background_flush", QXGetInt32(args, 0));
+    Builtin_SetReal(&result, 0.0);
+}
+
+void F_BackgroundFlushMulti(RValue& result, CInstance* /*self*/, CInstance* /*other*/, int /*argc*/, RValue* args)
+{
+    Builtin_SetReal(&result, -1.0);
+    Graphics::Flush();
+    if (Builtin_ForEachId("background_flush_multi", &args[0], FlushBackground)) Builtin_SetReal(&result, 0.0);
 }

@@ -34,3 +34,11 @@ void F_BackgroundDelete(RValue& result, CInstance* self, CInstance* other, int a
 void F_BackgroundDuplicate(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_BackgroundAssign(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_BackgroundSave(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_BackgroundAddAlpha(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_BackgroundReplaceAlpha(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_BackgroundGetTexture(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_BackgroundGetUvs(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_BackgroundPrefetch(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_BackgroundPrefetchMulti(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_BackgroundFlush(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_BackgroundFlushMulti(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

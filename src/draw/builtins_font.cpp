@@ -175,3 +175,13 @@ void F_FontGetTexture(RValue& result, CInstance*, CInstance*, int, RValue* args)
     }
     Builtin_SetTexture(result, font->GetTexture());
 }
+
+void F_FontGetUvs(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    const CFontZV* font = FontOf(args);
+    if (font == nullptr) {
+        Error_Show_Action("trying to get texture from non-existing font", false);
+        return;
+    }
+    Builtin_SetTextureUvs(result, font->GetTexture(), true);
+}

@@ -25,4 +25,5 @@ FONT_BUILTIN(F_FontDelete);                 // font_delete, 1
 FONT_BUILTIN(F_FontSetDynamicTextureSize);  // font_set_dynamic_texture_size, 1
 FONT_BUILTIN(F_FontGetDynamicTextureSize);  // font_get_dynamic_texture_size, 0
 FONT_BUILTIN(F_FontGetTexture);             // font_get_texture, 1 (graphics area)
+FONT_BUILTIN(F_FontGetUvs);                 // font_get_uvs, 2 (graphics area)
 #undef FONT_BUILTIN

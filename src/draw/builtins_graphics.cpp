@@ -19,12 +19,6 @@ namespace {
 // Paths are not loaded yet.
 FUNCTION_NOT_AVAILABLE(F_DrawPath, "draw_path")
 
-// Texture handles and settings.
-FUNCTION_NOT_AVAILABLE(F_SpriteGetUvs, "sprite_get_uvs")
-FUNCTION_NOT_AVAILABLE(F_BackgroundGetUvs, "background_get_uvs")
-FUNCTION_NOT_AVAILABLE(F_FontGetUvs, "font_get_uvs")
-FUNCTION_NOT_AVAILABLE(F_BackgroundGetTexture, "background_get_texture")
-
 // Vector shapes.
 FUNCTION_NOT_AVAILABLE(F_CollisionShape, "collision_shape")
 FUNCTION_NOT_AVAILABLE(F_DrawShape, "draw_shape")

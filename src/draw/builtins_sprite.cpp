@@ -16,6 +16,7 @@
 #include "image/image_decode.h"
 #include "image/image_write.h"
 #include "render/builtins_texture.h"
+#include "render/graphics.h"
 #include "render/render_target.h"
 #include "render/screen_grab.h"
 #include "render/texture.h"
@@ -140,6 +141,43 @@ void AddFromGrab(CSprite* sprite, std::unique_ptr<IBitmap> image, bool transpare
     if (!sprite->AddFromBitmap(image.get(), transparent, smooth, !transparent))
         dbg_csol->Output("%s() requires the sprite to have been duplicated\n", name);
     MarkInstancesAsDirty(sprite->m_index);
+}
+
+// The sprite an id of the prefetch and flush built-ins names when its
+// frames have textures to cache: null for a missing sprite or a vector one
+// (after the built-in's console line) and for a skeleton one. *stop is set
+// for a vector sprite, which ends the call.
+const CSprite* CachedSprite(const char* name, int id, bool* stop)
+{
+    *stop = false;
+    const CSprite* sprite = Sprite_Data(id);
+    if (sprite == nullptr) {
+        dbg_csol->Output("%s: Sprite id %d not found\n", name, id);
+        return nullptr;
+    }
+    if (sprite->m_kind == kSpriteVector) {
+        dbg_csol->Output("%s: not supported for vector sprites (sprite id %d)\n", name, id);
+        *stop = true;
+        return nullptr;
+    }
+    return sprite->m_kind == kSpriteBitmap ? sprite : nullptr;
+}
+
+// False when the call ends there (a vector sprite).
+bool PrefetchSprite(const char* name, int id)
+{
+    bool stop = false;
+    CachedSprite(name, id, &stop);
+    return !stop;
+}
+
+bool FlushSprite(const char* name, int id)
+{
+    bool stop = false;
+    if (const CSprite* sprite = CachedSprite(name, id, &stop)) {
+        for (int frame = 0; frame < sprite->m_numb; ++frame) GR_Texture_Flush(sprite->GetTexture(frame));
+    }
+    return !stop;
 }
 
 }  // namespace
@@ -561,4 +599,64 @@ void F_SpriteGetTexture(RValue& result, CInstance* self, CInstance*, int, RValue
     int frame = QXGetInt32(args, 1);
     if (frame < 0) frame = self != nullptr ? Sprite_FrameOf(std::floor(self->i_imageindex)) : 0;
     Builtin_SetTexture(result, sprite->GetTexture(frame));
+}
+
+void F_SpriteGetUvs(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    const CSprite* sprite = Sprite_Data(QXGetInt32(args, 0));
+    if (sprite == nullptr) {
+        Error_Show_Action("Trying to get texture from non-existing sprite.", false);
+        return;
+    }
+    if (sprite->m_kind != kSpriteBitmap) {
+        Error_Show_Action("sprite_get_uvs: not supported for vector sprites", false);
+        return;
+    }
+    Builtin_SetTextureUvs(result, sprite->GetTexture(QXGetInt32(args, 1)), false);
+}
+
+// Textures are not cached by size on this back end, and scripts get no
+// texture-page entry this way: these answer 0 and do nothing.
+void F_SpriteSetCacheSize(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    Builtin_SetReal(&result, 0.0);
+}
+
+void F_SpriteSetCacheSizeExt(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    Builtin_SetReal(&result, 0.0);
+}
+
+void F_SpriteGetTpe(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    Builtin_SetReal(&result, 0.0);
+}
+
+// Prefetching looks the frames' textures up, which uploads nothing on this
+// back end; flushing drops their GL objects until the next use. Both answer
+// -1 until the work is done, then 0; a vector sprite leaves -1.
+void F_SpritePrefetch(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    Builtin_SetReal(&result, -1.0);
+    if (PrefetchSprite("sprite_prefetch", QXGetInt32(args, 0))) Builtin_SetReal(&result, 0.0);
+}
+
+void F_SpritePrefetchMulti(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    Builtin_SetReal(&result, -1.0);
+    if (Builtin_ForEachId("sprite_prefetch_multi", &args[0], PrefetchSprite)) Builtin_SetReal(&result, 0.0);
+}
+
+void F_SpriteFlush(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    Builtin_SetReal(&result, -1.0);
+    Graphics::Flush();
+    if (FlushSprite("sprite_flush", QXGetInt32(args, 0))) Builtin_SetReal(&result, 0.0);
+}
+
+void F_SpriteFlushMulti(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    Builtin_SetReal(&result, -1.0);
+    Graphics::Flush();
+    if (Builtin_ForEachId("sprite_flush_multi", &args[0], FlushSprite)) Builtin_SetReal(&result, 0.0);
 }

@@ -50,3 +50,11 @@ void F_SpriteGetSpeed(RValue& result, CInstance* self, CInstance* other, int arg
 // id names none.
 bool QXZVL_sprite_delete(int sprite);
 void F_SpriteGetTexture(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_SpriteGetUvs(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_SpriteSetCacheSize(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_SpriteSetCacheSizeExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_SpriteGetTpe(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_SpritePrefetch(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_SpritePrefetchMulti(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_SpriteFlush(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_SpriteFlushMulti(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

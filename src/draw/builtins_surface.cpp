@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 
 #include "code/builtin_accessor.h"
 #include "code/error.h"
@@ -39,6 +40,18 @@ Texture* SurfaceTexture(const RSurface& s)
     return GR_Texture_Get(s.texture);
 }
 
+// Sizes beyond what the device can render to are refused with a message
+// rather than made smaller than asked.
+bool SurfaceSizeFits(const char* what, int width, int height)
+{
+    if (GR_Surface_SizeFits(width, height)) return true;
+    char message[160];
+    std::snprintf(message, sizeof message, "Can't %s a surface of %dx%d: this device's largest is %dx%d", what,
+                  width, height, g_MaxSurfaceSize, g_MaxSurfaceSize);
+    Error_Show_Action(message, false);
+    return false;
+}
+
 // The sizes a new surface may take: zero stops the game as it always has;
 // a negative side is refused with an error of its own and no surface.
 bool SurfaceSizeAccepted(int width, int height)
@@ -51,7 +64,7 @@ bool SurfaceSizeAccepted(int width, int height)
         Error_Show_Action("Can't create a surface with a negative width or height", false);
         return false;
     }
-    return true;
+    return SurfaceSizeFits("create", width, height);
 }
 
 // The room's size, the region draw_surface_tiled covers.
@@ -201,6 +214,7 @@ void F_SurfaceResize(RValue& result, CInstance*, CInstance*, int, RValue* args)
         Error_Show_Action("Surface does not exist", false);
         return;
     }
+    if (!SurfaceSizeFits("resize", w, h)) return;
     if (GR_Surface_Resize(id, w, h)) Builtin_SetBool(&result, true);
 }
 

@@ -141,7 +141,7 @@ CFontZV::CFontZV(const uint8_t* table, int first, int last, int textureId)
         m_glyphs.push_back(g);
     }
     m_lineHeight = LargestGlyphHeight();
-    m_localEntry = std::make_unique<QXTPageEntry>(QXTPageEntry{0, 0, 256, 128, 0, 0, 256, 128, 256, 128, 0});
+    m_localEntry = MakeLocalPageEntry(QXTPageEntry{0, 0, 256, 128, 0, 0, 256, 128, 256, 128, 0});
     m_localEntry->texture = static_cast<int16_t>(textureId);
     m_pTPE = m_localEntry.get();
     m_texWidth = 256;

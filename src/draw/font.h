@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "render/page_entry.h"
+
 struct QXTPageEntry;
 struct TextureHandle;
 struct FT_FaceRec_;
@@ -181,7 +183,7 @@ public:
     // The page region holding the glyph images: inside the game data, or
     // m_localEntry; null for TrueType, sprite and legacy fonts.
     QXTPageEntry* m_pTPE = nullptr;
-    std::unique_ptr<QXTPageEntry> m_localEntry;
+    LocalPageEntry m_localEntry;
     // The glyph records, owned by the font and sorted by code. Built once per
     // load; the records never move afterwards (the glyph cache keeps
     // pointers to them).

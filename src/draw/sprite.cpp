@@ -337,7 +337,7 @@ void CSprite::InitLocalTPE()
         const CBitmap32* bitmap = m_bitmaps[i].get();
         const auto w = static_cast<int16_t>(bitmap != nullptr ? bitmap->GetWidth() : 0);
         const auto h = static_cast<int16_t>(bitmap != nullptr ? bitmap->GetHeight() : 0);
-        auto entry = std::make_unique<QXTPageEntry>();
+        LocalPageEntry entry = MakeLocalPageEntry(QXTPageEntry{});
         entry->x = 0;
         entry->y = 0;
         entry->width = w;

@@ -18,12 +18,14 @@
 #include <vector>
 
 #include "draw/sprite_mask.h"
+#include "render/page_entry.h"
 
 struct ChunkReader;
 struct QXTPageEntry;
 struct TextureHandle;
 class CBitmap32;
 class IBitmap;
+class IBitmapLoader;
 template <typename K, typename V, int N>
 class CHashMap;
 
@@ -174,6 +176,11 @@ public:
     // the pixels cannot make a frame of at least 1 x 1.
     bool LoadFromData(const uint8_t* pixels, int width, int height, int frameCount, bool precise, bool transparent,
                       bool smooth, int xorigin, int yorigin, bool keepAlpha);
+    // One frame per image of an animated loader (an animated GIF), each
+    // made opaque, then the background removed when transparent is set; the
+    // first image gives the size. False when an image makes no frame.
+    bool LoadFromAnimation(IBitmapLoader* loader, bool precise, bool transparent, bool smooth, int xorigin,
+                           int yorigin);
     // One frame of the bitmap's size (cleared first, the name kept); no
     // frames when image is null.
     void CreateFromBitmap(IBitmap* image, bool precise, bool transparent, bool smooth, bool preload, int xorigin,
@@ -233,7 +240,7 @@ public:
     // Empty when the sprite has no frame array.
     std::vector<QXTPageEntry*> m_frames;
     // The local entries m_frames points at when m_ownsLocalEntries is set.
-    std::vector<std::unique_ptr<QXTPageEntry>> m_localEntries;
+    std::vector<LocalPageEntry> m_localEntries;
 
     const char* m_name = nullptr;  // the table's copy of the name
     int32_t m_index = 0;           // the sprite's id

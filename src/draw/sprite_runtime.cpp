@@ -148,14 +148,26 @@ bool CSprite::LoadFromImageData(const char* name, const uint8_t* data, size_t le
                     name, claimedWidth, claimedHeight, kMaxPNGSide, static_cast<unsigned long long>(kMaxPNGPixels));
         return false;
     }
-    int width = 0, height = 0;
-    uint8_t* pixels = data != nullptr && length > 0 ? DecodeImage(data, length, &width, &height) : nullptr;
+    int width = 0, height = 0, images = 1;
+    uint8_t* pixels = nullptr;
+    if (data != nullptr && length >= 4 && std::memcmp(data, "GIF8", 4) == 0) {
+        // Every image of a GIF, so that an animated one gives a frame each.
+        pixels = ReadGIFFrames(data, length, &width, &height, &images);
+    } else if (data != nullptr && length > 0) {
+        pixels = DecodeImage(data, length, &width, &height);
+    }
     if (pixels == nullptr) {
         ReportImage("Sprite image %s: damaged, or not a PNG, JPEG or GIF image", name);
         return false;
     }
-    const bool loaded =
-        LoadFromData(pixels, width, height, frameCount, precise, transparent, smooth, xorigin, yorigin, keepAlpha);
+    bool loaded;
+    if (images > 1) {
+        const std::unique_ptr<IBitmapLoader> loader = IBitmapLoader::CreateAnimation(pixels, width, height, images);
+        loaded = LoadFromAnimation(loader.get(), precise, transparent, smooth, xorigin, yorigin);
+    } else {
+        loaded = LoadFromData(pixels, width, height, frameCount, precise, transparent, smooth, xorigin, yorigin,
+                              keepAlpha);
+    }
     MemoryManager::Free(pixels);
     if (!loaded) ReportImage("Sprite image %s: %d x %d pixels cannot make %d frames", name, width, height, frameCount);
     return loaded;
@@ -194,6 +206,39 @@ bool CSprite::LoadFromData(const uint8_t* pixels, int width, int height, int fra
     m_numb = frames;
     m_width = frameWidth;
     m_height = height;
+    m_bboxMode = kBBoxAutomatic;
+    m_preload = true;
+    m_precise = precise;
+    m_xorigin = xorigin;
+    m_yorigin = yorigin;
+    MakeFramesReady();
+    return true;
+}
+
+bool CSprite::LoadFromAnimation(IBitmapLoader* loader, bool precise, bool transparent, bool smooth, int xorigin,
+                                int yorigin)
+{
+    const char* name = m_name;
+    const int32_t index = m_index;
+    Clear();
+    m_name = name;
+    m_index = index;
+    m_transparent = transparent;
+    m_smooth = smooth;
+    const int frames = loader != nullptr ? loader->GetFrameCount() : 0;
+    for (int i = 0; i < frames; ++i) {
+        const std::unique_ptr<IBitmap> image = loader->Create(i);
+        auto frame = image != nullptr ? std::make_unique<CBitmap32>(image.get(), transparent, smooth) : nullptr;
+        if (frame == nullptr || !frame->IsValid()) {
+            m_bitmaps.clear();
+            return false;
+        }
+        m_bitmaps.push_back(std::move(frame));
+    }
+    if (m_bitmaps.empty()) return false;
+    m_numb = frames;
+    m_width = m_bitmaps[0]->GetWidth();
+    m_height = m_bitmaps[0]->GetHeight();
     m_bboxMode = kBBoxAutomatic;
     m_preload = true;
     m_precise = precise;

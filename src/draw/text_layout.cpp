@@ -161,7 +161,7 @@ std::unique_ptr<CFontZV> MakeEmbeddedFont(int texture)
         font->m_glyphs.push_back(g);
     }
     font->m_lineHeight = font->LargestGlyphHeight();
-    font->m_localEntry = std::make_unique<QXTPageEntry>(QXTPageEntry{
+    font->m_localEntry = MakeLocalPageEntry(QXTPageEntry{
         0, 0, kDefaultFontPageWidth, kDefaultFontPageHeight, 0, 0, kDefaultFontPageWidth, kDefaultFontPageHeight,
         kDefaultFontPageWidth, kDefaultFontPageHeight, static_cast<int16_t>(texture)});
     font->m_pTPE = font->m_localEntry.get();

@@ -6,6 +6,7 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <climits>
 #include <csetjmp>
 #include <cstring>
 #include <vector>
@@ -210,8 +211,11 @@ bool SkipExtensionBlocks(GifFileType* gif, GifByteType* block)
     return true;
 }
 
-// Reads the first image (its descriptor already read) onto the canvas.
-bool ReadFirstImage(GifFileType* gif, int transparent, uint8_t* canvas, int screenW, int screenH)
+// Reads an image (its descriptor already read) onto the canvas, in its local
+// colour map or else the global one, clipped to the screen. A pixel of the
+// transparent index shows what lies below it; where nothing does (alpha 0)
+// it keeps its colour with alpha 0. Indexes past the map change nothing.
+bool ReadImage(GifFileType* gif, int transparent, uint8_t* canvas, int screenW, int screenH)
 {
     const GifImageDesc& desc = gif->Image;
     const ColorMapObject* map = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;
@@ -234,16 +238,130 @@ bool ReadFirstImage(GifFileType* gif, int transparent, uint8_t* canvas, int scre
                 if (cx < 0 || cx >= screenW) continue;
                 const int index = line[static_cast<size_t>(x)];
                 uint8_t* out = canvas + (static_cast<size_t>(y) * screenW + static_cast<size_t>(cx)) * 4;
-                if (index >= map->ColorCount) continue;  // no colour: transparent black
+                if (index >= map->ColorCount) continue;  // no colour
+                const bool clear = index == transparent;
+                if (clear && out[3] != 0) continue;
                 const GifColorType& colour = map->Colors[index];
                 out[0] = colour.Red;
                 out[1] = colour.Green;
                 out[2] = colour.Blue;
-                out[3] = index == transparent ? 0 : 255;
+                out[3] = clear ? 0 : 255;
             }
         }
     }
     return true;
+}
+
+// The screen rectangle an image covers, clipped to the screen.
+struct GifRect {
+    int64_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+GifRect ClippedRect(const GifImageDesc& desc, int screenW, int screenH)
+{
+    GifRect r;
+    r.left = std::clamp<int64_t>(desc.Left, 0, screenW);
+    r.top = std::clamp<int64_t>(desc.Top, 0, screenH);
+    r.right = std::clamp<int64_t>(static_cast<int64_t>(desc.Left) + desc.Width, 0, screenW);
+    r.bottom = std::clamp<int64_t>(static_cast<int64_t>(desc.Top) + desc.Height, 0, screenH);
+    return r;
+}
+
+// Reads up to maxFrames images of GIF data, each composed on a canvas of
+// the logical screen's size over what the images before it left there (after
+// their disposal: kept, cleared to transparent black, or put back as it was
+// before them). The canvases one after another in a new block (engine
+// allocator), or null. Data that ends where the next record would begin
+// ends the images read so far; data that ends inside an image fails.
+uint8_t* ReadGIFImages(const void* data, size_t length, int maxFrames, int* width, int* height, int* frames)
+{
+    SetSize(width, height, -1, -1);
+    if (frames != nullptr) *frames = 0;
+    if (data == nullptr || length == 0) return nullptr;
+    GifSource source{static_cast<const uint8_t*>(data), length, 0};
+    int error = 0;
+    GifCloser file{DGifOpen(&source, GifRead, &error)};
+    GifFileType* gif = file.gif;
+    if (gif == nullptr) return nullptr;
+    const int screenW = gif->SWidth;
+    const int screenH = gif->SHeight;
+    if (!SizeFitsData(screenW, screenH, length, kGifPixelsPerByte)) return nullptr;
+    const size_t canvasBytes = static_cast<size_t>(screenW) * static_cast<size_t>(screenH) * 4;
+    // All the canvases together stay within what one image may hold.
+    const uint64_t maxCanvases = kMaxPNGPixels / (static_cast<uint64_t>(screenW) * static_cast<uint64_t>(screenH));
+
+    // The canvases, one after another; room for more is doubled as needed.
+    size_t capacity = canvasBytes;
+    auto* images = static_cast<uint8_t*>(MemoryManager::Alloc(capacity, __FILE__, __LINE__, true));
+    if (images == nullptr) return nullptr;
+    struct Owner {
+        uint8_t*& block;
+        ~Owner() { MemoryManager::Free(block); }
+    } owner{images};
+    std::vector<uint8_t> before;  // the canvas an image of disposal 3 puts back
+    int count = 0;
+    int transparent = -1;
+    int disposal = 0;  // of the next image, from its graphic control extension
+    int lastDisposal = 0;
+    GifRect last;
+    while (count < maxFrames) {
+        GifRecordType type;
+        if (DGifGetRecordType(gif, &type) == GIF_ERROR) {
+            if (count > 0 && source.at >= source.length) break;
+            return nullptr;
+        }
+        if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return nullptr;
+            // The graphic control extension: flags (disposal in bits 2-4,
+            // transparency in bit 0), delay (2 bytes), index.
+            if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] == 4) {
+                disposal = (block[1] >> 2) & 7;
+                transparent = (block[1] & 1) != 0 ? block[4] : -1;
+            }
+            if (!SkipExtensionBlocks(gif, block)) return nullptr;
+        } else if (type == IMAGE_DESC_RECORD_TYPE) {
+            if (DGifGetImageDesc(gif) == GIF_ERROR) return nullptr;
+            if (static_cast<uint64_t>(count) >= maxCanvases) {
+                dbg_csol->Output("GIF: more than %d images of %d x %d are not decoded\n", count, screenW, screenH);
+                return nullptr;
+            }
+            const size_t need = (static_cast<size_t>(count) + 1) * canvasBytes;
+            if (need > capacity) {
+                capacity = std::min<size_t>(std::max(capacity * 2, need), maxCanvases * canvasBytes);
+                auto* grown = static_cast<uint8_t*>(MemoryManager::ReAlloc(images, capacity, __FILE__, __LINE__, true));
+                if (grown == nullptr) return nullptr;  // the old block goes with the owner
+                images = grown;
+            }
+            uint8_t* canvas = images + static_cast<size_t>(count) * canvasBytes;
+            if (count > 0) std::memcpy(canvas, canvas - canvasBytes, canvasBytes);
+            if (lastDisposal == 2) {
+                for (int64_t y = last.top; y < last.bottom; ++y) {
+                    uint8_t* row = canvas + (static_cast<size_t>(y) * screenW + static_cast<size_t>(last.left)) * 4;
+                    std::memset(row, 0, static_cast<size_t>(last.right - last.left) * 4);
+                }
+            } else if (lastDisposal == 3 && !before.empty()) {
+                std::memcpy(canvas, before.data(), canvasBytes);
+            }
+            if (disposal == 3) before.assign(canvas, canvas + canvasBytes);
+            if (!ReadImage(gif, transparent, canvas, screenW, screenH)) return nullptr;
+            ++count;
+            lastDisposal = disposal;
+            last = ClippedRect(gif->Image, screenW, screenH);
+            transparent = -1;
+            disposal = 0;
+        } else if (type == TERMINATE_RECORD_TYPE && count > 0) {
+            break;
+        } else {
+            return nullptr;  // no image, or a record that cannot be read
+        }
+    }
+    SetSize(width, height, screenW, screenH);
+    if (frames != nullptr) *frames = count;
+    uint8_t* out = images;
+    images = nullptr;
+    return out;
 }
 
 bool StartsWith(const void* data, size_t length, const char* magic, size_t count)
@@ -294,44 +412,12 @@ uint8_t* ReadJPEGFile(const void* data, size_t length, int* width, int* height, 
 
 uint8_t* ReadGIFFile(const void* data, size_t length, int* width, int* height, bool /*flag*/)
 {
-    SetSize(width, height, -1, -1);
-    if (data == nullptr || length == 0) return nullptr;
-    GifSource source{static_cast<const uint8_t*>(data), length, 0};
-    int error = 0;
-    GifCloser file{DGifOpen(&source, GifRead, &error)};
-    GifFileType* gif = file.gif;
-    if (gif == nullptr) return nullptr;
-    const int screenW = gif->SWidth;
-    const int screenH = gif->SHeight;
-    if (!SizeFitsData(screenW, screenH, length, kGifPixelsPerByte)) return nullptr;
+    return ReadGIFImages(data, length, 1, width, height, nullptr);
+}
 
-    int transparent = -1;
-    for (;;) {
-        GifRecordType type;
-        if (DGifGetRecordType(gif, &type) == GIF_ERROR) return nullptr;
-        if (type == EXTENSION_RECORD_TYPE) {
-            int code = 0;
-            GifByteType* block = nullptr;
-            if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return nullptr;
-            // The graphic control extension: flags, delay (2 bytes), index.
-            if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] == 4 && (block[1] & 1) != 0) {
-                transparent = block[4];
-            }
-            if (!SkipExtensionBlocks(gif, block)) return nullptr;
-        } else if (type == IMAGE_DESC_RECORD_TYPE) {
-            if (DGifGetImageDesc(gif) == GIF_ERROR) return nullptr;
-            uint8_t* canvas = AllocPixels(screenW, screenH);
-            if (canvas == nullptr) return nullptr;
-            if (!ReadFirstImage(gif, transparent, canvas, screenW, screenH)) {
-                MemoryManager::Free(canvas);
-                return nullptr;
-            }
-            SetSize(width, height, screenW, screenH);
-            return canvas;
-        } else {
-            return nullptr;  // the end, or a record that cannot be read: no image
-        }
-    }
+uint8_t* ReadGIFFrames(const void* data, size_t length, int* width, int* height, int* frames)
+{
+    return ReadGIFImages(data, length, INT_MAX, width, height, frames);
 }
 
 uint8_t* DecodeImage(const void* data, size_t length, int* width, int* height)
@@ -735,13 +821,26 @@ bool TBitmap::WriteDIB(CStream* stream)
 
 std::unique_ptr<IBitmapLoader> IBitmapLoader::Create(const uint8_t* pixels, int width, int height)
 {
+    return CreateAnimation(pixels, width, height, 1);
+}
+
+std::unique_ptr<IBitmapLoader> IBitmapLoader::CreateAnimation(const uint8_t* pixels, int width, int height,
+                                                             int frames)
+{
     auto loader = std::make_unique<BitmapLoader>();
-    if (pixels == nullptr || !ImageSizeAcceptable(width, height)) return loader;
+    if (pixels == nullptr || frames < 1 || !ImageSizeAcceptable(width, height)) return loader;
     const int64_t bytes = static_cast<int64_t>(width) * height * 4;
-    loader->m_pBlock = NewBlock(width, height, 32, bytes, &loader->m_length);
-    if (loader->m_pBlock == nullptr) return loader;
-    std::memcpy(loader->m_pBlock + kDIBHeaderSize, pixels, static_cast<size_t>(bytes));
-    loader->m_frameCount = 1;
+    for (int i = 0; i < frames; ++i) {
+        uint8_t* block = NewBlock(width, height, 32, bytes, &loader->m_length);
+        if (block == nullptr) {
+            for (uint8_t* made : loader->m_blocks) MemoryManager::Free(made);
+            loader->m_blocks.clear();
+            return loader;
+        }
+        std::memcpy(block + kDIBHeaderSize, pixels + i * bytes, static_cast<size_t>(bytes));
+        loader->m_blocks.push_back(block);
+    }
+    loader->m_frameCount = frames;
     return loader;
 }
 
@@ -757,13 +856,13 @@ std::unique_ptr<IBitmapLoader> IBitmapLoader::Create(const void*, int)
 
 BitmapLoader::~BitmapLoader()
 {
-    MemoryManager::Free(m_pBlock);
+    for (uint8_t* block : m_blocks) MemoryManager::Free(block);
 }
 
 std::unique_ptr<IBitmap> BitmapLoader::Create(int frame)
 {
-    if (frame < 0 || frame >= m_frameCount || m_pBlock == nullptr) return nullptr;
-    uint8_t* copy = CopyBlock(m_pBlock, m_length);
+    if (frame < 0 || frame >= m_frameCount) return nullptr;
+    uint8_t* copy = CopyBlock(m_blocks[static_cast<size_t>(frame)], m_length);
     if (copy == nullptr) return nullptr;
     auto bitmap = std::make_unique<TBitmap>();
     bitmap->SetDIB(copy, m_length);

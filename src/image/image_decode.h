@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CStream;
 struct jpeg_decompress_struct;
@@ -35,6 +36,13 @@ uint8_t* ReadJPEGFile(const void* data, size_t length, int* width, int* height, 
 // canvas outside the frame, and indexes past the colour map, are transparent
 // black. A new block (engine allocator) or null. The flag is not used.
 uint8_t* ReadGIFFile(const void* data, size_t length, int* width, int* height, bool flag);
+// Every image of GIF data, each composed as the first is, over the canvas the
+// images before it left after their disposal (kept, cleared to transparent
+// black, or put back as it was before them); where a transparent pixel has
+// something below it, that shows. The canvases one after another (*frames
+// of them, rows top first) in a new block (engine allocator), or null. All
+// the canvases together are held to the pixel limit of one image.
+uint8_t* ReadGIFFrames(const void* data, size_t length, int* width, int* height, int* frames);
 // Chooses the decoder by the leading bytes: FF D8 FF is JPEG, "GIF8" is GIF,
 // anything else (and JPEG data that fails to decode) PNG, read through
 // ReadPNGFile and copied out. A new block (engine allocator) owned by the
@@ -164,6 +172,9 @@ public:
     // A loader holding a copy of width x height decoded pixels (one frame);
     // an empty loader (no frame) for null pixels or an unacceptable size.
     static std::unique_ptr<IBitmapLoader> Create(const uint8_t* pixels, int width, int height);
+    // A loader of `frames` images of width x height pixels, one after
+    // another; animated when there are several.
+    static std::unique_ptr<IBitmapLoader> CreateAnimation(const uint8_t* pixels, int width, int height, int frames);
     // Images are not loaded through these: an empty loader.
     static std::unique_ptr<IBitmapLoader> Create(const char* name);
     static std::unique_ptr<IBitmapLoader> Create(const void* data, int length);
@@ -176,13 +187,14 @@ public:
     BitmapLoader(const BitmapLoader&) = delete;
     BitmapLoader& operator=(const BitmapLoader&) = delete;
 
-    bool Animated() override { return false; }
+    bool Animated() override { return m_frameCount > 1; }
     int GetFrameCount() override { return m_frameCount; }
     std::unique_ptr<IBitmap> Create(int frame) override;
 
 private:
     friend class IBitmapLoader;
-    uint8_t* m_pBlock = nullptr;
+    // One DIB block of m_length bytes a frame.
+    std::vector<uint8_t*> m_blocks;
     int m_length = 0;
     int m_frameCount = 0;
 };

@@ -11,6 +11,21 @@ struct TextureHandle;
 // id, or kPageEntryHandleBase + the page entry's index; the number -1 when
 // there is no texture.
 void Builtin_SetTexture(RValue& result, const TextureHandle& handle);
+// The texture coordinates of a texture as a new array: for a page entry the
+// left, top, right and bottom of its rectangle over its texture's size, the
+// trimmed image's x and y offset in the full frame, and the share of the
+// frame's width and height it covers; for anything else (0, 0, 1, 1, 0, 0,
+// 1, 1). With cornersOnly, only the first four.
+void Builtin_SetTextureUvs(RValue& result, const TextureHandle& handle, bool cornersOnly);
+
+// The array forms of the prefetch and flush built-ins: calls each(name, id)
+// for every number of the one-dimensional array value `arg`, in order, until
+// it answers false. An element that is not a number is skipped after the
+// "<name>: array entry <i> has wrong type" console line. False when `arg`
+// is not such an array (after the "<name>: parameter should be array of
+// sprite indices" or "<name>: array parameter invalid" line) or when each
+// stopped the walk.
+bool Builtin_ForEachId(const char* name, const RValue* arg, bool (*each)(const char* name, int id));
 
 #define TEXTURE_BUILTIN(name) void name(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 

@@ -160,6 +160,7 @@ int g_GLVersionMajor = 1;
 int g_GLVersionMinor = 0;
 char g_GLSLVersionString[64] = "0";
 int MAX_TEXTURE_SIZE = 2048;
+int g_MaxSurfaceSize = 2048;
 bool g_SupportVBOs = true;
 bool g_SupportNPOT = true;
 bool g_SupportMinMaxLOD = true;
@@ -665,6 +666,15 @@ void GetOpenGLInfo()
     GLint maxTextureSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
     if (maxTextureSize > 0) MAX_TEXTURE_SIZE = maxTextureSize;
+    // A surface is a texture with a depth renderbuffer, drawn through a
+    // viewport of its size: the least of the three limits bounds it.
+    GLint maxRenderbufferSize = 0;
+    GLint maxViewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbufferSize);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport);
+    g_MaxSurfaceSize = MAX_TEXTURE_SIZE;
+    for (GLint limit : {maxRenderbufferSize, maxViewport[0], maxViewport[1]})
+        if (limit > 0) g_MaxSurfaceSize = std::min<int>(g_MaxSurfaceSize, limit);
 
     const char* glsl = g_UsingGL2 == 1 ? GLText(GL_SHADING_LANGUAGE_VERSION) : nullptr;
     if (g_UsingGL2 == 1 && glsl != nullptr) {

@@ -204,6 +204,9 @@ extern int g_GLVersionMajor;  // 1
 extern int g_GLVersionMinor;  // 0
 extern char g_GLSLVersionString[64];
 extern int MAX_TEXTURE_SIZE;  // 2048
+// The largest side of a render target: the least of the driver's largest
+// texture, renderbuffer and viewport.
+extern int g_MaxSurfaceSize;  // 2048
 extern bool g_SupportVBOs;
 extern bool g_SupportNPOT;
 extern bool g_SupportMinMaxLOD;

@@ -390,7 +390,9 @@ void FreeSurfaceTexture(RSurface& s)
 
 int CreateSurface(int width, int height, int id, bool special, int kind)
 {
-    if (width <= 0 || height <= 0) return -1;
+    // The texture would be clamped to the driver's limit while the record
+    // kept the size asked for.
+    if (!GR_Surface_SizeFits(width, height)) return -1;
     RSurface* record = nullptr;
     if (id < 0) {
         while (g_surfaces.count(g_currSurfID) != 0) ++g_currSurfID;
@@ -420,6 +422,11 @@ int CreateSurface(int width, int height, int id, bool special, int kind)
 }
 
 }  // namespace
+
+bool GR_Surface_SizeFits(int width, int height)
+{
+    return width > 0 && height > 0 && width <= g_MaxSurfaceSize && height <= g_MaxSurfaceSize;
+}
 
 int GR_Surface_Create(int width, int height, int id)
 {
@@ -475,6 +482,7 @@ bool GR_Texture_Free_Only(int id)
 
 bool GR_Surface_Resize(int id, int width, int height)
 {
+    if (!GR_Surface_SizeFits(width, height)) return false;
     GR_Texture_Free_Only(id);
     return GR_Surface_Create(width, height, id) >= 0;
 }

@@ -152,9 +152,13 @@ extern int currenttargets[4];
 // Levels of surface_set_target that can be open at once.
 constexpr int kSurfaceStackDepth = 36;
 
+// True for a width and height a surface can have: positive and at most
+// g_MaxSurfaceSize each.
+bool GR_Surface_SizeFits(int width, int height);
 // A new surface (id < 0) or a new texture for an existing id; the id, or -1
 // when the id has no record or no texture could be made (the record is then
-// removed). Width and height must be positive.
+// removed). Width and height must fit (GR_Surface_SizeFits); a texture is
+// never made smaller than asked.
 int GR_Surface_Create(int width, int height, int id);
 // The same for the special formats (kind 1, 2).
 int GR_Surface_Create_Special(int width, int height, int id, int kind);
@@ -168,7 +172,8 @@ int GR_Surface_Get_Height(int id);
 int GR_Surface_Get_Texture(int id);
 // Frees the surface's texture only; the id stays with size 0 x 0.
 bool GR_Texture_Free_Only(int id);
-// A new texture of the given size under the same id.
+// A new texture of the given size under the same id; false, with the
+// surface unchanged, for a size that does not fit.
 bool GR_Surface_Resize(int id, int width, int height);
 // Frees the surface (the application surface only when forced).
 void GR_Surface_Free(int id, bool force);

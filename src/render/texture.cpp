@@ -7,6 +7,7 @@
 
 #include "render/colour.h"
 #include "render/graphics.h"
+#include "render/page_entry.h"
 #include "render/render_target.h"
 #include "render/vertex_batch.h"
 #include "data/chunk_reader.h"
@@ -249,6 +250,25 @@ QXTPageEntry* GR_PageEntry_Get(int index)
     return g_pageEntries[static_cast<size_t>(index)];
 }
 
+void GR_PageEntry_Forget(const QXTPageEntry* entry)
+{
+    auto found = g_pageEntryIndex.find(entry);
+    if (found == g_pageEntryIndex.end()) return;
+    g_pageEntries[static_cast<size_t>(found->second)] = nullptr;
+    g_pageEntryIndex.erase(found);
+}
+
+void PageEntryDeleter::operator()(QXTPageEntry* entry) const
+{
+    GR_PageEntry_Forget(entry);
+    delete entry;
+}
+
+LocalPageEntry MakeLocalPageEntry(const QXTPageEntry& value)
+{
+    return LocalPageEntry(new QXTPageEntry(value));
+}
+
 // --- Creation -----------------------------------------------------------------------
 
 int GR_Texture_Create_Empty(int width, int height, bool renderTarget, bool special, int kind)
@@ -412,6 +432,19 @@ void TextureFlush(bool all)
 }
 
 }  // namespace Graphics
+
+void GR_Texture_Flush(const TextureHandle& handle)
+{
+    int id = handle.index;
+    if (handle.kind == TextureHandle::Kind::PageEntry) {
+        const QXTPageEntry* entry = GR_PageEntry_Get(handle.index);
+        if (entry == nullptr) return;
+        id = entry->texture;
+    } else if (handle.kind != TextureHandle::Kind::TextureId) {
+        return;
+    }
+    Graphics::FlushTexture(GR_Texture_Get(id));
+}
 
 // --- Drawing --------------------------------------------------------------------------
 

@@ -75,6 +75,9 @@ struct TextureHandle {
 };
 // The entry of a page-entry index, or null.
 QXTPageEntry* GR_PageEntry_Get(int index);
+// Takes an entry out of the table: its index names nothing from then on
+// and is not handed out again. For entries about to be freed.
+void GR_PageEntry_Forget(const QXTPageEntry* entry);
 // Scripts name a texture-page entry by this value plus the entry's index in
 // the page-entry table (TextureHandle::ForEntry); texture ids stay below it.
 constexpr uint32_t kPageEntryHandleBase = 0x4001;
@@ -146,6 +149,10 @@ namespace Graphics {
 // uploaded from 32-bit pixels; the next use makes them again.
 void TextureFlush(bool all);
 }  // namespace Graphics
+// Drops the GL objects of the texture a handle names (a page entry names
+// its texture id's); the next use makes them again. Nothing for an id out
+// of range or not in use.
+void GR_Texture_Flush(const TextureHandle& handle);
 
 // --- Drawing --------------------------------------------------------------------------
 

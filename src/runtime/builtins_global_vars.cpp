@@ -415,15 +415,19 @@ bool GV_ApplicationSurface(CInstance*, int, RValue* result)
     return true;
 }
 
+// Read back as a 64-bit integer; written as the low 32 bits of one.
 bool GV_FontTexturePageSize(CInstance*, int, RValue* result)
 {
-    Builtin_SetReal(result, g_nFontTextureSize);
+    FREE_RValue(result);
+    result->v64 = g_nFontTextureSize;
+    result->flags = 0;
+    result->kind = VALUE_INT64;
     return true;
 }
 
 bool SV_FontTexturePageSize(CInstance*, int, RValue* value)
 {
-    g_nFontTextureSize = QXGetInt32(value, 0);
+    g_nFontTextureSize = static_cast<int32_t>(static_cast<uint32_t>(QXGetInt64(value, 0)));
     return true;
 }
 

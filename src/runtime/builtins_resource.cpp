@@ -3,7 +3,8 @@
 // timelines, objects, rooms) and the two look-ups of assets by name. The
 // room built-ins live with the rooms (room/builtins_room.cpp), the script
 // and timeline ones with their tables (code/builtins_script.h); the other
-// kinds' bodies are not built yet and answer "not available yet".
+// kinds' bodies (sounds, paths) are not built yet and answer "not available
+// yet".
 #include "runtime/builtins_resource.h"
 
 #include "code/asset_find.h"
@@ -23,19 +24,6 @@
 
 namespace {
 
-FUNCTION_NOT_AVAILABLE(F_SpriteSetCacheSize, "sprite_set_cache_size")
-FUNCTION_NOT_AVAILABLE(F_SpriteSetCacheSizeExt, "sprite_set_cache_size_ext")
-FUNCTION_NOT_AVAILABLE(F_SpriteGetTpe, "sprite_get_tpe")
-FUNCTION_NOT_AVAILABLE(F_SpritePrefetch, "sprite_prefetch")
-FUNCTION_NOT_AVAILABLE(F_SpritePrefetchMulti, "sprite_prefetch_multi")
-FUNCTION_NOT_AVAILABLE(F_SpriteFlush, "sprite_flush")
-FUNCTION_NOT_AVAILABLE(F_SpriteFlushMulti, "sprite_flush_multi")
-FUNCTION_NOT_AVAILABLE(F_BackgroundAddAlpha, "background_add_alpha")
-FUNCTION_NOT_AVAILABLE(F_BackgroundReplaceAlpha, "background_replace_alpha")
-FUNCTION_NOT_AVAILABLE(F_BackgroundPrefetch, "background_prefetch")
-FUNCTION_NOT_AVAILABLE(F_BackgroundPrefetchMulti, "background_prefetch_multi")
-FUNCTION_NOT_AVAILABLE(F_BackgroundFlush, "background_flush")
-FUNCTION_NOT_AVAILABLE(F_BackgroundFlushMulti, "background_flush_multi")
 FUNCTION_NOT_AVAILABLE(F_SoundName, "sound_name")
 FUNCTION_NOT_AVAILABLE(F_SoundExists, "sound_exists")
 FUNCTION_NOT_AVAILABLE(F_SoundGetKind, "sound_get_kind")

@@ -15,6 +15,7 @@
 #include "code/error.h"
 #include "code/function_table.h"
 #include "draw/background.h"
+#include "draw/bitmap32.h"
 #include "draw/builtins_graphics.h"
 #include "draw/draw_color.h"
 #include "game_bytes.h"
@@ -28,6 +29,7 @@
 #include "runtime/game_data.h"
 #include "runtime/game_file.h"
 #include "runtime/room_change.h"
+#include "scoped_save_area.h"
 #include "value/console.h"
 #include "value/game_format.h"
 #include "value/conversion.h"
@@ -417,6 +419,65 @@ TEST_F(BackgroundOnDevice, ResourceBuiltinsManageTheTable)
     m_device.console().lines.clear();
     Call("background_assign", {double(copy), double(made)});
     EXPECT_TRUE(m_device.console().Contains("Error assigning a background.")) << m_device.console().Text();
+}
+
+// The older alpha forms (registered for data files before version 800)
+// load an image keeping its own alpha, neither removing the background
+// colour nor smoothing, with the preload flag given.
+TEST_F(BackgroundOnDevice, AlphaFormsKeepTheImagesAlpha)
+{
+    test_support::ScopedSaveArea area("background_alpha");
+    // 2 x 1: half-transparent red, then opaque blue; and a 1 x 1 clear green.
+    auto write = [&](const char* name, int w, const std::vector<uint32_t>& pixels) {
+        png_image image;
+        std::memset(&image, 0, sizeof image);
+        image.version = PNG_IMAGE_VERSION;
+        image.width = static_cast<png_uint_32>(w);
+        image.height = 1;
+        image.format = PNG_FORMAT_RGBA;
+        ASSERT_TRUE(png_image_write_to_file(&image, (area.SaveArea() / name).c_str(), 0, pixels.data(), 0, nullptr));
+    };
+    write("half.png", 2, {0x800000FFu, kBlue});
+    write("clear.png", 1, {0x0000FF00u});
+    FINALIZE_Code_Function();
+    g_fileVersion = 799;
+    InitGraphicFunctions();
+    InitResourceFunctions();
+
+    int id = -1;
+    TRoutine routine = nullptr;
+    auto call = [&](const char* name, std::vector<RValue> args) {
+        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
+        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
+        RValue result{{-12345.0}, 0, VALUE_REAL};
+        if (routine != nullptr) routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
+        for (RValue& a : args) FREE_RValue(&a);
+        return result.val;
+    };
+    auto text = [](const char* t) {
+        RValue v{};
+        QXCreateString(&v, t);
+        return v;
+    };
+    auto number = [](double n) { return RValue{{n}, 0, VALUE_REAL}; };
+
+    const double added = call("background_add_alpha", {text("half.png"), number(0)});
+    ASSERT_EQ(added, 0.0) << m_device.console().Text();
+    const CBackground* background = Background_Data(0);
+    ASSERT_NE(background->GetBitmap(), nullptr);
+    EXPECT_EQ(background->GetBitmap()->GetData(), (std::vector<uint8_t>{255, 0, 0, 128, 0, 0, 255, 255}));
+    EXPECT_FALSE(background->GetTransparent());
+    EXPECT_FALSE(background->Smooth());
+    EXPECT_FALSE(background->GetPreload());
+    EXPECT_EQ(call("background_add_alpha", {text("missing.png"), number(1)}), -1.0);
+
+    EXPECT_EQ(call("background_replace_alpha", {number(0), text("clear.png"), number(1)}), 1.0);
+    EXPECT_EQ(background->GetWidth(), 1);
+    EXPECT_EQ(background->GetBitmap()->GetData(), (std::vector<uint8_t>{0, 255, 0, 0}));
+    EXPECT_TRUE(background->GetPreload());
+    m_device.console().lines.clear();
+    EXPECT_EQ(call("background_replace_alpha", {number(5), text("clear.png"), number(1)}), 0.0);
+    EXPECT_TRUE(m_device.console().Contains("Trying to replace non-existing background.")) << m_device.console().Text();
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "draw/builtins_sprite_draw.h"
 #include "draw/draw_color.h"
 #include "draw/primitives.h"
+#include "draw/font.h"
 #include "draw/sprite.h"
 #include "graphics_device.h"
 #include "recording_console.h"
@@ -26,6 +27,7 @@
 #include "render/graphics.h"
 #include "render/graphics_window.h"
 #include "render/window_color.h"
+#include "runtime/builtins_resource.h"
 #include "runtime/input.h"
 #include "runtime/main_loop.h"
 #include "render/texture.h"
@@ -33,6 +35,7 @@
 #include "runtime/function_registration.h"
 #include "runtime/instance.h"
 #include "runtime/room_change.h"
+#include "value/array.h"
 #include "value/console.h"
 #include "value/ref_string.h"
 #include "value/rvalue.h"
@@ -321,6 +324,7 @@ protected:
     }
     void TearDown() override
     {
+        GR_PageEntry_Forget(&m_entry);
         m_self.reset();
         GR_D3D_Finish_Frame(false);
         Sprite_Init();
@@ -643,7 +647,8 @@ TEST_F(GraphicsOnDevice, EveryNameReachesABodyThatRuns)
         "texture_exists", "texture_set_interpolation", "texture_set_interpolation_ext", "texture_set_blending",
         "texture_set_repeat", "texture_set_repeat_ext", "texture_get_width", "texture_get_height",
         "texture_preload", "texture_set_priority", "texture_global_scale", "texture_get_uvs",
-        "sprite_get_texture", "font_get_texture"};
+        "sprite_get_texture", "font_get_texture", "background_get_texture", "sprite_get_uvs",
+        "background_get_uvs", "font_get_uvs"};
     for (const Group& g : kGroups) {
         const std::string group = g.name;
         for (const auto& [name, count] : g.entries)
@@ -714,7 +719,259 @@ TEST_F(GraphicsOnDevice, SpriteFramesGiveTheirTexturePage)
     sprite->m_frames.clear();
     sprite->m_numb = 0;
     EXPECT_EQ(call("sprite_get_texture", {number(0), number(0)}).val, -1.0);
+    GR_PageEntry_Forget(&second);
     GR_Texture_Free(wide);
+}
+
+// --- Texture coordinates, prefetching and flushing ------------------------------
+
+// The graphics and resource areas on the device of GraphicsOnDevice, called
+// with any values; results are kept as the bodies leave them.
+class TextureBuiltins : public GraphicsOnDevice {
+protected:
+    void SetUp() override
+    {
+        GraphicsOnDevice::SetUp();
+        InitGraphicFunctions();
+        InitResourceFunctions();
+        // A 64 x 32 page; on it a frame trimmed from 64 x 64 to 32 x 16,
+        // drawn at (8, 24) of its frame, lying at (16, 8) on the page.
+        const std::vector<uint32_t> pixels(64 * 32, 0xFFFFFFFFu);
+        m_page = GR_Texture_Create_And_Fill(64, 32, reinterpret_cast<const uint8_t*>(pixels.data()), 64 * 32 * 4);
+        m_trimmed = QXTPageEntry{16, 8, 32, 16, 8, 24, 32, 16, 64, 64, static_cast<int16_t>(m_page)};
+        m_device.console().lines.clear();
+    }
+    void TearDown() override
+    {
+        GR_PageEntry_Forget(&m_trimmed);
+        GR_Texture_Free(m_page);
+        GraphicsOnDevice::TearDown();
+    }
+
+    RValue Call(const char* name, std::vector<RValue> args)
+    {
+        TRoutine routine = nullptr;
+        Code_Function_GET_the_function(Id(name), nullptr, &routine, nullptr, nullptr);
+        RValue result{{-12345.0}, 0, VALUE_REAL};
+        EXPECT_NE(routine, nullptr) << name;
+        if (routine != nullptr) routine(result, m_self.get(), m_self.get(), static_cast<int>(args.size()), args.data());
+        for (RValue& a : args) FREE_RValue(&a);
+        return result;
+    }
+    double Number(const char* name, std::vector<RValue> args)
+    {
+        RValue result = Call(name, std::move(args));
+        const double value = KIND_RValue(&result) == VALUE_REAL ? result.val : -12345.0;
+        FREE_RValue(&result);
+        return value;
+    }
+    // The numbers of an array result; empty for anything else.
+    std::vector<double> Numbers(const char* name, std::vector<RValue> args)
+    {
+        RValue result = Call(name, std::move(args));
+        std::vector<double> out;
+        if (KIND_RValue(&result) == VALUE_ARRAY && result.pRefArray->rowCount == 1) {
+            const ArrayRow& row = result.pRefArray->rows[0];
+            for (int i = 0; i < row.length; ++i) out.push_back(row.cells[i].val);
+        }
+        FREE_RValue(&result);
+        return out;
+    }
+    static RValue N(double n) { return RValue{{n}, 0, VALUE_REAL}; }
+    static RValue S(const char* text)
+    {
+        RValue v{};
+        QXCreateString(&v, text);
+        return v;
+    }
+    // A one-dimensional array of the values given (taken over).
+    static RValue A(std::vector<RValue> cells)
+    {
+        RValue array{};
+        array.kind = VALUE_UNDEFINED;
+        for (size_t i = 0; i < cells.size(); ++i) {
+            SET_RValue(&array, &cells[i], static_cast<int>(i));
+            FREE_RValue(&cells[i]);
+        }
+        return array;
+    }
+    bool Said(const std::string& text) { return m_device.console().Contains(text); }
+
+    int m_page = -1;
+    QXTPageEntry m_trimmed{};
+};
+
+TEST_F(TextureBuiltins, CoordinatesOfPageEntriesAndTextureIds)
+{
+    CSprite* sprite = Sprite_Data(0);
+    sprite->m_frames.push_back(&m_trimmed);
+    sprite->m_numb = 2;
+    const int vector = Sprite_AddEmpty();
+    Sprite_Data(vector)->m_kind = kSpriteVector;
+    const int trimmedBackground = Background_AddEmpty();
+    Background_Data(trimmedBackground)->m_pTPE = &m_trimmed;
+    Font_Init();
+    const int font = Font_Add("no_such_font.ttf", 12, false, false, 32, 127);
+    ASSERT_GE(font, 0);
+    m_device.console().lines.clear();
+
+    // Left, top, right, bottom over the page's 64 x 32; the offsets; the
+    // trimmed image's share of its frame.
+    const std::vector<double> trimmed = {0.25, 0.25, 0.75, 0.75, 8, 24, 0.5, 0.25};
+    const std::vector<double> whole = {0, 0, 1, 1, 0, 0, 1, 1};
+    EXPECT_EQ(Numbers("sprite_get_uvs", {N(0), N(1)}), trimmed);
+    EXPECT_EQ(Numbers("sprite_get_uvs", {N(0), N(-1)}), trimmed);  // frames wrap
+    EXPECT_EQ(Numbers("sprite_get_uvs", {N(0), N(0)}), whole);     // the whole 4 x 4 page
+    EXPECT_EQ(Numbers("background_get_uvs", {N(trimmedBackground), N(0)}), trimmed);
+    // Background 0 owns its pixels: its local entry covers its texture.
+    EXPECT_EQ(Numbers("background_get_uvs", {N(0), N(0)}), whole);
+    // A font without a page entry names its texture id; with one, the
+    // entry's rectangle.
+    EXPECT_EQ(Numbers("font_get_uvs", {N(font), N(0)}), (std::vector<double>{0, 0, 1, 1}));
+    Font_Data(font)->m_pTPE = &m_trimmed;
+    EXPECT_EQ(Numbers("font_get_uvs", {N(font), N(0)}), (std::vector<double>{0.25, 0.25, 0.75, 0.75}));
+    Font_Data(font)->m_pTPE = nullptr;
+    EXPECT_TRUE(m_device.console().lines.empty()) << m_device.console().Text();
+
+    // background_get_texture names the entry, as a value texture_get_uvs takes.
+    RValue texture = Call("background_get_texture", {N(trimmedBackground)});
+    ASSERT_EQ(KIND_RValue(&texture), VALUE_PTR);
+    ASSERT_GE(texture.v64, int64_t{kPageEntryHandleBase});
+    EXPECT_EQ(GR_PageEntry_Get(static_cast<int>(texture.v64 - kPageEntryHandleBase)), &m_trimmed);
+    EXPECT_EQ(Numbers("texture_get_uvs", {texture}), trimmed);
+
+    // Missing ids and vector sprites are reported; the result stays as it was.
+    struct Refused {
+        const char* name;
+        double id;
+        const char* says;
+    } const refused[] = {
+        {"sprite_get_uvs", 9, "Trying to get texture from non-existing sprite."},
+        {"sprite_get_uvs", double(vector), "sprite_get_uvs: not supported for vector sprites"},
+        {"background_get_uvs", 9, "Trying to get texture from non-existing background."},
+        {"background_get_texture", 9, "Trying to get texture from non-existing background."},
+        {"font_get_uvs", 9, "trying to get texture from non-existing font"},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.name);
+        m_device.console().lines.clear();
+        EXPECT_EQ(Number(r.name, {N(r.id), N(0)}), -12345.0);
+        EXPECT_TRUE(Said(r.says)) << m_device.console().Text();
+    }
+    FINALIZE_Font_Main();
+}
+
+// A texture value kept after its background is deleted names nothing: the
+// background's own page entry left the table when it was freed.
+TEST_F(TextureBuiltins, AValueOfAFreedPageEntryNamesNothing)
+{
+    RValue texture = Call("background_get_texture", {N(0)});
+    ASSERT_EQ(KIND_RValue(&texture), VALUE_PTR);
+    ASSERT_GE(texture.v64, int64_t{kPageEntryHandleBase});
+    const int index = static_cast<int>(texture.v64 - kPageEntryHandleBase);
+    EXPECT_EQ(GR_PageEntry_Get(index), Background_Data(0)->m_pTPE);
+    EXPECT_EQ(Number("background_delete", {N(0)}), 1.0);
+    EXPECT_EQ(GR_PageEntry_Get(index), nullptr);
+    EXPECT_EQ(Numbers("texture_get_uvs", {texture}), (std::vector<double>{0, 0, 1, 1, 0, 0, 1, 1}));
+    // A new entry never takes the old one's index.
+    const int again = Background_AddEmpty();
+    const std::vector<uint32_t> pixels(4, 0xFFFFFFFFu);
+    Background_Data(again)->LoadFromData(reinterpret_cast<const uint8_t*>(pixels.data()), 2, 2, false, false, false,
+                                        true);
+    RValue fresh = Call("background_get_texture", {N(again)});
+    EXPECT_NE(fresh.v64, texture.v64);
+}
+
+// Flushing drops the GL objects of a resource's textures, which the next
+// draw makes again; prefetching has nothing to upload. Missing ids are
+// reported and skipped, a vector sprite ends the call with -1.
+TEST_F(TextureBuiltins, PrefetchAndFlushOfSpritesAndBackgrounds)
+{
+    const int vector = Sprite_AddEmpty();
+    Sprite_Data(vector)->m_kind = kSpriteVector;
+    const Texture* frame = GR_Texture_Get(m_texture);
+    const Texture* background = GR_Texture_Get(Background_Data(0)->m_textureId);
+    ASSERT_NE(background, nullptr);
+    auto drawBoth = [&] {
+        Number("draw_sprite", {N(0), N(0), N(20), N(20)});
+        Number("draw_background", {N(0), N(40), N(40)});
+        Graphics::Flush();
+    };
+    drawBoth();
+    ASSERT_NE(frame->m_glTexture, kNoGLName);
+    ASSERT_NE(background->m_glTexture, kNoGLName);
+
+    EXPECT_EQ(Number("sprite_flush", {N(0)}), 0.0);
+    EXPECT_EQ(frame->m_glTexture, kNoGLName);
+    EXPECT_NE(background->m_glTexture, kNoGLName);
+    EXPECT_EQ(Number("background_flush", {N(0)}), 0.0);
+    EXPECT_EQ(background->m_glTexture, kNoGLName);
+    EXPECT_TRUE(m_device.console().lines.empty()) << m_device.console().Text();
+    // Drawn again from their pixels.
+    Number("draw_clear", {N(0)});
+    drawBoth();
+    EXPECT_EQ(m_device.gl().ReadPixel(21, 63 - 21), 0xFFFFFFFFu);
+    EXPECT_EQ(m_device.gl().ReadPixel(41, 63 - 41), 0xFFFFFFFFu);
+
+    // The array forms: a text and a missing id are reported and skipped,
+    // the valid ids flushed.
+    m_device.console().lines.clear();
+    EXPECT_EQ(Number("sprite_flush_multi", {A({S("spr"), N(9), N(0)})}), 0.0);
+    EXPECT_EQ(m_device.console().lines, (std::vector<std::string>{"sprite_flush_multi: array entry 0 has wrong type\n",
+                                                                  "sprite_flush_multi: Sprite id 9 not found\n"}));
+    EXPECT_EQ(frame->m_glTexture, kNoGLName);
+    drawBoth();
+    m_device.console().lines.clear();
+    EXPECT_EQ(Number("background_flush_multi", {A({N(0), S("bg"), N(7)})}), 0.0);
+    EXPECT_EQ(m_device.console().lines,
+              (std::vector<std::string>{"background_flush_multi: array entry 1 has wrong type\n",
+                                        "background_flush_multi: Background id 7 not found\n"}));
+    EXPECT_EQ(background->m_glTexture, kNoGLName);
+
+    // Every line of the single and array forms, with the result.
+    RValue table = A({N(1), N(2)});
+    RValue below = N(3);
+    SET_RValue(&table, &below, ARRAY_ROW_STRIDE);  // a second row
+    struct Case {
+        const char* name;
+        RValue arg;
+        double result;
+        std::vector<std::string> lines;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"sprite_prefetch", N(0), 0, {}});
+    cases.push_back({"sprite_prefetch", N(9), 0, {"sprite_prefetch: Sprite id 9 not found\n"}});
+    cases.push_back({"sprite_prefetch", N(vector), -1,
+                     {"sprite_prefetch: not supported for vector sprites (sprite id " + std::to_string(vector) + ")\n"}});
+    cases.push_back({"sprite_flush", N(9), 0, {"sprite_flush: Sprite id 9 not found\n"}});
+    cases.push_back({"sprite_flush", N(vector), -1,
+                     {"sprite_flush: not supported for vector sprites (sprite id " + std::to_string(vector) + ")\n"}});
+    cases.push_back({"background_prefetch", N(0), 0, {}});
+    cases.push_back({"background_prefetch", N(7), 0, {"background_prefetch: Background id 7 not found\n"}});
+    cases.push_back({"background_flush", N(7), 0, {"background_flush: Background id 7 not found\n"}});
+    cases.push_back({"sprite_prefetch_multi", A({N(0), N(9)}), 0, {"sprite_prefetch_multi: Sprite id 9 not found\n"}});
+    // A vector sprite ends the walk: the text after it is never looked at.
+    cases.push_back({"sprite_prefetch_multi", A({N(vector), S("x")}), -1,
+                     {"sprite_prefetch_multi: not supported for vector sprites (sprite id " + std::to_string(vector) +
+                      ")\n"}});
+    cases.push_back({"sprite_flush_multi", N(0), -1, {"sprite_flush_multi: parameter should be array of sprite indices\n"}});
+    cases.push_back({"sprite_prefetch_multi", table, -1, {"sprite_prefetch_multi: array parameter invalid\n"}});
+    cases.push_back({"background_prefetch_multi", S("bg"), -1,
+                     {"background_prefetch_multi: parameter should be array of sprite indices\n"}});
+    cases.push_back({"background_prefetch_multi", A({N(7), N(0)}), 0,
+                     {"background_prefetch_multi: Background id 7 not found\n"}});
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_device.console().lines.clear();
+        EXPECT_EQ(Number(c.name, {c.arg}), c.result);
+        EXPECT_EQ(m_device.console().lines, c.lines);
+    }
+
+    // Textures are not cached by size here: the cache and page-entry
+    // built-ins answer 0.
+    EXPECT_EQ(Number("sprite_set_cache_size", {N(0), N(4)}), 0.0);
+    EXPECT_EQ(Number("sprite_set_cache_size_ext", {N(0), N(0), N(4)}), 0.0);
+    EXPECT_EQ(Number("sprite_get_tpe", {N(0), N(0)}), 0.0);
 }
 
 }  // namespace

@@ -249,6 +249,34 @@ TEST_F(SpriteRuntime, AddedImagesDrawWhatTheFilesHold)
     }
 }
 
+// An animated GIF gives one frame per image whatever frame count is asked
+// for, each drawn as ImageMagick coalesces it; the frame-optimised file
+// (images holding only the pixels that change) gives the same frames.
+TEST_F(SpriteRuntime, AnimatedGifsGiveAFramePerImage)
+{
+    for (const char* name : {"anim.gif", "anim_optimized.gif"})
+        fs::copy_file(fs::path(TEST_DATA_DIR) / name, m_area.SaveArea() / name);
+    const uint32_t frames[3][8] = {
+        {kRed, kRed, kRed, kRed, kRed, kRed, kRed, kRed},
+        {kGreen, kGreen, kRed, kRed, kGreen, kGreen, kRed, kRed},
+        {kGreen, kGreen, kRed, kRed, kGreen, kBlue, kRed, kRed},
+    };
+    for (const char* file : {"anim.gif", "anim_optimized.gif"}) {
+        SCOPED_TRACE(file);
+        const double id = Number("sprite_add", {file, 2, 0, 0, 0, 0});
+        ASSERT_GE(id, 0.0) << m_device.console().Text();
+        EXPECT_EQ(Number("sprite_get_number", {id}), 3.0);
+        EXPECT_EQ(Number("sprite_get_width", {id}), 4.0);
+        EXPECT_EQ(Number("sprite_get_height", {id}), 2.0);
+        for (int frame = 0; frame < 3; ++frame) {
+            SCOPED_TRACE(frame);
+            GR_Draw_Clear(kBackdrop);
+            Call("draw_sprite", {id, double(frame), 0, 0});
+            for (int i = 0; i < 8; ++i) EXPECT_EQ(Pixel(i % 4, i / 4), frames[frame][i]) << i % 4 << ", " << i / 4;
+        }
+    }
+}
+
 // A 16-bit PNG arrives as 8-bit pixels: the values ImageMagick gives for it.
 TEST_F(SpriteRuntime, SixteenBitPngIsReducedToEightBits)
 {

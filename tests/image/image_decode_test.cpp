@@ -2,6 +2,8 @@
 // decode to known pixels; cut, garbage and oversized files are refused;
 // half-size reduction; and the bitmap layer (BMP data, blocks, loaders).
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -265,6 +267,57 @@ TEST_F(Images, GifFrameIsPlacedOnTheScreenAndClippedToIt)
     ExpectPixels(clipped, 4, 4, canvas(4, 4, 2, 4, 3, 4));
 }
 
+// Each image of an animation is composed over what the one before it left,
+// after that one's disposal: cleared to transparent (Background) or put back
+// as it was before it (Previous). Expected: ImageMagick's -coalesce frames.
+TEST_F(Images, GifImagesAreComposedAfterTheDisposalOfTheOneBefore)
+{
+    const Bytes file = MakeFrom(
+        "-delay 10 -dispose Background -size 4x2 xc:'#ff0000' -dispose Previous -size 2x1 -page 4x2+2+1 "
+        "xc:'#00ff00' -dispose None -size 1x1 -page 4x2+0+0 xc:'#0000ff' disposed.gif",
+        "disposed.gif");
+    const uint8_t r[] = {255, 0, 0, 255}, g[] = {0, 255, 0, 255}, b[] = {0, 0, 255, 255}, c[] = {0, 0, 0, 0};
+    const uint8_t* expected[3][8] = {
+        {r, r, r, r, r, r, r, r},
+        {c, c, c, c, c, c, g, g},
+        {b, c, c, c, c, c, c, c},
+    };
+    Decoded all;
+    int frames = 0;
+    all.pixels = ReadGIFFrames(file.data(), file.size(), &all.width, &all.height, &frames);
+    ASSERT_NE(all.pixels, nullptr);
+    ASSERT_EQ(frames, 3);
+    ASSERT_EQ(all.width, 4);
+    ASSERT_EQ(all.height, 2);
+    for (int f = 0; f < 3; ++f) {
+        for (int i = 0; i < 8; ++i) {
+            const uint8_t* got = all.pixels + (f * 8 + i) * 4;
+            const uint8_t* want = expected[f][i];
+            EXPECT_EQ(got[3], want[3]) << "frame " << f << " pixel " << i;
+            if (want[3] != 0) {
+                EXPECT_EQ(Bytes(got, got + 3), Bytes(want, want + 3)) << "frame " << f << " pixel " << i;
+            }
+        }
+    }
+
+    // The first-image decoder still gives the first image alone.
+    Decoded first;
+    Decode(Decoder::Gif, file, &first);
+    ExpectPixels(first, 4, 2, Bytes(all.pixels, all.pixels + 32));
+
+    // Data that ends inside the last image fails; data that ends where the
+    // next record would begin keeps the images before it.
+    const Bytes cut(file.begin(), file.end() - 4);
+    Decoded none;
+    none.pixels = ReadGIFFrames(cut.data(), cut.size(), &none.width, &none.height, &frames);
+    EXPECT_EQ(none.pixels, nullptr);
+    const Bytes noTrailer(file.begin(), file.end() - 1);
+    Decoded kept;
+    kept.pixels = ReadGIFFrames(noTrailer.data(), noTrailer.size(), &kept.width, &kept.height, &frames);
+    EXPECT_NE(kept.pixels, nullptr);
+    EXPECT_EQ(frames, 3);
+}
+
 TEST_F(Images, JpegDecodesWithinToleranceOfItsPixels)
 {
     // Flat 8 x 8 blocks without chroma subsampling decode almost exactly.
@@ -478,6 +531,58 @@ TEST_F(Images, SizesTheirDataCannotHoldAreRefused)
     ASSERT_NE(dense.pixels, nullptr);
     EXPECT_EQ(dense.width, 1024);
     EXPECT_GT(size_t{1024} * 1024 / flat.size(), 200u);  // pixels per byte of the file
+}
+
+// A header whose size its data cannot hold is refused at the header: the
+// decoder reads nothing after it. The scan data of each file lies on a page
+// that cannot be read, right after the header; a decoder that went on (to
+// start decompressing, where progressive data makes the library read every
+// scan, or to read lines) would fault, which the child process reports.
+TEST_F(Images, JpegSizeBeyondItsDataIsRefusedBeforeTheScans)
+{
+    struct Case {
+        const char* what;
+        std::string arguments;
+        uint8_t frameMarker;
+    } const cases[] = {
+        {"baseline", "-size 8x8 xc:'#654321' base.jpg", 0xC0},
+        {"progressive", "-size 8x8 plasma:fractal -interlace Plane prog.jpg", 0xC2},
+    };
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = c.arguments.substr(c.arguments.rfind(' ') + 1);
+        Bytes jpeg = MakeFrom(c.arguments, name);
+        const uint8_t sof[] = {0xFF, c.frameMarker};
+        auto frame = std::search(jpeg.begin(), jpeg.end(), std::begin(sof), std::end(sof));
+        ASSERT_NE(frame, jpeg.end());
+        frame[5] = 0x10;  // height 4096
+        frame[6] = 0x00;
+        frame[7] = 0x40;  // width 16384
+        frame[8] = 0x00;
+        const uint8_t sos[] = {0xFF, 0xDA};
+        auto scan = std::search(jpeg.begin(), jpeg.end(), std::begin(sos), std::end(sos));
+        ASSERT_NE(scan, jpeg.end());
+        const size_t header = static_cast<size_t>(scan - jpeg.begin()) + 2 + (scan[2] << 8 | scan[3]);
+        ASSERT_LT(header, page);
+        ASSERT_LT(jpeg.size() - header, page);
+
+        // Two pages: the header ends where the first ends; the second, with
+        // the rest of the file, is made unreadable.
+        void* pages = ::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(pages, MAP_FAILED);
+        auto* at = static_cast<uint8_t*>(pages) + page - header;
+        std::memcpy(at, jpeg.data(), jpeg.size());
+        ASSERT_EQ(::mprotect(static_cast<uint8_t*>(pages) + page, page, PROT_NONE), 0);
+        const auto decode = [&] {
+            int w = 0;
+            int h = 0;
+            uint8_t* pixels = ReadJPEGFile(at, jpeg.size(), &w, &h, false);
+            std::exit(pixels == nullptr && w == -1 && h == -1 ? 0 : 1);
+        };
+        EXPECT_EXIT(decode(), ::testing::ExitedWithCode(0), "");
+        ::munmap(pages, 2 * page);
+    }
 }
 
 TEST(HalfTexture, AveragesTwoByTwoBlocksClampedAtTheEdges)

@@ -5,6 +5,7 @@
 // read-back, and the refusals (missing surface, bad sizes).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "graphics_device.h"
 #include "recording_console.h"
 #include "image/png_read.h"
+#include "render/gl_api.h"
 #include "render/graphics.h"
 #include "render/render_states.h"
 #include "render/render_target.h"
@@ -267,6 +269,53 @@ TEST_F(Surfaces, SizesThatAreNotPositiveMakeNoSurface)
         EXPECT_EQ(aborterror, c.fatal) << c.w << " x " << c.h;
     }
     EXPECT_EQ(GR_Surface_Count(), before);
+}
+
+// A surface is never made smaller than asked: sizes beyond the device's
+// largest render target (its texture, renderbuffer and viewport limits,
+// asked of the driver here) are refused with a message and make no surface.
+TEST_F(Surfaces, SizesBeyondTheDeviceAreRefused)
+{
+    int largest = test_support::GetInt(GL_MAX_TEXTURE_SIZE);
+    int viewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    for (int limit : {test_support::GetInt(GL_MAX_RENDERBUFFER_SIZE), viewport[0], viewport[1]})
+        largest = std::min(largest, limit);
+    ASSERT_GT(largest, 64);
+    EXPECT_EQ(g_MaxSurfaceSize, largest);
+
+    const int before = GR_Surface_Count();
+    const double cases[][2] = {{100000, 100000}, {2147483647, 2}, {2, 2147483647}, {largest + 1.0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c[0]) + " x " + std::to_string(c[1]));
+        m_device->console().lines.clear();
+        EXPECT_EQ(Call("surface_create", {c[0], c[1]}), -1.0);
+        EXPECT_EQ(Call("surface_create_special", {c[0], c[1], 1}), -1.0);
+        EXPECT_TRUE(Said("this device's largest is " + std::to_string(largest))) << m_device->console().Text();
+        EXPECT_FALSE(aborterror);
+    }
+    EXPECT_EQ(GR_Surface_Count(), before);
+
+    // The largest side itself is made at the size asked.
+    const int wide = static_cast<int>(Call("surface_create", {double(largest), 1}));
+    ASSERT_GE(wide, 0);
+    EXPECT_EQ(Call("surface_get_width", {double(wide)}), double(largest));
+    EXPECT_EQ(GR_Texture_Get(GR_Surface_Get_Texture(wide))->m_width, largest);
+
+    // A resize beyond the limit is refused and leaves the surface as it was.
+    const int limit = g_MaxSurfaceSize;
+    g_MaxSurfaceSize = 4;
+    const int small = static_cast<int>(Call("surface_create", {2, 2}));
+    const double texture = Call("surface_get_texture", {double(small)});
+    m_device->console().lines.clear();
+    EXPECT_EQ(Call("surface_resize", {double(small), 8, 2}), -12345.0);
+    EXPECT_TRUE(Said("Can't resize a surface of 8x2: this device's largest is 4x4")) << m_device->console().Text();
+    EXPECT_EQ(Call("surface_get_width", {double(small)}), 2.0);
+    EXPECT_EQ(Call("surface_get_texture", {double(small)}), texture);
+    EXPECT_FALSE(GR_Surface_Resize(small, 2, 5));
+    EXPECT_EQ(Call("surface_exists", {double(small)}), 1.0);
+    EXPECT_EQ(Call("surface_create", {5, 1}), -1.0);
+    g_MaxSurfaceSize = limit;
 }
 
 TEST_F(Surfaces, IdsSizesAndResizing)

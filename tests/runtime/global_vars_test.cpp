@@ -565,7 +565,16 @@ TEST_F(GlobalVars, GraphicsSettingsReadTheirState)
     EXPECT_EQ(ReadReal("view_current"), 5);
     EXPECT_TRUE(Write("font_texture_page_size", Real(2048)));
     EXPECT_EQ(g_nFontTextureSize, 2048);
-    EXPECT_EQ(ReadReal("font_texture_page_size"), 2048);
+    // The page size reads back as a 64-bit integer; a 64-bit write keeps
+    // its low 32 bits.
+    ASSERT_TRUE(Read("font_texture_page_size"));
+    EXPECT_EQ(KIND_RValue(&m_result), VALUE_INT64);
+    EXPECT_EQ(m_result.v64, 2048);
+    RValue wide{};
+    wide.v64 = int64_t{0x100000200};
+    wide.kind = VALUE_INT64;
+    EXPECT_TRUE(Write("font_texture_page_size", wide));
+    EXPECT_EQ(g_nFontTextureSize, 512);
     g_ApplicationSurface = surface;
     Current_View = view;
     g_nFontTextureSize = page;

@@ -33,3 +33,14 @@ convert -size 4x2 -depth 8 "rgba:$tmp/marks.rgba" marks.gif
 # 0xFFFF 0x0000 0x8080 0x4040 (big-endian samples).
 printf '\022\064\126\170\232\274\377\377\377\377\000\000\200\200\100\100' > "$tmp/deep.rgba"
 convert -size 2x1 -depth 16 -endian MSB "rgba:$tmp/deep.rgba" -define png:bit-depth=16 -define png:color-type=6 deep.png
+
+# anim.gif: three 4 x 2 frames: all red; the left half green; then the pixel
+# at (1, 1) blue. anim_optimized.gif: the same animation with ImageMagick's
+# frame optimisation (frames 2 and 3 hold only the pixels that change, at
+# their offsets), so each image must be drawn over the one before it.
+R='\377\000\000' G='\000\377\000' B='\000\000\377'
+printf "$R$R$R$R$R$R$R$R" > "$tmp/f0.rgb"
+printf "$G$G$R$R$G$G$R$R" > "$tmp/f1.rgb"
+printf "$G$G$R$R$G$B$R$R" > "$tmp/f2.rgb"
+convert -delay 10 -size 4x2 -depth 8 "rgb:$tmp/f0.rgb" "rgb:$tmp/f1.rgb" "rgb:$tmp/f2.rgb" anim.gif
+convert anim.gif -layers optimize anim_optimized.gif
