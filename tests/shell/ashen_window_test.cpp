@@ -6,6 +6,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,13 +38,40 @@ bool ReadShot(const fs::path& path, Shot& shot)
     return true;
 }
 
-// Pixels of the highlighted menu entry's yellow.
-int YellowPixels(const Shot& shot)
+struct Box {
+    int left = 0, top = 0, right = -1, bottom = -1;  // inclusive; empty when right < left
+};
+
+bool Yellow(const Shot& shot, int x, int y)
+{
+    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(shot.width) + static_cast<size_t>(x)) * 3;
+    return shot.rgb[i] > 200 && shot.rgb[i + 1] > 200 && shot.rgb[i + 2] < 80;
+}
+
+// Pixels of the highlighted menu entry's yellow inside the box (the whole
+// shot when none is given).
+int YellowPixels(const Shot& shot, Box box = {0, 0, 1 << 20, 1 << 20})
 {
     int count = 0;
-    for (size_t i = 0; i + 2 < shot.rgb.size(); i += 3)
-        if (shot.rgb[i] > 200 && shot.rgb[i + 1] > 200 && shot.rgb[i + 2] < 80) ++count;
+    for (int y = std::max(0, box.top); y <= std::min(box.bottom, shot.height - 1); ++y)
+        for (int x = std::max(0, box.left); x <= std::min(box.right, shot.width - 1); ++x)
+            if (Yellow(shot, x, y)) ++count;
     return count;
+}
+
+// The box around every yellow pixel of the shot.
+Box YellowBox(const Shot& shot)
+{
+    Box box{shot.width, shot.height, -1, -1};
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x)
+            if (Yellow(shot, x, y)) {
+                box.left = std::min(box.left, x);
+                box.top = std::min(box.top, y);
+                box.right = std::max(box.right, x);
+                box.bottom = std::max(box.bottom, y);
+            }
+    return box;
 }
 
 // The share of pixels (in thousandths) that differ by more than 40 in a channel.
@@ -107,10 +135,12 @@ TEST(AshenWindow, TitleThenEnterStartsTheGameAndTheArrowMovesThePlayer)
     ASSERT_TRUE(ReadShot(dir / "moved.png", moved)) << log;
     EXPECT_EQ(title.width, 1280);
     EXPECT_EQ(title.height, 720);
-    // The title's menu shows "Start" highlighted in yellow; the playing room
-    // has no yellow menu, and its frame changes as the player runs.
+    // The title's menu shows "Start" highlighted in yellow; where it stood,
+    // the playing room shows no yellow menu (the room's own debug damage
+    // block draws yellow lines elsewhere), and its frame changes as the
+    // player runs.
     EXPECT_GT(YellowPixels(title), 200) << log;
-    EXPECT_LT(YellowPixels(room), 50) << log;
+    EXPECT_LT(YellowPixels(room, YellowBox(title)), 50) << log;
     EXPECT_GT(DifferentPermille(title, room), 300);
     EXPECT_GT(DifferentPermille(room, moved), 20);
     std::error_code ignored;
