@@ -374,7 +374,7 @@ void WriteRecords(const std::string& file, const std::vector<FileRecord>& record
             IO_Record_EncodeSeed(bytes.data(), r.value);
         } else {
             IO_Init();
-            _IO_KeyDown['D'] = static_cast<uint8_t>(r.value);
+            _IO_KeyDown[static_cast<int>('D')] = static_cast<uint8_t>(r.value);
             IO_Record_Encode(bytes.data());
             IO_Init();
         }
