@@ -264,6 +264,8 @@ public:
 
 private:
     const CBitmap32* FrameBitmap(int frame) const;
+    // Clear() that keeps the sprite's name and table index.
+    void ClearKeepingIdentity();
     // Textures, local entries, bounding box and default masks of the
     // frame bitmaps.
     void MakeFramesReady();

@@ -110,6 +110,17 @@ std::unique_ptr<CBitmap32> FrameFrom(IBitmap* image, bool transparent, bool smoo
 // ---------------------------------------------------------------------------
 // The record
 
+// Clear() for a sprite that is replaced in place: its name and table index
+// stay, so the sprite keeps its slot and what names it.
+void CSprite::ClearKeepingIdentity()
+{
+    const char* name = m_name;
+    const int32_t index = m_index;
+    Clear();
+    m_name = name;
+    m_index = index;
+}
+
 void CSprite::MakeFramesReady()
 {
     InitTexture();
@@ -176,11 +187,7 @@ bool CSprite::LoadFromImageData(const char* name, const uint8_t* data, size_t le
 bool CSprite::LoadFromData(const uint8_t* pixels, int width, int height, int frameCount, bool precise,
                            bool transparent, bool smooth, int xorigin, int yorigin, bool keepAlpha)
 {
-    const char* name = m_name;
-    const int32_t index = m_index;
-    Clear();
-    m_name = name;
-    m_index = index;
+    ClearKeepingIdentity();
     m_transparent = transparent;
     m_smooth = smooth;
     const int frames = frameCount > 0 ? frameCount : 1;
@@ -218,11 +225,7 @@ bool CSprite::LoadFromData(const uint8_t* pixels, int width, int height, int fra
 bool CSprite::LoadFromAnimation(IBitmapLoader* loader, bool precise, bool transparent, bool smooth, int xorigin,
                                 int yorigin)
 {
-    const char* name = m_name;
-    const int32_t index = m_index;
-    Clear();
-    m_name = name;
-    m_index = index;
+    ClearKeepingIdentity();
     m_transparent = transparent;
     m_smooth = smooth;
     const int frames = loader != nullptr ? loader->GetFrameCount() : 0;
@@ -251,11 +254,7 @@ bool CSprite::LoadFromAnimation(IBitmapLoader* loader, bool precise, bool transp
 void CSprite::CreateFromBitmap(IBitmap* image, bool precise, bool transparent, bool smooth, bool preload,
                                int xorigin, int yorigin, bool keepAlpha)
 {
-    const char* name = m_name;
-    const int32_t index = m_index;
-    Clear();
-    m_name = name;
-    m_index = index;
+    ClearKeepingIdentity();
     m_precise = precise;
     m_transparent = transparent;
     m_smooth = smooth;
@@ -354,11 +353,7 @@ void CSprite::SetAlphaFromSprite(const CSprite* source)
 void CSprite::Assign(const CSprite* source)
 {
     if (source == nullptr || source == this || source->m_kind != kSpriteBitmap) return;
-    const char* name = m_name;
-    const int32_t index = m_index;
-    Clear();
-    m_name = name;
-    m_index = index;
+    ClearKeepingIdentity();
     m_width = source->m_width;
     m_height = source->m_height;
     m_bboxLeft = source->m_bboxLeft;
