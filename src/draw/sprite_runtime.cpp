@@ -121,6 +121,21 @@ void CSprite::ClearKeepingIdentity()
     m_index = index;
 }
 
+// The frames just loaded into m_bitmaps become the sprite: preloaded, with
+// an automatic box, and ready to draw.
+void CSprite::UseLoadedFrames(int frames, int width, int height, bool precise, int xorigin, int yorigin)
+{
+    m_numb = frames;
+    m_width = width;
+    m_height = height;
+    m_bboxMode = kBBoxAutomatic;
+    m_preload = true;
+    m_precise = precise;
+    m_xorigin = xorigin;
+    m_yorigin = yorigin;
+    MakeFramesReady();
+}
+
 void CSprite::MakeFramesReady()
 {
     InitTexture();
@@ -210,15 +225,7 @@ bool CSprite::LoadFromData(const uint8_t* pixels, int width, int height, int fra
         }
         m_bitmaps.push_back(std::move(frame));
     }
-    m_numb = frames;
-    m_width = frameWidth;
-    m_height = height;
-    m_bboxMode = kBBoxAutomatic;
-    m_preload = true;
-    m_precise = precise;
-    m_xorigin = xorigin;
-    m_yorigin = yorigin;
-    MakeFramesReady();
+    UseLoadedFrames(frames, frameWidth, height, precise, xorigin, yorigin);
     return true;
 }
 
@@ -239,15 +246,7 @@ bool CSprite::LoadFromAnimation(IBitmapLoader* loader, bool precise, bool transp
         m_bitmaps.push_back(std::move(frame));
     }
     if (m_bitmaps.empty()) return false;
-    m_numb = frames;
-    m_width = m_bitmaps[0]->GetWidth();
-    m_height = m_bitmaps[0]->GetHeight();
-    m_bboxMode = kBBoxAutomatic;
-    m_preload = true;
-    m_precise = precise;
-    m_xorigin = xorigin;
-    m_yorigin = yorigin;
-    MakeFramesReady();
+    UseLoadedFrames(frames, m_bitmaps[0]->GetWidth(), m_bitmaps[0]->GetHeight(), precise, xorigin, yorigin);
     return true;
 }
 
