@@ -192,6 +192,16 @@ bool Script_Perform(int index, CInstance* self, CInstance* other, int argc, RVal
     return true;
 }
 
+void Script_PerformDroppingResult(int index, CInstance* self)
+{
+    RValue result;
+    result.v64 = 0;
+    result.flags = 0;
+    result.kind = VALUE_UNDEFINED;
+    Script_Perform(index, self, self, 0, &result, nullptr);
+    FREE_RValue(&result);
+}
+
 void FINALIZE_Script_Main()
 {
     Script_Init();

@@ -73,6 +73,11 @@ int Script_Find(const char* name);
 bool Script_Perform(int index, CInstance* self, CInstance* other, int argc, RValue* result,
                     DynamicArrayOfRValue* args);
 
+// Runs script index on self (as self and other) with no arguments and drops
+// its result: for scripts run for their effect, such as layer and camera
+// scripts.
+void Script_PerformDroppingResult(int index, CInstance* self);
+
 // Releases the script table at the end of a game.
 void FINALIZE_Script_Main();
 

@@ -264,6 +264,10 @@ public:
 
 private:
     const CBitmap32* FrameBitmap(int frame) const;
+    // Clear() that keeps the sprite's name and table index.
+    void ClearKeepingIdentity();
+    // Makes the frames just loaded into m_bitmaps the sprite's frames.
+    void UseLoadedFrames(int frames, int width, int height, bool precise, int xorigin, int yorigin);
     // Textures, local entries, bounding box and default masks of the
     // frame bitmaps.
     void MakeFramesReady();

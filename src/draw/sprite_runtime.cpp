@@ -110,6 +110,32 @@ std::unique_ptr<CBitmap32> FrameFrom(IBitmap* image, bool transparent, bool smoo
 // ---------------------------------------------------------------------------
 // The record
 
+// Clear() for a sprite that is replaced in place: its name and table index
+// stay, so the sprite keeps its slot and what names it.
+void CSprite::ClearKeepingIdentity()
+{
+    const char* name = m_name;
+    const int32_t index = m_index;
+    Clear();
+    m_name = name;
+    m_index = index;
+}
+
+// The frames just loaded into m_bitmaps become the sprite: preloaded, with
+// an automatic box, and ready to draw.
+void CSprite::UseLoadedFrames(int frames, int width, int height, bool precise, int xorigin, int yorigin)
+{
+    m_numb = frames;
+    m_width = width;
+    m_height = height;
+    m_bboxMode = kBBoxAutomatic;
+    m_preload = true;
+    m_precise = precise;
+    m_xorigin = xorigin;
+    m_yorigin = yorigin;
+    MakeFramesReady();
+}
+
 void CSprite::MakeFramesReady()
 {
     InitTexture();
@@ -176,11 +202,7 @@ bool CSprite::LoadFromImageData(const char* name, const uint8_t* data, size_t le
 bool CSprite::LoadFromData(const uint8_t* pixels, int width, int height, int frameCount, bool precise,
                            bool transparent, bool smooth, int xorigin, int yorigin, bool keepAlpha)
 {
-    const char* name = m_name;
-    const int32_t index = m_index;
-    Clear();
-    m_name = name;
-    m_index = index;
+    ClearKeepingIdentity();
     m_transparent = transparent;
     m_smooth = smooth;
     const int frames = frameCount > 0 ? frameCount : 1;
@@ -203,26 +225,14 @@ bool CSprite::LoadFromData(const uint8_t* pixels, int width, int height, int fra
         }
         m_bitmaps.push_back(std::move(frame));
     }
-    m_numb = frames;
-    m_width = frameWidth;
-    m_height = height;
-    m_bboxMode = kBBoxAutomatic;
-    m_preload = true;
-    m_precise = precise;
-    m_xorigin = xorigin;
-    m_yorigin = yorigin;
-    MakeFramesReady();
+    UseLoadedFrames(frames, frameWidth, height, precise, xorigin, yorigin);
     return true;
 }
 
 bool CSprite::LoadFromAnimation(IBitmapLoader* loader, bool precise, bool transparent, bool smooth, int xorigin,
                                 int yorigin)
 {
-    const char* name = m_name;
-    const int32_t index = m_index;
-    Clear();
-    m_name = name;
-    m_index = index;
+    ClearKeepingIdentity();
     m_transparent = transparent;
     m_smooth = smooth;
     const int frames = loader != nullptr ? loader->GetFrameCount() : 0;
@@ -236,26 +246,14 @@ bool CSprite::LoadFromAnimation(IBitmapLoader* loader, bool precise, bool transp
         m_bitmaps.push_back(std::move(frame));
     }
     if (m_bitmaps.empty()) return false;
-    m_numb = frames;
-    m_width = m_bitmaps[0]->GetWidth();
-    m_height = m_bitmaps[0]->GetHeight();
-    m_bboxMode = kBBoxAutomatic;
-    m_preload = true;
-    m_precise = precise;
-    m_xorigin = xorigin;
-    m_yorigin = yorigin;
-    MakeFramesReady();
+    UseLoadedFrames(frames, m_bitmaps[0]->GetWidth(), m_bitmaps[0]->GetHeight(), precise, xorigin, yorigin);
     return true;
 }
 
 void CSprite::CreateFromBitmap(IBitmap* image, bool precise, bool transparent, bool smooth, bool preload,
                                int xorigin, int yorigin, bool keepAlpha)
 {
-    const char* name = m_name;
-    const int32_t index = m_index;
-    Clear();
-    m_name = name;
-    m_index = index;
+    ClearKeepingIdentity();
     m_precise = precise;
     m_transparent = transparent;
     m_smooth = smooth;
@@ -354,11 +352,7 @@ void CSprite::SetAlphaFromSprite(const CSprite* source)
 void CSprite::Assign(const CSprite* source)
 {
     if (source == nullptr || source == this || source->m_kind != kSpriteBitmap) return;
-    const char* name = m_name;
-    const int32_t index = m_index;
-    Clear();
-    m_name = name;
-    m_index = index;
+    ClearKeepingIdentity();
     m_width = source->m_width;
     m_height = source->m_height;
     m_bboxLeft = source->m_bboxLeft;

@@ -228,14 +228,7 @@ void CCamera::ExecuteScript(int script)
     const int savedObject = Current_Object;
     Current_Object = m_id;
     CInstance* self = g_fJSGarbageCollection ? reinterpret_cast<CInstance*>(g_pGlobal) : g_CM.GetScriptInstance();
-    if (self != nullptr) {
-        RValue result;
-        result.v64 = 0;
-        result.flags = 0;
-        result.kind = VALUE_UNDEFINED;
-        Script_Perform(script, self, self, 0, &result, nullptr);
-        FREE_RValue(&result);
-    }
+    if (self != nullptr) Script_PerformDroppingResult(script, self);
     Current_Object = savedObject;
 }
 

@@ -361,14 +361,7 @@ int ExecuteLayerScript(int layerID, int script, int eventType, int eventNumber)
     // layer manager's script instance, made at room start.
     CInstance* self = g_fJSGarbageCollection ? reinterpret_cast<CInstance*>(g_pGlobal)
                                              : CLayerManager::m_pScriptInstance;
-    if (self != nullptr) {
-        RValue result;
-        result.v64 = 0;
-        result.flags = 0;
-        result.kind = VALUE_UNDEFINED;
-        Script_Perform(script, self, self, 0, &result, nullptr);
-        FREE_RValue(&result);
-    }
+    if (self != nullptr) Script_PerformDroppingResult(script, self);
     Current_Object = savedObject;
     Current_Event_Type = savedType;
     Current_Event_Number = savedNumber;

@@ -524,23 +524,8 @@ void BuildOldTilemapElementRuntimeData(CLayerOldTilemapElement* e)
     e->m_numTiles = static_cast<int32_t>(n);
     e->m_tiles = CLayerManager::GetTilesFromPool(e->m_numTiles);
     for (size_t k = 0; k < n; ++k) {
-        const QXRoomTile& r = (*e->m_tileTable)[k];
         CTileSlab* block = e->m_tiles[k / CTileSlab::kTiles];
-        RTile& t = block->m_tiles[k % CTileSlab::kTiles];
-        t.m_x = static_cast<float>(r.x);
-        t.m_y = static_cast<float>(r.y);
-        t.m_index = r.background;
-        t.m_xo = r.left;
-        t.m_yo = r.top;
-        t.m_width = r.width;
-        t.m_height = r.height;
-        t.m_depth = static_cast<float>(r.depth);
-        t.m_id = r.id;
-        t.m_xscale = r.xscale;
-        t.m_yscale = r.yscale;
-        t.m_blend = static_cast<int32_t>(r.colour & 0xFFFFFF);
-        t.m_alpha = static_cast<float>((r.colour >> 24) / 255.0);
-        t.m_visible = true;
+        block->m_tiles[k % CTileSlab::kTiles] = TileFromRecord((*e->m_tileTable)[k]);
         ++block->m_count;
     }
     e->m_runtimeDataInitialised = true;

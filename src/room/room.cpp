@@ -59,6 +59,26 @@ float AlphaOf(uint32_t colour) { return static_cast<float>((colour >> 24) / 255.
 
 }  // namespace
 
+RTile TileFromRecord(const QXRoomTile& record)
+{
+    RTile tile;
+    tile.m_x = static_cast<float>(record.x);
+    tile.m_y = static_cast<float>(record.y);
+    tile.m_index = record.background;
+    tile.m_xo = record.left;
+    tile.m_yo = record.top;
+    tile.m_width = record.width;
+    tile.m_height = record.height;
+    tile.m_depth = static_cast<float>(record.depth);
+    tile.m_id = record.id;
+    tile.m_xscale = record.xscale;
+    tile.m_yscale = record.yscale;
+    tile.m_blend = static_cast<int32_t>(BlendOf(record.colour));
+    tile.m_alpha = AlphaOf(record.colour);
+    tile.m_visible = true;
+    return tile;
+}
+
 // ---------------------------------------------------------------------------
 // Instance lists
 
@@ -236,22 +256,7 @@ void CRoom::Assign(CRoom* source, bool createInstances)
         if (stored->hasTiles) {
             m_Tiles.reserve(stored->tiles.size());
             for (const QXRoomTile& record : stored->tiles) {
-                RTile tile;
-                tile.m_x = static_cast<float>(record.x);
-                tile.m_y = static_cast<float>(record.y);
-                tile.m_index = record.background;
-                tile.m_xo = record.left;
-                tile.m_yo = record.top;
-                tile.m_width = record.width;
-                tile.m_height = record.height;
-                tile.m_depth = static_cast<float>(record.depth);
-                tile.m_id = record.id;
-                tile.m_xscale = record.xscale;
-                tile.m_yscale = record.yscale;
-                tile.m_blend = static_cast<int32_t>(BlendOf(record.colour));
-                tile.m_alpha = AlphaOf(record.colour);
-                tile.m_visible = true;
-                m_Tiles.push_back(tile);
+                m_Tiles.push_back(TileFromRecord(record));
             }
         }
     } else if (!m_IsDuplicate) {

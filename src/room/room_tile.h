@@ -24,3 +24,7 @@ struct QXRoomTile {
     uint32_t colour;  // alpha in the top byte
 };
 static_assert(sizeof(QXRoomTile) == 48, "room tile records are 48 bytes");
+
+// The live tile of a stored record: its colour's low three bytes are the
+// blend, the top byte the alpha; visible.
+RTile TileFromRecord(const QXRoomTile& record);

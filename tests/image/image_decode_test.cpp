@@ -28,6 +28,22 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
+// The first JPEG marker 0xFF `code` in a file, or the file's end.
+Bytes::iterator FindJpegMarker(Bytes& jpeg, uint8_t code)
+{
+    const uint8_t marker[] = {0xFF, code};
+    return std::search(jpeg.begin(), jpeg.end(), std::begin(marker), std::end(marker));
+}
+
+// Patches the frame header that starts at `frame` to 16384 x 4096.
+void PatchFrameTo16384x4096(Bytes::iterator frame)
+{
+    frame[5] = 0x10;  // height 4096
+    frame[6] = 0x00;
+    frame[7] = 0x40;  // width 16384
+    frame[8] = 0x00;
+}
+
 // A pixel block from a decoder, freed with the engine allocator.
 struct Decoded {
     uint8_t* pixels = nullptr;
@@ -484,15 +500,10 @@ TEST_F(Images, SizesTheirDataCannotHoldAreRefused)
     // (its scan ends early at the end-of-image marker, and the library fills
     // the rest), and cut after the scan header.
     Bytes jpeg = MakeFrom("-size 8x8 xc:'#654321' small.jpg", "small.jpg");
-    const uint8_t sof[] = {0xFF, 0xC0};
-    auto frame = std::search(jpeg.begin(), jpeg.end(), std::begin(sof), std::end(sof));
+    const auto frame = FindJpegMarker(jpeg, 0xC0);
     ASSERT_NE(frame, jpeg.end());
-    frame[5] = 0x10;  // height 4096
-    frame[6] = 0x00;
-    frame[7] = 0x40;  // width 16384
-    frame[8] = 0x00;
-    const uint8_t sos[] = {0xFF, 0xDA};
-    auto scan = std::search(jpeg.begin(), jpeg.end(), std::begin(sos), std::end(sos));
+    PatchFrameTo16384x4096(frame);
+    const auto scan = FindJpegMarker(jpeg, 0xDA);
     ASSERT_NE(scan, jpeg.end());
     const Bytes jpegHeader(jpeg.begin(), scan + 2 + (scan[2] << 8 | scan[3]));
 
@@ -553,15 +564,10 @@ TEST_F(Images, JpegSizeBeyondItsDataIsRefusedBeforeTheScans)
         SCOPED_TRACE(c.what);
         const std::string name = c.arguments.substr(c.arguments.rfind(' ') + 1);
         Bytes jpeg = MakeFrom(c.arguments, name);
-        const uint8_t sof[] = {0xFF, c.frameMarker};
-        auto frame = std::search(jpeg.begin(), jpeg.end(), std::begin(sof), std::end(sof));
+        const auto frame = FindJpegMarker(jpeg, c.frameMarker);
         ASSERT_NE(frame, jpeg.end());
-        frame[5] = 0x10;  // height 4096
-        frame[6] = 0x00;
-        frame[7] = 0x40;  // width 16384
-        frame[8] = 0x00;
-        const uint8_t sos[] = {0xFF, 0xDA};
-        auto scan = std::search(jpeg.begin(), jpeg.end(), std::begin(sos), std::end(sos));
+        PatchFrameTo16384x4096(frame);
+        const auto scan = FindJpegMarker(jpeg, 0xDA);
         ASSERT_NE(scan, jpeg.end());
         const size_t header = static_cast<size_t>(scan - jpeg.begin()) + 2 + (scan[2] << 8 | scan[3]);
         ASSERT_LT(header, page);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/function_table.h"
 #include "draw/background.h"
 #include "room/layer_manager.h"
@@ -127,15 +128,7 @@ protected:
 
     std::vector<double> Array(const char* name, const std::vector<Arg>& args = {})
     {
-        std::vector<double> out;
-        Call(name, args);
-        if (m_result.kind != VALUE_ARRAY) {
-            ADD_FAILURE() << name << " gave no array";
-            return out;
-        }
-        const int n = m_result.pRefArray->rowCount > 0 ? m_result.pRefArray->rows[0].length : 0;
-        for (int i = 0; i < n; ++i) out.push_back(ARRAY_RVAL_RValue(&m_result, i)->val);
-        return out;
+        return test_support::ArrayNumbers(Call(name, args), name);
     }
 
     // A tile set without pixels: only its tile size and count matter here.

@@ -3,7 +3,6 @@
 // layer in every draw pass with the layer as the current object, and a
 // layer's shader draws that layer only.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -16,6 +15,7 @@
 #include "code/events.h"
 #include "graphics_device.h"
 #include "room/layer_manager.h"
+#include "solid_png.h"
 
 namespace {
 
@@ -40,18 +40,6 @@ void RecordingScript(CInstance* self, CInstance*, RValue*, int, RValue**)
 {
     s_runs.push_back({Script, Current_Object, Current_Event_Type, Current_Event_Number,
                       self != nullptr && self == CLayerManager::m_pScriptInstance});
-}
-
-bool WriteRedPng(const fs::path& path)
-{
-    std::vector<uint8_t> pixels;
-    for (int i = 0; i < 64; ++i) pixels.insert(pixels.end(), {255, 0, 0, 255});
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = 8;
-    image.height = 8;
-    image.format = PNG_FORMAT_RGBA;
-    return png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr) != 0;
 }
 
 // A red 8 x 8 sprite element on each of two layers: "Front" (id 1, depth
@@ -79,7 +67,7 @@ protected:
         s_runs.clear();
         m_dir = fs::temp_directory_path() / ("layer_scripts_" + std::to_string(getpid()));
         fs::create_directories(m_dir);
-        ASSERT_TRUE(WriteRedPng(m_dir / "red.png"));
+        ASSERT_TRUE(test_support::WriteSolidPng(m_dir / "red.png", 8, 255, 0, 0));
         m_device = std::make_unique<test_support::DeviceOn>(kSize, kSize);
         ASSERT_TRUE(m_device->open()) << m_device->console().Text();
         Start(Game(m_dir / "red.png"), {{"scr_begin", packed_game_test::AsCodeEntry(RecordingScript<0>)},

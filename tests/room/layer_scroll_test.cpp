@@ -3,7 +3,6 @@
 // in-process through the headless harness on a real Mesa device, and the
 // room is read back after a number of whole frames.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -17,6 +16,7 @@
 #include "graphics_device.h"
 #include "headless_harness.h"
 #include "real_value.h"
+#include "solid_png.h"
 #include "value/ref_string.h"
 
 namespace {
@@ -27,19 +27,6 @@ constexpr int kSize = 64;
 constexpr uint32_t kRed = 0xFF0000FFu;
 constexpr uint32_t kRoom = 0xFF402010u;  // the room's colour 0x402010
 
-// Writes an 8 x 8 red PNG.
-bool WriteRedPng(const fs::path& path)
-{
-    std::vector<uint8_t> pixels;
-    for (int i = 0; i < 64; ++i) pixels.insert(pixels.end(), {255, 0, 0, 255});
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = 8;
-    image.height = 8;
-    image.format = PNG_FORMAT_RGBA;
-    return png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr) != 0;
-}
-
 class LayerScroll : public startup_test::StartupFixture {
 protected:
     void SetUp() override
@@ -47,7 +34,7 @@ protected:
         StartupFixture::SetUp();
         m_dir = fs::temp_directory_path() / ("layer_scroll_" + std::to_string(getpid()));
         fs::create_directories(m_dir);
-        ASSERT_TRUE(WriteRedPng(m_dir / "red.png"));
+        ASSERT_TRUE(test_support::WriteSolidPng(m_dir / "red.png", 8, 255, 0, 0));
         m_device = std::make_unique<test_support::DeviceOn>(kSize, kSize);
         ASSERT_TRUE(m_device->open()) << m_device->console().Text();
     }

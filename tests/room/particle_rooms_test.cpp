@@ -11,6 +11,7 @@
 #include "draw/particles.h"
 #include "draw/primitives.h"
 #include "graphics_device.h"
+#include "green_particle.h"
 #include "headless_harness.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
@@ -29,17 +30,7 @@ float s_systemDepth = 0.0f;
 
 // Room start: one system at s_systemDepth with one green 32 x 32 square
 // particle at the centre.
-void MakeSystem(CInstance*, CInstance*)
-{
-    const int type = ParticleType_Create();
-    ParticleType_Shape(type, 2);
-    ParticleType_Size(type, 0.5f, 0.5f, 0.0f, 0.0f);
-    ParticleType_Life(type, 1000, 1000);
-    ParticleType_Color1(type, 0x00FF00);
-    const int ps = ParticleSystem_Create(-1, true);
-    ParticleSystem_Depth(ps, s_systemDepth);
-    ParticleSystem_Particles_Create(ps, 32, 32, type, 1);
-}
+void MakeSystem(CInstance*, CInstance*) { test_support::MakeGreenSquareParticle(32, 32, s_systemDepth); }
 
 class ParticleRooms : public startup_test::StartupFixture {
 protected:

@@ -22,6 +22,7 @@
 #include "draw/particles.h"
 #include "draw/primitives.h"
 #include "graphics_device.h"
+#include "green_particle.h"
 #include "headless_harness.h"
 #include "render/graphics_window.h"
 #include "render/render_target.h"
@@ -90,17 +91,7 @@ void DrawRedSquare(CInstance*, CInstance*)
     GR_Draw_Rectangle_Ext(0, 0, 31, 31, 0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF, false);
 }
 float s_systemDepth = 0.0f;
-void MakeGreenParticle(CInstance*, CInstance*)
-{
-    const int type = ParticleType_Create();
-    ParticleType_Shape(type, 2);
-    ParticleType_Size(type, 0.5f, 0.5f, 0.0f, 0.0f);
-    ParticleType_Life(type, 1000, 1000);
-    ParticleType_Color1(type, 0x00FF00);
-    const int ps = ParticleSystem_Create(-1, true);
-    ParticleSystem_Depth(ps, s_systemDepth);
-    ParticleSystem_Particles_Create(ps, 24, 24, type, 1);
-}
+void MakeGreenParticle(CInstance*, CInstance*) { test_support::MakeGreenSquareParticle(24, 24, s_systemDepth); }
 
 class RoomDraw : public startup_test::StartupFixture {
 protected:

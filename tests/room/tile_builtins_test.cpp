@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/function_table.h"
 #include "draw/background.h"
 #include "room/builtins_tile.h"
@@ -56,15 +57,7 @@ protected:
     // The numbers of an array result; a failure when the result is no array.
     std::vector<double> Array(const char* name, const std::vector<double>& numbers = {})
     {
-        std::vector<double> out;
-        Call(name, numbers);
-        if (m_result.kind != VALUE_ARRAY) {
-            ADD_FAILURE() << name << " gave no array";
-            return out;
-        }
-        const int n = m_result.pRefArray->rowCount > 0 ? m_result.pRefArray->rows[0].length : 0;
-        for (int i = 0; i < n; ++i) out.push_back(ARRAY_RVAL_RValue(&m_result, i)->val);
-        return out;
+        return test_support::ArrayNumbers(Call(name, numbers), name);
     }
 
     // tile_add of a 10 x 10 region at (x, y) and depth.

@@ -6,7 +6,6 @@
 // parent, solid move-back, and instances destroyed or deactivated inside a
 // collision event.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +25,7 @@
 #include "runtime/instance.h"
 #include "runtime/instance_commands.h"
 #include "runtime/options.h"
+#include "solid_png.h"
 #include "startup_test_support.h"
 
 namespace {
@@ -266,19 +266,6 @@ constexpr int kA = 100001;
 
 namespace fs = std::filesystem;
 
-// Writes an opaque 10 × 10 PNG.
-bool WriteBlock(const fs::path& path)
-{
-    std::vector<uint8_t> pixels;
-    for (int i = 0; i < 10 * 10; ++i) pixels.insert(pixels.end(), {200, 100, 50, 255});
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = 10;
-    image.height = 10;
-    image.format = PNG_FORMAT_RGBA;
-    return png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr) != 0;
-}
-
 fs::path BlockPath()
 {
     return fs::temp_directory_path() / ("collision_stage_" + std::to_string(getpid()) + ".png");
@@ -310,7 +297,7 @@ protected:
     void SetUp() override
     {
         StartupFixture::SetUp();
-        ASSERT_TRUE(WriteBlock(BlockPath()));
+        ASSERT_TRUE(test_support::WriteSolidPng(BlockPath(), 10, 200, 100, 50));
         s_frame = -1;
         s_trace.clear();
         s_actions.clear();

@@ -6,6 +6,7 @@
 // expected answers are worked out by hand from those rules.
 #include <gtest/gtest.h>
 
+#include "box_sprite.h"
 #include "draw/sprite.h"
 #include "room/room.h"
 #include "room/room_order.h"
@@ -24,15 +25,7 @@ protected:
     void SetUp() override
     {
         option_use_fast_collision = true;
-        Sprite_Init();
-        const int sprite = Sprite_AddEmpty();
-        CSprite* s = Sprite_Data(sprite);
-        s->m_width = 10;
-        s->m_height = 10;
-        s->m_numb = 1;
-        s->m_bboxRight = 9;
-        s->m_bboxBottom = 9;
-        s->m_precise = false;
+        const int sprite = AddBoxSprite();
         Object_Init();
         Object_Create(0, "block", -1)->m_spriteIndex = sprite;
         Room_Set_maxid(100000);

@@ -4,7 +4,6 @@
 // frame with its origin at the top left, so an instance at (x, y) covers
 // x .. x + 7 and y .. y + 7; an instance without a sprite is its point.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -20,6 +19,7 @@
 #include "code/function_table.h"
 #include "headless_harness.h"
 #include "runtime/instance.h"
+#include "solid_png.h"
 #include "value/array.h"
 #include "value/make_value.h"
 #include "value/rvalue.h"
@@ -53,18 +53,6 @@ void LogEvent(CInstance* self, CInstance*)
 
 namespace fs = std::filesystem;
 
-// An opaque 8 x 8 frame, written with libpng.
-bool WriteBoxPng(const fs::path& path)
-{
-    std::vector<uint8_t> pixels(8 * 8 * 4, 255);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = 8;
-    image.height = 8;
-    image.format = PNG_FORMAT_RGBA;
-    return png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr) != 0;
-}
-
 // The game; FRAME stands for the frame's file name.
 const char kGame[] = R"({
     "header": {"room_order": [0]},
@@ -88,7 +76,7 @@ protected:
         s_trace.clear();
         m_dir = fs::temp_directory_path() / ("instance_builtins_" + std::to_string(getpid()));
         fs::create_directories(m_dir);
-        ASSERT_TRUE(WriteBoxPng(m_dir / "box.png"));
+        ASSERT_TRUE(test_support::WriteSolidPng(m_dir / "box.png", 8, 255, 255, 255));
         std::string json = kGame;
         json.replace(json.find("FRAME"), 5, (m_dir / "box.png").string());
         harness::GameSetup setup;

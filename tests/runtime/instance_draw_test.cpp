@@ -4,7 +4,6 @@
 // turned ones too), lower depths in front; invisible instances and those
 // whose object draws for itself show nothing of their sprite.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -17,6 +16,7 @@
 #include "graphics_device.h"
 #include "headless_harness.h"
 #include "runtime/instance.h"
+#include "solid_png.h"
 #include "startup_test_support.h"
 
 namespace {
@@ -33,19 +33,6 @@ void DrawNothing(CInstance*, CInstance*)
     ++s_drawEvents;
 }
 
-// Writes an 8 x 8 PNG of one colour (RGBA bytes).
-bool WriteSolidPng(const fs::path& path, uint8_t r, uint8_t g, uint8_t b)
-{
-    std::vector<uint8_t> pixels;
-    for (int i = 0; i < 64; ++i) pixels.insert(pixels.end(), {r, g, b, 255});
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = 8;
-    image.height = 8;
-    image.format = PNG_FORMAT_RGBA;
-    return png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr) != 0;
-}
-
 // Create events that give the instance an image index no frame has.
 void IndexNaN(CInstance* self, CInstance*) { self->i_imageindex = std::numeric_limits<float>::quiet_NaN(); }
 void IndexHuge(CInstance* self, CInstance*) { self->i_imageindex = 1e30f; }
@@ -59,9 +46,9 @@ protected:
         s_drawEvents = 0;
         m_dir = fs::temp_directory_path() / ("instance_draw_" + std::to_string(getpid()));
         fs::create_directories(m_dir);
-        ASSERT_TRUE(WriteSolidPng(m_dir / "red.png", 255, 0, 0));
-        ASSERT_TRUE(WriteSolidPng(m_dir / "green.png", 0, 255, 0));
-        ASSERT_TRUE(WriteSolidPng(m_dir / "blue.png", 0, 0, 255));
+        ASSERT_TRUE(test_support::WriteSolidPng(m_dir / "red.png", 8, 255, 0, 0));
+        ASSERT_TRUE(test_support::WriteSolidPng(m_dir / "green.png", 8, 0, 255, 0));
+        ASSERT_TRUE(test_support::WriteSolidPng(m_dir / "blue.png", 8, 0, 0, 255));
         m_device = std::make_unique<test_support::DeviceOn>(kSize, kSize);
         ASSERT_TRUE(m_device->open()) << m_device->console().Text();
     }

@@ -68,14 +68,7 @@ TEST(AshenPlayback, WindowedSessionPlaysBackStepForStep)
         << "XDG_DATA_HOME=\"$PWD/live\" ASHEN_PROBE_DIR=\"$PWD/live\" " << probe
         << " -record session.rec > live.log 2>&1 &\n"
         << "pid=$!\n"
-        << "w=''\n"
-        << "for i in $(seq 1 240); do\n"
-        << "  w=$(xdotool search --name 'Ashen Drift' 2>/dev/null | head -1)\n"
-        << "  [ -n \"$w\" ] && break\n"
-        << "  kill -0 $pid 2>/dev/null || break\n"
-        << "  sleep 0.5\n"
-        << "done\n"
-        << "[ -z \"$w\" ] && { kill $pid 2>/dev/null; exit 3; }\n"
+        << test_support::WaitForWindowLines("Ashen Drift", 240)
         // Enter on the title until the player steps in the playing room.
         << "while kill -0 $pid 2>/dev/null && [ ! -s live/positions.txt ]; do\n"
         << "  xdotool key --window $w Return 2>/dev/null\n"

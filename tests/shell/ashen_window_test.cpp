@@ -98,14 +98,7 @@ TEST(AshenWindow, TitleThenEnterStartsTheGameAndTheArrowMovesThePlayer)
     std::ofstream(script) << "cd '" << dir.string() << "'\n"
                           << "LIBGL_ALWAYS_SOFTWARE=1 '" RUNNER_PATH "' -game '" ASHEN_GAME_FILE "' > runner.log 2>&1 &\n"
                           << "pid=$!\n"
-                          << "w=''\n"
-                          << "for i in $(seq 1 120); do\n"
-                          << "  w=$(xdotool search --name 'Ashen Drift' 2>/dev/null | head -1)\n"
-                          << "  [ -n \"$w\" ] && break\n"
-                          << "  kill -0 $pid 2>/dev/null || break\n"
-                          << "  sleep 0.5\n"
-                          << "done\n"
-                          << "[ -z \"$w\" ] && { kill $pid 2>/dev/null; exit 3; }\n"
+                          << test_support::WaitForWindowLines("Ashen Drift", 120)
                           // Past the splash, onto the title.
                           << "sleep 6\n"
                           << "import -window $w title.png\n"

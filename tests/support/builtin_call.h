@@ -8,6 +8,7 @@
 
 #include "code/function_table.h"
 #include "real_value.h"
+#include "value/array.h"
 
 namespace test_support {
 
@@ -25,6 +26,20 @@ inline double CallBuiltin(const char* name, const std::vector<double>& numbers =
     const double value = result.val;
     FREE_RValue(&result);
     return value;
+}
+
+// The numbers of an array result (its first row), from the built-in `name`;
+// a failure when the result is no array.
+inline std::vector<double> ArrayNumbers(const RValue& result, const char* name)
+{
+    std::vector<double> out;
+    if (result.kind != VALUE_ARRAY) {
+        ADD_FAILURE() << name << " gave no array";
+        return out;
+    }
+    const int n = result.pRefArray->rowCount > 0 ? result.pRefArray->rows[0].length : 0;
+    for (int i = 0; i < n; ++i) out.push_back(ARRAY_RVAL_RValue(&result, i)->val);
+    return out;
 }
 
 }  // namespace test_support

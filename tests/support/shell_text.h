@@ -25,4 +25,24 @@ inline std::string ReadText(const std::filesystem::path& path)
     return text.str();
 }
 
+// Shell lines that wait for a window titled `title` of the program whose
+// process id is in $pid, trying `tries` times half a second apart, and leave
+// its window id in $w; when none shows, the program is stopped and the
+// script exits with 3.
+inline std::string WaitForWindowLines(const std::string& title, int tries)
+{
+    return "w=''\n"
+           "for i in $(seq 1 " +
+           std::to_string(tries) +
+           "); do\n"
+           "  w=$(xdotool search --name " +
+           ShellQuote(title) +
+           " 2>/dev/null | head -1)\n"
+           "  [ -n \"$w\" ] && break\n"
+           "  kill -0 $pid 2>/dev/null || break\n"
+           "  sleep 0.5\n"
+           "done\n"
+           "[ -z \"$w\" ] && { kill $pid 2>/dev/null; exit 3; }\n";
+}
+
 }  // namespace test_support
