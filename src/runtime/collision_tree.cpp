@@ -39,7 +39,7 @@ Rect Combine(const Rect& a, const Rect& b)
 #define RTREE_QUAL RTree<DATA, ELEM, REAL, MAXNODES, MINNODES>
 
 RTREE_TEMPLATE
-RTREE_QUAL::RTree(int blockSize) : m_blockSize(blockSize > 0 ? blockSize : 1)
+RTREE_QUAL::RTree(int blockSize, LeafSlot leafSlot) : m_blockSize(blockSize > 0 ? blockSize : 1), m_leafSlot(leafSlot)
 {
     m_blocks.push_back(std::make_unique<Node[]>(static_cast<size_t>(m_blockSize)));
     m_root = AllocNode();
@@ -66,6 +66,7 @@ typename RTREE_QUAL::Node* RTREE_QUAL::AllocNode()
     }
     node->count = 0;
     node->level = -1;
+    node->parent = nullptr;
     ++m_nodesInUse;
     return node;
 }
@@ -74,6 +75,7 @@ RTREE_TEMPLATE
 void RTREE_QUAL::FreeNode(Node* node)
 {
     node->branch[0].child = m_freeList;
+    node->level = -1;  // never taken for a leaf by RemoveFromLeaf
     m_freeList = node;
     --m_nodesInUse;
 }
@@ -158,6 +160,10 @@ bool RTREE_QUAL::AddBranch(const Branch* branch, Node* node, Node** newNode)
 {
     if (node->count < MAXNODES) {
         node->branch[node->count++] = *branch;
+        if (node->level > 0)
+            branch->child->parent = node;
+        else if (m_leafSlot != nullptr)
+            *m_leafSlot(branch->instance) = node;
         return false;
     }
     SplitNode(node, branch, newNode);
@@ -285,6 +291,44 @@ bool RTREE_QUAL::RemoveRect(Rect* rect, const DATA& instance)
     std::vector<Node*>& reinsert = m_reinsert;
     reinsert.clear();
     if (RemoveRectRec(rect, instance, m_root, reinsert)) return true;
+    Condense();
+    return false;
+}
+
+RTREE_TEMPLATE
+bool RTREE_QUAL::RemoveFromLeaf(void* leafSlot, const DATA& instance)
+{
+    Node* leaf = static_cast<Node*>(leafSlot);
+    if (leaf == nullptr || !leaf->IsLeaf()) return false;
+    int at = 0;
+    while (at < leaf->count && leaf->branch[at].instance != instance) ++at;
+    if (at == leaf->count) return false;
+    // The steps RemoveRectRec takes on its way back up from this leaf,
+    // walking the parent links instead of searching down for the entry.
+    std::vector<Node*>& reinsert = m_reinsert;
+    reinsert.clear();
+    leaf->branch[at] = leaf->branch[leaf->count - 1];
+    --leaf->count;
+    for (Node *child = leaf, *node = leaf->parent; node != nullptr; child = node, node = node->parent) {
+        int i = 0;
+        while (node->branch[i].child != child) ++i;
+        if (child->count >= MINNODES) {
+            node->branch[i].rect = NodeCover(child);
+        } else {
+            reinsert.push_back(child);
+            node->branch[i] = node->branch[node->count - 1];
+            --node->count;
+        }
+    }
+    Condense();
+    --m_count;
+    return true;
+}
+
+RTREE_TEMPLATE
+void RTREE_QUAL::Condense()
+{
+    std::vector<Node*>& reinsert = m_reinsert;
     // Underfull nodes left the tree: their branches go back in at their
     // level, the most recently removed node first.
     for (auto it = reinsert.rbegin(); it != reinsert.rend(); ++it) {
@@ -296,8 +340,8 @@ bool RTREE_QUAL::RemoveRect(Rect* rect, const DATA& instance)
         Node* child = m_root->branch[0].child;
         FreeNode(m_root);
         m_root = child;
+        m_root->parent = nullptr;
     }
-    return false;
 }
 
 RTREE_TEMPLATE
@@ -515,7 +559,8 @@ uint32_t s_treeGeneration = 0;
 void EnsureTree()
 {
     if (g_tree != nullptr) return;
-    g_tree = new CCollisionTree(1024);  // owned by g_tree until DeleteTree
+    // Owned by g_tree until DeleteTree.
+    g_tree = new CCollisionTree(1024, [](CInstance* instance) { return &instance->i_treeleaf; });
     if (++s_treeGeneration == 0) s_treeGeneration = 1;
 }
 
@@ -551,8 +596,9 @@ void CollisionUpdate(CInstance* instance, const CInstanceBox&)
     // it then sits at the end of a leaf, and which instance a query finds
     // first among several follows that order. The removal searches by the
     // entry's own box, which finds the entry by the shortest walk; an
-    // instance with no entry in this tree has nothing to remove.
-    if (instance->i_treegeneration == s_treeGeneration) {
+    // instance with no entry in this tree has nothing to remove. The leaf
+    // the tree noted for the entry leads to the same removal directly.
+    if (instance->i_treegeneration == s_treeGeneration && !g_tree->RemoveFromLeaf(instance->i_treeleaf, instance)) {
         const CCollisionTree::Rect old = Collision_NormalisedBox(instance->i_treebox);
         const int min[2] = {old.x1, old.y1};
         const int max[2] = {old.x2, old.y2};
@@ -579,7 +625,8 @@ void CollisionRemove(CInstance* instance)
     // Also outside fast mode: an instance must never stay reachable from
     // the tree or a list once it is gone, whatever the mode is now.
     if (instance == nullptr) return;
-    if (g_tree != nullptr) {
+    if (g_tree != nullptr &&
+        !(instance->i_treegeneration == s_treeGeneration && g_tree->RemoveFromLeaf(instance->i_treeleaf, instance))) {
         const CCollisionTree::Rect box = Collision_NormalisedBox(instance->i_treebox);
         const int min[2] = {box.x1, box.y1};
         const int max[2] = {box.x2, box.y2};

@@ -37,6 +37,7 @@ public:
     struct Node {
         int32_t count;  // branches in use
         int32_t level;  // 0 leaf, 1 and up internal, -1 freshly allocated
+        Node* parent;   // null for the root
         Branch branch[MAXNODES];
         bool IsLeaf() const { return level == 0; }
     };
@@ -46,9 +47,13 @@ public:
     };
     // Answers false to stop a search.
     using Callback = bool (*)(DATA, void*);
+    // Where an entry's data keeps the leaf that holds the entry.
+    using LeafSlot = void** (*)(DATA);
 
     // A pool with one block of blockSize nodes and an empty leaf root.
-    explicit RTree(int blockSize);
+    // With a leaf slot, every entry's current leaf is written there as
+    // entries are placed, for RemoveFromLeaf.
+    explicit RTree(int blockSize, LeafSlot leafSlot = nullptr);
     ~RTree();
     RTree(const RTree&) = delete;
     RTree& operator=(const RTree&) = delete;
@@ -59,6 +64,10 @@ public:
     // Removes the entry whose box overlaps [min, max]; when it is not found
     // there and searchAll is set, searches the whole tree.
     void Remove(const ELEM* min, const ELEM* max, const DATA& instance, bool searchAll);
+    // Removes the entry from the leaf its leaf slot names, with the same
+    // result as Remove finding it there; false (nothing changed) when that
+    // leaf does not hold it.
+    bool RemoveFromLeaf(void* leaf, const DATA& instance);
     // Visits every entry whose box overlaps rect (found counts them); a
     // callback answering false stops the walk and Search answers false.
     bool Search(const Rect& rect, int& found, Callback callback, void* context);
@@ -97,6 +106,7 @@ private:
     void PickSeeds(PartitionVars* vars);
     void Classify(int index, int group, PartitionVars* vars);
     bool RemoveRect(Rect* rect, const DATA& instance);
+    void Condense();
     bool RemoveRectRec(Rect* rect, const DATA& instance, Node* node, std::vector<Node*>& reinsert);
     bool SearchRec(const Node* node, const Rect& rect, int& found, Callback callback, void* context);
     bool SearchLineRec(const Node* node, const Line& line, int& found, Callback callback, void* context);
@@ -104,6 +114,7 @@ private:
     // The node pool: blocks of m_blockSize nodes handed out in order, a
     // free list threaded through the freed nodes' first branch.
     int m_blockSize;
+    LeafSlot m_leafSlot;
     std::vector<std::unique_ptr<Node[]>> m_blocks;
     size_t m_block = 0;
     int m_usedInBlock = 0;

@@ -210,6 +210,9 @@ public:
     // number; 0: not in any), so a stale entry of a deleted tree is never
     // taken for a live one.
     uint32_t i_treegeneration = 0;
+    // The tree leaf holding that entry (kept by the tree), so the entry is
+    // removed without searching for it.
+    void* i_treeleaf = nullptr;
     CInstanceLink i_withlink;   // the with-blocks' handled-instance list
 
     static CInstanceIdMap ms_ID2Instance;

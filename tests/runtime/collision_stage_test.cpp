@@ -199,6 +199,80 @@ TEST(CollisionTree, ATreeOfManyEntriesKeepsEveryNodeInBoundsAndFindsWhatABruteFo
     }
 }
 
+// The leaves the tree notes for the tags of the next test, by tag number.
+std::vector<void*> s_leafOfTag;
+
+void** LeafOfTag(CInstance* tag)
+{
+    return &s_leafOfTag[reinterpret_cast<uintptr_t>(tag) / 16];
+}
+
+// The same shape, node by node and branch by branch in order; in the tree
+// keeping leaves, every parent link and noted leaf is right.
+void ExpectSameNodes(const CCollisionTree::Node* searched, const CCollisionTree::Node* linked)
+{
+    ASSERT_EQ(searched->count, linked->count);
+    ASSERT_EQ(searched->level, linked->level);
+    for (int i = 0; i < searched->count; ++i) {
+        const CCollisionTree::Branch& a = searched->branch[i];
+        const CCollisionTree::Branch& b = linked->branch[i];
+        ASSERT_EQ(std::tie(a.rect.x1, a.rect.y1, a.rect.x2, a.rect.y2), std::tie(b.rect.x1, b.rect.y1, b.rect.x2, b.rect.y2));
+        if (searched->IsLeaf()) {
+            ASSERT_EQ(a.instance, b.instance);
+            ASSERT_EQ(*LeafOfTag(b.instance), linked);
+        } else {
+            ASSERT_EQ(b.child->parent, linked);
+            ExpectSameNodes(a.child, b.child);
+        }
+    }
+}
+
+TEST(CollisionTree, RemovingFromTheNotedLeafLeavesTheSameTreeAsSearchingForTheEntry)
+{
+    uint32_t seed = 11;
+    const auto next = [&seed](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % range);
+    };
+    const int kTags = 150;
+    s_leafOfTag.assign(kTags, nullptr);
+    std::vector<CCollisionTree::Rect> box(kTags);
+    std::vector<bool> in(kTags, false);
+    CCollisionTree searched(16), linked(16, LeafOfTag);
+    // Mostly moves (out and back in, as every box update), some removals
+    // and insertions, with each removal condensing and re-inserting the
+    // same way in both trees.
+    for (int step = 0; step < 4000; ++step) {
+        const int n = next(kTags);
+        if (in[n]) {
+            const int min[2] = {box[n].x1, box[n].y1}, max[2] = {box[n].x2, box[n].y2};
+            searched.Remove(min, max, Tag(n), false);
+            ASSERT_TRUE(linked.RemoveFromLeaf(*LeafOfTag(Tag(n)), Tag(n)));
+            in[n] = false;
+            if (next(5) == 0) continue;
+        }
+        const int x = next(300) - 150, y = next(300) - 150;
+        box[n] = {x, y, x + next(40), y + next(40)};
+        CCollisionTree::Branch entry{};
+        entry.rect = box[n];
+        entry.instance = Tag(n);
+        searched.InsertRect(entry, 0);
+        linked.InsertRect(entry, 0);
+        in[n] = true;
+        ASSERT_EQ(searched.Count(), linked.Count());
+        ASSERT_EQ(linked.Root()->parent, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ExpectSameNodes(searched.Root(), linked.Root())) << "step " << step;
+    }
+    // A leaf that does not hold the entry changes nothing.
+    const int held = static_cast<int>(std::find(in.begin(), in.end(), true) - in.begin());
+    const int other = static_cast<int>(std::find(in.begin(), in.end(), false) - in.begin());
+    ASSERT_LT(held, kTags);
+    ASSERT_LT(other, kTags);
+    EXPECT_FALSE(linked.RemoveFromLeaf(*LeafOfTag(Tag(held)), Tag(other)));
+    EXPECT_FALSE(linked.RemoveFromLeaf(nullptr, Tag(held)));
+    ExpectSameNodes(searched.Root(), linked.Root());
+}
+
 TEST(CollisionTree, SegmentsCrossBoxesByTheirPixels)
 {
     struct Case {
