@@ -312,17 +312,24 @@ bool RTREE_QUAL::RemoveFromLeaf(void* leafSlot, const DATA& instance)
     for (Node *child = leaf, *node = leaf->parent; node != nullptr; child = node, node = node->parent) {
         int i = 0;
         while (node->branch[i].child != child) ++i;
-        if (child->count >= MINNODES) {
-            node->branch[i].rect = NodeCover(child);
-        } else {
-            reinsert.push_back(child);
-            node->branch[i] = node->branch[node->count - 1];
-            --node->count;
-        }
+        SettleChild(node, i, reinsert);
     }
     Condense();
     --m_count;
     return true;
+}
+
+RTREE_TEMPLATE
+void RTREE_QUAL::SettleChild(Node* node, int i, std::vector<Node*>& reinsert)
+{
+    Node* child = node->branch[i].child;
+    if (child->count >= MINNODES) {
+        node->branch[i].rect = NodeCover(child);
+    } else {
+        reinsert.push_back(child);
+        node->branch[i] = node->branch[node->count - 1];
+        --node->count;
+    }
 }
 
 RTREE_TEMPLATE
@@ -361,13 +368,7 @@ bool RTREE_QUAL::RemoveRectRec(Rect* rect, const DATA& instance, Node* node, std
         if (!Overlap(*rect, node->branch[i].rect)) continue;
         Node* child = node->branch[i].child;
         if (RemoveRectRec(rect, instance, child, reinsert)) continue;
-        if (child->count >= MINNODES) {
-            node->branch[i].rect = NodeCover(child);
-        } else {
-            reinsert.push_back(child);
-            node->branch[i] = node->branch[node->count - 1];
-            --node->count;
-        }
+        SettleChild(node, i, reinsert);
         return false;
     }
     return true;

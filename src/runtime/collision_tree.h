@@ -107,6 +107,10 @@ private:
     void Classify(int index, int group, PartitionVars* vars);
     bool RemoveRect(Rect* rect, const DATA& instance);
     void Condense();
+    // After an entry left the subtree of node's branch i: the branch's
+    // rect shrinks to its child, or an underfull child leaves the node and
+    // waits in `reinsert` for its branches to go back in.
+    void SettleChild(Node* node, int i, std::vector<Node*>& reinsert);
     bool RemoveRectRec(Rect* rect, const DATA& instance, Node* node, std::vector<Node*>& reinsert);
     bool SearchRec(const Node* node, const Rect& rect, int& found, Callback callback, void* context);
     bool SearchLineRec(const Node* node, const Line& line, int& found, Callback callback, void* context);
