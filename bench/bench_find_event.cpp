@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "code/events.h"
-#include "runtime/object.h"
+#include "world/object.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "room/room.h"
 #include "runtime/game_data.h"
 #include "runtime/game_step.h"
-#include "runtime/instance.h"
-#include "runtime/object.h"
+#include "world/instance.h"
+#include "world/object.h"
 #include "runtime/room_change.h"
 
 namespace {

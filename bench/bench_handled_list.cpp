@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "code/handled_list.h"
-#include "runtime/instance.h"
+#include "world/instance.h"
 
 namespace {
 

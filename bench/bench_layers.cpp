@@ -24,8 +24,8 @@
 #include "room/layer_manager.h"
 #include "room/room.h"
 #include "room/room_draw.h"
-#include "runtime/instance.h"
-#include "runtime/object.h"
+#include "world/instance.h"
+#include "world/object.h"
 #include "value/game_format.h"
 
 namespace {

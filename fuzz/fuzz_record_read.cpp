@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "runtime/input.h"
+#include "input/input.h"
 #include "runtime/run_config.h"
 
 namespace {

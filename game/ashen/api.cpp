@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "object/object_base.h"
-#include "runtime/instance.h"
+#include "world/instance.h"
 #include "value/array.h"
 
 namespace ashen {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "room/room.h"
-#include "runtime/builtins_instance.h"
+#include "world/builtins_instance.h"
 #include "value/builtins_random_math.h"
 
 using namespace ashen;

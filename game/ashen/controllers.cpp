@@ -9,8 +9,8 @@
 #include "render/render_target.h"
 #include "render/vertex_buffer.h"
 #include "room/room.h"
-#include "runtime/builtins_instance.h"
-#include "runtime/instance.h"
+#include "world/builtins_instance.h"
+#include "world/instance.h"
 #include "value/builtins_random_math.h"
 
 using namespace ashen;

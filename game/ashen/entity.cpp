@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "runtime/builtins_instance.h"
+#include "world/builtins_instance.h"
 #include "value/builtins_random_math.h"
 
 using namespace ashen;

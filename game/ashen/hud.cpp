@@ -3,7 +3,7 @@
 #include "code/builtins_misc.h"
 #include "draw/builtins_text.h"
 #include "draw/draw_color.h"
-#include "runtime/builtins_instance.h"
+#include "world/builtins_instance.h"
 
 using namespace ashen;
 

@@ -3,8 +3,8 @@
 #include "ashen/api.h"
 #include "ashen/fighter.h"
 
-#include "runtime/builtins_instance.h"
-#include "runtime/builtins_instance_commands.h"
+#include "world/builtins_instance.h"
+#include "world/builtins_instance_commands.h"
 #include "value/builtins_random_math.h"
 
 using namespace ashen;

@@ -1,7 +1,7 @@
 #include "ashen/api.h"
 #include "ashen/fighter.h"
-#include "runtime/builtins_input.h"
-#include "runtime/builtins_instance_commands.h"
+#include "input/builtins_input.h"
+#include "world/builtins_instance_commands.h"
 
 using namespace ashen;
 

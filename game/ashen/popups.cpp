@@ -3,7 +3,7 @@
 #include "code/builtins_misc.h"
 #include "draw/builtins_text.h"
 #include "draw/draw_color.h"
-#include "runtime/builtins_instance_commands.h"
+#include "world/builtins_instance_commands.h"
 #include "value/builtins_random_math.h"
 
 using namespace ashen;

@@ -9,8 +9,8 @@
 #include "platform/message.h"
 #include "room/builtins_room_vars.h"
 #include "runtime/builtins_global_vars.h"
-#include "runtime/builtins_instance_vars.h"
-#include "runtime/builtins_os_vars.h"
+#include "world/builtins_instance_vars.h"
+#include "shell/builtins_os_vars.h"
 #include "value/hash_map.h"
 #include "value/ref_string.h"
 

@@ -8,7 +8,7 @@
 #include "code/error.h"
 #include "code/script.h"
 #include "object/function_call.h"
-#include "runtime/instance.h"
+#include "world/instance.h"
 #include "value/conversion.h"
 #include "value/rvalue.h"
 

@@ -9,7 +9,7 @@
 #include "code/asset_find.h"
 #include "platform/message.h"
 #include "runtime/options.h"
-#include "runtime/platform_constants.h"
+#include "shell/platform_constants.h"
 #include "value/memory_manager.h"
 #include "value/ref_string.h"
 #include "value/rvalue.h"

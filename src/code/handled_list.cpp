@@ -1,7 +1,7 @@
 #include "code/handled_list.h"
 
-#include "runtime/instance_change.h"
-#include "runtime/object.h"
+#include "world/instance_change.h"
+#include "world/object.h"
 #include "value/array_class.h"
 #include "value/console.h"
 

@@ -6,7 +6,7 @@
 // finishes.
 #include <cstddef>
 
-#include "runtime/instance.h"
+#include "world/instance.h"
 
 class CObjectZV;
 

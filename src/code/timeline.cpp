@@ -8,7 +8,7 @@
 #include "code/asset_find.h"
 #include "code/events.h"
 #include "runtime/game_data.h"
-#include "runtime/instance.h"
+#include "world/instance.h"
 #include "runtime/llvm_handover.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "render/render_target.h"
 #include "render/screen_grab.h"
 #include "render/texture.h"
-#include "runtime/instance.h"
+#include "world/instance.h"
 #include "value/console.h"
 #include "value/conversion.h"
 #include "value/memory_manager.h"

@@ -8,7 +8,7 @@
 #include "draw/draw_color.h"
 #include "draw/sprite.h"
 #include "room/room.h"
-#include "runtime/instance.h"
+#include "world/instance.h"
 #include "value/conversion.h"
 
 namespace {

@@ -21,8 +21,8 @@
 #include "render/screen_grab.h"
 #include "render/texture.h"
 #include "room/room.h"
-#include "runtime/collision_tree.h"
-#include "runtime/instance.h"
+#include "world/collision_tree.h"
+#include "world/instance.h"
 #include "value/console.h"
 #include "value/memory_manager.h"
 

@@ -8,7 +8,7 @@
 #include "room/room.h"
 #include "room/room_draw.h"
 #include "runtime/game_data.h"
-#include "runtime/instance.h"
+#include "world/instance.h"
 #include "runtime/main_loop.h"
 #include "runtime/room_change.h"
 #include "runtime/run_state.h"

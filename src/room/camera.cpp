@@ -11,8 +11,8 @@
 #include "render/render_target.h"
 #include "room/camera_manager.h"
 #include "room/room.h"
-#include "runtime/instance.h"
-#include "runtime/object.h"
+#include "world/instance.h"
+#include "world/object.h"
 #include "value/conversion.h"
 #include "value/object_hooks.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "data/buffer.h"
-#include "runtime/instance.h"
+#include "world/instance.h"
 #include "value/conversion.h"
 
 CCameraManager g_CM;

@@ -20,8 +20,8 @@
 #include "room/room.h"
 #include "room/room_draw.h"
 #include "room/tilemap.h"
-#include "runtime/instance.h"
-#include "runtime/object.h"
+#include "world/instance.h"
+#include "world/object.h"
 #include "value/object_hooks.h"
 #include "value/rvalue.h"
 

@@ -6,8 +6,8 @@
 #include <strings.h>
 
 #include "room/room.h"
-#include "runtime/builtins_instance_commands.h"
-#include "runtime/instance.h"
+#include "world/builtins_instance_commands.h"
+#include "world/instance.h"
 #include "value/console.h"
 #include "value/game_format.h"
 

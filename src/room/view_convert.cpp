@@ -8,7 +8,7 @@
 #include "room/camera_manager.h"
 #include "room/room.h"
 #include "room/room_draw.h"
-#include "runtime/input.h"
+#include "input/input.h"
 #include "value/game_format.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "draw/builtins_font.h"
 #include "draw/builtins_sprite.h"
 #include "room/builtins_room.h"
-#include "runtime/builtins_object.h"
+#include "world/builtins_object.h"
 #include "runtime/game_file.h"
 #include "value/conversion.h"
 #include "value/game_format.h"

@@ -7,7 +7,7 @@
 #include "platform/platform.h"
 #include "render/graphics_window.h"
 #include "runtime/game_file.h"
-#include "runtime/input.h"
+#include "input/input.h"
 
 bool wind_fullscreen = false;
 int gMainWindowCursor = 0;

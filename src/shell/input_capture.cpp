@@ -2,8 +2,8 @@
 
 #include "platform/platform.h"
 #include "render/graphics_window.h"
-#include "runtime/input.h"
-#include "runtime/input_virtual_keys.h"
+#include "input/input.h"
+#include "input/input_virtual_keys.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Turns the window's keyboard, text, mouse and wheel events into the input
-// latches (runtime/input.h) that the next game step reads.
+// latches (input/input.h) that the next game step reads.
 namespace platform {
 struct Event;
 }

@@ -4,7 +4,7 @@
 #include "platform/os.h"
 #include "platform/platform.h"
 #include "runtime/command_line.h"
-#include "runtime/input_pause.h"
+#include "input/input_pause.h"
 #include "runtime/startup.h"
 #include "runtime/window_control.h"
 #include "shell/app_delegate.h"

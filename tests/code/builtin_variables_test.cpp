@@ -24,7 +24,7 @@
 #include "runtime/game_data.h"
 #include "runtime/game_file.h"
 #include "runtime/game_load.h"
-#include "runtime/instance.h"
+#include "world/instance.h"
 #include "runtime/main_loop.h"
 #include "runtime/score.h"
 #include "value/array.h"

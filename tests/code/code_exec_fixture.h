@@ -12,7 +12,7 @@
 #include "code/error.h"
 #include "room/room.h"
 #include "runtime/game_data.h"
-#include "runtime/object.h"
+#include "world/object.h"
 #include "runtime/room_change.h"
 #include "value/console.h"
 #include "recording_console.h"

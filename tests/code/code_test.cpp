@@ -12,7 +12,7 @@
 #include "code/code.h"
 #include "code/vm_buffer.h"
 #include "code_exec_fixture.h"
-#include "runtime/instance.h"
+#include "world/instance.h"
 #include "value/ref_string.h"
 
 namespace {

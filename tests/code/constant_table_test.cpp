@@ -8,7 +8,7 @@
 #include <string>
 
 #include "code/constant_table.h"
-#include "runtime/object.h"
+#include "world/object.h"
 #include "runtime/options.h"
 #include "value/console_output.h"
 #include "value/game_format.h"

@@ -11,7 +11,7 @@
 #include "code/code.h"
 #include "code/error.h"
 #include "code/events.h"
-#include "runtime/object.h"
+#include "world/object.h"
 #include "runtime/room_change.h"
 #include "runtime/stack_trace.h"
 #include "value/console.h"

@@ -16,8 +16,8 @@
 #include "code_exec_fixture.h"
 #include "real_value.h"
 #include "room/room.h"
-#include "runtime/instance.h"
-#include "runtime/object.h"
+#include "world/instance.h"
+#include "world/object.h"
 #include "runtime/room_change.h"
 #include "value/rvalue.h"
 

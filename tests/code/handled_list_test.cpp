@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "code/handled_list.h"
-#include "runtime/instance.h"
-#include "runtime/instance_change.h"
-#include "runtime/object.h"
+#include "world/instance.h"
+#include "world/instance_change.h"
+#include "world/object.h"
 #include "value/array_class.h"
 #include "value/console.h"
 #include "recording_console.h"

@@ -10,7 +10,7 @@
 #include "code/function_table.h"
 #include "value/ref_string.h"
 #include "value/rvalue.h"
-#include "../runtime/startup_test_support.h"
+#include "startup_test_support.h"
 #include "real_value.h"
 
 namespace packed_game_test {

@@ -10,7 +10,7 @@
 #include "code/events.h"
 #include "code/timeline.h"
 #include "room/room.h"
-#include "runtime/instance.h"
+#include "world/instance.h"
 #include "packed_game_fixture.h"
 
 namespace {

@@ -18,9 +18,9 @@
 #include "object/object_base.h"
 #include "real_value.h"
 #include "room/room.h"
-#include "runtime/instance.h"
-#include "runtime/instance_change.h"
-#include "runtime/object.h"
+#include "world/instance.h"
+#include "world/instance_change.h"
+#include "world/object.h"
 #include "value/array_class.h"
 #include "value/rvalue.h"
 

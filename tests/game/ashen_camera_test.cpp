@@ -16,7 +16,7 @@
 #include "audio/audio_engine.h"
 #include "room/camera_manager.h"
 #include "room/layer_manager.h"
-#include "runtime/builtins_instance_commands.h"
+#include "world/builtins_instance_commands.h"
 #include "value/conversion.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "ashen/api.h"
 #include "ashen_game.h"
-#include "runtime/builtins_instance_commands.h"
+#include "world/builtins_instance_commands.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "render/render_target.h"
 #include "render/vertex_batch.h"
 #include "render/vertex_buffer.h"
-#include "runtime/builtins_instance_commands.h"
+#include "world/builtins_instance_commands.h"
 #include "runtime/run_state.h"
 
 namespace {

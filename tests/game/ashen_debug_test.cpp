@@ -9,7 +9,7 @@
 #include "ashen_game.h"
 #include "ashen_picture.h"
 #include "graphics_device.h"
-#include "runtime/instance_commands.h"
+#include "world/instance_commands.h"
 #include "value/conversion.h"
 #include "value/random.h"
 

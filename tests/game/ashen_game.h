@@ -11,7 +11,7 @@
 #include "handover.h"
 #include "headless_harness.h"
 #include "room/room.h"
-#include "runtime/instance.h"
+#include "world/instance.h"
 #include "runtime/run_state.h"
 
 namespace ashen_test {

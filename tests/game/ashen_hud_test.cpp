@@ -4,7 +4,7 @@
 
 #include "ashen/functions.h"
 #include "ashen_game.h"
-#include "runtime/builtins_instance_commands.h"
+#include "world/builtins_instance_commands.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "draw/sprite.h"
 #include "graphics_device.h"
 #include "recording_console.h"
-#include "runtime/builtins_instance.h"
+#include "world/builtins_instance.h"
 #include "value/conversion.h"
 #include "value/random.h"
 

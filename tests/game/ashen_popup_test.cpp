@@ -7,7 +7,7 @@
 
 #include "ashen_game.h"
 #include "ashen_picture.h"
-#include "runtime/builtins_instance_commands.h"
+#include "world/builtins_instance_commands.h"
 
 namespace {
 

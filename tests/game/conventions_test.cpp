@@ -9,11 +9,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "../runtime/startup_test_support.h"
+#include "startup_test_support.h"
 #include "code/error.h"
 #include "conventions.h"
 #include "headless_harness.h"
-#include "runtime/instance.h"
+#include "world/instance.h"
 #include "value/ref_string.h"
 
 namespace {

@@ -35,7 +35,7 @@
 #include "room/room.h"
 #include "runtime/game_data.h"
 #include "runtime/game_file.h"
-#include "runtime/object.h"
+#include "world/object.h"
 
 namespace {
 

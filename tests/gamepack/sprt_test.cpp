@@ -22,7 +22,7 @@
 #include "runtime/game_data.h"
 #include "runtime/game_file.h"
 #include "runtime/language.h"
-#include "runtime/object.h"
+#include "world/object.h"
 #include "runtime/options.h"
 #include "value/console.h"
 #include "game_bytes.h"

@@ -22,8 +22,8 @@
 #include "room/room.h"
 #include "room/room_draw.h"
 #include "room/tilemap.h"
-#include "runtime/instance.h"
-#include "runtime/object.h"
+#include "world/instance.h"
+#include "world/object.h"
 #include "value/game_format.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../runtime/startup_test_support.h"
+#include "startup_test_support.h"
 #include "code/function_table.h"
 #include "graphics_device.h"
 #include "headless_harness.h"

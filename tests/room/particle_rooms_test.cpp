@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "../runtime/startup_test_support.h"
+#include "startup_test_support.h"
 #include "draw/particles.h"
 #include "draw/primitives.h"
 #include "graphics_device.h"

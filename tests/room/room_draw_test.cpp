@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "../runtime/startup_test_support.h"
+#include "startup_test_support.h"
 #include "code/error.h"
 #include "draw/builtins_surface.h"
 #include "draw/draw_color.h"

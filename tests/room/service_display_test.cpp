@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "../runtime/startup_test_support.h"
+#include "startup_test_support.h"
 #include "code/function_table.h"
 #include "graphics_device.h"
 #include "headless_harness.h"
 #include "render/graphics_window.h"
 #include "render/render_target.h"
 #include "room/room_draw.h"
-#include "runtime/input.h"
+#include "input/input.h"
 #include "value/array.h"
 #include "value/make_value.h"
 #include "value/rvalue.h"

@@ -26,7 +26,7 @@
 #include "runtime/game_load.h"
 #include "runtime/language.h"
 #include "runtime/main_loop.h"
-#include "runtime/object.h"
+#include "world/object.h"
 #include "runtime/options.h"
 #include "runtime/run_config.h"
 #include "value/console.h"

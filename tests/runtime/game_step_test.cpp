@@ -16,7 +16,7 @@
 #include "headless_harness.h"
 #include "render/gl_api.h"
 #include "room/room.h"
-#include "runtime/instance.h"
+#include "world/instance.h"
 #include "runtime/room_change.h"
 #include "runtime/run_state.h"
 #include "value/random.h"

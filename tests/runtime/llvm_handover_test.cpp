@@ -25,7 +25,7 @@
 #include "runtime/game_load.h"
 #include "runtime/llvm_handover.h"
 #include "runtime/main_loop.h"
-#include "runtime/object.h"
+#include "world/object.h"
 #include "runtime/stack_trace.h"
 #include "startup_test_support.h"
 #include "value/array_class.h"

@@ -19,7 +19,7 @@
 #include "gamepack.h"
 #include "headless_harness.h"
 #include "room/room.h"
-#include "runtime/instance.h"
+#include "world/instance.h"
 #include "runtime/room_change.h"
 #include "runtime/run_state.h"
 #include "shell/shell_main.h"

@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/input.h"
+#include "input/input.h"
 #include "shell_text.h"
 
 namespace {

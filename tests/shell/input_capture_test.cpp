@@ -21,7 +21,7 @@
 #include "platform/os.h"
 #include "platform/platform.h"
 #include "render/graphics_window.h"
-#include "runtime/input.h"
+#include "input/input.h"
 #include "runtime/run_config.h"
 #include "runtime/run_state.h"
 #include "shell/input_capture.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "scoped_env.h"
-#include "../runtime/startup_test_support.h"
+#include "startup_test_support.h"
 #include "gamepack.h"
 #include "runtime/main_loop.h"
 #include "shell/app_delegate.h"

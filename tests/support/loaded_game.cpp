@@ -6,7 +6,7 @@
 #include "room/room_order.h"
 #include "runtime/game_file.h"
 #include "runtime/language.h"
-#include "runtime/object.h"
+#include "world/object.h"
 #include "runtime/options.h"
 
 namespace test_support {

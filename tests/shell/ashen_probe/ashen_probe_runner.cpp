@@ -15,8 +15,8 @@
 #include "code/function_table.h"
 #include "handover.h"
 #include "render/render_target.h"
-#include "runtime/input.h"
-#include "runtime/instance.h"
+#include "input/input.h"
+#include "world/instance.h"
 #include "runtime/llvm_handover.h"
 #include "shell/shell_main.h"
 

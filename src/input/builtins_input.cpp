@@ -1,0 +1,381 @@
+// The interaction area's registration and the keyboard and mouse
+// built-ins. The dialog, splash, message, high-score and gesture names are
+// registered in their places with bodies that say they are not available
+// yet, so the ids of the names after them never move.
+#include "input/builtins_input.h"
+
+#include "code/builtin_accessor.h"
+#include "code/function_table.h"
+#include "input/input.h"
+#include "runtime/game_file.h"
+#include "runtime/startup.h"
+#include "runtime/window_control.h"
+#include "value/conversion.h"
+#include "value/game_format.h"
+#include "value/rvalue.h"
+
+namespace {
+
+// Dialogs, splash screens and messages of the desktop shell; the high-score
+// table's display; gestures.
+FUNCTION_NOT_AVAILABLE(F_SplashSetCaption, "splash_set_caption")
+FUNCTION_NOT_AVAILABLE(F_SplashSetFullscreen, "splash_set_fullscreen")
+FUNCTION_NOT_AVAILABLE(F_SplashSetBorder, "splash_set_border")
+FUNCTION_NOT_AVAILABLE(F_SplashSetSize, "splash_set_size")
+FUNCTION_NOT_AVAILABLE(F_SplashSetAdapt, "splash_set_adapt")
+FUNCTION_NOT_AVAILABLE(F_SplashSetTop, "splash_set_top")
+FUNCTION_NOT_AVAILABLE(F_SplashSetColor, "splash_set_color")
+FUNCTION_NOT_AVAILABLE(F_SplashSetMain, "splash_set_main")
+FUNCTION_NOT_AVAILABLE(F_SplashSetScale, "splash_set_scale")
+FUNCTION_NOT_AVAILABLE(F_SplashSetCursor, "splash_set_cursor")
+FUNCTION_NOT_AVAILABLE(F_SplashSetInterrupt, "splash_set_interrupt")
+FUNCTION_NOT_AVAILABLE(F_SplashSetStopKey, "splash_set_stop_key")
+FUNCTION_NOT_AVAILABLE(F_SplashSetStopMouse, "splash_set_stop_mouse")
+FUNCTION_NOT_AVAILABLE(F_SplashShowVideo, "splash_show_video")
+FUNCTION_NOT_AVAILABLE(F_SplashShowImage, "splash_show_image")
+FUNCTION_NOT_AVAILABLE(F_SplashShowText, "splash_show_text")
+FUNCTION_NOT_AVAILABLE(F_ShowImage, "show_image")
+FUNCTION_NOT_AVAILABLE(F_ShowVideo, "show_video")
+FUNCTION_NOT_AVAILABLE(F_ShowText, "show_text")
+FUNCTION_NOT_AVAILABLE(F_ShowMessage, "show_message")
+FUNCTION_NOT_AVAILABLE(F_ShowQuestion, "show_question")
+FUNCTION_NOT_AVAILABLE(F_ShowMessageAsync, "show_message_async")
+FUNCTION_NOT_AVAILABLE(F_ShowQuestionAsync, "show_question_async")
+FUNCTION_NOT_AVAILABLE(F_ShowError, "show_error")
+FUNCTION_NOT_AVAILABLE(F_ShowInfo, "show_info")
+FUNCTION_NOT_AVAILABLE(F_LoadInfo, "load_info")
+FUNCTION_NOT_AVAILABLE(F_HighscoreShow, "highscore_show")
+FUNCTION_NOT_AVAILABLE(F_HighscoreSetBackground, "highscore_set_background")
+FUNCTION_NOT_AVAILABLE(F_HighscoreSetBorder, "highscore_set_border")
+FUNCTION_NOT_AVAILABLE(F_HighscoreSetFont, "highscore_set_font")
+FUNCTION_NOT_AVAILABLE(F_HighscoreSetStrings, "highscore_set_strings")
+FUNCTION_NOT_AVAILABLE(F_HighscoreSetColors, "highscore_set_colors")
+FUNCTION_NOT_AVAILABLE(F_HighscoreShowExt, "highscore_show_ext")
+FUNCTION_NOT_AVAILABLE(F_HighscoreClear, "highscore_clear")
+FUNCTION_NOT_AVAILABLE(F_HighscoreAdd, "highscore_add")
+FUNCTION_NOT_AVAILABLE(F_HighscoreAddCurrent, "highscore_add_current")
+FUNCTION_NOT_AVAILABLE(F_HighscoreValue, "highscore_value")
+FUNCTION_NOT_AVAILABLE(F_HighscoreName, "highscore_name")
+FUNCTION_NOT_AVAILABLE(F_DrawHighscore, "draw_highscore")
+FUNCTION_NOT_AVAILABLE(F_ShowMessageExt, "show_message_ext")
+FUNCTION_NOT_AVAILABLE(F_MessageBackground, "message_background")
+FUNCTION_NOT_AVAILABLE(F_MessageButton, "message_button")
+FUNCTION_NOT_AVAILABLE(F_MessageAlpha, "message_alpha")
+FUNCTION_NOT_AVAILABLE(F_MessageTextFont, "message_text_font")
+FUNCTION_NOT_AVAILABLE(F_MessageButtonFont, "message_button_font")
+FUNCTION_NOT_AVAILABLE(F_MessageInputFont, "message_input_font")
+FUNCTION_NOT_AVAILABLE(F_MessageMouseColor, "message_mouse_color")
+FUNCTION_NOT_AVAILABLE(F_MessageInputColor, "message_input_color")
+FUNCTION_NOT_AVAILABLE(F_MessagePosition, "message_position")
+FUNCTION_NOT_AVAILABLE(F_MessageSize, "message_size")
+FUNCTION_NOT_AVAILABLE(F_MessageCaption, "message_caption")
+FUNCTION_NOT_AVAILABLE(F_ShowMenu, "show_menu")
+FUNCTION_NOT_AVAILABLE(F_ShowMenuPos, "show_menu_pos")
+FUNCTION_NOT_AVAILABLE(F_GetInteger, "get_integer")
+FUNCTION_NOT_AVAILABLE(F_GetIntegerAsync, "get_integer_async")
+FUNCTION_NOT_AVAILABLE(F_GetString, "get_string")
+FUNCTION_NOT_AVAILABLE(F_GetStringAsync, "get_string_async")
+FUNCTION_NOT_AVAILABLE(F_GetLoginAsync, "get_login_async")
+FUNCTION_NOT_AVAILABLE(F_GetColor, "get_color")
+FUNCTION_NOT_AVAILABLE(F_GetOpenFilename, "get_open_filename")
+FUNCTION_NOT_AVAILABLE(F_GetSaveFilename, "get_save_filename")
+FUNCTION_NOT_AVAILABLE(F_GetOpenFilenameExt, "get_open_filename_ext")
+FUNCTION_NOT_AVAILABLE(F_GetSaveFilenameExt, "get_save_filename_ext")
+FUNCTION_NOT_AVAILABLE(F_GetDirectory, "get_directory")
+FUNCTION_NOT_AVAILABLE(F_GetDirectoryAlt, "get_directory_alt")
+FUNCTION_NOT_AVAILABLE(F_GestureDragTime, "gesture_drag_time")
+FUNCTION_NOT_AVAILABLE(F_GestureDragDistance, "gesture_drag_distance")
+FUNCTION_NOT_AVAILABLE(F_GestureFlickSpeed, "gesture_flick_speed")
+FUNCTION_NOT_AVAILABLE(F_GestureDoubleTapTime, "gesture_double_tap_time")
+FUNCTION_NOT_AVAILABLE(F_GestureDoubleTapDistance, "gesture_double_tap_distance")
+FUNCTION_NOT_AVAILABLE(F_GesturePinchDistance, "gesture_pinch_distance")
+FUNCTION_NOT_AVAILABLE(F_GesturePinchAngleTowards, "gesture_pinch_angle_towards")
+FUNCTION_NOT_AVAILABLE(F_GesturePinchAngleAway, "gesture_pinch_angle_away")
+FUNCTION_NOT_AVAILABLE(F_GestureRotateTime, "gesture_rotate_time")
+FUNCTION_NOT_AVAILABLE(F_GestureRotateAngle, "gesture_rotate_angle")
+FUNCTION_NOT_AVAILABLE(F_GestureTapCount, "gesture_tap_count")
+FUNCTION_NOT_AVAILABLE(F_GestureGetDragTime, "gesture_get_drag_time")
+FUNCTION_NOT_AVAILABLE(F_GestureGetDragDistance, "gesture_get_drag_distance")
+FUNCTION_NOT_AVAILABLE(F_GestureGetFlickSpeed, "gesture_get_flick_speed")
+FUNCTION_NOT_AVAILABLE(F_GestureGetDoubleTapTime, "gesture_get_double_tap_time")
+FUNCTION_NOT_AVAILABLE(F_GestureGetDoubleTapDistance, "gesture_get_double_tap_distance")
+FUNCTION_NOT_AVAILABLE(F_GestureGetPinchDistance, "gesture_get_pinch_distance")
+FUNCTION_NOT_AVAILABLE(F_GestureGetPinchAngleTowards, "gesture_get_pinch_angle_towards")
+FUNCTION_NOT_AVAILABLE(F_GestureGetPinchAngleAway, "gesture_get_pinch_angle_away")
+FUNCTION_NOT_AVAILABLE(F_GestureGetRotateTime, "gesture_get_rotate_time")
+FUNCTION_NOT_AVAILABLE(F_GestureGetRotateAngle, "gesture_get_rotate_angle")
+FUNCTION_NOT_AVAILABLE(F_GestureGetTapCount, "gesture_get_tap_count")
+
+using KeyArray = bool (*)(int);
+
+// The key rule: 0 no key, 1 any key, 2..255 that key, anything else false.
+bool CheckKey(int key, KeyArray test)
+{
+    if (key == 0 || key == 1) {
+        bool any = false;
+        for (int k = 0; k < kIOKeys && !any; ++k) any = test(k);
+        return key == 1 ? any : !any;
+    }
+    return key >= 2 && key < kIOKeys && test(key);
+}
+
+using ButtonTest = bool (*)(int, int);
+
+// The button rule: 0 no button, 1..3 that button, -1 any button, anything
+// else false. A device outside 0..9 has no button.
+bool CheckButton(int button, int device, ButtonTest test)
+{
+    bool any = false;
+    for (int b = 1; b <= kIOButtons; ++b) any = any || test(b, device);
+    if (button == 0) return !any;
+    if (button == -1) return any;
+    return button >= 1 && button <= kIOButtons && test(button, device);
+}
+
+// An empty built-in: the caller's default result stands.
+void F_Empty(RValue&, CInstance*, CInstance*, int, RValue*) {}
+
+void F_KeyboardKeyPress(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    FakeKeyDown(QXGetInt32(args, 0));
+}
+
+void F_KeyboardKeyRelease(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    FakeKeyUp(QXGetInt32(args, 0));
+}
+
+void F_KeyboardSetMap(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    IO_Keymap_Set(QXGetInt32(args, 0), QXGetInt32(args, 1));
+}
+
+void F_KeyboardGetMap(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    Builtin_SetReal(&result, IO_Keymap_Get(QXGetInt32(args, 0)));
+}
+
+void F_KeyboardUnsetMap(RValue&, CInstance*, CInstance*, int, RValue*)
+{
+    IO_Keymap_Clear();
+}
+
+void F_KeyboardCheck(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    Builtin_SetBool(&result, CheckKey(QXGetInt32(args, 0), IO_Key_Down));
+}
+
+void F_KeyboardCheckPressed(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    Builtin_SetBool(&result, CheckKey(QXGetInt32(args, 0), IO_Key_Pressed));
+}
+
+void F_KeyboardCheckReleased(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    Builtin_SetBool(&result, CheckKey(QXGetInt32(args, 0), IO_Key_Released));
+}
+
+void F_MouseCheckButton(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    Builtin_SetBool(&result, CheckButton(QXGetInt32(args, 0), 0, IO_Button_Down));
+}
+
+void F_MouseCheckButtonPressed(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    Builtin_SetBool(&result, CheckButton(QXGetInt32(args, 0), 0, IO_Button_Pressed));
+}
+
+void F_MouseCheckButtonReleased(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    Builtin_SetBool(&result, CheckButton(QXGetInt32(args, 0), 0, IO_Button_Released));
+}
+
+void F_MouseWheelUp(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    Builtin_SetBool(&result, IO_Wheel_Up(0));
+}
+
+void F_MouseWheelDown(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    Builtin_SetBool(&result, IO_Wheel_Down(0));
+}
+
+void F_KeyboardClear(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    ProcessMessages();
+    IO_Key_Clear(QXGetInt32(args, 0));
+}
+
+void F_MouseClear(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    ProcessMessages();
+    const int button = QXGetInt32(args, 0);
+    if (button == -1) {
+        for (int b = 1; b <= kIOButtons; ++b) IO_Button_Clear(b, 0);
+    } else {
+        IO_Button_Clear(button, 0);
+    }
+}
+
+void F_IoClear(RValue&, CInstance*, CInstance*, int, RValue*)
+{
+    ProcessMessages();
+    IO_Clear();
+}
+
+void F_IoHandle(RValue&, CInstance*, CInstance*, int, RValue*)
+{
+    ProcessMessages();
+}
+
+void F_DeviceMouseDbclickEnable(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    g_fDoubleClickAsMbRight = QXGetBool(args, 0);
+}
+
+}  // namespace
+
+bool QXZVL_keyboard_check(int key)
+{
+    return CheckKey(key, IO_Key_Down);
+}
+
+bool QXZVL_keyboard_check_direct(int key)
+{
+    return CheckKey(key, IO_Key_Down);
+}
+
+void InitInteractionFunctions()
+{
+    Window_Set_Caption(g_pGameDisplayName);
+    Function_Add("splash_set_caption", F_SplashSetCaption, 1, true);
+    Function_Add("splash_set_fullscreen", F_SplashSetFullscreen, 1, true);
+    Function_Add("splash_set_border", F_SplashSetBorder, 1, true);
+    Function_Add("splash_set_size", F_SplashSetSize, 2, true);
+    Function_Add("splash_set_adapt", F_SplashSetAdapt, 1, true);
+    Function_Add("splash_set_top", F_SplashSetTop, 1, true);
+    Function_Add("splash_set_color", F_SplashSetColor, 1, true);
+    Function_Add("splash_set_main", F_SplashSetMain, 1, true);
+    Function_Add("splash_set_scale", F_SplashSetScale, 1, true);
+    Function_Add("splash_set_cursor", F_SplashSetCursor, 1, true);
+    Function_Add("splash_set_interrupt", F_SplashSetInterrupt, 1, true);
+    Function_Add("splash_set_stop_key", F_SplashSetStopKey, 1, true);
+    Function_Add("splash_set_stop_mouse", F_SplashSetStopMouse, 1, true);
+    Function_Add("splash_show_video", F_SplashShowVideo, 2, true);
+    Function_Add("splash_show_image", F_SplashShowImage, 2, true);
+    Function_Add("splash_show_text", F_SplashShowText, 2, true);
+    Function_Add("show_image", F_ShowImage, 3, true);
+    Function_Add("show_video", F_ShowVideo, 3, true);
+    Function_Add("show_text", F_ShowText, 4, true);
+    Function_Add("show_message", F_ShowMessage, 1, false);
+    Function_Add("show_question", F_ShowQuestion, 1, false);
+    Function_Add("show_message_async", F_ShowMessageAsync, 1, false);
+    Function_Add("show_question_async", F_ShowQuestionAsync, 1, false);
+    Function_Add("show_error", F_ShowError, 2, false);
+    Function_Add("show_info", F_ShowInfo, 0, false);
+    Function_Add("load_info", F_LoadInfo, 1, false);
+    Function_Add("highscore_show", F_HighscoreShow, 1, false);
+    Function_Add("highscore_set_background", F_HighscoreSetBackground, 1, false);
+    Function_Add("highscore_set_border", F_HighscoreSetBorder, 1, false);
+    Function_Add("highscore_set_font", F_HighscoreSetFont, 3, false);
+    Function_Add("highscore_set_strings", F_HighscoreSetStrings, 3, false);
+    Function_Add("highscore_set_colors", F_HighscoreSetColors, 3, false);
+    Function_Add("highscore_show_ext", F_HighscoreShowExt, 7, false);
+    Function_Add("highscore_clear", F_HighscoreClear, 0, false);
+    Function_Add("highscore_add", F_HighscoreAdd, 2, false);
+    Function_Add("highscore_add_current", F_HighscoreAddCurrent, 0, false);
+    Function_Add("highscore_value", F_HighscoreValue, 1, false);
+    Function_Add("highscore_name", F_HighscoreName, 1, false);
+    Function_Add("draw_highscore", F_DrawHighscore, 4, false);
+    Function_Add("show_message_ext", F_ShowMessageExt, 4, false);
+    Function_Add("message_background", F_MessageBackground, 1, false);
+    Function_Add("message_button", F_MessageButton, 1, false);
+    Function_Add("message_alpha", F_MessageAlpha, 1, false);
+    Function_Add("message_text_font", F_MessageTextFont, 4, false);
+    Function_Add("message_button_font", F_MessageButtonFont, 4, false);
+    Function_Add("message_input_font", F_MessageInputFont, 4, false);
+    Function_Add("message_mouse_color", F_MessageMouseColor, 1, false);
+    Function_Add("message_input_color", F_MessageInputColor, 1, false);
+    Function_Add("message_position", F_MessagePosition, 2, false);
+    Function_Add("message_size", F_MessageSize, 2, false);
+    Function_Add("message_caption", F_MessageCaption, 2, false);
+    Function_Add("show_menu", F_ShowMenu, 2, false);
+    Function_Add("show_menu_pos", F_ShowMenuPos, 4, false);
+    Function_Add("get_integer", F_GetInteger, 2, false);
+    Function_Add("get_integer_async", F_GetIntegerAsync, 2, false);
+    Function_Add("get_string", F_GetString, 2, false);
+    Function_Add("get_string_async", F_GetStringAsync, 2, false);
+    Function_Add("get_login_async", F_GetLoginAsync, 2, false);
+    Function_Add("get_color", F_GetColor, 1, false);
+    Function_Add("get_open_filename", F_GetOpenFilename, 2, false);
+    Function_Add("get_save_filename", F_GetSaveFilename, 2, false);
+    Function_Add("get_open_filename_ext", F_GetOpenFilenameExt, 4, false);
+    Function_Add("get_save_filename_ext", F_GetSaveFilenameExt, 4, false);
+    Function_Add("get_directory", F_GetDirectory, 1, false);
+    Function_Add("get_directory_alt", F_GetDirectoryAlt, 2, false);
+    Function_Add("keyboard_get_numlock", F_Empty, 0, false);
+    Function_Add("keyboard_set_numlock", F_Empty, 1, false);
+    Function_Add("keyboard_key_press", F_KeyboardKeyPress, 1, false);
+    Function_Add("keyboard_key_release", F_KeyboardKeyRelease, 1, false);
+    Function_Add("keyboard_set_map", F_KeyboardSetMap, 2, false);
+    Function_Add("keyboard_get_map", F_KeyboardGetMap, 1, false);
+    Function_Add("keyboard_unset_map", F_KeyboardUnsetMap, 0, false);
+    Function_Add("keyboard_check", F_KeyboardCheck, 1, false);
+    Function_Add("keyboard_check_pressed", F_KeyboardCheckPressed, 1, false);
+    Function_Add("keyboard_check_released", F_KeyboardCheckReleased, 1, false);
+    // Through the table the direct check is empty; compiled code calls
+    // QXZVL_keyboard_check_direct.
+    Function_Add("keyboard_check_direct", F_Empty, 1, false);
+    Function_Add("mouse_check_button", F_MouseCheckButton, 1, false);
+    Function_Add("mouse_check_button_pressed", F_MouseCheckButtonPressed, 1, false);
+    Function_Add("mouse_check_button_released", F_MouseCheckButtonReleased, 1, false);
+    Function_Add("mouse_wheel_up", F_MouseWheelUp, 0, false);
+    Function_Add("mouse_wheel_down", F_MouseWheelDown, 0, false);
+    if (!g_isOrvex) {
+        // The legacy joysticks answer nothing.
+        for (const char* name : {"joystick_exists", "joystick_direction", "joystick_name", "joystick_axes",
+                                 "joystick_buttons", "joystick_has_pov"})
+            Function_Add(name, F_Empty, 1, false);
+        Function_Add("joystick_check_button", F_Empty, 2, false);
+        for (const char* name : {"joystick_xpos", "joystick_ypos", "joystick_zpos", "joystick_rpos", "joystick_upos",
+                                 "joystick_vpos", "joystick_pov"})
+            Function_Add(name, F_Empty, 1, false);
+    }
+    Function_Add("keyboard_clear", F_KeyboardClear, 1, false);
+    Function_Add("mouse_clear", F_MouseClear, 1, false);
+    Function_Add("io_clear", F_IoClear, 0, false);
+    Function_Add("io_handle", F_IoHandle, 0, false);
+    Function_Add("device_mouse_dbclick_enable", F_DeviceMouseDbclickEnable, 1, false);
+    Function_Add("keyboard_wait", F_Empty, 0, false);
+    Function_Add("mouse_wait", F_Empty, 0, false);
+    Function_Add("browser_input_capture", F_Empty, 1, false);
+    Function_Add("gpio_set", F_Empty, 2, false);
+    Function_Add("gpio_clear", F_Empty, 1, false);
+    Function_Add("gpio_get", F_Empty, 1, false);
+    Function_Add("gpio_set_mode", F_Empty, 2, false);
+    Function_Add("F_GPIO_Set_Function", F_Empty, 2, false);
+    if (g_isOrvex) {
+        Function_Add("gesture_drag_time", F_GestureDragTime, 1, false);
+        Function_Add("gesture_drag_distance", F_GestureDragDistance, 1, false);
+        Function_Add("gesture_flick_speed", F_GestureFlickSpeed, 1, false);
+        Function_Add("gesture_double_tap_time", F_GestureDoubleTapTime, 1, false);
+        Function_Add("gesture_double_tap_distance", F_GestureDoubleTapDistance, 1, false);
+        Function_Add("gesture_pinch_distance", F_GesturePinchDistance, 1, false);
+        Function_Add("gesture_pinch_angle_towards", F_GesturePinchAngleTowards, 1, false);
+        Function_Add("gesture_pinch_angle_away", F_GesturePinchAngleAway, 1, false);
+        Function_Add("gesture_rotate_time", F_GestureRotateTime, 1, false);
+        Function_Add("gesture_rotate_angle", F_GestureRotateAngle, 1, false);
+        Function_Add("gesture_tap_count", F_GestureTapCount, 1, false);
+        Function_Add("gesture_get_drag_time", F_GestureGetDragTime, 0, false);
+        Function_Add("gesture_get_drag_distance", F_GestureGetDragDistance, 0, false);
+        Function_Add("gesture_get_flick_speed", F_GestureGetFlickSpeed, 0, false);
+        Function_Add("gesture_get_double_tap_time", F_GestureGetDoubleTapTime, 0, false);
+        Function_Add("gesture_get_double_tap_distance", F_GestureGetDoubleTapDistance, 0, false);
+        Function_Add("gesture_get_pinch_distance", F_GestureGetPinchDistance, 0, false);
+        Function_Add("gesture_get_pinch_angle_towards", F_GestureGetPinchAngleTowards, 0, false);
+        Function_Add("gesture_get_pinch_angle_away", F_GestureGetPinchAngleAway, 0, false);
+        Function_Add("gesture_get_rotate_time", F_GestureGetRotateTime, 0, false);
+        Function_Add("gesture_get_rotate_angle", F_GestureGetRotateAngle, 0, false);
+        Function_Add("gesture_get_tap_count", F_GestureGetTapCount, 0, false);
+    }
+}

@@ -1,4 +1,0 @@
-#include "runtime/motion_grid.h"
-
-// Grids are not written yet, so none exists to destroy.
-void FINALIZE_Motion_Grid() {}

@@ -1,0 +1,888 @@
+#include "shell/builtins_service.h"
+
+#include <cmath>
+#include <cstddef>
+
+#include "code/builtin_accessor.h"
+#include "code/error.h"
+#include "code/function_table.h"
+#include "object/builtins_hooks.h"
+#include "platform/clock.h"
+#include "platform/platform.h"
+#include "render/graphics_window.h"
+#include "render/render_target.h"
+#include "room/room_draw.h"
+#include "room/view_convert.h"
+#include "runtime/game_file.h"
+#include "input/input.h"
+#include "input/input_pause.h"
+#include "input/input_virtual_keys.h"
+#include "runtime/startup.h"
+#include "value/array.h"
+#include "value/conversion.h"
+#include "value/rvalue.h"
+
+namespace {
+
+// --- Device and system information -----------------------------------------
+
+// The platform id the game's logic was written for (os_macosx), as os_type
+// reports it, so the game takes the same branches here.
+void F_QuixGetPlatform(RValue& result, CInstance*, CInstance*, int, RValue*) { Builtin_SetReal(&result, 1.0); }
+// device_ios_unknown: a desktop is none of the listed devices.
+void F_QuixGetDevice(RValue& result, CInstance*, CInstance*, int, RValue*) { Builtin_SetReal(&result, -1.0); }
+void F_QuixGetCPUDetails(RValue& result, CInstance*, CInstance*, int, RValue*) { Builtin_SetReal(&result, 0.0); }
+void F_QuixGetSessionKey(RValue& result, CInstance*, CInstance*, int, RValue*) { Builtin_SetReal(&result, 0.0); }
+
+// The microsecond clock.
+void F_GetTimer(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    Builtin_SetReal(&result, static_cast<double>(Timing_Time()));
+}
+
+// The configuration name the game data file's header carries.
+void F_OsGetConfig(RValue& result, CInstance*, CInstance*, int, RValue*) { Builtin_SetString(&result, g_pQuixConfig); }
+
+// A desktop grants no permissions one by one: the answer is always 0.
+void F_OsRequestPermission(RValue& result, CInstance*, CInstance*, int, RValue*) { Builtin_SetReal(&result, 0.0); }
+void F_OsCheckPermission(RValue& result, CInstance*, CInstance*, int, RValue*) { Builtin_SetReal(&result, 0.0); }
+
+// The game logic is native code.
+void F_CodeIsCompiled(RValue& result, CInstance*, CInstance*, int, RValue*) { Builtin_SetReal(&result, 1.0); }
+
+// --- Display and GUI layer -------------------------------------------------
+
+// 0 when the display's resolution is not known (no window).
+void F_DisplayGetDpiX(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    float x = 0.0f;
+    float y = 0.0f;
+    if (!platform::GetDisplayDpi(&x, &y)) x = 0.0f;
+    Builtin_SetReal(&result, x);
+}
+
+void F_DisplayGetDpiY(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    float x = 0.0f;
+    float y = 0.0f;
+    if (!platform::GetDisplayDpi(&x, &y)) y = 0.0f;
+    Builtin_SetReal(&result, y);
+}
+
+// Inside the GUI events the new settings take effect at once.
+void RecalculateGuiInsideGuiEvents()
+{
+    if (g_InGUI_Zone) Calc_GUI_Scale();
+}
+
+void F_DisplaySetGuiSize(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    g_GUI_Width = QXGetInt32(args, 0);
+    g_GUI_Height = QXGetInt32(args, 1);
+    g_GUI_Maximise = false;
+    g_GUI_Xoffset = kGUIOffsetUnset;
+    g_GUI_Yoffset = kGUIOffsetUnset;
+    g_GUI_X_Scale = 1.0f;
+    g_GUI_Y_Scale = 1.0f;
+    RecalculateGuiInsideGuiEvents();
+    Builtin_SetReal(&result, 0.0);
+}
+
+// Every argument is optional: x scale, y scale, x offset, y offset.
+void F_DisplaySetGuiMaximise(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    g_GUI_Maximise = true;
+    g_GUI_Xoffset = kGUIOffsetUnset;
+    g_GUI_Yoffset = kGUIOffsetUnset;
+    g_GUI_Width = -1;
+    g_GUI_Height = -1;
+    g_GUI_X_Scale = 1.0f;
+    g_GUI_Y_Scale = 1.0f;
+    if (argc > 0) g_GUI_X_Scale = QXGetFloat(args, 0);
+    if (argc > 1) g_GUI_Y_Scale = QXGetFloat(args, 1);
+    if (argc > 2) g_GUI_Xoffset = QXGetFloat(args, 2);
+    if (argc > 3) g_GUI_Yoffset = QXGetFloat(args, 3);
+    RecalculateGuiInsideGuiEvents();
+}
+
+// The requested size, or the drawable's size when none was requested.
+void F_DisplayGetGuiWidth(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    Builtin_SetReal(&result, g_GUI_Width >= 0 ? g_GUI_Width : GR_Window_Get_Width());
+}
+
+void F_DisplayGetGuiHeight(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    Builtin_SetReal(&result, g_GUI_Height >= 0 ? g_GUI_Height : GR_Window_Get_Height());
+}
+
+// --- Device input ------------------------------------------------------------
+
+// The button rule of the device built-ins: 0 no button, 1..3 that button,
+// -1 any button, anything else (and any device outside 0..9) false.
+bool CheckDeviceButton(int device, int button, bool (*test)(int, int))
+{
+    bool any = false;
+    for (int b = 1; b <= kIOButtons; ++b) any = any || test(b, device);
+    if (button == 0) return !any;
+    if (button == -1) return any;
+    return button >= 1 && button <= kIOButtons && test(button, device);
+}
+
+bool IsDevice(int device) { return device >= 0 && device < kIODevices; }
+
+void F_DeviceMouseCheckButton(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    Builtin_SetBool(&result, CheckDeviceButton(QXGetInt32(args, 0), QXGetInt32(args, 1), IO_Button_Down));
+}
+
+void F_DeviceMouseCheckButtonPressed(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    Builtin_SetBool(&result, CheckDeviceButton(QXGetInt32(args, 0), QXGetInt32(args, 1), IO_Button_Pressed));
+}
+
+void F_DeviceMouseCheckButtonReleased(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    Builtin_SetBool(&result, CheckDeviceButton(QXGetInt32(args, 0), QXGetInt32(args, 1), IO_Button_Released));
+}
+
+// Room position through the views (0 for a device outside 0..9).
+void F_DeviceMouseX(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    Builtin_SetReal(&result, GR_Window_Views_Mouse_Get_X(QXGetInt32(args, 0)));
+}
+
+void F_DeviceMouseY(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    Builtin_SetReal(&result, GR_Window_Views_Mouse_Get_Y(QXGetInt32(args, 0)));
+}
+
+// Window position (0 for a device outside 0..9).
+void F_DeviceMouseRawX(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    const int device = QXGetInt32(args, 0);
+    Builtin_SetReal(&result, IsDevice(device) ? g_MousePosX[device] : 0);
+}
+
+void F_DeviceMouseRawY(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    const int device = QXGetInt32(args, 0);
+    Builtin_SetReal(&result, IsDevice(device) ? g_MousePosY[device] : 0);
+}
+
+// Window position to GUI position through the screen-to-GUI matrix; a
+// device outside 0..9 leaves the result as the caller set it.
+void F_DeviceMouseXToGui(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    const int device = QXGetInt32(args, 0);
+    if (!IsDevice(device)) return;
+    const float* m = g_ScreenToGUITransform.m;
+    const float x = static_cast<float>(g_MousePosX[device]);
+    const float y = static_cast<float>(g_MousePosY[device]);
+    Builtin_SetReal(&result, std::floor(m[0] * x + m[4] * y + m[12]));
+}
+
+void F_DeviceMouseYToGui(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    const int device = QXGetInt32(args, 0);
+    if (!IsDevice(device)) return;
+    const float* m = g_ScreenToGUITransform.m;
+    const float x = static_cast<float>(g_MousePosX[device]);
+    const float y = static_cast<float>(g_MousePosY[device]);
+    Builtin_SetReal(&result, std::floor(m[1] * x + m[5] * y + m[13]));
+}
+
+// A desktop has no tilt sensor and no on-screen keypad.
+void F_DeviceGetTiltX(RValue& result, CInstance*, CInstance*, int, RValue*) { Builtin_SetReal(&result, 0.0); }
+void F_DeviceGetTiltY(RValue& result, CInstance*, CInstance*, int, RValue*) { Builtin_SetReal(&result, 0.0); }
+void F_DeviceGetTiltZ(RValue& result, CInstance*, CInstance*, int, RValue*) { Builtin_SetReal(&result, 0.0); }
+void F_DeviceIsKeypadOpen(RValue& result, CInstance*, CInstance*, int, RValue*) { Builtin_SetReal(&result, 0.0); }
+
+// --- Virtual keys ------------------------------------------------------------
+
+// x, y, width, height, key: the handle of the new key (in use, not shown),
+// -1 when the table is full.
+void F_VirtualKeyAdd(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    Builtin_SetReal(&result, -1.0);
+    SVirtualKeyDef* key = AllocateVirtualKey();
+    if (key == nullptr) return;
+    key->left = QXGetInt32(args, 0);
+    key->top = QXGetInt32(args, 1);
+    key->width = QXGetInt32(args, 2);
+    key->height = QXGetInt32(args, 3);
+    key->key = QXGetInt32(args, 4);
+    key->right = key->left + key->width;
+    key->bottom = key->top + key->height;
+    key->u = 0;
+    key->v = 0;
+    key->button = 0;
+    key->flags = kVirtualKeyInUse;
+    Builtin_SetReal(&result, key->index + 1);
+}
+
+// The entry of a handle (1-based), or null after reporting it.
+SVirtualKeyDef* VirtualKeyOf(const RValue* args)
+{
+    const int handle = QXGetInt32(args, 0);
+    if (g_pVirtualKeys == nullptr || handle < 1 || handle > g_NumSoftwareKeys) {
+        Error_Show_Action("Illegal virtual key handle", false);
+        return nullptr;
+    }
+    return &g_pVirtualKeys[handle - 1];
+}
+
+void F_VirtualKeyDelete(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    if (SVirtualKeyDef* key = VirtualKeyOf(args)) FreeVirtualKey(key->index);
+}
+
+void F_VirtualKeyShow(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    if (SVirtualKeyDef* key = VirtualKeyOf(args)) key->flags = static_cast<int16_t>(key->flags | kVirtualKeyShown);
+}
+
+void F_VirtualKeyHide(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    if (SVirtualKeyDef* key = VirtualKeyOf(args)) key->flags = static_cast<int16_t>(key->flags & ~kVirtualKeyShown);
+}
+
+// --- Pause and focus ---------------------------------------------------------
+
+// 1 during the step after the system paused the game.
+void F_QuixOSPauseEvent(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    Builtin_SetReal(&result, g_OSPauseEvent ? 1.0 : 0.0);
+}
+// The window always reports the focus.
+void F_WindowHasFocus(RValue& result, CInstance*, CInstance*, int, RValue*) { Builtin_SetReal(&result, 1.0); }
+
+// --- Runtime and application surface ---------------------------------------
+
+// A true argument (0.5 and up) switches debug mode off.
+void F_ZvlReleaseMode(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    SetDebugMode(QXGetReal(args, 0) < 0.5);
+}
+
+void F_ApplicationSurfaceDrawEnable(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    g_Application_Surface_Autodraw = QXGetReal(args, 0) > 0.5;
+}
+
+// Where the application surface is shown in the window: left, top, right,
+// bottom.
+void F_ApplicationGetPosition(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    Get_FullScreenOffset(&left, &top, &right, &bottom);
+    FREE_RValue(&result);
+    CreateArray(&result, 4, static_cast<double>(left), static_cast<double>(top), static_cast<double>(right),
+                static_cast<double>(bottom));
+}
+
+// Switching the surface off keeps its size for when it comes back.
+void F_ApplicationSurfaceEnable(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    if (g_AppSurfaceEnabled) {
+        g_OldApplicationWidth = g_ApplicationWidth;
+        g_OldApplicationHeight = g_ApplicationHeight;
+    }
+    g_AppSurfaceEnabled = QXGetReal(args, 0) > 0.5;
+}
+
+void F_ApplicationSurfaceIsEnabled(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    Builtin_SetBool(&result, g_AppSurfaceEnabled);
+}
+
+// --- Extension placeholders --------------------------------------------------
+
+// Stand-ins for extension functions this platform does not provide.
+void F_ExtensionStubfuncReal(RValue& result, CInstance*, CInstance*, int, RValue*) { Builtin_SetReal(&result, 0.0); }
+void F_ExtensionStubfuncString(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    Builtin_SetString(&result, nullptr);
+}
+
+// --- Services this runner does not have yet ----------------------------------
+
+// Achievements and cloud saves, URL opening, advertising, the
+// social network, device id and locale queries, digests, device state,
+// analytics, phone tiles and player launch: each answers that it is not
+// available, never a made-up success.
+
+FUNCTION_NOT_AVAILABLE(F_AchievementAvailable, "achievement_available")
+FUNCTION_NOT_AVAILABLE(F_AchievementPostScore, "achievement_post_score")
+FUNCTION_NOT_AVAILABLE(F_AchievementPost, "achievement_post")
+FUNCTION_NOT_AVAILABLE(F_AchievementIncrement, "achievement_increment")
+FUNCTION_NOT_AVAILABLE(F_AchievementEvent, "achievement_event")
+FUNCTION_NOT_AVAILABLE(F_AchievementLogin, "achievement_login")
+FUNCTION_NOT_AVAILABLE(F_AchievementLogout, "achievement_logout")
+FUNCTION_NOT_AVAILABLE(F_AchievementReset, "achievement_reset")
+FUNCTION_NOT_AVAILABLE(F_AchievementShowAchievements, "achievement_show_achievements")
+FUNCTION_NOT_AVAILABLE(F_AchievementShow, "achievement_show")
+FUNCTION_NOT_AVAILABLE(F_AchievementShowLeaderboards, "achievement_show_leaderboards")
+FUNCTION_NOT_AVAILABLE(F_AchievementLoadFriends, "achievement_load_friends")
+FUNCTION_NOT_AVAILABLE(F_AchievementLoadLeaderboard, "achievement_load_leaderboard")
+FUNCTION_NOT_AVAILABLE(F_AchievementGetPic, "achievement_get_pic")
+FUNCTION_NOT_AVAILABLE(F_AchievementGetInfo, "achievement_get_info")
+FUNCTION_NOT_AVAILABLE(F_AchievementLoadProgress, "achievement_load_progress")
+FUNCTION_NOT_AVAILABLE(F_AchievementSendChallenge, "achievement_send_challenge")
+FUNCTION_NOT_AVAILABLE(F_AchievementGetChallenges, "achievement_get_challenges")
+FUNCTION_NOT_AVAILABLE(F_AchievementShowChallengeNotifications, "achievement_show_challenge_notifications")
+FUNCTION_NOT_AVAILABLE(F_CloudFileSave, "cloud_file_save")
+FUNCTION_NOT_AVAILABLE(F_CloudStringSave, "cloud_string_save")
+FUNCTION_NOT_AVAILABLE(F_CloudSynchronise, "cloud_synchronise")
+FUNCTION_NOT_AVAILABLE(F_UrlOpen, "url_open")
+FUNCTION_NOT_AVAILABLE(F_UrlOpenExt, "url_open_ext")
+FUNCTION_NOT_AVAILABLE(F_UrlOpenFull, "url_open_full")
+FUNCTION_NOT_AVAILABLE(F_UrlGetDomain, "url_get_domain")
+FUNCTION_NOT_AVAILABLE(F_QuixEnableAds, "Quix_EnableAds")
+FUNCTION_NOT_AVAILABLE(F_QuixDisableAds, "Quix_DisableAds")
+FUNCTION_NOT_AVAILABLE(F_QuixLeaveRating, "Quix_LeaveRating")
+FUNCTION_NOT_AVAILABLE(F_AdsEnable, "ads_enable")
+FUNCTION_NOT_AVAILABLE(F_AdsDisable, "ads_disable")
+FUNCTION_NOT_AVAILABLE(F_AdsEvent, "ads_event")
+FUNCTION_NOT_AVAILABLE(F_AdsEventPreload, "ads_event_preload")
+FUNCTION_NOT_AVAILABLE(F_AdsGetDisplayWidth, "ads_get_display_width")
+FUNCTION_NOT_AVAILABLE(F_AdsGetDisplayHeight, "ads_get_display_height")
+FUNCTION_NOT_AVAILABLE(F_AdsMove, "ads_move")
+FUNCTION_NOT_AVAILABLE(F_AdsInterstitialAvailable, "ads_interstitial_available")
+FUNCTION_NOT_AVAILABLE(F_AdsInterstitialDisplay, "ads_interstitial_display")
+FUNCTION_NOT_AVAILABLE(F_AdsEngagementAvailable, "ads_engagement_available")
+FUNCTION_NOT_AVAILABLE(F_AdsEngagementLaunch, "ads_engagement_launch")
+FUNCTION_NOT_AVAILABLE(F_AdsEngagementActive, "ads_engagement_active")
+FUNCTION_NOT_AVAILABLE(F_AdsSetup, "ads_setup")
+FUNCTION_NOT_AVAILABLE(F_AdsSetRewardCallback, "ads_set_reward_callback")
+FUNCTION_NOT_AVAILABLE(F_ClickableAdd, "clickable_add")
+FUNCTION_NOT_AVAILABLE(F_ClickableAddExt, "clickable_add_ext")
+FUNCTION_NOT_AVAILABLE(F_ClickableChange, "clickable_change")
+FUNCTION_NOT_AVAILABLE(F_ClickableChangeExt, "clickable_change_ext")
+FUNCTION_NOT_AVAILABLE(F_ClickableDelete, "clickable_delete")
+FUNCTION_NOT_AVAILABLE(F_ClickableExists, "clickable_exists")
+FUNCTION_NOT_AVAILABLE(F_ClickableSetStyle, "clickable_set_style")
+FUNCTION_NOT_AVAILABLE(F_OsGetInfo, "os_get_info")
+FUNCTION_NOT_AVAILABLE(F_OsGetLanguage, "os_get_language")
+FUNCTION_NOT_AVAILABLE(F_OsGetRegion, "os_get_region")
+FUNCTION_NOT_AVAILABLE(F_QuixOFStartDashboard, "Quix_OF_StartDashboard")
+FUNCTION_NOT_AVAILABLE(F_QuixOFAddAchievement, "Quix_OF_AddAchievement")
+FUNCTION_NOT_AVAILABLE(F_QuixOFAddLeaderboard, "Quix_OF_AddLeaderboard")
+FUNCTION_NOT_AVAILABLE(F_QuixOFSendChallenge, "Quix_OF_SendChallenge")
+FUNCTION_NOT_AVAILABLE(F_QuixOFSendInvite, "Quix_OF_SendInvite")
+FUNCTION_NOT_AVAILABLE(F_QuixOFSendSocial, "Quix_OF_SendSocial")
+FUNCTION_NOT_AVAILABLE(F_QuixOFSetURL, "Quix_OF_SetURL")
+FUNCTION_NOT_AVAILABLE(F_QuixOFAcceptChallenge, "Quix_OF_AcceptChallenge")
+FUNCTION_NOT_AVAILABLE(F_QuixOFIsOnline, "Quix_OF_IsOnline")
+FUNCTION_NOT_AVAILABLE(F_QuixOFSendChallengeResult, "Quix_OF_SendChallengeResult")
+FUNCTION_NOT_AVAILABLE(F_FacebookInit, "facebook_init")
+FUNCTION_NOT_AVAILABLE(F_FacebookLogin, "facebook_login")
+FUNCTION_NOT_AVAILABLE(F_FacebookStatus, "facebook_status")
+FUNCTION_NOT_AVAILABLE(F_FacebookGraphRequest, "facebook_graph_request")
+FUNCTION_NOT_AVAILABLE(F_FacebookDialog, "facebook_dialog")
+FUNCTION_NOT_AVAILABLE(F_FacebookLogout, "facebook_logout")
+FUNCTION_NOT_AVAILABLE(F_FacebookUserId, "facebook_user_id")
+FUNCTION_NOT_AVAILABLE(F_FacebookAccesstoken, "facebook_accesstoken")
+FUNCTION_NOT_AVAILABLE(F_FacebookLaunchOfferwall, "facebook_launch_offerwall")
+FUNCTION_NOT_AVAILABLE(F_FacebookPostMessage, "facebook_post_message")
+FUNCTION_NOT_AVAILABLE(F_FacebookSendInvite, "facebook_send_invite")
+FUNCTION_NOT_AVAILABLE(F_FacebookCheckPermission, "facebook_check_permission")
+FUNCTION_NOT_AVAILABLE(F_FacebookRequestReadPermissions, "facebook_request_read_permissions")
+FUNCTION_NOT_AVAILABLE(F_FacebookRequestPublishPermissions, "facebook_request_publish_permissions")
+FUNCTION_NOT_AVAILABLE(F_Base64Encode, "base64_encode")
+FUNCTION_NOT_AVAILABLE(F_Base64Decode, "base64_decode")
+FUNCTION_NOT_AVAILABLE(F_Md5StringUnicode, "md5_string_unicode")
+FUNCTION_NOT_AVAILABLE(F_Md5StringUtf8, "md5_string_utf8")
+FUNCTION_NOT_AVAILABLE(F_Md5File, "md5_file")
+FUNCTION_NOT_AVAILABLE(F_Sha1StringUnicode, "sha1_string_unicode")
+FUNCTION_NOT_AVAILABLE(F_Sha1StringUtf8, "sha1_string_utf8")
+FUNCTION_NOT_AVAILABLE(F_Sha1File, "sha1_file")
+FUNCTION_NOT_AVAILABLE(F_OsIsNetworkConnected, "os_is_network_connected")
+FUNCTION_NOT_AVAILABLE(F_OsPowersaveEnable, "os_powersave_enable")
+FUNCTION_NOT_AVAILABLE(F_OsLockOrientation, "os_lock_orientation")
+FUNCTION_NOT_AVAILABLE(F_AnalyticsEvent, "analytics_event")
+FUNCTION_NOT_AVAILABLE(F_AnalyticsEventExt, "analytics_event_ext")
+FUNCTION_NOT_AVAILABLE(F_WinphoneTileTitle, "winphone_tile_title")
+FUNCTION_NOT_AVAILABLE(F_WinphoneTileCount, "winphone_tile_count")
+FUNCTION_NOT_AVAILABLE(F_WinphoneTileBackTitle, "winphone_tile_back_title")
+FUNCTION_NOT_AVAILABLE(F_WinphoneTileBackContent, "winphone_tile_back_content")
+FUNCTION_NOT_AVAILABLE(F_WinphoneTileBackContentWide, "winphone_tile_back_content_wide")
+FUNCTION_NOT_AVAILABLE(F_WinphoneTileFrontImage, "winphone_tile_front_image")
+FUNCTION_NOT_AVAILABLE(F_WinphoneTileFrontImageSmall, "winphone_tile_front_image_small")
+FUNCTION_NOT_AVAILABLE(F_WinphoneTileFrontImageWide, "winphone_tile_front_image_wide")
+FUNCTION_NOT_AVAILABLE(F_WinphoneTileBackImage, "winphone_tile_back_image")
+FUNCTION_NOT_AVAILABLE(F_WinphoneTileBackImageWide, "winphone_tile_back_image_wide")
+FUNCTION_NOT_AVAILABLE(F_WinphoneTileBackgroundColor, "winphone_tile_background_color")
+FUNCTION_NOT_AVAILABLE(F_WinphoneTileIconImage, "winphone_tile_icon_image")
+FUNCTION_NOT_AVAILABLE(F_WinphoneTileSmallIconImage, "winphone_tile_small_icon_image")
+FUNCTION_NOT_AVAILABLE(F_WinphoneTileWideContent, "winphone_tile_wide_content")
+FUNCTION_NOT_AVAILABLE(F_WinphoneTileCycleImages, "winphone_tile_cycle_images")
+FUNCTION_NOT_AVAILABLE(F_WinphoneTileSmallBackgroundImage, "winphone_tile_small_background_image")
+FUNCTION_NOT_AVAILABLE(F_QxgPlayerRun, "qxg_player_run")
+FUNCTION_NOT_AVAILABLE(F_QxgPlayerRestarted, "qxg_player_restarted")
+FUNCTION_NOT_AVAILABLE(F_QxgPlayerLaunchArgs, "qxg_player_launch_args")
+
+struct Registration {
+    const char* name;
+    TRoutine routine;
+    int argCount;
+    bool flag;
+};
+
+// The registration order fixes the built-ins' ids; the older Quix_ names
+// share the bodies of the plain names.
+const Registration kServiceFunctions[] = {
+    {"Quix_AddVirtualKey", F_VirtualKeyAdd, 5, false},
+    {"Quix_DeleteVirtualKey", F_VirtualKeyDelete, 1, false},
+    {"Quix_ShowVirtualKey", F_VirtualKeyShow, 1, false},
+    {"Quix_HideVirtualKey", F_VirtualKeyHide, 1, false},
+    {"virtual_key_add", F_VirtualKeyAdd, 5, false},
+    {"virtual_key_delete", F_VirtualKeyDelete, 1, false},
+    {"virtual_key_show", F_VirtualKeyShow, 1, false},
+    {"virtual_key_hide", F_VirtualKeyHide, 1, false},
+    {"Quix_LoginAchievements", F_AchievementLogin, 0, false},
+    {"Quix_LogoutAchievements", F_AchievementLogout, 0, false},
+    {"Quix_PostAchievement", F_AchievementPost, 2, false},
+    {"Quix_PostScore", F_AchievementPostScore, 2, false},
+    {"Quix_AchievementsAvailable", F_AchievementAvailable, 0, false},
+    {"achievement_available", F_AchievementAvailable, 0, false},
+    {"achievement_post_score", F_AchievementPostScore, 2, false},
+    {"achievement_post", F_AchievementPost, 2, false},
+    {"achievement_increment", F_AchievementIncrement, 2, false},
+    {"achievement_event", F_AchievementEvent, 1, false},
+    {"achievement_login", F_AchievementLogin, 0, false},
+    {"achievement_logout", F_AchievementLogout, 0, false},
+    {"achievement_reset", F_AchievementReset, 0, false},
+    {"achievement_show_achievements", F_AchievementShowAchievements, 0, false},
+    {"achievement_show", F_AchievementShow, 2, false},
+    {"achievement_show_leaderboards", F_AchievementShowLeaderboards, 0, false},
+    {"achievement_load_friends", F_AchievementLoadFriends, 0, false},
+    {"achievement_load_leaderboard", F_AchievementLoadLeaderboard, 4, false},
+    {"achievement_get_pic", F_AchievementGetPic, 1, false},
+    {"achievement_get_info", F_AchievementGetInfo, 1, false},
+    {"achievement_load_progress", F_AchievementLoadProgress, 0, false},
+    {"achievement_send_challenge", F_AchievementSendChallenge, 5, false},
+    {"achievement_get_challenges", F_AchievementGetChallenges, 0, false},
+    {"achievement_show_challenge_notifications", F_AchievementShowChallengeNotifications, 3, false},
+    {"cloud_file_save", F_CloudFileSave, 2, true},
+    {"cloud_string_save", F_CloudStringSave, 2, true},
+    {"cloud_synchronise", F_CloudSynchronise, 0, true},
+    {"Quix_OpenURL", F_UrlOpen, 1, false},
+    {"Quix_OpenURL_ext", F_UrlOpenExt, 2, false},
+    {"Quix_OpenURL_full", F_UrlOpenFull, 3, false},
+    {"url_open", F_UrlOpen, 1, false},
+    {"url_open_ext", F_UrlOpenExt, 2, false},
+    {"url_open_full", F_UrlOpenFull, 3, false},
+    {"url_get_domain", F_UrlGetDomain, 1, false},
+    {"Quix_EnableAds", F_QuixEnableAds, 5, false},
+    {"Quix_DisableAds", F_QuixDisableAds, 0, false},
+    {"Quix_LeaveRating", F_QuixLeaveRating, 4, false},
+    {"ads_enable", F_AdsEnable, 3, false},
+    {"ads_disable", F_AdsDisable, 1, false},
+    {"ads_event", F_AdsEvent, 1, false},
+    {"ads_event_preload", F_AdsEventPreload, 1, false},
+    {"ads_get_display_width", F_AdsGetDisplayWidth, 1, false},
+    {"ads_get_display_height", F_AdsGetDisplayHeight, 1, false},
+    {"ads_move", F_AdsMove, 3, false},
+    {"ads_interstitial_available", F_AdsInterstitialAvailable, 0, false},
+    {"ads_interstitial_display", F_AdsInterstitialDisplay, 0, false},
+    {"ads_engagement_available", F_AdsEngagementAvailable, 1, false},
+    {"ads_engagement_launch", F_AdsEngagementLaunch, 1, false},
+    {"ads_engagement_active", F_AdsEngagementActive, 1, false},
+    {"ads_setup", F_AdsSetup, 2, false},
+    {"ads_set_reward_callback", F_AdsSetRewardCallback, 1, false},
+    {"clickable_add", F_ClickableAdd, 6, false},
+    {"clickable_add_ext", F_ClickableAddExt, 8, false},
+    {"clickable_change", F_ClickableChange, 4, false},
+    {"clickable_change_ext", F_ClickableChangeExt, 5, false},
+    {"clickable_delete", F_ClickableDelete, 1, false},
+    {"clickable_exists", F_ClickableExists, 1, false},
+    {"clickable_set_style", F_ClickableSetStyle, 2, false},
+    {"shop_leave_rating", F_QuixLeaveRating, 4, false},
+    {"Quix_GetTimer", F_GetTimer, 0, false},
+    {"Quix_GetPlatform", F_QuixGetPlatform, 0, false},
+    {"Quix_GetDevice", F_QuixGetDevice, 0, false},
+    {"Quix_GetCPUDetails", F_QuixGetCPUDetails, 0, false},
+    {"Quix_GetConfig", F_OsGetConfig, 0, false},
+    {"Quix_GetSessionKey", F_QuixGetSessionKey, 0, false},
+    {"get_timer", F_GetTimer, 0, false},
+    {"os_get_config", F_OsGetConfig, 0, false},
+    {"os_get_info", F_OsGetInfo, 0, false},
+    {"os_get_language", F_OsGetLanguage, 0, false},
+    {"os_get_region", F_OsGetRegion, 0, false},
+    {"os_request_permission", F_OsRequestPermission, 1, false},
+    {"os_check_permission", F_OsCheckPermission, 1, false},
+    {"code_is_compiled", F_CodeIsCompiled, 0, false},
+    {"display_get_dpi_x", F_DisplayGetDpiX, 0, false},
+    {"display_get_dpi_y", F_DisplayGetDpiY, 0, false},
+    {"display_set_gui_size", F_DisplaySetGuiSize, 2, false},
+    {"display_get_gui_width", F_DisplayGetGuiWidth, 0, false},
+    {"display_get_gui_height", F_DisplayGetGuiHeight, 0, false},
+    {"display_set_gui_maximise", F_DisplaySetGuiMaximise, 2, false},
+    {"Quix_OF_StartDashboard", F_QuixOFStartDashboard, 0, false},
+    {"Quix_OF_AddAchievement", F_QuixOFAddAchievement, 2, false},
+    {"Quix_OF_AddLeaderboard", F_QuixOFAddLeaderboard, 3, false},
+    {"Quix_OF_SendChallenge", F_QuixOFSendChallenge, 3, false},
+    {"Quix_OF_SendInvite", F_QuixOFSendInvite, 1, false},
+    {"Quix_OF_SendSocial", F_QuixOFSendSocial, 3, false},
+    {"Quix_OF_SetURL", F_QuixOFSetURL, 1, false},
+    {"Quix_OF_AcceptChallenge", F_QuixOFAcceptChallenge, 0, false},
+    {"Quix_OF_IsOnline", F_QuixOFIsOnline, 0, false},
+    {"Quix_OF_SendChallengeResult", F_QuixOFSendChallengeResult, 2, false},
+    {"openfeint_start", F_QuixOFStartDashboard, 0, false},
+    {"achievement_map_achievement", F_QuixOFAddAchievement, 2, false},
+    {"achievement_map_leaderboard", F_QuixOFAddLeaderboard, 3, false},
+    {"openfeint_send_challenge", F_QuixOFSendChallenge, 3, false},
+    {"openfeint_send_invite", F_QuixOFSendInvite, 1, false},
+    {"openfeint_send_social", F_QuixOFSendSocial, 3, false},
+    {"openfeint_set_url", F_QuixOFSetURL, 1, false},
+    {"openfeint_accept_challenge", F_QuixOFAcceptChallenge, 0, false},
+    {"achievement_login_status", F_QuixOFIsOnline, 0, false},
+    {"openfeint_send_result", F_QuixOFSendChallengeResult, 2, false},
+    {"Quix_MouseCheckButton", F_DeviceMouseCheckButton, 2, false},
+    {"Quix_MouseCheckButtonPressed", F_DeviceMouseCheckButtonPressed, 2, false},
+    {"Quix_MouseCheckButtonReleased", F_DeviceMouseCheckButtonReleased, 2, false},
+    {"Quix_MouseX", F_DeviceMouseX, 1, false},
+    {"Quix_MouseY", F_DeviceMouseY, 1, false},
+    {"Quix_MouseXRaw", F_DeviceMouseRawX, 1, false},
+    {"Quix_MouseYRaw", F_DeviceMouseRawY, 1, false},
+    {"Quix_GetTiltX", F_DeviceGetTiltX, 0, false},
+    {"Quix_GetTiltY", F_DeviceGetTiltY, 0, false},
+    {"Quix_GetTiltZ", F_DeviceGetTiltZ, 0, false},
+    {"Quix_IsKeypadOpen", F_DeviceIsKeypadOpen, 0, false},
+    {"device_mouse_check_button", F_DeviceMouseCheckButton, 2, false},
+    {"device_mouse_check_button_pressed", F_DeviceMouseCheckButtonPressed, 2, false},
+    {"device_mouse_check_button_released", F_DeviceMouseCheckButtonReleased, 2, false},
+    {"device_mouse_x", F_DeviceMouseX, 1, false},
+    {"device_mouse_y", F_DeviceMouseY, 1, false},
+    {"device_mouse_raw_x", F_DeviceMouseRawX, 1, false},
+    {"device_mouse_raw_y", F_DeviceMouseRawY, 1, false},
+    {"device_mouse_x_to_gui", F_DeviceMouseXToGui, 1, false},
+    {"device_mouse_y_to_gui", F_DeviceMouseYToGui, 1, false},
+    {"device_get_tilt_x", F_DeviceGetTiltX, 0, false},
+    {"device_get_tilt_y", F_DeviceGetTiltY, 0, false},
+    {"device_get_tilt_z", F_DeviceGetTiltZ, 0, false},
+    {"device_is_keypad_open", F_DeviceIsKeypadOpen, 0, false},
+    {"facebook_init", F_FacebookInit, 0, false},
+    {"facebook_login", F_FacebookLogin, 2, false},
+    {"facebook_status", F_FacebookStatus, 0, false},
+    {"facebook_graph_request", F_FacebookGraphRequest, 4, false},
+    {"facebook_dialog", F_FacebookDialog, 3, false},
+    {"facebook_logout", F_FacebookLogout, 0, false},
+    {"facebook_user_id", F_FacebookUserId, 0, false},
+    {"facebook_accesstoken", F_FacebookAccesstoken, 0, false},
+    {"facebook_launch_offerwall", F_FacebookLaunchOfferwall, 1, false},
+    {"facebook_post_message", F_FacebookPostMessage, 7, false},
+    {"facebook_send_invite", F_FacebookSendInvite, 5, false},
+    {"facebook_check_permission", F_FacebookCheckPermission, 1, false},
+    {"facebook_request_read_permissions", F_FacebookRequestReadPermissions, 1, false},
+    {"facebook_request_publish_permissions", F_FacebookRequestPublishPermissions, 1, false},
+    {"Quix_OSPauseEvent", F_QuixOSPauseEvent, 0, false},
+    {"os_is_paused", F_QuixOSPauseEvent, 0, false},
+    {"window_has_focus", F_WindowHasFocus, 0, false},
+    {"base64_encode", F_Base64Encode, 1, false},
+    {"base64_decode", F_Base64Decode, 1, false},
+    {"md5_string_unicode", F_Md5StringUnicode, 1, false},
+    {"md5_string_utf8", F_Md5StringUtf8, 1, false},
+    {"md5_file", F_Md5File, 1, false},
+    {"sha1_string_unicode", F_Sha1StringUnicode, 1, false},
+    {"sha1_string_utf8", F_Sha1StringUtf8, 1, false},
+    {"sha1_file", F_Sha1File, 1, false},
+    {"os_is_network_connected", F_OsIsNetworkConnected, 0, false},
+    {"os_powersave_enable", F_OsPowersaveEnable, 1, false},
+    {"os_lock_orientation", F_OsLockOrientation, 1, false},
+    {"analytics_event", F_AnalyticsEvent, 1, false},
+    {"analytics_event_ext", F_AnalyticsEventExt, -1, false},
+    {"winphone_tile_title", F_WinphoneTileTitle, 1, false},
+    {"winphone_tile_count", F_WinphoneTileCount, 1, false},
+    {"winphone_tile_back_title", F_WinphoneTileBackTitle, 1, false},
+    {"winphone_tile_back_content", F_WinphoneTileBackContent, 1, false},
+    {"winphone_tile_back_content_wide", F_WinphoneTileBackContentWide, 1, false},
+    {"winphone_tile_front_image", F_WinphoneTileFrontImage, 1, false},
+    {"winphone_tile_front_image_small", F_WinphoneTileFrontImageSmall, 1, false},
+    {"winphone_tile_front_image_wide", F_WinphoneTileFrontImageWide, 1, false},
+    {"winphone_tile_back_image", F_WinphoneTileBackImage, 1, false},
+    {"winphone_tile_back_image_wide", F_WinphoneTileBackImageWide, 1, false},
+    {"winphone_tile_background_color", F_WinphoneTileBackgroundColor, 1, false},
+    {"winphone_tile_background_colour", F_WinphoneTileBackgroundColor, 1, false},
+    {"winphone_tile_icon_image", F_WinphoneTileIconImage, 1, false},
+    {"winphone_tile_small_icon_image", F_WinphoneTileSmallIconImage, 1, false},
+    {"winphone_tile_wide_content", F_WinphoneTileWideContent, 2, false},
+    {"winphone_tile_cycle_images", F_WinphoneTileCycleImages, -1, false},
+    {"winphone_tile_small_background_image", F_WinphoneTileSmallBackgroundImage, 1, false},
+    {"zvl_release_mode", F_ZvlReleaseMode, 1, true},
+    {"application_surface_draw_enable", F_ApplicationSurfaceDrawEnable, 1, true},
+    {"application_get_position", F_ApplicationGetPosition, 0, false},
+    {"application_surface_enable", F_ApplicationSurfaceEnable, 1, true},
+    {"application_surface_is_enabled", F_ApplicationSurfaceIsEnabled, 0, true},
+    {"qxg_player_run", F_QxgPlayerRun, 4, false},
+    {"qxg_player_restarted", F_QxgPlayerRestarted, 0, false},
+    {"qxg_player_launch_args", F_QxgPlayerLaunchArgs, 0, false},
+    {"extension_stubfunc_real", F_ExtensionStubfuncReal, 0, false},
+    {"extension_stubfunc_string", F_ExtensionStubfuncString, 0, false},
+    {"ps4_share_screenshot_enable", F_Platform_Function_Not_Supported, 1, true},
+    {"ps4_share_video_enable", F_Platform_Function_Not_Supported, 1, true},
+    {"xboxone_get_user_count", F_Platform_Function_Not_Supported, 0, true},
+    {"xboxone_get_user", F_Platform_Function_Not_Supported, 1, true},
+    {"xboxone_get_activating_user", F_Platform_Function_Not_Supported, 1, true},
+    {"xboxone_user_is_active", F_Platform_Function_Not_Supported, 1, true},
+    {"xboxone_user_is_guest", F_Platform_Function_Not_Supported, 1, true},
+    {"xboxone_user_is_signed_in", F_Platform_Function_Not_Supported, 1, true},
+    {"xboxone_user_is_remote", F_Platform_Function_Not_Supported, 1, true},
+    {"xboxone_gamedisplayname_for_user", F_Platform_Function_Not_Supported, 1, true},
+    {"xboxone_appdisplayname_for_user", F_Platform_Function_Not_Supported, 1, true},
+    {"xboxone_user_id_for_user", F_Platform_Function_Not_Supported, 1, true},
+    {"xboxone_agegroup_for_user", F_Platform_Function_Not_Supported, 1, true},
+    {"xboxone_gamerscore_for_user", F_Platform_Function_Not_Supported, 1, true},
+    {"xboxone_reputation_for_user", F_Platform_Function_Not_Supported, 1, true},
+    {"xboxone_user_for_pad", F_Platform_Function_Not_Supported, 1, true},
+    {"xboxone_pad_count_for_user", F_Platform_Function_Not_Supported, 1, true},
+    {"xboxone_pad_for_user", F_Platform_Function_Not_Supported, 2, true},
+    {"xboxone_sponsor_for_user", F_Platform_Function_Not_Supported, 2, true},
+    {"xboxone_show_account_picker", F_Platform_Function_Not_Supported, 2, true},
+    {"xboxone_sprite_add_from_gamerpicture", F_Platform_Function_Not_Supported, 4, true},
+    {"xboxone_show_profile_card_for_user", F_Platform_Function_Not_Supported, 2, true},
+    {"xboxone_generate_player_session_id", F_Platform_Function_Not_Supported, 0, true},
+    {"xboxone_set_savedata_user", F_Platform_Function_Not_Supported, 1, true},
+    {"xboxone_get_savedata_user", F_Platform_Function_Not_Supported, 0, true},
+    {"xboxone_get_file_error", F_Platform_Function_Not_Supported, 0, true},
+    {"xboxone_was_terminated", F_Platform_Function_Not_Supported, 0, true},
+    {"xboxone_is_suspending", F_Platform_Function_Not_Supported, 0, true},
+    {"xboxone_is_constrained", F_Platform_Function_Not_Supported, 0, true},
+    {"xboxone_suspend", F_Platform_Function_Not_Supported, 0, true},
+    {"xboxone_show_help", F_Platform_Function_Not_Supported, 1, true},
+    {"xboxone_check_privilege", F_Platform_Function_Not_Supported, 3, true},
+    {"xboxone_fire_event", F_Platform_Function_Not_Supported, -1, true},
+    {"xboxone_get_stats_for_user", F_Platform_Function_Not_Supported, -1, true},
+    {"xboxone_stats_setup", F_Platform_Function_Not_Supported, 2, true},
+    {"xboxone_set_rich_presence", F_Platform_Function_Not_Supported, 3, true},
+    {"xboxone_matchmaking_create", F_Platform_Function_Not_Supported, 4, true},
+    {"xboxone_matchmaking_find", F_Platform_Function_Not_Supported, 3, true},
+    {"xboxone_matchmaking_start", F_Platform_Function_Not_Supported, 1, true},
+    {"xboxone_matchmaking_stop", F_Platform_Function_Not_Supported, 1, true},
+    {"xboxone_matchmaking_session_get_users", F_Platform_Function_Not_Supported, 1, true},
+    {"xboxone_matchmaking_session_leave", F_Platform_Function_Not_Supported, 1, true},
+    {"xboxone_matchmaking_send_invites", F_Platform_Function_Not_Supported, 3, true},
+    {"xboxone_matchmaking_set_joinable_session", F_Platform_Function_Not_Supported, 2, true},
+    {"xboxone_matchmaking_join_invite", F_Platform_Function_Not_Supported, 4, true},
+    {"xboxone_chat_add_user_to_channel", F_Platform_Function_Not_Supported, 2, true},
+    {"xboxone_chat_remove_user_from_channel", F_Platform_Function_Not_Supported, 2, true},
+    {"xboxone_chat_set_muted", F_Platform_Function_Not_Supported, 1, true},
+    {"xboxone_set_service_configuration_id", F_Platform_Function_Not_Supported, 1, true},
+    {"xboxone_read_player_leaderboard", F_Platform_Function_Not_Supported, 4, true},
+    {"xboxlive_get_user_count", F_Platform_Function_Not_Supported, 0, true},
+    {"xboxlive_get_user", F_Platform_Function_Not_Supported, 1, true},
+    {"xboxlive_get_activating_user", F_Platform_Function_Not_Supported, 1, true},
+    {"xboxlive_user_is_active", F_Platform_Function_Not_Supported, 1, true},
+    {"xboxlive_user_is_guest", F_Platform_Function_Not_Supported, 1, true},
+    {"xboxlive_user_is_signed_in", F_Platform_Function_Not_Supported, 1, true},
+    {"xboxlive_user_is_signing_in", F_Platform_Function_Not_Supported, 1, true},
+    {"xboxlive_user_is_remote", F_Platform_Function_Not_Supported, 1, true},
+    {"xboxlive_gamedisplayname_for_user", F_Platform_Function_Not_Supported, 1, true},
+    {"xboxlive_appdisplayname_for_user", F_Platform_Function_Not_Supported, 1, true},
+    {"xboxlive_gamertag_for_user", F_Platform_Function_Not_Supported, -1, true},
+    {"xboxlive_user_id_for_user", F_Platform_Function_Not_Supported, 1, true},
+    {"xboxlive_agegroup_for_user", F_Platform_Function_Not_Supported, 1, true},
+    {"xboxlive_gamerscore_for_user", F_Platform_Function_Not_Supported, 1, true},
+    {"xboxlive_reputation_for_user", F_Platform_Function_Not_Supported, 1, true},
+    {"xboxlive_user_for_pad", F_Platform_Function_Not_Supported, 1, true},
+    {"xboxlive_pad_count_for_user", F_Platform_Function_Not_Supported, 1, true},
+    {"xboxlive_pad_for_user", F_Platform_Function_Not_Supported, 2, true},
+    {"xboxlive_sponsor_for_user", F_Platform_Function_Not_Supported, 2, true},
+    {"xboxlive_show_account_picker", F_Platform_Function_Not_Supported, 2, true},
+    {"xboxlive_sprite_add_from_gamerpicture", F_Platform_Function_Not_Supported, 4, true},
+    {"xboxlive_show_profile_card_for_user", F_Platform_Function_Not_Supported, 2, true},
+    {"xboxlive_generate_player_session_id", F_Platform_Function_Not_Supported, 0, true},
+    {"xboxlive_read_player_leaderboard", F_Platform_Function_Not_Supported, 4, true},
+    {"xboxlive_set_savedata_user", F_Platform_Function_Not_Supported, 1, true},
+    {"xboxlive_get_savedata_user", F_Platform_Function_Not_Supported, 0, true},
+    {"xboxlive_get_file_error", F_Platform_Function_Not_Supported, 0, true},
+    {"uwp_was_terminated", F_Platform_Function_Not_Supported, 0, true},
+    {"uwp_is_suspending", F_Platform_Function_Not_Supported, 0, true},
+    {"uwp_is_constrained", F_Platform_Function_Not_Supported, 0, true},
+    {"uwp_suspend", F_Platform_Function_Not_Supported, 0, true},
+    {"uwp_show_help", F_Platform_Function_Not_Supported, 1, true},
+    {"uwp_check_privilege", F_Platform_Function_Not_Supported, 3, true},
+    {"xboxlive_fire_event", F_Platform_Function_Not_Supported, -1, true},
+    {"xboxlive_get_stats_for_user", F_Platform_Function_Not_Supported, -1, true},
+    {"xboxlive_stats_setup", F_Platform_Function_Not_Supported, 2, true},
+    {"xboxlive_set_rich_presence", F_Platform_Function_Not_Supported, 3, true},
+    {"xboxlive_matchmaking_create", F_Platform_Function_Not_Supported, 4, true},
+    {"xboxlive_matchmaking_find", F_Platform_Function_Not_Supported, 3, true},
+    {"xboxlive_matchmaking_start", F_Platform_Function_Not_Supported, 1, true},
+    {"xboxlive_matchmaking_stop", F_Platform_Function_Not_Supported, 1, true},
+    {"xboxlive_matchmaking_session_get_users", F_Platform_Function_Not_Supported, 1, true},
+    {"xboxlive_matchmaking_session_leave", F_Platform_Function_Not_Supported, 1, true},
+    {"xboxlive_matchmaking_send_invites", F_Platform_Function_Not_Supported, 3, true},
+    {"xboxlive_matchmaking_set_joinable_session", F_Platform_Function_Not_Supported, 2, true},
+    {"xboxlive_matchmaking_join_invite", F_Platform_Function_Not_Supported, 4, true},
+    {"xboxlive_chat_add_user_to_channel", F_Platform_Function_Not_Supported, 2, true},
+    {"xboxlive_chat_remove_user_from_channel", F_Platform_Function_Not_Supported, 2, true},
+    {"xboxlive_chat_set_muted", F_Platform_Function_Not_Supported, 2, true},
+    {"xboxlive_set_service_configuration_id", F_Platform_Function_Not_Supported, 1, true},
+    {"psn_get_leaderboard_score_range", F_Platform_Function_Not_Supported, 4, true},
+    {"psn_default_user_name", F_Platform_Function_Not_Supported, 0, true},
+    {"psn_name_for_pad", F_Platform_Function_Not_Supported, 1, true},
+    {"psn_unlock_trophy", F_Platform_Function_Not_Supported, 2, true},
+    {"psn_get_trophy_unlock_state", F_Platform_Function_Not_Supported, 1, true},
+    {"psn_init_np_libs", F_Platform_Function_Not_Supported, 3, true},
+    {"psn_exit_np_libs", F_Platform_Function_Not_Supported, 0, true},
+    {"psn_get_leaderboard_score", F_Platform_Function_Not_Supported, 2, true},
+    {"psn_post_leaderboard_score", F_Platform_Function_Not_Supported, 3, true},
+    {"psn_post_leaderboard_score_comment", F_Platform_Function_Not_Supported, 4, true},
+    {"psn_check_np_availability", F_Platform_Function_Not_Supported, 2, true},
+    {"psn_tick_error_dialog", F_Platform_Function_Not_Supported, 0, true},
+    {"psn_get_friends_scores", F_Platform_Function_Not_Supported, 4, true},
+    {"psn_name_for_user", F_Platform_Function_Not_Supported, 1, true},
+    {"psn_default_user", F_Platform_Function_Not_Supported, 0, true},
+    {"psn_user_for_pad", F_Platform_Function_Not_Supported, 1, true},
+    {"matchmaking_reset_create_params", F_Platform_Function_Not_Supported, 0, true},
+    {"matchmaking_add_create_param", F_Platform_Function_Not_Supported, 2, true},
+    {"matchmaking_session_create", F_Platform_Function_Not_Supported, 2, true},
+    {"matchmaking_session_get_users", F_Platform_Function_Not_Supported, 1, true},
+    {"matchmaking_session_get_owner", F_Platform_Function_Not_Supported, 1, true},
+    {"matchmaking_session_set_closed", F_Platform_Function_Not_Supported, 1, true},
+    {"matchmaking_session_set_open", F_Platform_Function_Not_Supported, 1, true},
+    {"matchmaking_session_set_hidden", F_Platform_Function_Not_Supported, 1, true},
+    {"matchmaking_reset_find_params", F_Platform_Function_Not_Supported, 0, true},
+    {"matchmaking_add_find_param", F_Platform_Function_Not_Supported, 3, true},
+    {"matchmaking_session_find", F_Platform_Function_Not_Supported, 0, true},
+    {"matchmaking_session_join", F_Platform_Function_Not_Supported, 1, true},
+    {"matchmaking_session_leave", F_Platform_Function_Not_Supported, 1, true},
+    {"matchmaking_session_update", F_Platform_Function_Not_Supported, 1, true},
+    {"matchmaking_start", F_Platform_Function_Not_Supported, 2, true},
+    {"matchmaking_stop", F_Platform_Function_Not_Supported, 0, true},
+    {"matchmaking_session_invite_start", F_Platform_Function_Not_Supported, 1, true},
+    {"matchmaking_send_invites_no_ui", F_Platform_Function_Not_Supported, 4, true},
+    {"matchmaking_send_invites", F_Platform_Function_Not_Supported, 3, true},
+    {"matchmaking_tick_invites", F_Platform_Function_Not_Supported, 0, true},
+    {"matchmaking_join_invite", F_Platform_Function_Not_Supported, 1, true},
+    {"psn_set_content_restriction", F_Platform_Function_Not_Supported, 1, true},
+    {"psn_load_modules", F_Platform_Function_Not_Supported, 0, true},
+    {"psn_get_avatar_url", F_Platform_Function_Not_Supported, 1, true},
+    {"psn_get_tus_data", F_Platform_Function_Not_Supported, 2, true},
+    {"psn_set_tus_data", F_Platform_Function_Not_Supported, 4, true},
+    {"psn_get_tus_variable", F_Platform_Function_Not_Supported, 2, true},
+    {"psn_set_tus_variable", F_Platform_Function_Not_Supported, 3, true},
+    {"psn_delete_tus_data", F_Platform_Function_Not_Supported, 2, true},
+    {"psn_content_restriction_add", F_Platform_Function_Not_Supported, 2, true},
+    {"psn_net_check", F_Platform_Function_Not_Supported, 1, true},
+    {"psn_setup_trophies", F_Platform_Function_Not_Supported, 0, true},
+    {"psn_tick", F_Platform_Function_Not_Supported, 0, true},
+    {"psn_init_trophy", F_Platform_Function_Not_Supported, 1, true},
+    {"psn_np_status", F_Platform_Function_Not_Supported, 1, true},
+    {"psn_show_error_dialog", F_Platform_Function_Not_Supported, 1, true},
+    {"psn_check_free_space", F_Platform_Function_Not_Supported, 2, true},
+    {"video_open", F_Platform_Function_Not_Supported, 1, true},
+    {"video_close", F_Platform_Function_Not_Supported, 0, true},
+    {"video_draw", F_Platform_Function_Not_Supported, 0, true},
+    {"video_set_volume", F_Platform_Function_Not_Supported, 1, true},
+    {"os_unknown", F_Platform_Function_Not_Supported, -1, true},
+    {"os_win32", F_Platform_Function_Not_Supported, 0, true},
+    {"os_windows", F_Platform_Function_Not_Supported, 0, true},
+    {"os_macosx", F_Platform_Function_Not_Supported, 1, true},
+    {"os_psp", F_Platform_Function_Not_Supported, 2, true},
+    {"os_ios", F_Platform_Function_Not_Supported, 3, true},
+    {"os_android", F_Platform_Function_Not_Supported, 4, true},
+    {"os_symbian", F_Platform_Function_Not_Supported, 5, true},
+    {"os_linux", F_Platform_Function_Not_Supported, 6, true},
+    {"os_winphone", F_Platform_Function_Not_Supported, 7, true},
+    {"os_tizen", F_Platform_Function_Not_Supported, 8, true},
+    {"os_win8native", F_Platform_Function_Not_Supported, 9, true},
+    {"os_wiiu", F_Platform_Function_Not_Supported, 10, true},
+    {"os_3ds", F_Platform_Function_Not_Supported, 11, true},
+    {"os_psvita", F_Platform_Function_Not_Supported, 12, true},
+    {"os_bb10", F_Platform_Function_Not_Supported, 13, true},
+    {"os_ps4", F_Platform_Function_Not_Supported, 14, true},
+    {"os_xboxone", F_Platform_Function_Not_Supported, 15, true},
+    {"os_ps3", F_Platform_Function_Not_Supported, 16, true},
+    {"os_xbox360", F_Platform_Function_Not_Supported, 17, true},
+    {"os_uwp", F_Platform_Function_Not_Supported, 18, true},
+    {"os_amazon", F_Platform_Function_Not_Supported, 19, true},
+    {"os_llvm_win32", F_Platform_Function_Not_Supported, 65536, true},
+    {"os_llvm_macosx", F_Platform_Function_Not_Supported, 65537, true},
+    {"os_llvm_psp", F_Platform_Function_Not_Supported, 65538, true},
+    {"os_llvm_ios", F_Platform_Function_Not_Supported, 65539, true},
+    {"os_llvm_android", F_Platform_Function_Not_Supported, 65540, true},
+    {"os_llvm_symbian", F_Platform_Function_Not_Supported, 65541, true},
+    {"os_llvm_linux", F_Platform_Function_Not_Supported, 65542, true},
+    {"os_llvm_winphone", F_Platform_Function_Not_Supported, 65543, true},
+    {"device_ios_unknown", F_Platform_Function_Not_Supported, -1, true},
+    {"device_ios_iphone", F_Platform_Function_Not_Supported, 0, true},
+    {"device_ios_iphone_retina", F_Platform_Function_Not_Supported, 1, true},
+    {"device_ios_ipad", F_Platform_Function_Not_Supported, 2, true},
+    {"device_ios_ipad_retina", F_Platform_Function_Not_Supported, 3, true},
+    {"device_ios_iphone5", F_Platform_Function_Not_Supported, 4, true},
+    {"device_emulator", F_Platform_Function_Not_Supported, 256, true},
+    {"device_tablet", F_Platform_Function_Not_Supported, 2, true},
+    {"browser_not_a_browser", F_Platform_Function_Not_Supported, -1, true},
+    {"browser_unknown", F_Platform_Function_Not_Supported, 0, true},
+    {"browser_ie", F_Platform_Function_Not_Supported, 1, true},
+    {"browser_firefox", F_Platform_Function_Not_Supported, 2, true},
+    {"browser_chrome", F_Platform_Function_Not_Supported, 3, true},
+    {"browser_safari", F_Platform_Function_Not_Supported, 4, true},
+    {"browser_safari_mobile", F_Platform_Function_Not_Supported, 5, true},
+    {"browser_opera", F_Platform_Function_Not_Supported, 6, true},
+    {"browser_android_default", F_Platform_Function_Not_Supported, 7, true},
+    {"browser_windows_store", F_Platform_Function_Not_Supported, 8, true},
+    {"browser_tizen", F_Platform_Function_Not_Supported, 9, true},
+    {"browser_ie_mobile", F_Platform_Function_Not_Supported, 10, true},
+    {"of_challenge_win", F_Platform_Function_Not_Supported, 0, true},
+    {"of_challenge_lose", F_Platform_Function_Not_Supported, 1, true},
+    {"of_challenge_tie", F_Platform_Function_Not_Supported, 2, true},
+    {"leaderboard_type_number", F_Platform_Function_Not_Supported, 0, true},
+    {"leaderboard_type_time_mins_secs", F_Platform_Function_Not_Supported, 1, true},
+    {"achievement_our_info", F_Platform_Function_Not_Supported, 1002, true},
+    {"achievement_friends_info", F_Platform_Function_Not_Supported, 1003, true},
+    {"achievement_leaderboard_info", F_Platform_Function_Not_Supported, 1004, true},
+    {"achievement_achievement_info", F_Platform_Function_Not_Supported, 1005, true},
+    {"achievement_pic_loaded", F_Platform_Function_Not_Supported, 1006, true},
+    {"achievement_challenge_completed", F_Platform_Function_Not_Supported, 1007, true},
+    {"achievement_challenge_completed_by_remote", F_Platform_Function_Not_Supported, 1008, true},
+    {"achievement_challenge_received", F_Platform_Function_Not_Supported, 1009, true},
+    {"achievement_challenge_list_received", F_Platform_Function_Not_Supported, 1010, true},
+    {"achievement_challenge_launched", F_Platform_Function_Not_Supported, 1011, true},
+    {"achievement_filter_all_players", F_Platform_Function_Not_Supported, 0, true},
+    {"achievement_filter_friends_only", F_Platform_Function_Not_Supported, 1, true},
+    {"achievement_filter_favorites_only", F_Platform_Function_Not_Supported, 2, true},
+    {"achievement_filter_friends_alt", F_Platform_Function_Not_Supported, 3, true},
+    {"achievement_type_achievement_challenge", F_Platform_Function_Not_Supported, 0, true},
+    {"achievement_type_achievement_score", F_Platform_Function_Not_Supported, 1, true},
+    {"asset_unknown", F_Platform_Function_Not_Supported, -1, true},
+    {"asset_object", F_Platform_Function_Not_Supported, 0, true},
+    {"asset_sprite", F_Platform_Function_Not_Supported, 1, true},
+    {"asset_sound", F_Platform_Function_Not_Supported, 2, true},
+    {"asset_room", F_Platform_Function_Not_Supported, 3, true},
+    {"asset_background", F_Platform_Function_Not_Supported, 4, true},
+    {"asset_path", F_Platform_Function_Not_Supported, 5, true},
+    {"asset_script", F_Platform_Function_Not_Supported, 6, true},
+    {"asset_font", F_Platform_Function_Not_Supported, 7, true},
+    {"asset_timeline", F_Platform_Function_Not_Supported, 8, true},
+    {"ds_type_map", F_Platform_Function_Not_Supported, 1, true},
+    {"ds_type_list", F_Platform_Function_Not_Supported, 2, true},
+    {"ds_type_stack", F_Platform_Function_Not_Supported, 3, true},
+    {"ds_type_queue", F_Platform_Function_Not_Supported, 4, true},
+    {"ds_type_grid", F_Platform_Function_Not_Supported, 5, true},
+    {"ds_type_priority", F_Platform_Function_Not_Supported, 6, true},};
+
+}  // namespace
+
+void F_Platform_Function_Not_Supported(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    Builtin_SetReal(&result, -1.0);
+}
+
+void InitQuixFunctions()
+{
+    for (const Registration& r : kServiceFunctions) Function_Add(r.name, r.routine, r.argCount, r.flag);
+    // The object runtime's hooks come last.
+    InitJavaScriptFunctions();
+}
+
+void UpdateQuixFunctions()
+{
+    UpdateOSEvents();
+}
