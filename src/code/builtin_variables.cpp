@@ -10,7 +10,7 @@
 #include "room/builtins_room_vars.h"
 #include "runtime/builtins_global_vars.h"
 #include "world/builtins_instance_vars.h"
-#include "shell/builtins_os_vars.h"
+#include "runtime/services.h"
 #include "value/hash_map.h"
 #include "value/ref_string.h"
 
@@ -111,7 +111,7 @@ void InitGlobalVariables()
     InitInputAndClockVariables();
     InitEventAndErrorVariables();
     InitSurfaceAndFontVariables();
-    InitQuixBuiltInVariables();
+    Services_RegisterVariables();
 }
 
 void CreateNameFile()

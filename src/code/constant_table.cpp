@@ -9,7 +9,7 @@
 #include "code/asset_find.h"
 #include "platform/message.h"
 #include "runtime/options.h"
-#include "shell/platform_constants.h"
+#include "runtime/services.h"
 #include "value/memory_manager.h"
 #include "value/ref_string.h"
 #include "value/rvalue.h"
@@ -562,7 +562,7 @@ void INITIALIZE_Code_Constant()
     AddSuffixed("ugc_match_", kUgcMatches, 0);
     AddAll(kTimeAndBuffers);
 
-    InitQuixFunctionConstants();
+    Services_RegisterConstants();
 }
 
 void FINALIZE_Code_Constant()

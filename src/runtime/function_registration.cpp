@@ -14,7 +14,7 @@
 #include "input/builtins_input.h"
 #include "runtime/builtins_process.h"
 #include "runtime/builtins_resource.h"
-#include "shell/builtins_service.h"
+#include "runtime/services.h"
 #include "value/builtins_math.h"
 #include "value/console.h"
 
@@ -59,7 +59,7 @@ void InitZVLFunctions()
     init_csol->Output("%s", "Shaders..");
     InitShaderFunctions();
     init_csol->Output("%s", "Quix..");
-    InitQuixFunctions();
+    Services_RegisterFunctions();
     // InitMetroFunctions
     CLayerManager::InitLayerFunctions();
     init_csol->Output("%s", "Fini\n");

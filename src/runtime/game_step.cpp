@@ -17,7 +17,7 @@
 #include "room/room.h"
 #include "room/room_draw.h"
 #include "room/room_order.h"
-#include "shell/builtins_service.h"
+#include "runtime/services.h"
 #include "world/collision_stage.h"
 #include "runtime/game_data.h"
 #include "input/input.h"
@@ -454,7 +454,7 @@ void DoAStep()
 
     GraphicsPerf::Push(0xFF00FF00u, "IO&Quix");
     IO_Start_Step();  // this step's keyboard and mouse states
-    UpdateQuixFunctions();
+    Services_StepUpkeep();
     GraphicsPerf::Pop();
 
     GraphicsPerf::Push(0xFF0000FFu, "Update");

@@ -38,13 +38,12 @@
 #include "world/motion_grid.h"
 #include "world/object.h"
 #include "world/path.h"
-#include "shell/platform_functions.h"
 #include "runtime/rom_disk.h"
 #include "runtime/run_config.h"
 #include "runtime/run_state.h"
 #include "runtime/save_paths.h"
 #include "runtime/score.h"
-#include "shell/steam.h"
+#include "runtime/services.h"
 #include "value/console.h"
 #include "value/console_output.h"
 #include "value/crc.h"
@@ -115,9 +114,9 @@ const StartupStep kInitSteps[] = {
 };
 
 const StartupStep kQuitSteps[] = {
-    {"QuitQuixFunctions", QuitQuixFunctions},
+    {"QuitQuixFunctions", Services_QuitFunctions},
     {"QuitNetworkingFunctions", QuitNetworkingFunctions},
-    {"Steam_Shutdown", Steam_Shutdown},
+    {"Steam_Shutdown", Services_ShutdownWorkshop},
     {"FINALIZE_Score", FINALIZE_Score},
     {"FINALIZE_Code_Constant", FINALIZE_Code_Constant},
     {"FINALIZE_Code_Function", FINALIZE_Code_Function},
@@ -147,7 +146,7 @@ const StartupStep kQuitSteps[] = {
     {"FINALIZE_Timeline_Main", FINALIZE_Timeline_Main},
     {"FINALIZE_Runner_Form", FINALIZE_Runner_Form},
     {"FINALIZE_Sound", FINALIZE_Sound},
-    {"FINALIZE_All", FINALIZE_All},
+    {"FINALIZE_All", Services_FinaliseAll},
     {"CProfiler::Clean", CleanProfiler},
     {"GR_D3D_End", GR_D3D_End},
     {"qxDestroyWindow", DestroyMainWindow},

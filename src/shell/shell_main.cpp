@@ -9,6 +9,7 @@
 #include "runtime/window_control.h"
 #include "shell/app_delegate.h"
 #include "shell/gl_view.h"
+#include "shell/services.h"
 #include "shell/input_capture.h"
 
 void Shell_PumpEvents()
@@ -87,6 +88,7 @@ int RunLaunched()
 
 int RunnerMain(int argc, char** argv)
 {
+    Shell_InstallServices();
     g_argc = argc;
     g_argv = argv;
     ResetForLaunch();
