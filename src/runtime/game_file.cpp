@@ -17,6 +17,7 @@
 #include "draw/sprite.h"
 #include "object/gc_context.h"
 #include "object/value_pool.h"
+#include "render/render_target.h"
 #include "render/shader.h"
 #include "render/texture.h"
 #include "room/camera_manager.h"

@@ -44,8 +44,6 @@ extern uint8_t Game_GUID[16];
 // flags; the full-screen bit is cleared when the game must stay in a window.
 extern int g_InitialScreenSizeX;
 extern int g_InitialScreenSizeY;
-extern int g_ApplicationWidth;
-extern int g_ApplicationHeight;
 extern uint32_t g_InitialScreenFlags;
 
 constexpr uint32_t kWindowFlagFullScreen = 0x1;

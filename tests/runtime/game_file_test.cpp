@@ -19,6 +19,7 @@
 #include "gamepack.h"
 #include "object/gc_context.h"
 #include "object/value_pool.h"
+#include "render/render_target.h"
 #include "render/texture.h"
 #include "room/room_order.h"
 #include "runtime/game_data.h"
