@@ -7,10 +7,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include "audio/audio_engine.h"
 #include "audio/mixer_api.h"
+#include "data/file_support.h"
 #include "platform/clock.h"
 #include "runtime/save_paths.h"
 #include "value/console.h"
@@ -72,13 +72,37 @@ long OggTell(void* datasource)
 
 const ov_callbacks kMemoryCallbacks = {OggRead, OggSeek, OggClose, OggTell};
 
+// Reads of a streamed sound, through the file its channel opened; the
+// channel closes the file after the decoder.
+size_t StreamRead(void* destination, size_t size, size_t count, void* datasource)
+{
+    if (size == 0) return 0;
+    return static_cast<platform::File*>(datasource)->Read(destination, size * count) / size;
+}
+
+int StreamSeek(void* datasource, ogg_int64_t offset, int whence)
+{
+    platform::SeekFrom from;
+    switch (whence) {
+    case SEEK_SET: from = platform::SeekFrom::Start; break;
+    case SEEK_CUR: from = platform::SeekFrom::Current; break;
+    case SEEK_END: from = platform::SeekFrom::End; break;
+    default: return -1;
+    }
+    return static_cast<platform::File*>(datasource)->Seek(offset, from) ? 0 : -1;
+}
+
+long StreamTell(void* datasource)
+{
+    return static_cast<long>(static_cast<platform::File*>(datasource)->Tell());
+}
+
+const ov_callbacks kStreamCallbacks = {StreamRead, StreamSeek, OggClose, StreamTell};
+
 // A path from the game data must stay inside the bundle.
 bool SafeRelativeName(const std::string& name)
 {
-    if (name.empty() || name[0] == '/' || name[0] == '\\') return false;
-    for (const auto& part : std::filesystem::path(name))
-        if (part == "..") return false;
-    return true;
+    return !name.empty() && name[0] != '\\' && NameStaysInside(name);
 }
 
 // Opens the decoder of a channel over its sound. Errors go to `log`.
@@ -88,15 +112,14 @@ bool OpenStream(SOggChannel& c, cAudio_Sound* sound, Log log)
     c.sound = sound;
     int result;
     if (sound->streamed) {
-        FILE* file = std::fopen(sound->path.c_str(), "rb");
-        if (file == nullptr) {
+        if (!c.stream.Open(sound->path, platform::OpenMode::Read)) {
             log("Could not open Ogg file %s\n", sound->path.c_str());
             return false;
         }
-        result = ov_open_callbacks(file, &c.decoder, nullptr, 0, OV_CALLBACKS_DEFAULT);
+        result = ov_open_callbacks(&c.stream, &c.decoder, nullptr, 0, kStreamCallbacks);
         if (result < 0) {
             log("ov_open error %d\n", result);
-            std::fclose(file);
+            c.stream.Close();
             return false;
         }
     } else {
@@ -144,6 +167,7 @@ void SOggChannel::Close()
 {
     if (decoderOpen) ov_clear(&decoder);
     decoderOpen = false;
+    stream.Close();
 }
 
 // ---------------------------------------------------------------------------
@@ -614,8 +638,7 @@ bool Ogg_FindStreamPath(cAudio_Sound* sound)
     if (!sound->path.empty()) return true;
     if (!SafeRelativeName(sound->fileName)) return false;
     const std::string path = std::string(sysGetFilePrePend()) + sound->fileName;
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return false;
+    if (!platform::IsFile(path)) return false;
     sound->path = path;
     return true;
 }

@@ -13,6 +13,7 @@
 
 #include <vorbis/vorbisfile.h>
 
+#include "platform/files.h"
 #include "platform/mutex.h"
 #include "platform/thread.h"
 
@@ -42,6 +43,7 @@ struct SOggChannel {
     int channelNumber = -1;
     cAudio_Sound* sound = nullptr;  // the sound being decoded (decoding thread)
     int64_t readPosition = 0;       // of the in-memory callbacks
+    platform::File stream;          // the file of a streamed sound
     int playState = 0;              // 0 idle, 1 once, 2 looped, 3 draining
     bool buffersMade = false;
     // Shared with the main thread, under the thread's request lock.

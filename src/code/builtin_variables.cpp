@@ -1,11 +1,11 @@
 #include "code/builtin_variables.h"
 
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "code/builtins_code_vars.h"
 #include "physics/builtins_physics_vars.h"
+#include "platform/files.h"
 #include "platform/message.h"
 #include "room/builtins_room_vars.h"
 #include "runtime/builtins_global_vars.h"
@@ -116,11 +116,11 @@ void InitGlobalVariables()
 
 void CreateNameFile()
 {
-    std::FILE* file = std::fopen("vnames.txt", "wt");
-    if (file == nullptr) return;
+    platform::File file;
+    if (!file.Open("vnames.txt", platform::OpenMode::Write)) return;
     for (int i = 0; i < builtin_numb; ++i) {
         const RVariableRoutine& record = builtin_variables[i];
-        std::fprintf(file, record.f_canset ? "%s\n" : "%s*\n", record.f_name != nullptr ? record.f_name : "");
+        file.Write(record.f_name != nullptr ? record.f_name : "");
+        file.Write(record.f_canset ? "\n" : "*\n");
     }
-    std::fclose(file);
 }

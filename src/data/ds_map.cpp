@@ -12,6 +12,7 @@
 
 #include "data/ds_tables.h"
 #include "data/memory_stream.h"
+#include "platform/memory.h"
 #include "platform/os.h"
 #include "value/conversion.h"
 #include "value/ref_string.h"
@@ -217,7 +218,7 @@ void* DsIndexAllocate(size_t bytes)
         if (block == nullptr) throw std::bad_alloc();
         return block;
     }
-    void* block = std::aligned_alloc(kHuge, (bytes + kHuge - 1) / kHuge * kHuge);
+    void* block = platform::AllocateAligned(kHuge, (bytes + kHuge - 1) / kHuge * kHuge);
     if (block == nullptr) throw std::bad_alloc();
     // Only advice: the table works the same on small pages.
     static bool told = false;
@@ -233,6 +234,8 @@ static_assert(std::is_trivially_default_constructible_v<MapStore> && std::is_tri
 
 void DsIndexFree(void* block) noexcept
 {
+    // Small blocks came from malloc, large ones aligned; both are heap
+    // blocks that free releases.
     std::free(block);
 }
 

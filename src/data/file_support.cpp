@@ -10,13 +10,17 @@ void FINALIZE_Function_File() {}
 
 bool NameStaysInside(std::string_view name)
 {
-    if (name.empty() || name.front() == '/') return false;
+    return !name.empty() && name.front() != '/' && !HasParentStep(name);
+}
+
+bool HasParentStep(std::string_view path)
+{
     size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find('/', start);
-        if (end == std::string_view::npos) end = name.size();
-        if (name.substr(start, end - start) == "..") return false;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        if (path.substr(start, end - start) == "..") return true;
         start = end + 1;
     }
-    return true;
+    return false;
 }

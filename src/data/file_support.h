@@ -12,3 +12,6 @@ void FINALIZE_Function_File();
 // True when a relative file name stays inside the folder it is taken
 // relative to: not empty, not absolute, and no ".." component.
 bool NameStaysInside(std::string_view name);
+// True when a path has a ".." component, one that climbs to the folder
+// above.
+bool HasParentStep(std::string_view path);

@@ -3,12 +3,12 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
+#include "data/file_support.h"
 #include "data/save_area.h"
+#include "platform/files.h"
 #include "platform/os.h"
 #include "value/console.h"
 #include "value/memory_manager.h"
@@ -35,9 +35,7 @@ std::string MapUnder(const char* prefix, const char* name, bool bundle)
     } else {
         rest = text;
     }
-    for (const auto& part : std::filesystem::path(rest)) {
-        if (part == "..") return {};
-    }
+    if (HasParentStep(rest)) return {};
     if (bundle) {
         for (char& c : rest) {
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -50,11 +48,9 @@ std::string MapUnder(const char* prefix, const char* name, bool bundle)
 // The whole file at a real path, or false.
 bool ReadWholeFile(const std::string& path, std::string* out)
 {
-    if (path.empty()) return false;
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return false;
-    auto size = std::filesystem::file_size(path, error);
-    if (error || size > static_cast<uintmax_t>(CStream::kStreamMaxSize)) return false;
+    uint64_t size = 0;
+    if (path.empty() || !platform::FileSize(path, &size)) return false;
+    if (size > static_cast<uint64_t>(CStream::kStreamMaxSize)) return false;
     return platform::ReadWholeFile(path, out);
 }
 
@@ -410,10 +406,7 @@ bool CStream::SaveToFile(const char* path) const
 {
     if (m_pMemory == nullptr || path == nullptr) return false;
     int64_t count = std::clamp<int64_t>(m_position, 0, m_size);
-    FILE* file = std::fopen(path, "wb");
-    if (file == nullptr) return false;
-    bool ok = std::fwrite(m_pMemory, 1, static_cast<size_t>(count), file) == static_cast<size_t>(count);
-    return std::fclose(file) == 0 && ok;
+    return platform::WriteWholeFile(path, m_pMemory, static_cast<size_t>(count));
 }
 
 // ---------------------------------------------------------------------------

@@ -5,19 +5,15 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "data/file_support.h"
+#include "platform/files.h"
 #include "value/console.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // Longest output path written ("folder/name"), as the fixed path buffer of
 // the file layer allows.
@@ -28,16 +24,85 @@ constexpr size_t kCopyChunk = 64 * 1024;
 
 // True when `path`, with every link already on disk resolved, lies under
 // `root` (itself resolved).
-bool ResolvesInside(const fs::path& root, const fs::path& path)
+bool ResolvesInside(const std::string& root, const std::string& path)
 {
-    std::error_code error;
-    const fs::path resolved = fs::weakly_canonical(path, error);
-    if (error) return false;
-    const fs::path relative = resolved.lexically_relative(root);
-    if (relative.empty()) return false;
-    for (const fs::path& part : relative)
-        if (part == "..") return false;
-    return true;
+    const std::string resolved = platform::ResolvedPath(path);
+    return !resolved.empty() && platform::LiesUnder(resolved, root);
+}
+
+// The archive as libzip reads it: a file opened by the platform layer and
+// read in place, so a large archive is never held whole in memory.
+struct ArchiveFile {
+    platform::File file;
+    uint64_t size = 0;
+    zip_error_t error{};
+};
+
+zip_int64_t Fail(ArchiveFile* archive, int code)
+{
+    zip_error_set(&archive->error, code, 0);
+    return -1;
+}
+
+zip_int64_t ReadArchive(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
+{
+    auto* archive = static_cast<ArchiveFile*>(state);
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+        return archive->file.Seek(0, platform::SeekFrom::Start) ? 0 : Fail(archive, ZIP_ER_SEEK);
+    case ZIP_SOURCE_READ: {
+        const size_t got = archive->file.Read(data, static_cast<size_t>(length));
+        if (got < length && !archive->file.Why().empty()) return Fail(archive, ZIP_ER_READ);
+        return static_cast<zip_int64_t>(got);
+    }
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_FREE:
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &archive->error);
+        if (stat == nullptr) return -1;
+        zip_stat_init(stat);
+        stat->size = archive->size;
+        stat->valid |= ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&archive->error, data, length);
+    case ZIP_SOURCE_SEEK: {
+        const int64_t here = archive->file.Tell();
+        if (here < 0) return Fail(archive, ZIP_ER_TELL);
+        const zip_int64_t to = zip_source_seek_compute_offset(static_cast<zip_uint64_t>(here), archive->size, data,
+                                                              length, &archive->error);
+        if (to < 0) return -1;
+        return archive->file.Seek(to, platform::SeekFrom::Start) ? 0 : Fail(archive, ZIP_ER_SEEK);
+    }
+    case ZIP_SOURCE_TELL: {
+        const int64_t here = archive->file.Tell();
+        return here < 0 ? Fail(archive, ZIP_ER_TELL) : here;
+    }
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                              ZIP_SOURCE_SUPPORTS, -1);
+    default:
+        return Fail(archive, ZIP_ER_OPNOTSUPP);
+    }
+}
+
+// Opens the archive at `path` for reading through `archive`, which must
+// outlive the returned handle and have its error record finished after it;
+// nullptr when it cannot be opened or is no archive.
+zip_t* OpenArchive(const char* path, ArchiveFile& archive)
+{
+    zip_error_init(&archive.error);
+    if (!platform::FileSize(path, &archive.size) || !archive.file.Open(path, platform::OpenMode::Read)) return nullptr;
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_function_create(ReadArchive, &archive, &error);
+    zip_t* zip = source != nullptr ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    if (zip == nullptr) zip_source_free(source);
+    zip_error_fini(&error);
+    return zip;
 }
 
 // The entry's Unix permission bits (low 9 bits of the mode in the upper half
@@ -55,25 +120,22 @@ unsigned EntryMode(zip_t* zip, zip_uint64_t index)
 // Copies the open entry into the file at `out` (its folders created).
 // False when the file cannot be written. A short read says so on standard
 // output; what was read is kept.
-bool WriteEntry(zip_file_t* entry, zip_uint64_t size, const fs::path& out)
+bool WriteEntry(zip_file_t* entry, zip_uint64_t size, const std::string& out)
 {
-    std::error_code error;
-    fs::create_directories(out.parent_path(), error);
-    if (error) return false;
-    std::ofstream file(out, std::ios::binary | std::ios::trunc);
-    if (!file) return false;
+    platform::File file;
+    if (!platform::MakeFolders(platform::FolderOf(out)) || !file.Open(out, platform::OpenMode::Write)) return false;
     std::vector<char> buffer(kCopyChunk);
     zip_uint64_t done = 0;
+    bool written = true;
     while (done < size) {
         const zip_uint64_t want = std::min<zip_uint64_t>(size - done, buffer.size());
         const zip_int64_t got = zip_fread(entry, buffer.data(), want);
         if (got <= 0) break;
-        file.write(buffer.data(), static_cast<std::streamsize>(got));
+        if (written) written = file.Write(buffer.data(), static_cast<size_t>(got));
         done += static_cast<zip_uint64_t>(got);
     }
     if (done < size) std::printf("%s\n", "read underflow detected");
-    file.close();
-    return !file.fail();
+    return file.Close() && written;
 }
 
 }  // namespace
@@ -81,16 +143,16 @@ bool WriteEntry(zip_file_t* entry, zip_uint64_t size, const fs::path& out)
 int Command_Unzip(const char* archive, const char* folder, int namesMax, int stride, char* namesOut)
 {
     if (archive == nullptr || folder == nullptr) return 0;
-    int openError = 0;
-    zip_t* zip = zip_open(archive, ZIP_RDONLY, &openError);
+    ArchiveFile file;
+    zip_t* zip = OpenArchive(archive, file);
     if (zip == nullptr) {
         dbg_csol->Output("Unable to open %s for decompression\n", archive);
+        zip_error_fini(&file.error);
         return 0;
     }
 
-    std::error_code error;
-    fs::create_directories(folder, error);
-    const fs::path root = fs::weakly_canonical(fs::absolute(folder, error), error);
+    platform::MakeFolders(folder);
+    const std::string root = platform::ResolvedPath(platform::AbsolutePath(folder));
 
     const zip_int64_t count = zip_get_num_entries(zip, 0);
     const int n = count < 0 ? 0 : count > INT_MAX ? INT_MAX : static_cast<int>(count);
@@ -123,10 +185,10 @@ int Command_Unzip(const char* archive, const char* folder, int namesMax, int str
             dbg_csol->Output("%s", "UNZIP: Failed to write compressed file entry :o\n");
             continue;
         }
-        if (const unsigned mode = EntryMode(zip, index); mode != 0)
-            fs::permissions(output, static_cast<fs::perms>(mode), fs::perm_options::replace, error);
+        if (const unsigned mode = EntryMode(zip, index); mode != 0) platform::SetPermissions(output, mode);
     }
     if (zip_close(zip) != 0) zip_discard(zip);
+    zip_error_fini(&file.error);
     return n;
 }
 

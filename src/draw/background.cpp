@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "draw/bitmap32.h"
 #include "draw/draw_modules.h"
 #include "image/image_decode.h"
+#include "platform/files.h"
 #include "platform/os.h"
 #include "render/gpu_texture.h"
 #include "render/screen_grab.h"
@@ -102,8 +102,7 @@ std::string FindImageFile(const char* name)
     for (const char* folder : {GetSavePrePend(), GetFilePrePend()}) {
         if (folder == nullptr) continue;
         const std::string path = std::string(folder) + name;
-        std::error_code error;
-        if (std::filesystem::is_regular_file(path, error)) return path;
+        if (platform::IsFile(path)) return path;
     }
     return {};
 }

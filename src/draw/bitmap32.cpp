@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
-#include <cstdio>
 #include <cstring>
 
 #include "data/memory_stream.h"
 #include "image/image_decode.h"
+#include "platform/files.h"
 #include "value/console.h"
 
 namespace {
@@ -425,8 +425,20 @@ void PngWriteWarning(png_structp, png_const_charp) {}
 // The stages of a PNG write, each with its own failure line.
 enum PngStage { kInitIo, kHeader, kBytes, kEnd };
 
+// libpng writes through the open file; a write it cannot complete is a
+// libpng error, as it is with the library's own file output.
+void PngWriteData(png_structp png, png_bytep data, png_size_t length)
+{
+    if (!static_cast<platform::File*>(png_get_io_ptr(png))->Write(data, length)) png_error(png, "Write Error");
+}
+
+void PngFlushData(png_structp png)
+{
+    static_cast<platform::File*>(png_get_io_ptr(png))->Flush();
+}
+
 // Writes the rows through libpng; the caller owns the file.
-bool WritePng(FILE* file, png_structp png, png_infop info, png_bytep* rows, int w, int h)
+bool WritePng(platform::File& file, png_structp png, png_infop info, png_bytep* rows, int w, int h)
 {
     volatile PngStage stage = kInitIo;
     if (setjmp(png_jmpbuf(png)) != 0) {
@@ -439,7 +451,7 @@ bool WritePng(FILE* file, png_structp png, png_infop info, png_bytep* rows, int 
         rel_csol->Output("%s", kLines[stage]);
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, &file, PngWriteData, PngFlushData);
     stage = kHeader;
     png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB_ALPHA,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -460,8 +472,8 @@ bool CBitmap32::SaveToFile(const char* path) const
     for (int y = 0; y < m_height; ++y) {
         rows[static_cast<size_t>(y)] = const_cast<png_bytep>(&m_pixels[static_cast<size_t>(y) * m_width * 4]);
     }
-    FILE* file = std::fopen(path, "wb");
-    if (file == nullptr) {
+    platform::File file;
+    if (!file.Open(path, platform::OpenMode::Write)) {
         rel_csol->Output("[write_png_file] File %s could not be opened for writing\n", path);
         return false;
     }
@@ -476,5 +488,5 @@ bool CBitmap32::SaveToFile(const char* path) const
         ok = WritePng(file, png, info, rows.data(), m_width, m_height);
     }
     png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
-    return std::fclose(file) == 0 && ok;
+    return file.Close() && ok;
 }

@@ -7,7 +7,6 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "diag/graphics_perf.h"
 #include "draw/font.h"
 #include "draw/glyph_cache.h"
+#include "platform/files.h"
 #include "platform/os.h"
 #include "render/gpu_texture.h"
 #include "value/console.h"
@@ -79,8 +79,7 @@ bool ReadFontFile(const std::string& name, std::vector<uint8_t>* data)
 {
     for (const auto& [prefix, bundle] : {std::pair{GetSavePrePend(), false}, std::pair{GetFilePrePend(), true}}) {
         const std::string path = MapInto(prefix, name, bundle);
-        std::error_code error;
-        if (path.empty() || !std::filesystem::is_regular_file(path, error)) continue;
+        if (path.empty() || !platform::IsFile(path)) continue;
         std::string reason;
         switch (platform::ReadWholeFile(path, kMaxFontFileBytes, data, &reason)) {
         case platform::FileRead::Ok:

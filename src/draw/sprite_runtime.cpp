@@ -7,7 +7,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "draw/sprite.h"
 #include "image/image_decode.h"
 #include "image/png_read.h"
+#include "platform/files.h"
 #include "platform/os.h"
 #include "render/screen_grab.h"
 #include "render/texture.h"
@@ -59,8 +59,7 @@ std::string FindImageFile(const char* name)
     for (const char* folder : {GetSavePrePend(), GetFilePrePend()}) {
         if (folder == nullptr) continue;
         const std::string path = std::string(folder) + name;
-        std::error_code error;
-        if (std::filesystem::is_regular_file(path, error)) return path;
+        if (platform::IsFile(path)) return path;
     }
     return {};
 }

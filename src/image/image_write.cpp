@@ -3,22 +3,18 @@
 #include <png.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "data/file_support.h"
 #include "data/save_area.h"
+#include "platform/files.h"
 #include "value/console.h"
 #include "value/memory_manager.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // The save area's file names fit a path buffer of this many bytes
 // (terminator included); a longer one is refused rather than cut, which
@@ -45,21 +41,14 @@ bool GetSaveFileName(const char* name, std::string& out)
 // Creates the folders on the way to a file; false when they cannot be made.
 bool EnsureDirectoryIsCreated(const std::string& path)
 {
-    const fs::path folder = fs::path(path).parent_path();
-    if (folder.empty()) return true;
-    std::error_code error;
-    fs::create_directories(folder, error);
-    return !error && fs::is_directory(folder, error);
+    const std::string folder = platform::FolderOf(path);
+    return folder.empty() || platform::MakeFolders(folder);
 }
 
 // Writes the collected bytes to the file's path; false when that fails.
 bool CloseOutputFile(const OutputFile& file)
 {
-    std::ofstream out(file.path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(file.bytes.data()), static_cast<std::streamsize>(file.bytes.size()));
-    out.close();
-    return static_cast<bool>(out);
+    return platform::WriteWholeFile(file.path, file.bytes.data(), file.bytes.size());
 }
 
 void pngWriteFn(png_structp png, png_bytep data, png_size_t length)

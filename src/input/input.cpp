@@ -1,13 +1,12 @@
 #include "input/input.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "data/ini_file.h"
 #include "input/input_gamepad.h"
 #include "input/input_virtual_keys.h"
+#include "platform/files.h"
 #include "runtime/run_config.h"
 #include "value/builtins_random_math.h"
 #include "value/utf8.h"
@@ -54,13 +53,9 @@ int32_t g_ClickOnTap = 1;
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 // The recording or playback file, and what playback has found so far.
 struct RecordFile {
-    std::unique_ptr<std::FILE, FileCloser> file;
+    platform::File file;
     long records = 0;   // step records written or read
     bool ended = false;  // playback found the end (or a damaged record)
     // A step's record that randomize read where the recording held no seed:
@@ -110,26 +105,14 @@ const char* RecordName() { return g_pIO_RecordFileName != nullptr ? g_pIO_Record
 void OpenRecordFile()
 {
     g_record = RecordFile{};
-    const char* mode = nullptr;
-    if (g_IO_Record && g_pIO_RecordFileName != nullptr) {
-        mode = "w+b";
-        if (g_IO_Playback) {
-            g_IO_Record = false;
-            mode = "rb";
-        }
-    } else if (g_IO_Playback && g_pIO_RecordFileName != nullptr) {
-        g_IO_Record = false;
-        mode = "rb";
-    }
-    if (mode == nullptr) return;
-    g_record.file.reset(std::fopen(g_pIO_RecordFileName, mode));
-    if (!g_record.file) {
+    if (g_pIO_RecordFileName == nullptr || !(g_IO_Record || g_IO_Playback)) return;
+    if (g_IO_Playback) g_IO_Record = false;
+    const platform::OpenMode mode = g_IO_Playback ? platform::OpenMode::Read : platform::OpenMode::Write;
+    if (!g_record.file.Open(g_pIO_RecordFileName, mode)) {
         std::fprintf(stderr, "Input %s: cannot open \"%s\" (%s); the run goes on %s.\n",
-                     g_IO_Playback ? "playback" : "recording", RecordName(), std::strerror(errno),
+                     g_IO_Playback ? "playback" : "recording", RecordName(), g_record.file.Why().c_str(),
                      g_IO_Playback ? "without keyboard and mouse input" : "without recording");
-        return;
     }
-    std::setvbuf(g_record.file.get(), nullptr, _IONBF, 0);
 }
 
 // Little-endian fields of a record.
@@ -619,12 +602,12 @@ namespace {
 // recording stops) when it cannot be written.
 bool WriteRecord(const uint8_t* record, const char* what)
 {
-    if (std::fwrite(record, 1, kIORecordSize, g_record.file.get()) == kIORecordSize &&
-        std::fflush(g_record.file.get()) == 0)
-        return true;
+    // Each record reaches the file at once, so a run that is cut off
+    // leaves every step it made.
+    if (g_record.file.Write(record, kIORecordSize) && g_record.file.Flush()) return true;
     std::fprintf(stderr, "Input recording: cannot write %s %ld to \"%s\" (%s); recording stops.\n", what,
-                 g_record.records + 1, RecordName(), std::strerror(errno));
-    g_record.file.reset();
+                 g_record.records + 1, RecordName(), g_record.file.Why().c_str());
+    g_record.file.Close();
     return false;
 }
 
@@ -637,7 +620,7 @@ size_t ReadRecord(uint8_t* record)
         std::memcpy(record, g_record.heldRecord, kIORecordSize);
         return kIORecordSize;
     }
-    return std::fread(record, 1, kIORecordSize, g_record.file.get());
+    return g_record.file.Read(record, kIORecordSize);
 }
 
 // randomize's seed under recording and playback. A recording keeps each
@@ -664,7 +647,7 @@ uint32_t RecordedSeed(uint32_t clockSeed)
         g_record.held = true;
     } else {
         // The end (or a cut record) is the next step's to find and say.
-        std::fseek(g_record.file.get(), -static_cast<long>(got), SEEK_CUR);
+        g_record.file.Seek(-static_cast<int64_t>(got), platform::SeekFrom::Current);
     }
     std::fprintf(stderr,
                  "Input playback: \"%s\" holds no seed for the randomize call after step %ld; the seed comes from "

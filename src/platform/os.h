@@ -3,7 +3,8 @@
 // window and its context: where the executable is, clocks and sleeping, the
 // user's folders, whole-file reading, memory advice and the state of the network
 // interfaces.
-// Everything above this folder goes through these functions.
+// Everything above this folder goes through these functions, and through
+// files.h (files, folders and paths), time_zone.h, locale.h and memory.h.
 #include <cstddef>
 #include <cstdint>
 #include <ctime>

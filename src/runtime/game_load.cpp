@@ -4,9 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "audio/sound.h"
@@ -23,6 +21,7 @@
 #include "draw/font.h"
 #include "draw/sprite.h"
 #include "physics/physics_world.h"
+#include "platform/files.h"
 #include "platform/message.h"
 #include "platform/os.h"
 #include "render/graphics.h"
@@ -92,22 +91,15 @@ void ReleaseIni()
     g_pGameINI = nullptr;
 }
 
-bool IsFile(const std::filesystem::path& path)
-{
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error);
-}
-
 // Reads the whole file; on failure returns false with the reason in `why`.
 bool ReadWholeFile(const std::string& path, std::string& why)
 {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (error || !std::filesystem::exists(status)) {
+    const platform::PathKind kind = platform::KindOf(path);
+    if (kind == platform::PathKind::Missing) {
         why = "the game data file " + path + " does not exist";
         return false;
     }
-    if (std::filesystem::is_directory(status)) {
+    if (kind == platform::PathKind::Folder) {
         why = path + " is a folder, not a game data file";
         return false;
     }
@@ -152,7 +144,7 @@ void LoadSettings(const std::string& path)
     }
     const std::string iniPath = path.substr(0, cut) + "/options.ini";
     init_csol->Output("Checking if INIFile exists at %s\n", iniPath.c_str());
-    if (IsFile(iniPath)) {
+    if (platform::IsFile(iniPath)) {
         init_csol->Output("INIFile %s Exists, loading....\n", iniPath.c_str());
         auto* ini = new IniFile(iniPath.c_str());  // owned through g_pGameINI
         // A game launched from the player keeps the settings it started

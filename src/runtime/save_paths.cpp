@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "data/save_area.h"
+#include "platform/files.h"
 #include "platform/os.h"
 #include "runtime/builtins_global_vars.h"
 #include "runtime/game_file.h"
@@ -16,8 +15,6 @@
 bool g_InitFilePathBuffer = false;
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // The prefixes, valid while g_InitFilePathBuffer is set.
 std::string s_filePrefix = "/";
@@ -34,9 +31,8 @@ std::string FilePrefixOf(const char* game)
     const char* separator = std::strrchr(game, '/');
     if (separator == nullptr) separator = std::strrchr(game, '\\');
     if (separator == nullptr) {
-        std::error_code error;
-        const fs::path here = fs::current_path(error);
-        return error ? ShellBundleFolder() + "/" : here.string() + "/";
+        const std::string here = platform::CurrentFolder();
+        return here.empty() ? ShellBundleFolder() + "/" : here + "/";
     }
     if (separator == game) return "/";
     return std::string(game, static_cast<size_t>(separator - game)) + "/";
@@ -64,10 +60,7 @@ std::string ShellGameFolderName()
 
 std::string pathForDataFile()
 {
-    const fs::path folder = fs::path(platform::UserDataFolder()) / ShellGameFolderName();
-    std::error_code ignored;
-    fs::create_directories(folder, ignored);
-    return folder.string();
+    return platform::SaveAreaFolder(ShellGameFolderName());
 }
 
 const char* sysGetFilePrePend()
@@ -96,11 +89,11 @@ void GetFullPathName(const char* name, char* out, int size)
     } else {
         const char* base = g_pWorkingDirectory != nullptr && g_pWorkingDirectory[0] != '\0' ? g_pWorkingDirectory
                                                                                           : sysGetFilePrePend();
-        path = (fs::path(base) / name).string();
+        path = platform::JoinPath(base, name);
     }
     if (!path.empty() && path[0] == '~' && (path.size() == 1 || path[1] == '/'))
         path = platform::HomeFolder() + path.substr(1);
-    std::string normal = fs::path(path).lexically_normal().string();
+    std::string normal = platform::NormalPath(path);
     while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
     const size_t length = std::min(normal.size(), static_cast<size_t>(size - 1));
     std::memcpy(out, normal.data(), length);
@@ -109,8 +102,7 @@ void GetFullPathName(const char* name, char* out, int size)
 
 char* GetCurrentDir()
 {
-    std::error_code error;
-    const std::string path = fs::current_path(error).string();
+    const std::string path = platform::CurrentFolder();
     auto* copy = static_cast<char*>(MemoryManager::Alloc(path.size() + 1, __FILE__, __LINE__, true));
     std::memcpy(copy, path.c_str(), path.size() + 1);
     return copy;
@@ -119,23 +111,20 @@ char* GetCurrentDir()
 void iDeleteDirectory(const char* path)
 {
     if (path == nullptr) return;
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
+    platform::RemoveTree(path);
 }
 
 std::string ShellBundleFolder()
 {
-    return fs::path(GetExeName()).parent_path().string();
+    return platform::BundleFolder();
 }
 
 std::string ShellResolveGamePath(const char* name)
 {
-    if (name == nullptr || name[0] == '\0') return (fs::path(ShellBundleFolder()) / "game.ios").string();
-    const fs::path given(name);
-    if (given.is_absolute()) return given.string();
-    std::error_code error;
-    const fs::path inBundle = fs::path(ShellBundleFolder()) / given;
-    if (fs::is_regular_file(inBundle, error)) return inBundle.string();
-    const fs::path fromHere = fs::absolute(given, error);
-    return error ? given.string() : fromHere.string();
+    if (name == nullptr || name[0] == '\0') return platform::JoinPath(ShellBundleFolder(), "game.ios");
+    if (name[0] == '/') return name;
+    const std::string inBundle = platform::JoinPath(ShellBundleFolder(), name);
+    if (platform::IsFile(inBundle)) return inBundle;
+    const std::string fromHere = platform::AbsolutePath(name);
+    return fromHere.empty() ? std::string(name) : fromHere;
 }

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "code/error.h"
 #include "data/run_failure.h"
 #include "data/zip_unzip.h"
+#include "platform/files.h"
 #include "platform/os.h"
 #include "platform/platform.h"
 #include "render/gl_api.h"
@@ -33,8 +32,6 @@ Mac_RunnerAppDelegate macRunnerDelegate;
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // Splash timings, seconds.
 constexpr double kSplashLeadIn = 0.2;
 constexpr double kSplashFirst = 0.2;
@@ -47,12 +44,6 @@ void CopyInto(char* buffer, size_t size, const std::string& text)
     const size_t length = std::min(text.size(), size - 1);
     std::memcpy(buffer, text.data(), length);
     buffer[length] = '\0';
-}
-
-bool IsFile(const fs::path& path)
-{
-    std::error_code error;
-    return fs::is_regular_file(path, error);
 }
 
 // The exit status of a run that ended: 1, with the error on standard error,
@@ -114,12 +105,10 @@ void Mac_RunnerAppDelegate::startGame()
 {
     g_requestedExecutableFile[0] = '\0';
     const std::string candidate = ShellResolveGamePath(g_pGameName);
-    std::error_code error;
-    if (fs::exists(candidate, error)) {
-        const fs::path path(candidate);
-        CopyInto(g_requestedExecutableFile, sizeof g_requestedExecutableFile, path.filename().string());
+    if (platform::KindOf(candidate) != platform::PathKind::Missing) {
+        CopyInto(g_requestedExecutableFile, sizeof g_requestedExecutableFile, platform::FileNameOf(candidate));
         dbg_csol->Output("requested file - %s\n", g_requestedExecutableFile);
-        std::string extension = path.extension().string();
+        std::string extension = platform::ExtensionOf(candidate);
         for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (extension == ".zip") {
             // The package keeps its path; state 3 puts the game file in its place.
@@ -247,10 +236,8 @@ void Mac_RunnerAppDelegate::performGameStep()
                 g_pGameName != nullptr ? std::string(g_pGameName) : target + "/GameAssetsMac.zip";
             const std::string assets = target + "/assets";
             // What an earlier package left must not pass for this one's.
-            const fs::path relative = fs::path(package).lexically_relative(target);
-            if (relative.empty() || *relative.begin() == "..") iDeleteDirectory(target.c_str());
-            std::error_code ignored;
-            fs::create_directories(assets, ignored);
+            if (!platform::LiesUnder(package, target)) iDeleteDirectory(target.c_str());
+            platform::MakeFolders(assets);
             dbg_csol->Output("game name - %s\n", package.c_str());
             dbg_csol->Output("game dir name - %s\n", target.c_str());
             dbg_csol->Output("assets dir name - %s\n", assets.c_str());
@@ -261,7 +248,7 @@ void Mac_RunnerAppDelegate::performGameStep()
                 break;
             }
             const std::string game = assets + "/game.ios";
-            if (!IsFile(game)) {
+            if (!platform::IsFile(game)) {
                 rel_csol->Output("%s\n", "Not an iOS package, will retry...");
                 noGameReason = "the package " + package + " holds no assets/game.ios";
                 enterState(kEngineNoGame);
@@ -271,7 +258,7 @@ void Mac_RunnerAppDelegate::performGameStep()
             MemoryManager::Free(g_pGameName);
             g_pGameName = QXStrDup(game.c_str());
             g_InitFilePathBuffer = false;
-            if (IsFile(assets + "/splash.png")) glView->setSplashFile((assets + "/splash.png").c_str());
+            if (platform::IsFile(assets + "/splash.png")) glView->setSplashFile((assets + "/splash.png").c_str());
             enterState(kEngineStartup);
             break;
         }

@@ -2,10 +2,10 @@
 
 #include <png.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/os.h"
 #include "render/gl_api.h"
 #include "render/gl_shader_util.h"
@@ -259,14 +259,12 @@ bool QXOpenGLUtility::loadTextureFile(const char* path, QXTextureRecord* record)
     std::vector<uint8_t> bytes;
     bool read = false;
     if (path != nullptr && path[0] != '\0') {
-        std::error_code error;
-        const std::filesystem::path given(path);
-        if (std::filesystem::is_regular_file(given, error)) {
-            read = platform::ReadWholeFile(given.string(), &bytes);
+        if (platform::IsFile(path)) {
+            read = platform::ReadWholeFile(path, &bytes);
         } else {
             // The game's resources lie beside the game data file.
-            const std::filesystem::path resource = std::filesystem::path(sysGetFilePrePend()) / given.filename();
-            if (std::filesystem::is_regular_file(resource, error)) read = platform::ReadWholeFile(resource.string(), &bytes);
+            const std::string resource = platform::JoinPath(sysGetFilePrePend(), platform::FileNameOf(path));
+            if (platform::IsFile(resource)) read = platform::ReadWholeFile(resource, &bytes);
         }
     }
     if (!read) {

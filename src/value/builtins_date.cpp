@@ -1,17 +1,17 @@
 // The date and time built-ins and their registration group.
 #include "value/builtins_date.h"
 
-#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <ctime>
-#include <locale.h>
 #include <string>
 
 #include "code/builtin_accessor.h"
 #include "code/error.h"
 #include "code/function_table.h"
+#include "platform/locale.h"
 #include "platform/os.h"
+#include "platform/time_zone.h"
 #include "value/console.h"
 #include "value/conversion.h"
 #include "value/rvalue.h"
@@ -44,10 +44,14 @@ bool SecondsFromDate(double date, int64_t* t)
     return true;
 }
 
+platform::TimeZone Zone(bool local)
+{
+    return local ? platform::TimeZone::Local : platform::TimeZone::Utc;
+}
+
 bool BreakSeconds(int64_t t, bool local, std::tm* out)
 {
-    const std::time_t when = static_cast<std::time_t>(t);
-    return (local ? localtime_r(&when, out) : gmtime_r(&when, out)) != nullptr;
+    return platform::BreakDownTime(t, Zone(local), out);
 }
 
 // The date broken into fields, local or UTC as the time-zone choice says.
@@ -58,15 +62,11 @@ bool DateFields(double date, std::tm* out)
 }
 
 // Fields to seconds, local (daylight saving decided by the system) or UTC;
-// fields out of range roll over into the next larger field. The library
-// answers -1 both for failure and for 1969-12-31 23:59:59 UTC, so failure is
-// told by the weekday it leaves unset.
-bool SecondsFromFields(std::tm fields, bool local, int64_t* t)
+// fields out of range roll over into the next larger field.
+bool SecondsFromFields(const std::tm& fields, bool local, int64_t* t)
 {
-    fields.tm_wday = -1;
-    const std::time_t when = local ? std::mktime(&fields) : timegm(&fields);
-    if (fields.tm_wday < 0) return false;
-    const int64_t seconds = static_cast<int64_t>(when);
+    int64_t seconds = 0;
+    if (!platform::TimeFromFields(fields, Zone(local), &seconds)) return false;
     if (seconds < kFirstSecond || seconds > kLastSecond) return false;
     *t = seconds;
     return true;
@@ -165,21 +165,14 @@ void SetDateText(RValue& result, double date, const char* pattern)
         Builtin_SetString(&result, "invalid time");
         return;
     }
-    locale_t locale = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(0));
-    if (locale == static_cast<locale_t>(0)) {
-        static bool s_told = false;
-        if (!s_told) dbg_csol->Output("%s\n", "date texts: the environment names no usable locale; using \"C\"");
+    bool fellBack = false;
+    const std::string text = platform::FormatTime(pattern, fields, &fellBack);
+    static bool s_told = false;
+    if (fellBack && !s_told) {
+        dbg_csol->Output("%s\n", "date texts: the environment names no usable locale; using \"C\"");
         s_told = true;
-        locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
     }
-    char buffer[1024];
-    size_t length = 0;
-    if (locale != static_cast<locale_t>(0)) {
-        length = strftime_l(buffer, sizeof buffer, pattern, &fields, locale);
-        freelocale(locale);
-    }
-    buffer[length] = '\0';
-    Builtin_SetString(&result, buffer);
+    Builtin_SetString(&result, text.c_str());
 }
 
 // ---------------------------------------------------------------------------

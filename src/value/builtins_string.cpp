@@ -9,14 +9,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <locale.h>
 #include <memory>
 #include <string>
-#include <wctype.h>
 
 #include "code/builtin_accessor.h"
 #include "code/error.h"
 #include "code/function_table.h"
+#include "platform/locale.h"
 #include "value/builtins_math.h"
 #include "value/console.h"
 #include "value/conversion.h"
@@ -97,32 +96,16 @@ bool FitsText(const char* message, uint64_t bytes)
     return false;
 }
 
-// The case tables of the user's environment (LC_ALL, LC_CTYPE or LANG),
-// made once and used through the _l functions, so the process locale never
-// changes under other threads.
-locale_t CaseLocale()
+// Says once, on first use, when the environment's case tables (LC_ALL,
+// LC_CTYPE or LANG) are not installed and a stand-in is used.
+void NoteCaseTables()
 {
-    struct Tables {
-        locale_t locale = newlocale(LC_CTYPE_MASK, "", locale_t(0));
-        Tables()
-        {
-            if (locale != locale_t(0)) return;
-            const char* fallback = "C.UTF-8";
-            locale = newlocale(LC_CTYPE_MASK, fallback, locale_t(0));
-            if (locale == locale_t(0)) {
-                fallback = "C";
-                locale = newlocale(LC_CTYPE_MASK, fallback, locale_t(0));
-            }
+    [[maybe_unused]] static const bool s_noted = [] {
+        if (const char* standIn = platform::CaseTablesStandIn())
             rel_csol->Output("string_lower/string_upper: the environment's locale is not installed; using %s\n",
-                    fallback);
-        }
-        ~Tables()
-        {
-            if (locale != locale_t(0)) freelocale(locale);
-        }
-    };
-    static const Tables tables;
-    return tables.locale;
+                             standIn);
+        return true;
+    }();
 }
 
 // ---- Conversions ----
@@ -353,15 +336,11 @@ void F_StringInsert(RValue& result, CInstance*, CInstance*, int, RValue* args)
 void MapCase(RValue& result, const RValue* args, bool upper)
 {
     const char* text = TextArg(args, 0);
-    const locale_t tables = CaseLocale();
+    NoteCaseTables();
     std::string out;
     for (const char* p = text; *p != '\0';) {
-        wint_t code = utf8_extract_char(&p);
-        if (tables != locale_t(0)) {
-            if (upper && iswlower_l(code, tables)) code = towupper_l(code, tables);
-            if (!upper && iswupper_l(code, tables)) code = towlower_l(code, tables);
-        }
-        AppendChar(out, static_cast<unsigned>(code));
+        const uint32_t code = utf8_extract_char(&p);
+        AppendChar(out, upper ? platform::ToUpperCase(code) : platform::ToLowerCase(code));
     }
     SetText(result, out);
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/files.h"
 #include "value/game_format.h"
 
 bool g_fInhibitDefaultOutput = false;
@@ -24,10 +25,8 @@ void SetConsoleOutputFileName(char (&dest)[kConsoleFileNameSize], const char* na
 static void AppendToFile(const char* fileName, const char* text)
 {
     if (fileName[0] == '\0') return;
-    FILE* f = fopen(fileName, "a+");
-    if (f == nullptr) return;
-    fputs(text, f);
-    fclose(f);
+    platform::File file;
+    if (file.Open(fileName, platform::OpenMode::Append)) file.Write(text);
 }
 
 void TConsole::Output(const char* format, ...)

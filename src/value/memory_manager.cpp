@@ -38,7 +38,7 @@
 //   ever free it otherwise). ReAlloc of an aligned block to a larger size
 //   makes a new aligned block with the same alignment instead of returning a
 //   block too small for the request.
-// - Pages are taken with posix_memalign at the power of two above their size
+// - Pages are taken as aligned blocks at the power of two above their size
 //   (rather than the general `new`), so that the page, and its in-use flags,
 //   of an item is found with a mask.
 // - Under AddressSanitizer, free bucket items and large blocks' guard headers
@@ -55,6 +55,7 @@
 #include <unordered_set>
 
 #include "value/console.h"
+#include "platform/memory.h"
 #include "platform/mutex.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -535,12 +536,12 @@ bool CBucketBase::Free(void* item)
 bool CBucketBase::AddPage()
 {
     const SizeClass& c = Geometry();
-    void* block = nullptr;
-    if (posix_memalign(&block, c.pageAlign, c.blockBytes) != 0) return false;
+    void* block = platform::AllocateAligned(c.pageAlign, c.blockBytes);
+    if (block == nullptr) return false;
     const uintptr_t first = reinterpret_cast<uintptr_t>(block);
     const uintptr_t last = first + c.flagsOffset - 1;  // header and data area
     if (((first + c.blockBytes) >> kAddressBits) != 0) {
-        std::free(block);
+        platform::FreeAligned(block);
         return false;
     }
     auto* page = static_cast<PageHeader*>(block);
@@ -558,7 +559,7 @@ bool CBucketBase::AddPage()
         int32_t capacity = std::max<int32_t>(m_batchCapacity * 2, m_numBatches + static_cast<int32_t>(batches));
         void* grown = std::realloc(m_batches, sizeof(Batch) * static_cast<size_t>(capacity));
         if (grown == nullptr) {
-            std::free(block);
+            platform::FreeAligned(block);
             return false;
         }
         m_batches = static_cast<Batch*>(grown);
@@ -567,7 +568,7 @@ bool CBucketBase::AddPage()
     {
         Hold pages(s_pageLock);
         if (!MakeLeaves(first, last) || !PageTableRoom()) {
-            std::free(block);
+            platform::FreeAligned(block);
             return false;
         }
         InsertPagePair(first, last);

@@ -1,0 +1,75 @@
+#include "platform/locale.h"
+
+#include <locale.h>
+#include <wctype.h>
+
+namespace platform {
+
+std::string FormatTime(const char* pattern, const std::tm& fields, bool* fellBack)
+{
+    if (fellBack != nullptr) *fellBack = false;
+    locale_t locale = newlocale(LC_ALL_MASK, "", locale_t(0));
+    if (locale == locale_t(0)) {
+        if (fellBack != nullptr) *fellBack = true;
+        locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    }
+    if (locale == locale_t(0)) return {};
+    char buffer[1024];
+    const size_t length = strftime_l(buffer, sizeof buffer, pattern, &fields, locale);
+    freelocale(locale);
+    return std::string(buffer, length);
+}
+
+namespace {
+
+// The case tables, made once and freed when the program ends.
+struct CaseTables {
+    locale_t locale = newlocale(LC_CTYPE_MASK, "", locale_t(0));
+    const char* standIn = nullptr;
+
+    CaseTables()
+    {
+        if (locale != locale_t(0)) return;
+        standIn = "C.UTF-8";
+        locale = newlocale(LC_CTYPE_MASK, standIn, locale_t(0));
+        if (locale == locale_t(0)) {
+            standIn = "C";
+            locale = newlocale(LC_CTYPE_MASK, standIn, locale_t(0));
+        }
+    }
+    ~CaseTables()
+    {
+        if (locale != locale_t(0)) freelocale(locale);
+    }
+    CaseTables(const CaseTables&) = delete;
+    CaseTables& operator=(const CaseTables&) = delete;
+};
+
+const CaseTables& Tables()
+{
+    static const CaseTables tables;
+    return tables;
+}
+
+}  // namespace
+
+const char* CaseTablesStandIn()
+{
+    return Tables().standIn;
+}
+
+uint32_t ToUpperCase(uint32_t code)
+{
+    const locale_t locale = Tables().locale;
+    if (locale == locale_t(0) || !iswlower_l(static_cast<wint_t>(code), locale)) return code;
+    return static_cast<uint32_t>(towupper_l(static_cast<wint_t>(code), locale));
+}
+
+uint32_t ToLowerCase(uint32_t code)
+{
+    const locale_t locale = Tables().locale;
+    if (locale == locale_t(0) || !iswupper_l(static_cast<wint_t>(code), locale)) return code;
+    return static_cast<uint32_t>(towlower_l(static_cast<wint_t>(code), locale));
+}
+
+}  // namespace platform
