@@ -18,14 +18,14 @@
 #include "code/events.h"
 #include "draw/sprite.h"
 #include "room/room.h"
+#include "runtime/game_data.h"
+#include "runtime/options.h"
+#include "runtime/room_change.h"
 #include "world/collision_stage.h"
 #include "world/collision_tree.h"
-#include "runtime/game_data.h"
 #include "world/instance.h"
 #include "world/instance_commands.h"
 #include "world/object.h"
-#include "runtime/options.h"
-#include "runtime/room_change.h"
 
 namespace {
 

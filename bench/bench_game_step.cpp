@@ -8,9 +8,9 @@
 #include "room/room.h"
 #include "runtime/game_data.h"
 #include "runtime/game_step.h"
+#include "runtime/room_change.h"
 #include "world/instance.h"
 #include "world/object.h"
-#include "runtime/room_change.h"
 
 namespace {
 

@@ -24,9 +24,9 @@
 #include "room/layer_manager.h"
 #include "room/room.h"
 #include "room/room_draw.h"
+#include "value/game_format.h"
 #include "world/instance.h"
 #include "world/object.h"
-#include "value/game_format.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "object/object_base.h"
-#include "world/instance.h"
 #include "value/array.h"
+#include "world/instance.h"
 
 namespace ashen {
 

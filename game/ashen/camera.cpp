@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "room/room.h"
-#include "world/builtins_instance.h"
 #include "value/builtins_random_math.h"
+#include "world/builtins_instance.h"
 
 using namespace ashen;
 

@@ -9,9 +9,9 @@
 #include "render/render_target.h"
 #include "render/vertex_buffer.h"
 #include "room/room.h"
+#include "value/builtins_random_math.h"
 #include "world/builtins_instance.h"
 #include "world/instance.h"
-#include "value/builtins_random_math.h"
 
 using namespace ashen;
 

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "world/builtins_instance.h"
 #include "value/builtins_random_math.h"
+#include "world/builtins_instance.h"
 
 using namespace ashen;
 

@@ -3,9 +3,9 @@
 #include "ashen/api.h"
 #include "ashen/fighter.h"
 
+#include "value/builtins_random_math.h"
 #include "world/builtins_instance.h"
 #include "world/builtins_instance_commands.h"
-#include "value/builtins_random_math.h"
 
 using namespace ashen;
 

@@ -3,8 +3,8 @@
 #include "code/builtins_misc.h"
 #include "draw/builtins_text.h"
 #include "draw/draw_color.h"
-#include "world/builtins_instance_commands.h"
 #include "value/builtins_random_math.h"
+#include "world/builtins_instance_commands.h"
 
 using namespace ashen;
 

@@ -9,10 +9,10 @@
 #include "platform/message.h"
 #include "room/builtins_room_vars.h"
 #include "runtime/builtins_global_vars.h"
-#include "world/builtins_instance_vars.h"
 #include "runtime/services.h"
 #include "value/hash_map.h"
 #include "value/ref_string.h"
+#include "world/builtins_instance_vars.h"
 
 RVariableRoutine builtin_variables[kMaxBuiltinVariables];
 int builtin_numb = 0;

@@ -8,9 +8,9 @@
 #include "code/error.h"
 #include "code/script.h"
 #include "object/function_call.h"
-#include "world/instance.h"
 #include "value/conversion.h"
 #include "value/rvalue.h"
+#include "world/instance.h"
 
 namespace {
 

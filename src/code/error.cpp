@@ -11,16 +11,16 @@
 #include "code/err_stream_console.h"
 #include "code/events.h"
 #include "data/run_failure.h"
+#include "input/input.h"
 #include "net/debugger_link.h"
 #include "platform/message.h"
-#include "input/input.h"
-#include "world/object.h"
 #include "runtime/room_change.h"
 #include "runtime/stack_trace.h"
 #include "value/console.h"
 #include "value/console_output.h"
 #include "value/game_format.h"
 #include "value/value_error.h"
+#include "world/object.h"
 
 bool aborterror = false;
 bool Code_Error_Occured = false;

@@ -8,11 +8,11 @@
 #include "code/script.h"
 #include "room/room.h"
 #include "runtime/game_data.h"
-#include "world/instance.h"
-#include "world/object.h"
 #include "runtime/room_change.h"
 #include "value/console.h"
 #include "value/rvalue.h"
+#include "world/instance.h"
+#include "world/object.h"
 
 int Current_Object = 0;
 int Current_Event_Type = 0;

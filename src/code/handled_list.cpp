@@ -1,9 +1,9 @@
 #include "code/handled_list.h"
 
-#include "world/instance_change.h"
-#include "world/object.h"
 #include "value/array_class.h"
 #include "value/console.h"
+#include "world/instance_change.h"
+#include "world/object.h"
 
 // The offset of the link inside an instance: CInstance is not a
 // standard-layout class, but it has no virtual base, so the offset is fixed.

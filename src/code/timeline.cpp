@@ -8,8 +8,8 @@
 #include "code/asset_find.h"
 #include "code/events.h"
 #include "runtime/game_data.h"
-#include "world/instance.h"
 #include "runtime/llvm_handover.h"
+#include "world/instance.h"
 
 namespace {
 

@@ -20,11 +20,11 @@
 #include "render/render_target.h"
 #include "render/screen_grab.h"
 #include "render/texture.h"
-#include "world/instance.h"
 #include "value/console.h"
 #include "value/conversion.h"
 #include "value/memory_manager.h"
 #include "value/rvalue.h"
+#include "world/instance.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "draw/draw_color.h"
 #include "draw/sprite.h"
 #include "room/room.h"
-#include "world/instance.h"
 #include "value/conversion.h"
+#include "world/instance.h"
 
 namespace {
 

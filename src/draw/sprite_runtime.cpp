@@ -21,10 +21,10 @@
 #include "render/screen_grab.h"
 #include "render/texture.h"
 #include "room/room.h"
-#include "world/collision_tree.h"
-#include "world/instance.h"
 #include "value/console.h"
 #include "value/memory_manager.h"
+#include "world/collision_tree.h"
+#include "world/instance.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 
 #include "code/events.h"
 #include "diag/profiler.h"
+#include "input/input.h"
 #include "room/view_convert.h"
 #include "runtime/game_step.h"
-#include "input/input.h"
+#include "value/game_format.h"
 #include "world/instance.h"
 #include "world/instance_collision.h"
 #include "world/object.h"
-#include "value/game_format.h"
 
 // The window is shown from the start; nothing on this system hides it.
 bool g_Visible = true;

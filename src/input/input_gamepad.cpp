@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "data/ds_services.h"
+#include "input/input.h"
+#include "input/input_gamepad_mapping.h"
 #include "net/async_queue.h"
 #include "platform/gamepad.h"
 #include "platform/platform.h"
-#include "input/input.h"
-#include "input/input_gamepad_mapping.h"
 #include "value/console.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include "data/file_support.h"
 #include "data/save_area.h"
-#include "platform/os.h"
 #include "input/input_gamepad.h"
+#include "platform/os.h"
 #include "value/console.h"
 
 namespace {

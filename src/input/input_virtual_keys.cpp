@@ -6,11 +6,11 @@
 
 #include "code/constant_table.h"
 #include "data/ini_file.h"
+#include "input/input.h"
 #include "render/graphics.h"
 #include "render/graphics_window.h"
 #include "render/vertex_batch.h"
 #include "room/room_draw.h"
-#include "input/input.h"
 #include "value/conversion.h"
 #include "value/rvalue.h"
 

@@ -18,13 +18,13 @@
 #include "room/room_draw.h"
 #include "room/tilemap.h"
 #include "runtime/game_step.h"
-#include "world/instance.h"
-#include "world/object.h"
 #include "value/array.h"
 #include "value/array_class.h"
 #include "value/console.h"
 #include "value/conversion.h"
 #include "value/rvalue.h"
+#include "world/instance.h"
+#include "world/object.h"
 
 namespace layer_builtins {
 

@@ -8,7 +8,6 @@
 #include "room/room.h"
 #include "room/room_draw.h"
 #include "runtime/game_data.h"
-#include "world/instance.h"
 #include "runtime/main_loop.h"
 #include "runtime/room_change.h"
 #include "runtime/run_state.h"
@@ -16,6 +15,7 @@
 #include "value/conversion.h"
 #include "value/memory_manager.h"
 #include "value/ref_string.h"
+#include "world/instance.h"
 
 namespace {
 

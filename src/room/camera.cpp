@@ -11,10 +11,10 @@
 #include "render/render_target.h"
 #include "room/camera_manager.h"
 #include "room/room.h"
-#include "world/instance.h"
-#include "world/object.h"
 #include "value/conversion.h"
 #include "value/object_hooks.h"
+#include "world/instance.h"
+#include "world/object.h"
 
 #if defined(__SSE__)
 #include <xmmintrin.h>

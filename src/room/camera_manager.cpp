@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "data/buffer.h"
-#include "world/instance.h"
 #include "value/conversion.h"
+#include "world/instance.h"
 
 CCameraManager g_CM;
 int g_DefaultCameraID = -1;

@@ -20,10 +20,10 @@
 #include "room/room.h"
 #include "room/room_draw.h"
 #include "room/tilemap.h"
-#include "world/instance.h"
-#include "world/object.h"
 #include "value/object_hooks.h"
 #include "value/rvalue.h"
+#include "world/instance.h"
+#include "world/object.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <strings.h>
 
 #include "room/room.h"
-#include "world/builtins_instance_commands.h"
-#include "world/instance.h"
 #include "value/console.h"
 #include "value/game_format.h"
+#include "world/builtins_instance_commands.h"
+#include "world/instance.h"
 
 int32_t CLayerManager::m_CurrentElementID = 0;
 int32_t CLayerManager::m_CurrentLayerID = 0;

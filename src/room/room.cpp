@@ -12,14 +12,14 @@
 #include "draw/sprite.h"
 #include "room/camera_manager.h"
 #include "room/layer_manager.h"
-#include "world/collision_tree.h"
-#include "world/instance.h"
 #include "runtime/main_loop.h"
-#include "world/object.h"
 #include "runtime/options.h"
 #include "value/game_format.h"
 #include "value/memory_manager.h"
 #include "value/ref_string.h"
+#include "world/collision_tree.h"
+#include "world/instance.h"
+#include "world/object.h"
 
 CRoom* Run_Room = nullptr;
 cARRAY_CLASS<CRoom*> g_RoomItems;

@@ -11,6 +11,7 @@
 #include "draw/draw_color.h"
 #include "draw/particles.h"
 #include "draw/sprite.h"
+#include "input/input.h"
 #include "render/graphics.h"
 #include "render/graphics_window.h"
 #include "render/mode_3d.h"
@@ -21,12 +22,11 @@
 #include "room/camera_manager.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
-#include "input/input.h"
-#include "world/instance.h"
-#include "world/object.h"
 #include "runtime/run_state.h"
 #include "value/conversion.h"
 #include "value/game_format.h"
+#include "world/instance.h"
+#include "world/object.h"
 
 int g_OldApplicationWidth = -1;
 int g_OldApplicationHeight = -1;

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <limits>
 
+#include "input/input.h"
 #include "render/graphics_window.h"
 #include "render/render_target.h"
 #include "room/camera_manager.h"
 #include "room/room.h"
 #include "room/room_draw.h"
-#include "input/input.h"
 #include "value/game_format.h"
 
 namespace {

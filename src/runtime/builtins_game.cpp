@@ -9,15 +9,15 @@
 #include "code/function_table.h"
 #include "data/timing.h"
 #include "room/builtins_room.h"
-#include "world/builtins_instance.h"
-#include "world/builtins_instance_commands.h"
-#include "world/builtins_motion.h"
 #include "runtime/room_change.h"
 #include "runtime/run_state.h"
 #include "value/builtins_geometry.h"
 #include "value/conversion.h"
 #include "value/game_format.h"
 #include "value/rvalue.h"
+#include "world/builtins_instance.h"
+#include "world/builtins_instance_commands.h"
+#include "world/builtins_motion.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 #include "draw/builtins_font.h"
 #include "draw/builtins_sprite.h"
 #include "room/builtins_room.h"
-#include "world/builtins_object.h"
 #include "runtime/game_file.h"
 #include "value/conversion.h"
 #include "value/game_format.h"
 #include "value/rvalue.h"
+#include "world/builtins_object.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include "data/timing.h"
 #include "diag/profiler.h"
 #include "draw/draw_modules.h"
+#include "input/input.h"
 #include "net/debugger_link.h"
 #include "net/networking.h"
 #include "platform/os.h"
@@ -31,13 +32,8 @@
 #include "runtime/command_line.h"
 #include "runtime/game_file.h"
 #include "runtime/game_load.h"
-#include "input/input.h"
-#include "world/instance.h"
 #include "runtime/main_loop.h"
 #include "runtime/main_window.h"
-#include "world/motion_grid.h"
-#include "world/object.h"
-#include "world/path.h"
 #include "runtime/rom_disk.h"
 #include "runtime/run_config.h"
 #include "runtime/run_state.h"
@@ -48,6 +44,10 @@
 #include "value/console_output.h"
 #include "value/crc.h"
 #include "value/memory_manager.h"
+#include "world/instance.h"
+#include "world/motion_grid.h"
+#include "world/object.h"
+#include "world/path.h"
 
 bool g_ReStart = true;
 char* g_pExitGame_CMD = nullptr;

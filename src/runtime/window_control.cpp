@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "input/input.h"
 #include "platform/platform.h"
 #include "render/graphics_window.h"
 #include "runtime/game_file.h"
-#include "input/input.h"
 
 bool wind_fullscreen = false;
 int gMainWindowCursor = 0;

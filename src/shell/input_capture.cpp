@@ -1,9 +1,9 @@
 #include "shell/input_capture.h"
 
-#include "platform/platform.h"
-#include "render/graphics_window.h"
 #include "input/input.h"
 #include "input/input_virtual_keys.h"
+#include "platform/platform.h"
+#include "render/graphics_window.h"
 
 namespace {
 

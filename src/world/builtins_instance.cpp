@@ -8,17 +8,17 @@
 #include "draw/sprite.h"
 #include "room/builtins_room_vars.h"
 #include "room/room.h"
+#include "value/array.h"
+#include "value/array_class.h"
+#include "value/conversion.h"
+#include "value/object_hooks.h"
+#include "value/rvalue.h"
 #include "world/collision_tree.h"
 #include "world/instance.h"
 #include "world/instance_change.h"
 #include "world/instance_collision.h"
 #include "world/instance_commands.h"
 #include "world/object.h"
-#include "value/array.h"
-#include "value/array_class.h"
-#include "value/conversion.h"
-#include "value/object_hooks.h"
-#include "value/rvalue.h"
 
 namespace {
 

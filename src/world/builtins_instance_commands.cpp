@@ -6,13 +6,13 @@
 #include "code/events.h"
 #include "room/room.h"
 #include "runtime/game_step.h"
-#include "world/instance.h"
-#include "world/instance_commands.h"
-#include "world/object.h"
 #include "value/array_class.h"
 #include "value/conversion.h"
 #include "value/object_hooks.h"
 #include "value/rvalue.h"
+#include "world/instance.h"
+#include "world/instance_commands.h"
+#include "world/object.h"
 
 namespace {
 

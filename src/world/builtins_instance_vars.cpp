@@ -8,8 +8,8 @@
 #include "room/layer_manager.h"
 #include "room/room.h"
 #include "runtime/game_step.h"
-#include "world/instance.h"
 #include "value/array_class.h"
+#include "world/instance.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include "code/builtin_accessor.h"
 #include "draw/sprite.h"
 #include "room/room.h"
-#include "world/instance.h"
-#include "world/instance_commands.h"
 #include "value/conversion.h"
 #include "value/random.h"
 #include "value/rvalue.h"
+#include "world/instance.h"
+#include "world/instance_commands.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "code/builtin_accessor.h"
 #include "code/error.h"
 #include "code/events.h"
-#include "world/object.h"
 #include "value/console.h"
 #include "value/conversion.h"
 #include "value/rvalue.h"
+#include "world/object.h"
 
 namespace {
 

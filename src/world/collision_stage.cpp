@@ -5,11 +5,11 @@
 
 #include "code/events.h"
 #include "draw/sprite.h"
+#include "runtime/options.h"
 #include "world/collision_tree.h"
 #include "world/instance.h"
 #include "world/instance_collision.h"
 #include "world/object.h"
-#include "runtime/options.h"
 
 namespace {
 

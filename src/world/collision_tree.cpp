@@ -4,9 +4,9 @@
 #include <cstddef>
 
 #include "room/room.h"
+#include "runtime/options.h"
 #include "world/instance.h"
 #include "world/object.h"
-#include "runtime/options.h"
 
 // ---------------------------------------------------------------------------
 // The R-tree

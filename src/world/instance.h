@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "object/object_base.h"
-#include "world/instance_box.h"
 #include "value/hash_table.h"
+#include "world/instance_box.h"
 
 class CCode;
 class CObjectZV;

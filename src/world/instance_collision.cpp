@@ -6,8 +6,8 @@
 
 #include "diag/profiler.h"
 #include "draw/sprite.h"
-#include "world/instance.h"
 #include "runtime/options.h"
+#include "world/instance.h"
 
 namespace {
 

@@ -13,15 +13,15 @@
 #include "render/screen_grab.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
+#include "runtime/options.h"
+#include "value/array_class.h"
+#include "value/console.h"
+#include "value/memory_manager.h"
 #include "world/collision_tree.h"
 #include "world/instance.h"
 #include "world/instance_change.h"
 #include "world/instance_collision.h"
 #include "world/object.h"
-#include "runtime/options.h"
-#include "value/array_class.h"
-#include "value/console.h"
-#include "value/memory_manager.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include "code/error.h"
 #include "code/events.h"
 #include "object/slot_table.h"
-#include "world/instance.h"
 #include "value/console.h"
 #include "value/memory_manager.h"
 #include "value/ref_string.h"
+#include "world/instance.h"
 
 Hash<CObjectZV>* g_ObjectHash = nullptr;
 int g_ObjectNumber = 0;

@@ -3,12 +3,12 @@
 // collision mode. Also the with-iteration over a target's instances.
 #include "code/events.h"
 #include "room/room.h"
-#include "world/instance.h"
-#include "world/instance_change.h"
-#include "world/object.h"
 #include "runtime/options.h"
 #include "value/array_class.h"
 #include "value/memory_manager.h"
+#include "world/instance.h"
+#include "world/instance_change.h"
+#include "world/object.h"
 
 int32_t obj_numb_event[kObjectEventTypes][kObjectEventNumbers];
 SObjectEventList obj_has_event[kObjectEventTypes][kObjectEventNumbers];

@@ -10,8 +10,8 @@
 #include "runtime/game_data.h"
 #include "runtime/game_file.h"
 #include "runtime/llvm_handover.h"
-#include "world/object.h"
 #include "value/memory_manager.h"
+#include "world/object.h"
 
 namespace {
 

@@ -24,7 +24,6 @@
 #include "runtime/game_data.h"
 #include "runtime/game_file.h"
 #include "runtime/game_load.h"
-#include "world/instance.h"
 #include "runtime/main_loop.h"
 #include "runtime/score.h"
 #include "value/array.h"
@@ -32,6 +31,7 @@
 #include "value/murmur_hash.h"
 #include "value/ref_string.h"
 #include "value/rvalue.h"
+#include "world/instance.h"
 
 namespace {
 

@@ -22,15 +22,15 @@
 #include "object/object_base.h"
 #include "real_value.h"
 #include "runtime/function_registration.h"
-#include "world/instance.h"
 #include "runtime/main_loop.h"
-#include "world/object.h"
 #include "runtime/run_config.h"
 #include "runtime/stack_trace.h"
 #include "value/array.h"
 #include "value/builtins_date.h"
 #include "value/ref_string.h"
 #include "value/rvalue.h"
+#include "world/instance.h"
+#include "world/object.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "code/error.h"
 #include "room/room.h"
 #include "runtime/game_data.h"
-#include "world/object.h"
 #include "runtime/room_change.h"
 #include "value/console.h"
+#include "world/object.h"
 #include "recording_console.h"
 
 namespace code_exec_test {

@@ -12,8 +12,8 @@
 #include "code/code.h"
 #include "code/vm_buffer.h"
 #include "code_exec_fixture.h"
-#include "world/instance.h"
 #include "value/ref_string.h"
+#include "world/instance.h"
 
 namespace {
 

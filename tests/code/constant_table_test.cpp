@@ -8,11 +8,11 @@
 #include <string>
 
 #include "code/constant_table.h"
-#include "world/object.h"
 #include "runtime/options.h"
 #include "value/console_output.h"
 #include "value/game_format.h"
 #include "value/rvalue.h"
+#include "world/object.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include "code/code.h"
 #include "code/error.h"
 #include "code/events.h"
-#include "world/object.h"
 #include "runtime/room_change.h"
 #include "runtime/stack_trace.h"
 #include "value/console.h"
 #include "value/console_output.h"
 #include "value/game_format.h"
+#include "world/object.h"
 #include "recording_console.h"
 
 // The timeline table's name of a timeline, as the report asks for it.

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "code/handled_list.h"
+#include "value/array_class.h"
+#include "value/console.h"
 #include "world/instance.h"
 #include "world/instance_change.h"
 #include "world/object.h"
-#include "value/array_class.h"
-#include "value/console.h"
 #include "recording_console.h"
 
 namespace {

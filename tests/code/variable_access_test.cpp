@@ -18,11 +18,11 @@
 #include "object/object_base.h"
 #include "real_value.h"
 #include "room/room.h"
+#include "value/array_class.h"
+#include "value/rvalue.h"
 #include "world/instance.h"
 #include "world/instance_change.h"
 #include "world/object.h"
-#include "value/array_class.h"
-#include "value/rvalue.h"
 
 namespace {
 

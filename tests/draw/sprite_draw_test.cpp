@@ -24,9 +24,9 @@
 #include "render/render_states.h"
 #include "render/texture.h"
 #include "render/vertex_batch.h"
-#include "world/instance.h"
 #include "runtime/room_change.h"
 #include "value/rvalue.h"
+#include "world/instance.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "audio/audio_engine.h"
 #include "room/camera_manager.h"
 #include "room/layer_manager.h"
-#include "world/builtins_instance_commands.h"
 #include "value/conversion.h"
+#include "world/builtins_instance_commands.h"
 
 namespace {
 

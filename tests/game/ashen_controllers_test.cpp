@@ -12,8 +12,8 @@
 #include "render/render_target.h"
 #include "render/vertex_batch.h"
 #include "render/vertex_buffer.h"
-#include "world/builtins_instance_commands.h"
 #include "runtime/run_state.h"
+#include "world/builtins_instance_commands.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "ashen_game.h"
 #include "ashen_picture.h"
 #include "graphics_device.h"
-#include "world/instance_commands.h"
 #include "value/conversion.h"
 #include "value/random.h"
+#include "world/instance_commands.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "handover.h"
 #include "headless_harness.h"
 #include "room/room.h"
-#include "world/instance.h"
 #include "runtime/run_state.h"
+#include "world/instance.h"
 
 namespace ashen_test {
 

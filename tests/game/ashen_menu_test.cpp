@@ -12,9 +12,9 @@
 #include "draw/sprite.h"
 #include "graphics_device.h"
 #include "recording_console.h"
-#include "world/builtins_instance.h"
 #include "value/conversion.h"
 #include "value/random.h"
+#include "world/builtins_instance.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "code/error.h"
 #include "conventions.h"
 #include "headless_harness.h"
-#include "world/instance.h"
 #include "value/ref_string.h"
+#include "world/instance.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include "runtime/game_file.h"
 #include "runtime/language.h"
 #include "runtime/main_loop.h"
-#include "world/object.h"
 #include "runtime/options.h"
 #include "runtime/run_config.h"
+#include "world/object.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "code/function_table.h"
 #include "headless_harness.h"
 #include "input/input.h"
-#include "world/instance.h"
 #include "runtime/run_state.h"
+#include "world/instance.h"
 #include "startup_test_support.h"
 #include "value/random.h"
 

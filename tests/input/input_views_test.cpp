@@ -18,8 +18,8 @@
 #include "headless_harness.h"
 #include "builtin_call.h"
 #include "real_value.h"
-#include "render/graphics_window.h"
 #include "input/input.h"
+#include "render/graphics_window.h"
 #include "world/instance.h"
 #include "startup_test_support.h"
 

@@ -22,9 +22,9 @@
 #include "room/room.h"
 #include "room/room_draw.h"
 #include "room/tilemap.h"
+#include "value/game_format.h"
 #include "world/instance.h"
 #include "world/object.h"
-#include "value/game_format.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 #include "room/room_order.h"
 #include "runtime/game_data.h"
 #include "runtime/game_file.h"
-#include "world/instance.h"
-#include "world/object.h"
 #include "runtime/room_change.h"
 #include "runtime/run_state.h"
 #include "value/console.h"
+#include "world/instance.h"
+#include "world/object.h"
 
 namespace room_test {
 

@@ -25,10 +25,10 @@
 #include "runtime/game_data.h"
 #include "runtime/game_file.h"
 #include "runtime/language.h"
-#include "world/object.h"
 #include "runtime/options.h"
 #include "runtime/room_change.h"
 #include "value/console.h"
+#include "world/object.h"
 #include "recording_console.h"
 
 namespace {

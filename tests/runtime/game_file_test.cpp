@@ -27,10 +27,10 @@
 #include "runtime/game_load.h"
 #include "runtime/language.h"
 #include "runtime/main_loop.h"
-#include "world/object.h"
 #include "runtime/options.h"
 #include "runtime/run_config.h"
 #include "value/console.h"
+#include "world/object.h"
 #include "recording_console.h"
 
 namespace {

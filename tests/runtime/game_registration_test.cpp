@@ -11,11 +11,11 @@
 #include "code/function_table.h"
 #include "headless_harness.h"
 #include "runtime/builtins_game.h"
-#include "world/instance.h"
 #include "runtime/room_change.h"
 #include "value/game_format.h"
 #include "value/make_value.h"
 #include "value/rvalue.h"
+#include "world/instance.h"
 #include "startup_test_support.h"
 
 namespace {

@@ -16,10 +16,10 @@
 #include "headless_harness.h"
 #include "render/gl_api.h"
 #include "room/room.h"
-#include "world/instance.h"
 #include "runtime/room_change.h"
 #include "runtime/run_state.h"
 #include "value/random.h"
+#include "world/instance.h"
 #include "startup_test_support.h"
 
 namespace {

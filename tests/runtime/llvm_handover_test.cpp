@@ -25,8 +25,8 @@
 #include "runtime/game_load.h"
 #include "runtime/llvm_handover.h"
 #include "runtime/main_loop.h"
-#include "world/object.h"
 #include "runtime/stack_trace.h"
+#include "world/object.h"
 #include "startup_test_support.h"
 #include "value/array_class.h"
 

@@ -6,8 +6,8 @@
 #include "room/room_order.h"
 #include "runtime/game_file.h"
 #include "runtime/language.h"
-#include "world/object.h"
 #include "runtime/options.h"
+#include "world/object.h"
 
 namespace test_support {
 

@@ -20,11 +20,11 @@
 
 #include "code/events.h"
 #include "headless_harness.h"
+#include "runtime/options.h"
 #include "world/builtins_instance.h"
 #include "world/collision_tree.h"
 #include "world/instance.h"
 #include "world/instance_commands.h"
-#include "runtime/options.h"
 #include "solid_png.h"
 #include "startup_test_support.h"
 

@@ -10,11 +10,11 @@
 #include "draw/sprite.h"
 #include "room/room.h"
 #include "room/room_order.h"
+#include "runtime/options.h"
 #include "world/collision_tree.h"
 #include "world/instance.h"
 #include "world/instance_commands.h"
 #include "world/object.h"
-#include "runtime/options.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "draw/sprite.h"
+#include "runtime/options.h"
 #include "world/instance.h"
 #include "world/instance_collision.h"
-#include "runtime/options.h"
 
 namespace {
 

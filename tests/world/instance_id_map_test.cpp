@@ -16,11 +16,11 @@
 #include "gamepack.h"
 #include "headless_harness.h"
 #include "room/room.h"
-#include "world/instance.h"
-#include "world/object.h"
 #include "runtime/room_change.h"
 #include "runtime/run_state.h"
 #include "shell/shell_main.h"
+#include "world/instance.h"
+#include "world/object.h"
 #include "startup_test_support.h"
 
 namespace {

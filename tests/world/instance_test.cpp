@@ -16,17 +16,17 @@
 #include "real_value.h"
 #include "room/room.h"
 #include "room/room_order.h"
-#include "world/builtins_instance_vars.h"
 #include "runtime/game_data.h"
 #include "runtime/game_step.h"
-#include "world/instance.h"
-#include "world/instance_change.h"
-#include "world/instance_commands.h"
-#include "world/object.h"
 #include "runtime/options.h"
 #include "value/array_class.h"
 #include "value/ref_string.h"
 #include "value/rvalue.h"
+#include "world/builtins_instance_vars.h"
+#include "world/instance.h"
+#include "world/instance_change.h"
+#include "world/instance_commands.h"
+#include "world/object.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include "code/events.h"
 #include "code/function_table.h"
 #include "headless_harness.h"
-#include "world/instance.h"
-#include "world/object.h"
 #include "value/make_value.h"
 #include "value/rvalue.h"
+#include "world/instance.h"
+#include "world/object.h"
 #include "startup_test_support.h"
 
 namespace {

@@ -19,12 +19,12 @@
 #include "room/room.h"
 #include "runtime/game_data.h"
 #include "runtime/game_file.h"
-#include "world/instance.h"
-#include "world/instance_change.h"
 #include "runtime/llvm_handover.h"
-#include "world/object.h"
 #include "runtime/options.h"
 #include "value/array_class.h"
+#include "world/instance.h"
+#include "world/instance_change.h"
+#include "world/object.h"
 
 namespace {
 

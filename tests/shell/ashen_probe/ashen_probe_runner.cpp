@@ -14,11 +14,11 @@
 #include "code/builtin_accessor.h"
 #include "code/function_table.h"
 #include "handover.h"
-#include "render/render_target.h"
 #include "input/input.h"
-#include "world/instance.h"
+#include "render/render_target.h"
 #include "runtime/llvm_handover.h"
 #include "shell/shell_main.h"
+#include "world/instance.h"
 
 namespace {
 
