@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes to input playback as -playback reads a recording:
 // the bytes are written to a file, opened as the runner opens it, and read
 // step by step until playback finds the end, with the typed text read back
-// after every step.
+// after every step. The game randomizes once before its first step, as the
+// game's start-up script does, so a recording's leading seed record is read
+// where the recorded run wrote it.
 #include <unistd.h>
 
 #include <cstddef>
@@ -12,6 +14,7 @@
 
 #include "input/input.h"
 #include "runtime/run_config.h"
+#include "value/builtins_random_math.h"
 
 namespace {
 
@@ -49,6 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_IO_Playback = true;
     g_pIO_RecordFileName = file.path.data();
     IO_Init();
+    // Any fixed clock reading: the seed only matters when the file has none.
+    (void)g_pRandomizeSeedHook(12345u);
     // One step per whole record, and two more: the one that finds the end
     // (or the cut record) and one after it.
     const size_t steps = size / kIORecordSize + 2;
