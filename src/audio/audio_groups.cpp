@@ -5,13 +5,12 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "audio/audio_engine.h"
 #include "audio/mixer_api.h"
 #include "data/ds_services.h"
 #include "net/async_queue.h"
+#include "platform/os.h"
 #include "runtime/options.h"
 #include "runtime/run_config.h"
 #include "runtime/save_paths.h"
@@ -165,12 +164,25 @@ bool CAudioGroupMan::LoadGroup(int index)
     if (g == nullptr || g->m_soundCount == 0 || g->m_state != CAudioGroup::kUnloaded) return false;
     char name[128];
     std::snprintf(name, sizeof name, "audiogroup%d.dat", index);
-    std::ifstream file(std::string(sysGetFilePrePend()) + name, std::ios::binary);
-    if (!file) {
+    std::vector<uint8_t> image;
+    std::string reason;
+    switch (platform::ReadWholeFile(std::string(sysGetFilePrePend()) + name, kMaxAudioGroupFileBytes, &image,
+                                    &reason)) {
+    case platform::FileRead::Ok:
+        break;
+    case platform::FileRead::CannotOpen:
+        dbg_csol->Output("Failed to load %s\n", name);
+        return false;
+    case platform::FileRead::CannotRead:
+        std::fprintf(stderr, "Audio group file %s could not be read, not loaded\n", name);
+        dbg_csol->Output("Failed to load %s\n", name);
+        return false;
+    case platform::FileRead::TooBig:
+        std::fprintf(stderr, "Audio group file %s is larger than %llu bytes, not loaded\n", name,
+                     static_cast<unsigned long long>(kMaxAudioGroupFileBytes));
         dbg_csol->Output("Failed to load %s\n", name);
         return false;
     }
-    std::vector<uint8_t> image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     uint32_t chunkLength = 0;
     if (image.size() >= 16) std::memcpy(&chunkLength, image.data() + 12, 4);
     if (image.size() < 16 || std::memcmp(image.data() + 8, "AUDO", 4) != 0 || chunkLength == 0 ||

@@ -14,6 +14,11 @@
 
 struct cAudio_Sound;
 
+// The largest group file that is read: its 16-byte header and the longest
+// chunk a 32-bit length can give. Nothing past that could be reached by any
+// entry, so a larger file is refused before it is read.
+constexpr uint64_t kMaxAudioGroupFileBytes = 16 + uint64_t{UINT32_MAX};
+
 class CAudioGroup {
 public:
     enum State { kUnloaded = 0, kLoading = 1, kLoaded = 2, kUnloading = 3 };

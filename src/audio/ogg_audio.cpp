@@ -684,17 +684,22 @@ int Ogg_DecompressOgg(cAudio_Sound* sound)
                          static_cast<int>(std::min<int64_t>(bytes, INT32_MAX)), sound->fileName.c_str());
         return 0;
     }
-    std::vector<uint8_t> block(static_cast<size_t>(bytes));
+    // The length is the stream's own claim (its last page's position), which
+    // a few kilobytes of data can raise to gigabytes: the block grows with
+    // what is decoded instead of being allocated whole for the claim.
+    std::vector<uint8_t> block;
+    std::vector<uint8_t> piece(65536);
     int64_t got = 0;
     while (got < bytes) {
         int section = 0;
-        const long n = ov_read(&c.decoder, reinterpret_cast<char*>(block.data() + got),
+        const long n = ov_read(&c.decoder, reinterpret_cast<char*>(piece.data()),
                                static_cast<int>(std::min<int64_t>(bytes - got, 65536)), 0, 2, 1, &section);
         if (n < 0) {
             dbg_csol->Output("ov_read error: %d\n", static_cast<int>(n));
             break;
         }
         if (n == 0) break;
+        block.insert(block.end(), piece.begin(), piece.begin() + n);
         got += n;
     }
     if (got != bytes)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <thread>
 
@@ -17,6 +18,8 @@
 #include "value/conversion.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 using audio_test::AudioFixture;
 using audio_test::MonoWav;
@@ -209,6 +212,32 @@ TEST_F(AudioGroupsTest, RefusedLoads)
     EXPECT_EQ(g_AudioGroups.GetLoadProgress(0), 100);
     EXPECT_STREQ(g_AudioGroups.GetGroupName(1), "audiogroup_sfx");
     EXPECT_STREQ(g_AudioGroups.GetGroupName(7), "<undefined>");
+}
+
+// A group file one byte longer than any 32-bit chunk can reach is refused
+// before it is read (the file is sparse: its size costs no disk), with a
+// line on stderr; the group stays unloaded, and a file within the bound
+// loads again.
+TEST_F(AudioGroupsTest, FileLargerThanTheChunkCanReachIsRefusedUnread)
+{
+    const fs::path path = m_dir / "audiogroup1.dat";
+    const uint64_t written = fs::file_size(path);
+    fs::resize_file(path, kMaxAudioGroupFileBytes + 1);
+    RecordingConsole dbg;
+    test_support::ConsoleRoute route(dbg_csol, dbg);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(g_AudioGroups.LoadGroup(1));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Audio group file audiogroup1.dat is larger than 4294967311 bytes, not loaded\n"),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(dbg.Has("Failed to load audiogroup1.dat\n")) << dbg.Text();
+    EXPECT_EQ(g_AudioGroups.GetGroup(1)->m_state, CAudioGroup::kUnloaded);
+    EXPECT_TRUE(g_AudioGroups.GetGroup(1)->m_image.empty());
+
+    fs::resize_file(path, written);
+    ASSERT_TRUE(g_AudioGroups.LoadGroup(1));
+    EXPECT_TRUE(RunUntilLoaded(1));
 }
 
 // Three events posted in one step arrive in the order of posting, each

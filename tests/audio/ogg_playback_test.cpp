@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -57,19 +58,76 @@ std::vector<int16_t> ReadPcm(const std::string& path)
     return {};
 }
 
+std::vector<uint8_t> ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The page checksum of the Ogg format: CRC-32, polynomial 0x04C11DB7, most
+// significant bit first, over the page with its checksum field zero.
+uint32_t PageChecksum(const uint8_t* page, size_t length)
+{
+    uint32_t crc = 0;
+    for (size_t i = 0; i < length; ++i) {
+        crc ^= uint32_t{page[i]} << 24;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc;
+}
+
+// Gives the stream's last page the granule position `granule` (the stream
+// then claims that many samples) and a checksum that fits again.
+void ClaimLength(std::vector<uint8_t>& ogg, uint64_t granule)
+{
+    size_t at = 0, last = 0, lastLength = 0;
+    while (at + 27 <= ogg.size() && std::memcmp(&ogg[at], "OggS", 4) == 0) {
+        size_t length = 27 + ogg[at + 26];
+        for (size_t i = 0; i < ogg[at + 26]; ++i) length += ogg[at + 27 + i];
+        last = at;
+        lastLength = length;
+        at += length;
+    }
+    ASSERT_EQ(at, ogg.size());
+    for (int i = 0; i < 8; ++i) ogg[last + 6 + i] = static_cast<uint8_t>(granule >> (8 * i));
+    std::memset(&ogg[last + 22], 0, 4);
+    const uint32_t crc = PageChecksum(&ogg[last], lastLength);
+    for (int i = 0; i < 4; ++i) ogg[last + 22 + i] = static_cast<uint8_t>(crc >> (8 * i));
+}
+
+// The process's peak resident memory in KiB, from a reset of the mark.
+void ResetPeakResident()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+long PeakResidentKiB()
+{
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+
 class OggPlaybackTest : public AudioFixture {
 protected:
     void SetUp() override
     {
         AudioFixture::SetUp();
-        WriteFile("glide.wav", MonoWav(kRate, Glide()));
-        const std::string dir = m_dir.string();
-        const std::string encode = "oggenc -Q -q 4 -s 7 -o " + dir + "/music.ogg " + dir + "/glide.wav";
-        ASSERT_EQ(std::system(encode.c_str()), 0);
-        const std::string decode = "oggdec -Q -b 16 -e 0 -s 1 -o " + dir + "/reference.wav " + dir + "/music.ogg";
-        ASSERT_EQ(std::system(decode.c_str()), 0);
-        m_reference = ReadPcm(dir + "/reference.wav");
+        ASSERT_NO_FATAL_FAILURE(Encode("music", Glide(), &m_reference));
         ASSERT_GT(m_reference.size(), static_cast<size_t>(kRate));
+    }
+
+    // Writes <stem>.ogg by the real encoder and the samples the real decoder
+    // makes of it.
+    void Encode(const std::string& stem, const std::vector<int16_t>& samples, std::vector<int16_t>* reference)
+    {
+        WriteFile(stem + ".wav", MonoWav(kRate, samples));
+        const std::string path = (m_dir / stem).string();
+        const std::string encode = "oggenc -Q -q 4 -s 7 -o " + path + ".ogg " + path + ".wav";
+        ASSERT_EQ(std::system(encode.c_str()), 0);
+        const std::string decode = "oggdec -Q -b 16 -e 0 -s 1 -o " + path + "_reference.wav " + path + ".ogg";
+        ASSERT_EQ(std::system(decode.c_str()), 0);
+        *reference = ReadPcm(path + "_reference.wav");
     }
 
     // Pumps the output a block at a time, letting the decoding thread refill
@@ -308,6 +366,50 @@ TEST_F(OggPlaybackTest, SuspendHoldsTheTickAndTheDecodingThreads)
     Audio_SetNumChannels(64);
     Audio_Quit();
     EXPECT_FALSE(g_bAudioInterupt);
+}
+
+// A sound decoded when prepared holds exactly the real decoder's samples.
+// A copy whose last page claims half a billion samples (the glide four
+// times over: the claim needs an audio page before the last) decodes to
+// the same samples and the last packet's samples that the true end cut
+// off, says that the size was not the one expected, and takes no memory
+// for what it only claims.
+TEST_F(OggPlaybackTest, DecodedWholeWhenPreparedWhateverLengthItClaims)
+{
+    const std::vector<int16_t> glide = Glide();
+    std::vector<int16_t> samples;
+    for (int i = 0; i < 4; ++i) samples.insert(samples.end(), glide.begin(), glide.end());
+    std::vector<int16_t> reference;
+    ASSERT_NO_FATAL_FAILURE(Encode("long", samples, &reference));
+    std::vector<uint8_t> claims = ReadBytes((m_dir / "long.ogg").string());
+    ClaimLength(claims, 0x1FFFFFF0);
+    WriteFile("claims.ogg", claims);
+    RecordingConsole dbg;
+    test_support::ConsoleRoute route(dbg_csol, dbg);
+    ResetPeakResident();
+    const long before = PeakResidentKiB();
+    ASSERT_GT(before, 0);
+    Load(R"({"sounds": [{"name": "whole", "file": "long.ogg", "kind": 103},
+                        {"name": "claims", "file": "claims.ogg", "kind": 103}]})");
+    EXPECT_LT(PeakResidentKiB() - before, 256 * 1024);
+    const size_t bytes = reference.size() * 2;
+    for (int i : {0, 1}) {
+        SCOPED_TRACE(i);
+        const int name = g_AudioSounds[static_cast<size_t>(i)]->audioBuffer;
+        ASSERT_GT(name, 0);
+        const QALbuffer& b = *qalcGetCurrentContext()->buffers.at(name);
+        EXPECT_EQ(b.format, QAL_FORMAT_MONO16);
+        EXPECT_EQ(b.frequency, kRate);
+        if (i == 0) {
+            ASSERT_EQ(b.data.size(), bytes);
+        } else {
+            ASSERT_GE(b.data.size(), bytes);
+            ASSERT_LT(b.data.size(), bytes + 8192);
+            EXPECT_TRUE(dbg.Contains("Ogg unexpected decompressed size: " + std::to_string(b.data.size())))
+                << dbg.Text();
+        }
+        EXPECT_EQ(std::memcmp(b.data.data(), reference.data(), bytes), 0);
+    }
 }
 
 TEST_F(OggPlaybackTest, MissingOrDamagedStreamsDoNotStart)
