@@ -10,7 +10,7 @@ TEST_DIR := build/test
 TSAN_DIR := build/tsan
 TSAN_TESTS ?= Thread
 
-.PHONY: deps run build test tsan bench fuzz clean
+.PHONY: deps run build test tsan bench fuzz fuzz-check clean
 
 deps:
 	@scripts/install-deps
@@ -57,3 +57,16 @@ fuzz: deps
 	  mkdir -p $(FUZZ_DIR)/corpus/$$name; \
 	  if [ -d fuzz/corpus/$$name ]; then cp -R fuzz/corpus/$$name/. $(FUZZ_DIR)/corpus/$$name/; fi; \
 	  $$f -max_total_time=$(FUZZ_SECONDS) -timeout=30 -rss_limit_mb=2048 $(FUZZ_DIR)/corpus/$$name || exit 1; done
+
+# Builds the fuzz targets with clang and runs each once over its committed
+# corpus, without new fuzzing: a target that no longer builds, has no
+# corpus, or crashes, leaks or times out on a committed input fails.
+fuzz-check: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DENGINE_TESTS=OFF -DENGINE_FUZZ=ON
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	@for f in $(FUZZ_DIR)/fuzz/fuzz_*; do name=$$(basename $$f); \
+	  if [ ! -d fuzz/corpus/$$name ]; then echo "$$name: no corpus in fuzz/corpus/$$name"; exit 1; fi; \
+	  echo "== $$name over $$(ls fuzz/corpus/$$name | wc -l) inputs"; \
+	  $$f -runs=0 -timeout=30 -rss_limit_mb=2048 fuzz/corpus/$$name > $(FUZZ_DIR)/$$name.log 2>&1 \
+	    || { tail -40 $(FUZZ_DIR)/$$name.log; exit 1; }; done
