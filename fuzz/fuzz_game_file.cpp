@@ -1,10 +1,8 @@
 // Feeds arbitrary bytes to the game data loader as start-up does: the header
 // pre-scan, then the chunk walk. Every run starts from the state of a fresh
 // runner, so one input cannot hide the faults of the next.
-#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
 #include "audio/audio_engine.h"
@@ -26,29 +24,9 @@
 #include "value/console.h"
 #include "world/object.h"
 
+#include "quiet_loader.h"
+
 namespace {
-
-// Formats every line, as a real console would, and keeps none of them.
-struct DiscardingConsole : tagIConsole {
-    bool Create(const wchar_t*, bool) override { return true; }
-    void Output(const char* format, ...) override
-    {
-        char text[1024];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(text, sizeof text, format, args);
-        va_end(args);
-    }
-};
-
-DiscardingConsole g_console;
-
-// A fatal load error ends the process in a real run; here the run goes on
-// to the next input, as it does when the game was launched from the player.
-void KeepRunning(int)
-{
-    aborterror = false;
-}
 
 void ResetLoader()
 {
@@ -81,11 +59,7 @@ void ResetLoader()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    init_csol = &g_console;
-    dbg_csol = &g_console;
-    rel_csol = &g_console;
-    g_pfnErrorExit = KeepRunning;
-    g_fNoErrorWindow = true;
+    quiet_loader::Install();
 
     // The loaders write into the file (texture-page entries), and the walk
     // keeps pointers into it: it gets a buffer of its own, alive for the run.

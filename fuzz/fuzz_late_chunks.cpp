@@ -12,10 +12,8 @@
 // come); every other chunk is renamed to one the walk passes over, which
 // keeps its bytes in the file for the offsets that point there. Every run
 // starts from the state of a fresh runner.
-#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -38,29 +36,9 @@
 #include "value/console.h"
 #include "world/object.h"
 
+#include "quiet_loader.h"
+
 namespace {
-
-// Formats every line, as a real console would, and keeps none of them.
-struct DiscardingConsole : tagIConsole {
-    bool Create(const wchar_t*, bool) override { return true; }
-    void Output(const char* format, ...) override
-    {
-        char text[1024];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(text, sizeof text, format, args);
-        va_end(args);
-    }
-};
-
-DiscardingConsole g_console;
-
-// A fatal load error ends the process in a real run; here the run goes on
-// to the next input, as it does when the game was launched from the player.
-void KeepRunning(int)
-{
-    aborterror = false;
-}
 
 // The chunks the walk is given; the rest become kPassedOver.
 constexpr const char* kWalkedTags[] = {"GEN8", "GEN7", "GENL", "OPTN", "EXTN", "SOND", "AGRP", "PATH", "AUDO"};
@@ -149,11 +127,7 @@ void ResetLoader()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    init_csol = &g_console;
-    dbg_csol = &g_console;
-    rel_csol = &g_console;
-    g_pfnErrorExit = KeepRunning;
-    g_fNoErrorWindow = true;
+    quiet_loader::Install();
 
     // The walk keeps pointers into the file: it lives for the whole run.
     std::vector<uint8_t> file = MakeFile(data, size);
