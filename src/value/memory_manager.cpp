@@ -57,8 +57,9 @@
 #include "value/console.h"
 #include "platform/memory.h"
 #include "platform/mutex.h"
+#include "platform/sanitizer.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if ENGINE_ASAN
 #include <sanitizer/asan_interface.h>
 #define MM_POISON(addr, size) ASAN_POISON_MEMORY_REGION((addr), (size))
 #define MM_UNPOISON(addr, size) ASAN_UNPOISON_MEMORY_REGION((addr), (size))

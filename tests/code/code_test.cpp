@@ -325,7 +325,7 @@ TEST_F(CodeByteCode, MalformedEntryIsRefusedWithoutReadingOutsideTheData)
          "its instruction words"},
         {"sub-function offset past the code", [](Image& i) { i.Word(kEntry + 16, 12); },
          "its sub-function offset"},
-        {"code table slot past the end", [this](Image& i) { g_ppQXCode = reinterpret_cast<uint32_t*>(i.At(158)); },
+        {"code table slot past the end", [](Image& i) { g_ppQXCode = reinterpret_cast<uint32_t*>(i.At(158)); },
          "its place in the code table"},
     };
     for (const Case& c : cases) {

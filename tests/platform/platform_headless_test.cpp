@@ -12,6 +12,7 @@
 
 #include "gl_context.h"
 #include "platform/platform.h"
+#include "platform/sanitizer.h"
 #include "recording_console.h"
 #include "render/gl_api.h"
 
@@ -320,7 +321,7 @@ TEST(PlatformHeadless, FreedMemoryIsKeptForTheNextFrame)
         ASSERT_TRUE(platform::OpenHeadless(8, 8)) << console.Text();
     }
     platform::Close();
-#if defined(__SANITIZE_ADDRESS__)
+#if ENGINE_ASAN
     EXPECT_TRUE(console.Contains("the allocator keeps its own trimming")) << console.Text();
 #else
     EXPECT_FALSE(console.Contains("the allocator keeps its own trimming")) << console.Text();

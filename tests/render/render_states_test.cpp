@@ -132,9 +132,9 @@ TEST_F(RenderStates, StackKeeps32SetsAndReportsOverflowAndUnderflow)
 TEST_F(RenderStates, LegacySettersWriteTheirStates)
 {
     auto& s = g_States;
-    auto blendStates = [&s] {
-        return std::vector<uint32_t>{s.GetRenderState(6), s.GetRenderState(7), s.GetRenderState(34),
-                                     s.GetRenderState(35)};
+    auto blendStates = [] {
+        return std::vector<uint32_t>{g_States.GetRenderState(6), g_States.GetRenderState(7),
+                                     g_States.GetRenderState(34), g_States.GetRenderState(35)};
     };
     GR_D3D_Set_Blend(3);
     EXPECT_EQ(blendStates(), (std::vector<uint32_t>{1, 4, 1, 4}));

@@ -17,9 +17,10 @@
 #include <vector>
 
 #include "value/console.h"
+#include "platform/sanitizer.h"
 #include "value/memory_manager.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if ENGINE_ASAN
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -61,12 +62,12 @@ struct Guard {
 Guard ReadGuard(const void* block)
 {
     const unsigned char* header = static_cast<const unsigned char*>(block) - 16;
-#if defined(__SANITIZE_ADDRESS__)
+#if ENGINE_ASAN
     ASAN_UNPOISON_MEMORY_REGION(header, 16);
 #endif
     Guard guard;
     std::memcpy(guard.words, header, 16);
-#if defined(__SANITIZE_ADDRESS__)
+#if ENGINE_ASAN
     ASAN_POISON_MEMORY_REGION(header, 16);
 #endif
     return guard;
@@ -577,7 +578,7 @@ TEST(MemoryManagerPreInitTest, ARequestBeforeInitIsALargeBlock)
         ::testing::ExitedWithCode(0), "");
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if ENGINE_ASAN
 TEST_F(MemoryManagerTest, UseAfterFreeOfAnItemIsCaughtUnderAddressSanitizer)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -228,8 +228,11 @@ TEST_F(ConsoleObjectsTest, NullFormatWritesNothing)
     g_DebugConsoleOutput = true;
     SetConsoleOutputFileName(g_DebugConsoleOutputFileName, file.c_str());
     testing::internal::CaptureStdout();
+    // Called through a member pointer: the format check at a direct call asks
+    // for a literal, and this test hands over no format at all.
     const char* volatile noFormat = nullptr;
-    rel_csol->Output(noFormat);
+    void (tagIConsole::*output)(const char*, ...) = &tagIConsole::Output;
+    (rel_csol->*output)(noFormat);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(ReadFile(file), "");
 }
