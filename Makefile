@@ -31,9 +31,12 @@ build: deps
 run: build
 	$(RELEASE_DIR)/runner -game $(RELEASE_DIR)/ashen/game.ios $(if $(DISPLAY)$(WAYLAND_DISPLAY),,-headless) $(ARGS)
 
-# The compiler is named on the command line, so a build folder configured
-# earlier with another one is configured afresh.
+# A build folder configured earlier with another compiler is configured
+# afresh (CMake cannot switch compilers inside one cache).
 test-build: deps
+	@if [ -f $(TEST_DIR)/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' $(TEST_DIR)/CMakeCache.txt; then \
+	  echo "$(TEST_DIR) was configured with another compiler: configuring it afresh for clang"; \
+	  rm -rf $(TEST_DIR)/CMakeCache.txt $(TEST_DIR)/CMakeFiles; fi
 	cmake -S . -B $(TEST_DIR) $(CMAKE_GEN) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_C_FLAGS_DEBUG="-g -O1" \
 	  -DENGINE_SANITIZE=ON -DENGINE_FUZZ=ON -DENGINE_PCH=ON
