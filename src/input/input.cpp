@@ -495,15 +495,8 @@ void IO_Latch_Wheel(bool up)
         g_MouseWheelDown = 1;
 }
 
-void FakeKeyDown(int key)
-{
-    const int vk = cIO_Keymap_Get(key);
-    if (!KeyInRange(vk)) return;
-    g_mac_lastkey = vk;
-    g_mac_curkey = vk;
-    if (g_mac_keysDown[vk] == 0) g_mac_keysDownEdge[vk] = 1;
-    g_mac_keysDown[vk] = 1;
-}
+// A faked press is latched as a real one; only the release differs (below).
+void FakeKeyDown(int key) { IO_Latch_KeyDown(key); }
 
 void FakeKeyUp(int key)
 {
