@@ -1,5 +1,5 @@
 -- The particle update measure of bench/bench_particles.cpp for the peer
--- runtime: a small hidden-from-use window (the particle system needs a
+-- runtime: a small window (the particle system needs a
 -- texture, and textures need the graphics module), no module it does not use.
 function love.conf(t)
     t.identity = "particle_update"
