@@ -212,6 +212,21 @@ TEST_F(Particles, GravityDirectionsWrapToExactlyZero)
     }
 }
 
+// The wiggle phases of a particle near the end of a very long life reach
+// past the range of a 32-bit int: they are taken in 64 bits.
+TEST_F(Particles, WigglePhasesOfVeryOldParticlesAreTakenIn64Bits)
+{
+    OneParticle([](int t) { ParticleType_Speed(t, 5.0f, 5.0f, 0.0f, 2.0f); });
+    P().life = 2147483000;
+    P().age = 2147482000;
+    P().random = 99999;
+    ParticleSystem_Update(m_ps);
+    const int64_t phase = (int64_t{2147482001} + 4 * 99999) % 20;
+    const double u = static_cast<double>(phase) * 4.0 / 20.0;
+    const double tri = (u > 2.0 ? 4.0 - u : u) - 1.0;
+    EXPECT_NEAR(P().x, 100.0 + 5.0 + 2.0 * tri, 1e-4);
+}
+
 // Every value of every live particle, and the random generator's place
 // after them, over 400 updates of a busy system: types with gravity,
 // increments, wiggles, colour and alpha over life, particles that die and
