@@ -26,16 +26,12 @@ RParticleEmitter* EmitterOf(RParticleSystem* system, int em)
     return system->emitters[static_cast<size_t>(em)].get();
 }
 
-// A slot for one more particle at the end of the live ones, its record
-// made when the slot has none.
+// The record for one more particle at the end of the live ones.
 RParticle* NextSlot(RParticleSystem* system)
 {
     if (static_cast<size_t>(system->count) >= system->particles.size())
         system->particles.resize(static_cast<size_t>(system->count) + 100);
-    std::unique_ptr<RParticle>& slot = system->particles[static_cast<size_t>(system->count)];
-    if (slot == nullptr) slot = std::make_unique<RParticle>();
-    ++system->count;
-    return slot.get();
+    return system->particles[static_cast<size_t>(system->count++)];
 }
 
 // How many of `number` new particles the system has room for. A count from
@@ -194,10 +190,9 @@ void MoveAndReshape(RParticle* p, const TypeMotion& m)
 // - motion and shape touch only the particle itself and draw no random
 //   numbers, so doing them right after its life step leaves every random
 //   draw, and every value, as it was.
-// - the live particles move down over the dead ones in order, the records
-//   swapping places so each slot keeps one record; a particle's liveness is
-//   settled by its own life step, so the swaps are the same as after the
-//   walk.
+// - the live particles are copied down over the dead ones in order; a
+//   particle's liveness is settled by its own life step, so the order is
+//   the same as after the walk.
 void UpdateParticles(RParticleSystem* system)
 {
     // Kept between updates (the main thread's only), so a step with many
@@ -217,7 +212,7 @@ void UpdateParticles(RParticleSystem* system)
     // The bound is re-read after every particle: particles spawned here are
     // handled in the same walk.
     for (int i = 0; i < system->count; ++i) {
-        RParticle* p = system->particles[static_cast<size_t>(i)].get();
+        RParticle* p = system->particles[static_cast<size_t>(i)];
         ++p->age;
         const RParticleType* type = TypeOf(p->type);
         if (p->age >= p->life) {
@@ -231,11 +226,11 @@ void UpdateParticles(RParticleSystem* system)
                 Spawn(system, p->x, p->y, type->stepType, type->stepNumber);
             }
         }
+        // Spawning may have grown the block of records, and moved them.
+        p = system->particles[static_cast<size_t>(i)];
         if (p->alive == 0) continue;
         if (type != nullptr) MoveAndReshape(p, motions[static_cast<size_t>(p->type)]);
-        // Spawning may have grown (and moved) the array of records.
-        if (i != live)
-            std::swap(system->particles[static_cast<size_t>(live)], system->particles[static_cast<size_t>(i)]);
+        if (i != live) *system->particles[static_cast<size_t>(live)] = *p;
         ++live;
     }
     system->count = live;
