@@ -3,6 +3,9 @@
 // shape, streams).
 #include <algorithm>
 #include <cmath>
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include "code/error.h"
 #include "diag/profiler.h"
@@ -23,16 +26,12 @@ RParticleEmitter* EmitterOf(RParticleSystem* system, int em)
     return system->emitters[static_cast<size_t>(em)].get();
 }
 
-// A slot for one more particle at the end of the live ones, its record
-// made when the slot has none.
+// The record for one more particle at the end of the live ones.
 RParticle* NextSlot(RParticleSystem* system)
 {
     if (static_cast<size_t>(system->count) >= system->particles.size())
         system->particles.resize(static_cast<size_t>(system->count) + 100);
-    std::unique_ptr<RParticle>& slot = system->particles[static_cast<size_t>(system->count)];
-    if (slot == nullptr) slot = std::make_unique<RParticle>();
-    ++system->count;
-    return slot.get();
+    return system->particles[static_cast<size_t>(system->count++)];
 }
 
 // How many of `number` new particles the system has room for. A count from
@@ -73,15 +72,71 @@ const RParticleType* TypeOf(int id)
     return parttypes[static_cast<size_t>(id)].get();
 }
 
-// What the motion of a type needs every step, worked out once per update:
-// the gravity vector is the same for every particle of the type.
+// The wiggles' triangle waves, one value per phase: the values
+// ParticleWiggle gives, looked up rather than worked out (a division each).
+template <int N>
+struct WiggleWave {
+    float value[N];
+    WiggleWave()
+    {
+        for (int k = 0; k < N; ++k) value[k] = ParticleWiggle(k, N);
+    }
+    // The wave at step k, any k.
+    float operator()(int64_t k) const
+    {
+        int64_t m = k % N;
+        if (m < 0) m += N;
+        return value[m];
+    }
+};
+const WiggleWave<20> kSpeedWave;
+const WiggleWave<24> kDirectionWave;
+
+// A colour as three channel values (red, green, blue) ready to blend.
+struct Channels {
+    float c[3];
+};
+
+Channels ChannelsOf(uint32_t colour)
+{
+    return {{static_cast<float>(colour & 0xFF), static_cast<float>((colour >> 8) & 0xFF),
+             static_cast<float>((colour >> 16) & 0xFF)}};
+}
+
+// The blend of two colours at t in 0..1, as Color_Merge makes it (the same
+// products, sums and rounding to nearest, channel by channel), from
+// channel values worked out once per type. The channels stay within 0..255,
+// so each rounds alike in 32 or 64 bits.
+uint32_t Blend(const Channels& a, const Channels& b, float t)
+{
+    const float s = 1.0f - t;
+#if defined(__x86_64__)
+    const __m128 mixed = _mm_add_ps(_mm_mul_ps(_mm_setr_ps(b.c[0], b.c[1], b.c[2], 0.0f), _mm_set1_ps(t)),
+                                    _mm_mul_ps(_mm_setr_ps(a.c[0], a.c[1], a.c[2], 0.0f), _mm_set1_ps(s)));
+    alignas(16) int32_t k[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(k), _mm_cvtps_epi32(mixed));
+    return (static_cast<uint32_t>(k[0]) & 0xFF) | (static_cast<uint32_t>(k[1]) & 0xFF) << 8 |
+           (static_cast<uint32_t>(k[2]) & 0xFF) << 16;
+#else
+    uint32_t result = 0;
+    for (int i = 0; i < 3; ++i)
+        result |= (static_cast<uint32_t>(std::lrintf(b.c[i] * t + a.c[i] * s)) & 0xFF) << (8 * i);
+    return result;
+#endif
+}
+
+// What the update of a type needs every step, worked out once per update:
+// the gravity vector is the same for every particle of the type, and so are
+// the channel values of its colour stops.
 struct TypeMotion {
     const RParticleType* type = nullptr;
     float gravX = 0.0f, gravY = 0.0f;
+    Channels stop[3] = {};
 };
 
-// Motion, then shape, of one particle (its type exists). Neither draws a
-// random number nor reads another particle.
+// Motion, then shape, of one particle (its type exists and it is alive, so
+// its age is at least 1 and below its life). Neither draws a random number
+// nor reads another particle.
 void MoveAndReshape(RParticle* p, const TypeMotion& m)
 {
     const RParticleType* t = m.type;
@@ -97,17 +152,31 @@ void MoveAndReshape(RParticle* p, const TypeMotion& m)
         float direction = 0.0f;
         float length = 0.0f;
         Vector_To_Direction(vx, vy, &direction, &length);
-        p->direction = direction - 360.0f * std::floor(direction / 360.0f);
+        // The direction comes back in 0 .. 360, 360 itself when a small
+        // negative angle rounds up, so the wrap into 0 .. 360 is one
+        // subtraction; adding zero turns -0 into 0, as a general wrap
+        // (direction - 360 * floor(direction / 360)) does.
+        p->direction = direction >= 360.0f ? direction - 360.0f : direction + 0.0f;
         p->speed = length;
     }
-    const float length = p->speed + t->speedWiggle * ParticleWiggle(p->age + 4 * p->random, 20);
-    const float heading = (p->direction + t->dirWiggle * ParticleWiggle(p->age + 3 * p->random, 24)) * kDegToRad;
+    // The phases in 64 bits: the age may be anything up to the life.
+    const int64_t age = p->age;
+    const int64_t random = p->random;
+    const float length = p->speed + t->speedWiggle * kSpeedWave(age + 4 * random);
+    const float heading = (p->direction + t->dirWiggle * kDirectionWave(age + 3 * random)) * kDegToRad;
     p->x = p->xprevious + length * std::cos(heading);
     p->y = p->yprevious - length * std::sin(heading);
 
     p->size = std::max(p->size + t->sizeIncr, 0.0f);
-    Compute_Color(p, t);
-    const float c = p->life < 1 ? 1.0f : 2.0f * static_cast<float>(p->age) / static_cast<float>(p->life);
+    // Twice the part of its life gone, shared by the colour and the alpha:
+    // halving it gives exactly age / life.
+    const float c = 2.0f * static_cast<float>(p->age) / static_cast<float>(p->life);
+    if (t->colourMode == 1) {
+        p->colour = Blend(m.stop[0], m.stop[1], std::min(c * 0.5f, 1.0f));
+    } else if (t->colourMode == 2) {
+        const float u = std::min(c, 2.0f);
+        p->colour = u >= 1.0f ? Blend(m.stop[1], m.stop[2], u - 1.0f) : Blend(m.stop[0], m.stop[1], u);
+    }
     p->alpha = c < 1.0f ? (1.0f - c) * t->alphaStart + c * t->alphaMiddle
                         : (2.0f - c) * t->alphaMiddle + (c - 1.0f) * t->alphaEnd;
 }
@@ -121,10 +190,9 @@ void MoveAndReshape(RParticle* p, const TypeMotion& m)
 // - motion and shape touch only the particle itself and draw no random
 //   numbers, so doing them right after its life step leaves every random
 //   draw, and every value, as it was.
-// - the live particles move down over the dead ones in order, the records
-//   swapping places so each slot keeps one record; a particle's liveness is
-//   settled by its own life step, so the swaps are the same as after the
-//   walk.
+// - the live particles are copied down over the dead ones in order; a
+//   particle's liveness is settled by its own life step, so the order is
+//   the same as after the walk.
 void UpdateParticles(RParticleSystem* system)
 {
     // Kept between updates (the main thread's only), so a step with many
@@ -138,12 +206,13 @@ void UpdateParticles(RParticleSystem* system)
         const float e = t->gravDir * kDegToRad;
         motions[id].gravX = t->gravAmount * std::cos(e);
         motions[id].gravY = t->gravAmount * std::sin(e);
+        for (int k = 0; k < 3; ++k) motions[id].stop[k] = ChannelsOf(t->colour[k]);
     }
     int live = 0;
     // The bound is re-read after every particle: particles spawned here are
     // handled in the same walk.
     for (int i = 0; i < system->count; ++i) {
-        RParticle* p = system->particles[static_cast<size_t>(i)].get();
+        RParticle* p = system->particles[static_cast<size_t>(i)];
         ++p->age;
         const RParticleType* type = TypeOf(p->type);
         if (p->age >= p->life) {
@@ -157,11 +226,11 @@ void UpdateParticles(RParticleSystem* system)
                 Spawn(system, p->x, p->y, type->stepType, type->stepNumber);
             }
         }
+        // Spawning may have grown the block of records, and moved them.
+        p = system->particles[static_cast<size_t>(i)];
         if (p->alive == 0) continue;
         if (type != nullptr) MoveAndReshape(p, motions[static_cast<size_t>(p->type)]);
-        // Spawning may have grown (and moved) the array of records.
-        if (i != live)
-            std::swap(system->particles[static_cast<size_t>(live)], system->particles[static_cast<size_t>(i)]);
+        if (i != live) *system->particles[static_cast<size_t>(live)] = *p;
         ++live;
     }
     system->count = live;

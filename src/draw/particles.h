@@ -111,10 +111,27 @@ struct RParticleEmitter {
 // with a console line.
 constexpr int kMaxParticlesPerSystem = 1000000;
 
+// The particle records of a system, side by side in one block, so that the
+// update walks memory in order. Indexing gives a record's address; records
+// move when the block grows, so an address holds until the next particle is
+// made.
+class ParticleRecords {
+public:
+    RParticle* operator[](size_t i) { return &m_records[i]; }
+    const RParticle* operator[](size_t i) const { return &m_records[i]; }
+    size_t size() const { return m_records.size(); }
+    void resize(size_t n) { m_records.resize(n); }
+    void clear() { m_records.clear(); }
+    void shrink_to_fit() { m_records.shrink_to_fit(); }
+
+private:
+    std::vector<RParticle> m_records;
+};
+
 struct RParticleSystem {
-    // Slots below count hold live particles, oldest first; the vector's
-    // size is the capacity (records above count are kept for reuse).
-    std::vector<std::unique_ptr<RParticle>> particles;
+    // Slots below count hold live particles, oldest first; the size is the
+    // capacity (records above count are kept for reuse).
+    ParticleRecords particles;
     int32_t count = 0;
     std::vector<std::unique_ptr<RParticleEmitter>> emitters;
     bool oldToNew = true;

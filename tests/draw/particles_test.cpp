@@ -5,6 +5,8 @@
 // a real Mesa device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -178,6 +180,124 @@ TEST_F(Particles, UpdateMovesGrowsAndFadesParticlesAsWorkedOutByHand)
     for (int i = 0; i < 3; ++i) ParticleSystem_Update(m_ps);
     EXPECT_NEAR(P().alpha, 0.4f * 0.2f, 1e-6);
     ParticleSystem_Destroy(m_ps);
+}
+
+// Gravity on a particle at rest sets its direction from the new velocity,
+// wrapped into 0 .. 360: an angle a hair below 0 comes out as 360 and wraps
+// to 0, and -0 (a velocity straight right with a zero vertical part of
+// positive sign) comes out as +0.
+TEST_F(Particles, GravityDirectionsWrapToExactlyZero)
+{
+    struct Case {
+        const char* name;
+        float startDirection;
+        float gravityDirection;
+    };
+    const Case cases[] = {
+        {"a hair below zero", 0.0f, -0.000001f},
+        {"minus zero", 270.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_type = ParticleType_Create();
+        ParticleType_Direction(m_type, c.startDirection, c.startDirection, 0.0f, 0.0f);
+        ParticleType_Gravity(m_type, 1.0f, c.gravityDirection);
+        m_ps = ParticleSystem_Create(-1, true);
+        ParticleSystem_Particles_Create(m_ps, 0, 0, m_type, 1);
+        ParticleSystem_Update(m_ps);
+        EXPECT_EQ(P().direction, 0.0f);
+        EXPECT_FALSE(std::signbit(P().direction));
+        ParticleSystem_Destroy(m_ps);
+        ParticleType_Destroy(m_type);
+    }
+}
+
+// The wiggle phases of a particle near the end of a very long life reach
+// past the range of a 32-bit int: they are taken in 64 bits.
+TEST_F(Particles, WigglePhasesOfVeryOldParticlesAreTakenIn64Bits)
+{
+    OneParticle([](int t) { ParticleType_Speed(t, 5.0f, 5.0f, 0.0f, 2.0f); });
+    P().life = 2147483000;
+    P().age = 2147482000;
+    P().random = 99999;
+    ParticleSystem_Update(m_ps);
+    const int64_t phase = (int64_t{2147482001} + 4 * 99999) % 20;
+    const double u = static_cast<double>(phase) * 4.0 / 20.0;
+    const double tri = (u > 2.0 ? 4.0 - u : u) - 1.0;
+    EXPECT_NEAR(P().x, 100.0 + 5.0 + 2.0 * tri, 1e-4);
+}
+
+// Every value of every live particle, and the random generator's place
+// after them, over 400 updates of a busy system: types with gravity,
+// increments, wiggles, colour and alpha over life, particles that die and
+// spawn on death and every step, streams from emitters. The hash was taken
+// from the update as it stood before it was rearranged for speed; any change
+// to a value, an order or a random draw changes it.
+TEST_F(Particles, FourHundredUpdatesOfABusySystemKeepEveryValue)
+{
+    const int spark = ParticleType_Create();
+    ParticleType_Life(spark, 10, 40);
+    ParticleType_Speed(spark, 1.0f, 4.0f, -0.1f, 0.5f);
+    ParticleType_Direction(spark, 0.0f, 360.0f, 0.0f, 10.0f);
+    ParticleType_Color2(spark, 0xFFFFFF, 0x2040C0);
+    ParticleType_Alpha2(spark, 1.0f, 0.0f);
+    const int ember = ParticleType_Create();
+    ParticleType_Life(ember, 30, 90);
+    ParticleType_Speed(ember, 0.5f, 1.5f, 0.01f, 0.2f);
+    ParticleType_Direction(ember, 45.0f, 135.0f, 0.5f, 5.0f);
+    ParticleType_Orientation(ember, 0.0f, 360.0f, 1.0f, 3.0f, false);
+    ParticleType_Gravity(ember, 0.05f, 270.0f);
+    ParticleType_Size(ember, 0.5f, 1.0f, -0.005f, 0.01f);
+    ParticleType_Color3(ember, 0x0000FF, 0x00FFFF, 0xFFFFFF);
+    ParticleType_Alpha3(ember, 1.0f, 0.8f, 0.0f);
+    ParticleType_Death(ember, 2, spark);
+    const int smoke = ParticleType_Create();
+    ParticleType_Life(smoke, 20, 60);
+    ParticleType_Speed(smoke, 0.2f, 0.6f, 0.0f, 0.0f);
+    ParticleType_Direction(smoke, 80.0f, 100.0f, -1.0f, 0.0f);
+    ParticleType_Gravity(smoke, 0.02f, 100.0f);
+    ParticleType_Color_HSV(smoke, 0, 255, 0, 80, 100, 200);
+    ParticleType_Step(smoke, -3, spark);
+    const int dust = ParticleType_Create();
+    ParticleType_Life(dust, 5, 25);
+    ParticleType_Color_RGB(dust, 10, 250, 20, 30, 0, 255);
+    ParticleType_Step(dust, 1, spark);
+    m_ps = ParticleSystem_Create(-1, true);
+    const int a = ParticleSystem_Emitter_Create(m_ps);
+    ParticleSystem_Emitter_Region(m_ps, a, 0, 200, 0, 100, 1, 1);
+    ParticleSystem_Emitter_Stream(m_ps, a, ember, 4);
+    const int b = ParticleSystem_Emitter_Create(m_ps);
+    ParticleSystem_Emitter_Region(m_ps, b, 50, 150, 80, 120, 2, 2);
+    ParticleSystem_Emitter_Stream(m_ps, b, smoke, -2);
+    const int mix = ParticleType_Create();
+    ParticleType_Color_Mix(mix, 0x102030, 0xF0E0D0);
+    ParticleSystem_Particles_Create(m_ps, 30, 40, mix, 20);
+
+    uint64_t hash = 14695981039346656037ull;
+    auto fold = [&](uint32_t word) {
+        for (int i = 0; i < 4; ++i) hash = (hash ^ ((word >> (8 * i)) & 0xFF)) * 1099511628211ull;
+    };
+    auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+    int most = 0;
+    for (int step = 0; step < 400; ++step) {
+        if (step == 200) ParticleSystem_Particles_Create(m_ps, 100, 10, dust, 50);
+        ParticleSystem_Update(m_ps);
+        const int count = ParticleSystem_Particles_Count(m_ps);
+        most = std::max(most, count);
+        fold(static_cast<uint32_t>(count));
+        for (int i = 0; i < count; ++i) {
+            const RParticle& p = P(i);
+            for (const uint32_t word :
+                 {static_cast<uint32_t>(p.alive), static_cast<uint32_t>(p.type), static_cast<uint32_t>(p.age),
+                  static_cast<uint32_t>(p.life), bits(p.x), bits(p.y), bits(p.xprevious), bits(p.yprevious),
+                  bits(p.speed), bits(p.direction), bits(p.orientation), p.colour, bits(p.alpha), bits(p.size),
+                  static_cast<uint32_t>(p.startFrame), static_cast<uint32_t>(p.random)})
+                fold(word);
+        }
+    }
+    fold(static_cast<uint32_t>(QXRandom(1 << 30)));
+    EXPECT_GT(most, 300);  // the system is busy: deaths and births every step
+    EXPECT_EQ(hash, 0x791e67561b26c289u) << std::hex << hash;
 }
 
 TEST_F(Particles, ColoursOverLifeForOneTwoAndThreeStops)
