@@ -147,8 +147,8 @@ void DrawParticles(RParticleSystem* system, int start, int end, int step)
                     frame += p.age;
             }
         }
-        const float size = p.size + t->sizeWiggle * ParticleWiggle(p.age + p.random, 16);
-        float angle = p.orientation + t->angWiggle * ParticleWiggle(p.age + 2 * p.random, 16);
+        const float size = p.size + t->sizeWiggle * ParticleWiggle(int64_t{p.age} + p.random, 16);
+        float angle = p.orientation + t->angWiggle * ParticleWiggle(int64_t{p.age} + 2 * int64_t{p.random}, 16);
         if (t->angRelative) angle += p.direction;
         if (t->additive != additive) {
             run.Close();

@@ -2,6 +2,7 @@
 // from a type, its colour over life, and the shape textures every shape
 // particle is drawn with.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "draw/draw_color.h"
@@ -264,7 +265,10 @@ void CreateParticle(float x, float y, int type, RParticle* p)
     p->speed = Range(t->speedMin, t->speedMax);
     p->direction = Range(t->dirMin, t->dirMax);
     p->orientation = Range(t->angMin, t->angMax);
-    p->life = static_cast<int32_t>(Range(static_cast<float>(t->lifeMin), static_cast<float>(t->lifeMax)));
+    // A life drawn at the top of the range rounds, as a float, to 2^31,
+    // one past the largest life: it is kept to the largest.
+    const float life = Range(static_cast<float>(t->lifeMin), static_cast<float>(t->lifeMax));
+    p->life = life >= 2147483648.0f ? INT32_MAX : static_cast<int32_t>(life);
     p->age = 0;
     Compute_Color(p);
     p->alpha = t->alphaStart;

@@ -179,10 +179,11 @@ void Vector_To_Direction(float x, float y, float* direction, float* length);
 void Direction_To_Vector(float direction, float length, float* x, float* y);
 // The triangle wave of the wiggles: -1 .. 1 with a period of n steps (n > 0).
 // Inline: the update and the drawing take several per particle.
-inline float ParticleWiggle(int k, int n)
+// The phase is taken in 64 bits: 4 * random reaches 400,000 and the age may
+// be anything up to the life.
+inline float ParticleWiggle(int64_t k, int n)
 {
-    // In 64 bits: 4 * random reaches 400,000 and the age grows without bound.
-    int64_t m = static_cast<int64_t>(k) % n;
+    int64_t m = k % n;
     if (m < 0) m += n;
     const float t = static_cast<float>(m) * 4.0f / static_cast<float>(n);
     return (t > 2.0f ? 4.0f - t : t) - 1.0f;

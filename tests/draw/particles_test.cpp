@@ -227,6 +227,16 @@ TEST_F(Particles, WigglePhasesOfVeryOldParticlesAreTakenIn64Bits)
     EXPECT_NEAR(P().x, 100.0 + 5.0 + 2.0 * tri, 1e-4);
 }
 
+// A life range at the top of the int range: the float draw rounds to 2^31,
+// which is kept to the largest life instead of overflowing the conversion.
+TEST_F(Particles, ALifeAtTheTopOfTheIntRangeIsKeptToTheLargest)
+{
+    OneParticle([](int t) { ParticleType_Life(t, INT32_MAX, INT32_MAX); });
+    EXPECT_EQ(P().life, INT32_MAX);
+    ParticleSystem_Update(m_ps);
+    EXPECT_EQ(P().age, 1);
+}
+
 // Every value of every live particle, and the random generator's place
 // after them, over 400 updates of a busy system: types with gravity,
 // increments, wiggles, colour and alpha over life, particles that die and
@@ -633,6 +643,28 @@ TEST_F(ParticleDraw, ABurstOfSquaresReadsBackInPlaceAndColour)
         EXPECT_EQ(Pixel(cx, cy), static_cast<uint32_t>(40 + 2 * i) | 0x8000u);
         EXPECT_EQ(Pixel(cx - 5, cy), 0u);  // the gap between squares stays black
     }
+}
+
+// A square whose size wiggles, so old that its age plus twice its random
+// value passes the int range: the phases are taken in 64 bits and the
+// particle is drawn at the size the wiggle gives (here its full size).
+TEST_F(ParticleDraw, VeryOldWigglingParticlesDrawAtTheirWiggledSize)
+{
+    m_type = ParticleType_Create();
+    ParticleType_Shape(m_type, 2);
+    ParticleType_Size(m_type, 0.0625f, 0.0625f, 0, 0.0625f);
+    m_ps = ParticleSystem_Create(-1, true);
+    ParticleSystem_Particles_Create_Color(m_ps, 32.0f, 32.0f, m_type, 0x00FF00u, 1);
+    RParticle& p = *ParticleSystem_Data(m_ps)->particles[0];
+    p.life = INT32_MAX;
+    p.age = INT32_MAX - 4;
+    p.random = 99999;
+    // (2^31 - 5 + 99,999) % 16 = 10: the wave stands at 0.5, size 0.09375,
+    // a square of 6 x 6 pixels around (32, 32).
+    ParticleSystem_Draw(m_ps);
+    EXPECT_EQ(Pixel(32, 32), 0x00FF00u);
+    EXPECT_EQ(Pixel(34, 32), 0x00FF00u);
+    EXPECT_EQ(Pixel(37, 32), 0u);
 }
 
 // Two overlapping particles: normal blending shows the later one, additive
