@@ -2,24 +2,31 @@
 # Runs the sprite scene in the runner (bench/bench_sprite_scene) and in the
 # peer runtime (bench/love_sprites, Debian's `love`), alternately, under one
 # virtual X server, and prints the medians over the rounds: frame time, CPU
-# time and the main thread's CPU time per frame at each sprite count, and
-# the sprite count that holds 60 fps. Then the time from start to the first presented frame: the
-# runner started on game.ios as `make run` starts it, and the peer's empty
-# scene, alternately, measured alike by bench/compare_first_swap.c.
+# time and the main thread's CPU time per frame at each sprite count, the
+# median over the rounds of each round's main-thread ratio (runner / peer),
+# and the sprite count that holds 60 fps. Then the time from start to the
+# first presented frame: the runner started on game.ios as `make run` starts
+# it, and the peer's empty scene, alternately, measured alike by
+# bench/compare_first_swap.c.
 #
 #   bench/compare_sprites.sh [ROUNDS]
 # Environment: BUILD (default build/release: a Release build with
-# -DENGINE_BENCH=ON), COUNTS (default 5000,12000,13000), STARTS (start-up
+# -DENGINE_BENCH=ON), COUNTS (default 4000,12000,16000), STARTS (start-up
 # runs of each, default 10), SKIP_FIND60=1 to leave out the 60 fps search,
-# ARGS (more options for both scenes, e.g. "--warmup 15 --frames 60").
-# The peer is optional: without `love` only the runner is measured.
+# ARGS (more options for both scenes, e.g. "--warmup 15 --frames 60"),
+# BASE (another build's bench_sprite_scene, e.g. one built from an older
+# commit: it runs in each round too, and the runner's main thread is given
+# against it as a median of per-round ratios as well).
+# The peer is optional: without `love`, or with SKIP_PEER=1 (the runner
+# against BASE alone), only our builds are measured.
 set -u
 cd "$(dirname "$0")/.."
 ROUNDS=${1:-3}
 BUILD=${BUILD:-build/release}
-COUNTS=${COUNTS:-5000,12000,13000}
+COUNTS=${COUNTS:-4000,12000,16000}
 STARTS=${STARTS:-10}
 BENCH="$BUILD/bench/bench_sprite_scene"
+BASE=${BASE:-}
 RUNNER="$BUILD/runner"
 GAME="$BUILD/ashen/game.ios"
 
@@ -28,9 +35,14 @@ if [ ! -x "$BENCH" ]; then
     echo "compare_sprites.sh: $BENCH not found: build with -DENGINE_BENCH=ON (make bench) or set BUILD" >&2
     exit 1
 fi
+if [ -n "$BASE" ] && [ ! -x "$BASE" ]; then
+    echo "compare_sprites.sh: BASE=$BASE is not an executable" >&2
+    exit 1
+fi
 command -v Xvfb > /dev/null || { echo "compare_sprites.sh: Xvfb is not installed" >&2; exit 1; }
 HAVE_LOVE=1
 command -v love > /dev/null || { HAVE_LOVE=0; echo "compare_sprites.sh: love is not installed: the peer is left out"; }
+[ "${SKIP_PEER:-0}" = 1 ] && HAVE_LOVE=0
 
 WORK=$(mktemp -d)
 XPID=
@@ -52,12 +64,20 @@ export DISPLAY=":$DISP"
 FIND60=--find60
 [ "${SKIP_FIND60:-0}" = 1 ] && FIND60=
 
+# Each output line is tagged with its round, so that the ratios pair the
+# runs of one round.
+tagged() { awk -v r="$1" '{ print; fflush() } $1 == "sprites" { print "round", r, $0 > "/dev/stderr" }'; }
 for r in $(seq "$ROUNDS"); do
     echo "round $r: runner"
-    "$BENCH" --counts "$COUNTS" $FIND60 ${ARGS:-} | tee -a "$WORK/runner.txt"
+    "$BENCH" --counts "$COUNTS" $FIND60 ${ARGS:-} | tee -a "$WORK/runner.txt" | tagged "$r" 2>> "$WORK/runner_rounds.txt"
     if [ $HAVE_LOVE = 1 ]; then
         echo "round $r: love"
-        love bench/love_sprites --counts "$COUNTS" $FIND60 ${ARGS:-} 2> /dev/null | tee -a "$WORK/love.txt"
+        love bench/love_sprites --counts "$COUNTS" $FIND60 ${ARGS:-} 2> /dev/null | tee -a "$WORK/love.txt" |
+            tagged "$r" 2>> "$WORK/love_rounds.txt"
+    fi
+    if [ -n "$BASE" ]; then
+        echo "round $r: base"
+        "$BASE" --counts "$COUNTS" ${ARGS:-} | tee -a "$WORK/base.txt" | tagged "$r" 2>> "$WORK/base_rounds.txt"
     fi
 done
 
@@ -78,9 +98,32 @@ summary() {
             if (s != "") printf "  sprites at 60 fps: %d\n", median(s)
         }' "$1"
 }
+# Median over the rounds of the runner's main-thread time divided by the
+# other's in the same round, per count.
+ratios() {
+    awk -v counts="$COUNTS" -v name="$3" '
+        BEGIN { n = split(counts, c, ","); for (i = 1; i <= n; ++i) want[c[i]] = 1 }
+        function median(list,   a, k, i, j, t) {
+            k = split(list, a, " ")
+            for (i = 2; i <= k; ++i) for (j = i; j > 1 && a[j - 1] + 0 > a[j] + 0; --j) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
+            return k % 2 ? a[(k + 1) / 2] : (a[k / 2] + a[k / 2 + 1]) / 2
+        }
+        { file = FILENAME == ARGV[1] ? 1 : 2 }
+        $3 == "sprites" && ($4 in want) && !(($2, $4, file) in seen) { seen[$2, $4, file] = 1; m[file, $2, $4] = $12; rounds[$2] = 1 }
+        END {
+            for (i = 1; i <= n; ++i) {
+                list = ""
+                for (r in rounds) if ((1, r, c[i]) in m && (2, r, c[i]) in m && m[2, r, c[i]] > 0) list = list " " m[1, r, c[i]] / m[2, r, c[i]]
+                if (list != "") printf "  %6d sprites: main thread runner / %s %.3f (median of %d rounds)\n", c[i], name, median(list), split(list, x, " ")
+            }
+        }' "$1" "$2"
+}
 echo "== medians over $ROUNDS rounds"
 echo "runner:"; summary "$WORK/runner.txt"
 [ $HAVE_LOVE = 1 ] && { echo "love:"; summary "$WORK/love.txt"; }
+[ -n "$BASE" ] && { echo "base ($BASE):"; summary "$WORK/base.txt"; }
+[ $HAVE_LOVE = 1 ] && ratios "$WORK/runner_rounds.txt" "$WORK/love_rounds.txt" love
+[ -n "$BASE" ] && ratios "$WORK/runner_rounds.txt" "$WORK/base_rounds.txt" base
 
 # Start to first presented frame.
 if [ "$STARTS" -gt 0 ] && cc -shared -fPIC -O2 -o "$WORK/first_swap.so" bench/compare_first_swap.c -ldl; then
