@@ -1,6 +1,8 @@
 // Finding the slot of an instance-variable name (the hash), as property
 // access and the variable built-ins do at run time, against the linear
-// search of the global names, with 2000 names of each kind.
+// search of the global names, with 2000 names of each kind; and the flat
+// list as the loader fills it, every name of the compiled game looked up
+// (and added when new) once.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -47,5 +49,19 @@ void BM_GlobalSlotFromName(benchmark::State& state)
     }
 }
 BENCHMARK(BM_GlobalSlotFromName);
+
+void BM_FlatListFilledByTheLoader(benchmark::State& state)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < state.range(0); ++i) names.push_back("var_" + std::to_string(i));
+    for (auto _ : state) {
+        for (const std::string& name : names) benchmark::DoNotOptimize(Variable_FindName(name.c_str()));
+        state.PauseTiming();
+        FINALIZE_Code_Variable();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_FlatListFilledByTheLoader)->Arg(500)->Arg(2000);
 
 }  // namespace

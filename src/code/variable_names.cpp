@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 
 #include "code/builtin_variables.h"
 #include "code/error.h"
@@ -32,6 +34,12 @@ const char kUnknownVariable[] = "<unknown variable>";
 constexpr int kMaxSlot = INT_MAX - kVariableIdBase;
 
 std::unique_ptr<NameHash> s_lookupOwner;
+
+// The flat list's names by text, to their position: the loader looks up
+// every variable name of the compiled game, and a scan of the list for each
+// grows with the square of their number. The keys are the list's own
+// copies, which live until the list is released.
+std::unordered_map<std::string_view, int> s_flatIndex;
 
 // The highest instance slot that the name hash holds beyond the instance
 // array's capacity (the array never saw it), -1 when none. Slots up to it
@@ -292,10 +300,8 @@ int New_Code_Variable_Find(const char* name)
 int Variable_FindNameNoAlloc(const char* name)
 {
     if (name == nullptr) return -1;
-    for (int i = 0; i < VarNumb; ++i) {
-        if (std::strcmp(VarNames[i], name) == 0) return kVariableIdBase + i;
-    }
-    return -1;
+    const auto found = s_flatIndex.find(name);
+    return found != s_flatIndex.end() ? kVariableIdBase + found->second : -1;
 }
 
 int Variable_FindName(const char* name)
@@ -309,6 +315,7 @@ int Variable_FindName(const char* name)
                                        ? MemoryManager::ReAlloc(VarNames, bytes, __FILE__, __LINE__, true)
                                        : MemoryManager::Alloc(bytes, __FILE__, __LINE__, true));
     VarNames[VarNumb] = QXStrDup(name);
+    s_flatIndex.emplace(VarNames[VarNumb], VarNumb);
     return kVariableIdBase + VarNumb++;
 }
 
@@ -411,6 +418,7 @@ bool Code_Variable_Read_Local_Names(const unsigned char* data, size_t length)
 
 void FINALIZE_Code_Variable()
 {
+    s_flatIndex.clear();
     for (int i = 0; i < VarNumb; ++i) QXStrFree(VarNames[i]);
     MemoryManager::Free(VarNames);
     VarNames = nullptr;

@@ -63,11 +63,18 @@ double ShellSteadyClock()
     return platform::MonotonicSeconds();
 }
 
+void ShellSleepMicroseconds(int64_t microseconds)
+{
+    platform::SleepMicroseconds(microseconds);
+}
+
 void ResetForLaunch()
 {
     const ShellClock clock = macRunnerDelegate.clock;
+    const ShellSleep sleep = macRunnerDelegate.sleep;
     macRunnerDelegate = Mac_RunnerAppDelegate{};
     macRunnerDelegate.clock = clock;
+    macRunnerDelegate.sleep = sleep;
     macRunnerDelegate.glView = &g_glView;
     g_CommandLineProcessed = false;
     g_ReStart = false;
@@ -164,7 +171,7 @@ bool Mac_RunnerAppDelegate::beenInStateForSecs(double seconds) const
     return clock() >= dateStateEntered + seconds;
 }
 
-void Mac_RunnerAppDelegate::presentSplash()
+void Mac_RunnerAppDelegate::presentSplash(double stateSeconds)
 {
     // Where the swap waits for the display's blank it paces the splash.
     // Elsewhere (a swap interval the driver refused, a virtual display that
@@ -176,7 +183,8 @@ void Mac_RunnerAppDelegate::presentSplash()
         const double period = 1.0 / refresh;
         const double since = clock() - splashPresentedAt;
         if (since >= 0.0 && since < period) {
-            platform::SleepMicroseconds(static_cast<int64_t>((period - since) * 1e6));
+            const double wait = std::min(period - since, dateStateEntered + stateSeconds - clock());
+            if (wait > 0.0) sleep(static_cast<int64_t>(wait * 1e6));
             return;
         }
         splashPresentedAt = clock();
@@ -274,17 +282,17 @@ void Mac_RunnerAppDelegate::performGameStep()
             break;
         case kEngineSplashLeadIn:
             if (noSplash || beenInStateForSecs(kSplashLeadIn)) {
-                if (!noSplash) presentSplash();
+                if (!noSplash) presentSplash(kSplashFirst);
                 enterState(kEngineSplash);
             }
             break;
         case kEngineSplash:
-            if (!noSplash) presentSplash();
+            if (!noSplash) presentSplash(kSplashFirst);
             if (noSplash || beenInStateForSecs(kSplashFirst)) enterState(kEngineSplashHold);
             break;
         case kEngineSplashHold:
             if (!noSplash && !beenInStateForSecs(kSplashHold)) {
-                presentSplash();
+                presentSplash(kSplashHold);
             } else {
                 glView->beginRender(false);
                 glView->endRender(false);

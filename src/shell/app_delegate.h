@@ -44,6 +44,9 @@ enum EngineState : int32_t {
 using ShellClock = double (*)();
 // The monotonic clock in seconds.
 double ShellSteadyClock();
+// A sleep of that many microseconds; the splash's pacing sleeps with it.
+using ShellSleep = void (*)(int64_t microseconds);
+void ShellSleepMicroseconds(int64_t microseconds);
 
 // True until the runner restarts within the process.
 extern bool g_FirstRun;
@@ -65,6 +68,7 @@ struct Mac_RunnerAppDelegate {
     // When the last splash frame was presented (by `clock`), for pacing the
     // splash where the swap does not wait for the display.
     double splashPresentedAt = -1e300;
+    ShellSleep sleep = ShellSleepMicroseconds;
 
     // What the shell's loop returns: 0 after a normal end, 1 when the game
     // could not be found, loaded or started.
@@ -88,8 +92,10 @@ struct Mac_RunnerAppDelegate {
     // One step of the engine state machine.
     void performGameStep();
     void enterState(int32_t state);
-    // Presents one splash frame, at most one per display frame.
-    void presentSplash();
+    // Presents one splash frame, at most one per display frame; a tick that
+    // comes early sleeps out the frame, but never past `stateSeconds` in the
+    // current state, so the state ends on time.
+    void presentSplash(double stateSeconds);
     bool beenInStateForSecs(double seconds) const;
 
     // Quit handling. applicationShouldTerminate: true when the application

@@ -169,6 +169,7 @@ void QXGLView::close()
     bContextCreated = false;
     bRequiresClear = true;
     m_renderSize = QXRenderSize{};
+    m_targetSize = QXRenderSize{};
     m_prepared = false;
     m_noDisplay = false;
     m_presentationMeasured = false;
@@ -289,8 +290,19 @@ void QXGLView::setRenderSize(float width, float height)
     dbg_csol->Output("!!!!########  rendersize=(%f,%f) - displayWidthHeight(%d,%d)\n", scaledWidth, scaledHeight,
                      g_DeviceWidth, g_DeviceHeight);
 
-    m_primaryRenderTarget = std::make_unique<GLRenderTarget>();
-    m_primaryRenderTarget->initWithCGSize(scaledWidth, scaledHeight);
+    // The target's texture and depth buffer take a few megabytes that the
+    // driver clears: made when first asked for, not on every size change.
+    m_targetSize = QXRenderSize{scaledWidth, scaledHeight};
+}
+
+GLRenderTarget* QXGLView::primaryRenderTarget()
+{
+    if (m_primaryRenderTarget == nullptr && hasContext() && m_targetSize.width > 0.0f) {
+        platform::MakeCurrent();
+        m_primaryRenderTarget = std::make_unique<GLRenderTarget>();
+        m_primaryRenderTarget->initWithCGSize(m_targetSize.width, m_targetSize.height);
+    }
+    return m_primaryRenderTarget.get();
 }
 
 void QXGLView::beginRender(bool drawSplash)

@@ -76,10 +76,15 @@ public:
     void beginRender(bool drawSplash);
     void endRender(bool flip);
 
-    // The window's size in points changed: a new primary render target and
-    // the size globals.
+    // The window's size in points changed: the size globals, and the size of
+    // the primary render target.
     void setRenderSize(float width, float height);
     QXRenderSize renderSize() const { return m_renderSize; }
+    // The primary render target at the render size in pixels, made on the
+    // first call after a size change (frames draw to the window, so nothing
+    // else needs its memory); null without a context or a size.
+    GLRenderTarget* primaryRenderTarget();
+    bool hasMadePrimaryRenderTarget() const { return m_primaryRenderTarget != nullptr; }
 
     // The next beginRender clears colour and depth.
     bool bRequiresClear = true;
@@ -92,6 +97,7 @@ private:
     void readDrawableSize(int* width, int* height) const;
 
     QXRenderSize m_renderSize;
+    QXRenderSize m_targetSize;  // in pixels
     std::unique_ptr<GLRenderTarget> m_primaryRenderTarget;
     bool m_ownsContext = false;
     bool m_prepared = false;

@@ -5,6 +5,8 @@
 // no game.
 #include "shell_fixture.h"
 
+#include <vector>
+
 #include "runtime/run_state.h"
 
 namespace {
@@ -83,6 +85,43 @@ TEST_F(ShellStateMachine, TheSplashIsPresentedAtMostOncePerDisplayFrame)
         EXPECT_DOUBLE_EQ(macRunnerDelegate.splashPresentedAt, first + s.presented);
     }
     g_DisplayRefresh = refresh;
+}
+
+// A tick that comes early sleeps out the display frame, but not past the
+// end of the splash state: the state ends on its time, not up to a frame
+// later.
+TEST_F(ShellStateMachine, TheSplashPacingNeverSleepsPastTheStatesEnd)
+{
+    ASSERT_FALSE(g_PresentWaitsForVBlank);
+    static std::vector<int64_t> slept;
+    slept.clear();
+    macRunnerDelegate.sleep = [](int64_t microseconds) { slept.push_back(microseconds); };
+    const float refresh = g_DisplayRefresh;
+    g_DisplayRefresh = 10.0f;  // a frame of 100 ms
+    Launch({"-game", PackGame("game.ios")});
+    EXPECT_EQ(Tick(), kEngineSplashLeadIn);
+    AtStateTime(0.2);
+    EXPECT_EQ(Tick(), kEngineSplash);
+    AtStateTime(0.2);
+    EXPECT_EQ(Tick(), kEngineSplashHold);
+    struct Case {
+        double at;       // seconds into the state
+        int64_t sleep;  // microseconds slept by the tick, 0 for none
+    };
+    for (const Case& c : {Case{2.95, 0}, Case{2.97, 30000}, Case{2.99, 10000}}) {
+        SCOPED_TRACE(c.at);
+        slept.clear();
+        AtStateTime(c.at);
+        EXPECT_EQ(Tick(), kEngineSplashHold);
+        if (c.sleep == 0) {
+            EXPECT_TRUE(slept.empty());
+        } else {
+            ASSERT_EQ(slept.size(), 1u);
+            EXPECT_NEAR(static_cast<double>(slept[0]), static_cast<double>(c.sleep), 2.0);
+        }
+    }
+    g_DisplayRefresh = refresh;
+    macRunnerDelegate.sleep = ShellSleepMicroseconds;
 }
 
 TEST_F(ShellStateMachine, HeadlessRunsSkipTheSplashWithoutWaiting)

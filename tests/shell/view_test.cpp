@@ -139,6 +139,32 @@ TEST_F(ShellView, TheRenderSizeNeedsAContextAndChangesOnlyWhenItDiffers)
     EXPECT_EQ(view.renderSize().width, 16.0f);
 }
 
+// Frames draw to the window: the primary render target is made only when
+// asked for, at the render size last set, and dropped when that changes.
+TEST_F(ShellView, ThePrimaryRenderTargetIsMadeWhenFirstAskedFor)
+{
+    test_support::HeadlessGL gl(64, 48);
+    ASSERT_TRUE(gl.ok());
+    QXGLView view;
+    view.setRenderSize(32, 16);
+    view.beginRender(false);
+    view.endRender(true);
+    EXPECT_FALSE(view.hasMadePrimaryRenderTarget());
+
+    GLRenderTarget* target = view.primaryRenderTarget();
+    ASSERT_NE(target, nullptr);
+    EXPECT_TRUE(target->isOk());
+    EXPECT_EQ(target->width(), 32.0f * g_backingScaleFactor);
+    EXPECT_EQ(target->height(), 16.0f * g_backingScaleFactor);
+    EXPECT_EQ(view.primaryRenderTarget(), target);
+
+    view.setRenderSize(16, 16);
+    EXPECT_FALSE(view.hasMadePrimaryRenderTarget());
+    ASSERT_NE(view.primaryRenderTarget(), nullptr);
+    EXPECT_EQ(view.primaryRenderTarget()->width(), 16.0f * g_backingScaleFactor);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(ShellView, WaitForVBlankDoesNotWaitWithoutARunningCounter)
 {
     // A refresh of one frame in 1000 s: any wait at all would hold the test.
