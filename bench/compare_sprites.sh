@@ -4,15 +4,13 @@
 # virtual X server, and prints the medians over the rounds: frame time, CPU
 # time and the main thread's CPU time per frame at each sprite count, the
 # median over the rounds of each round's main-thread ratio (runner / peer),
-# and the sprite count that holds 60 fps. Then the time from start to the
-# first presented frame: the runner started on game.ios as `make run` starts
-# it, and the peer's empty scene, alternately, measured alike by
-# bench/compare_first_swap.c.
+# and the sprite count that holds 60 fps. The time from start to the first
+# frame is bench/compare_start.sh's.
 #
 #   bench/compare_sprites.sh [ROUNDS]
 # Environment: BUILD (default build/release: a Release build with
-# -DENGINE_BENCH=ON), COUNTS (default 4000,12000,16000), STARTS (start-up
-# runs of each, default 10), SKIP_FIND60=1 to leave out the 60 fps search,
+# -DENGINE_BENCH=ON), COUNTS (default 4000,12000,16000), SKIP_FIND60=1 to
+# leave out the 60 fps search,
 # ARGS (more options for both scenes, e.g. "--warmup 15 --frames 60"),
 # BASE (another build's bench_sprite_scene, e.g. one built from an older
 # commit: it runs in each round too, and the runner's main thread is given
@@ -24,11 +22,8 @@ cd "$(dirname "$0")/.."
 ROUNDS=${1:-3}
 BUILD=${BUILD:-build/release}
 COUNTS=${COUNTS:-4000,12000,16000}
-STARTS=${STARTS:-10}
 BENCH="$BUILD/bench/bench_sprite_scene"
 BASE=${BASE:-}
-RUNNER="$BUILD/runner"
-GAME="$BUILD/ashen/game.ios"
 
 case "$ROUNDS" in '' | *[!0-9]*) echo "compare_sprites.sh: ROUNDS must be a number" >&2; exit 2 ;; esac
 if [ ! -x "$BENCH" ]; then
@@ -125,21 +120,3 @@ echo "runner:"; summary "$WORK/runner.txt"
 [ $HAVE_LOVE = 1 ] && ratios "$WORK/runner_rounds.txt" "$WORK/love_rounds.txt" love
 [ -n "$BASE" ] && ratios "$WORK/runner_rounds.txt" "$WORK/base_rounds.txt" base
 
-# Start to first presented frame.
-if [ "$STARTS" -gt 0 ] && cc -shared -fPIC -O2 -o "$WORK/first_swap.so" bench/compare_first_swap.c -ldl; then
-    # The build packs the game data next to the runner.
-    first_swap() {
-        FIRST_SWAP_T0=$EPOCHREALTIME FIRST_SWAP_EXIT=1 LD_PRELOAD="$WORK/first_swap.so" "$@" 2>&1 > /dev/null |
-            awk '$1 == "first_swap_ms" { print $2 }'
-    }
-    for _ in $(seq "$STARTS"); do
-        [ -x "$RUNNER" ] && [ -f "$GAME" ] && first_swap "$RUNNER" -game "$GAME" >> "$WORK/runner_start.txt"
-        [ $HAVE_LOVE = 1 ] && first_swap love bench/love_sprites --empty >> "$WORK/love_start.txt"
-    done
-    start_median() {
-        [ -s "$1" ] && sort -n "$1" | awk '{ a[NR] = $1 } END { printf "%.1f ms (median of %d, min %.1f)\n", NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2, NR, a[1] }'
-    }
-    echo "== start to first presented frame"
-    [ -s "$WORK/runner_start.txt" ] && echo "runner: $(start_median "$WORK/runner_start.txt")"
-    [ -s "$WORK/love_start.txt" ] && echo "love:   $(start_median "$WORK/love_start.txt")"
-fi
