@@ -86,6 +86,7 @@ constexpr size_t kLargestRequest = 0xFFFFFFEFu;  // this size and above: null
 constexpr size_t kLargestBucketItem = 256;
 constexpr unsigned char kPageFill = 0x78;
 constexpr unsigned kNumBuckets = 6;
+constexpr size_t kCacheLine = 64;
 
 // ---------------------------------------------------------------------------
 // Containers of the exact bookkeeping. They take their memory from the C heap
@@ -208,6 +209,7 @@ struct SizeClass {
     size_t pageBytes;
     size_t itemsPerPage;
     size_t firstOffset;    // first item, from the page start
+    size_t dataEnd;        // just past the header and the data area, from the page start
     size_t flagsOffset;    // the in-use flags (one byte per item), from the page start
     size_t blockBytes;     // header, data area and flags
     size_t pageAlign;      // power of two at least blockBytes
@@ -222,11 +224,16 @@ constexpr SizeClass MakeClass(size_t itemSize, size_t pageBytes)
     c.pageBytes = pageBytes;
     c.itemsPerPage = pageBytes / itemSize - 1;
     c.firstOffset = (sizeof(PageHeader) + itemSize) & ~(itemSize - 1);
-    c.flagsOffset = sizeof(PageHeader) + pageBytes + itemSize;
+    // The flags start a cache line, and a batch is a whole number of lines'
+    // worth of flags: a page's batches start at item 0, so the flags of two
+    // threads' fresh batches never share a line, and one thread's allocations
+    // and frees never stall the other's on that line.
+    c.dataEnd = sizeof(PageHeader) + pageBytes + itemSize;
+    c.flagsOffset = (c.dataEnd + kCacheLine - 1) & ~(kCacheLine - 1);
     c.blockBytes = c.flagsOffset + ((c.itemsPerPage + 7) & ~size_t{7});
     c.pageAlign = PowerOfTwoAtLeast(c.blockBytes);
-    // About 8 KB a batch, and never fewer than 32 items.
-    c.batch = static_cast<int32_t>(std::max<size_t>(32, 8192 / itemSize));
+    // About 8 KB a batch, and never fewer than a cache line of flags.
+    c.batch = static_cast<int32_t>(std::max<size_t>(kCacheLine, 8192 / itemSize));
     return c;
 }
 
@@ -234,6 +241,15 @@ constexpr SizeClass kClasses[kNumBuckets] = {
     MakeClass(8, 131072),  MakeClass(16, 262144),  MakeClass(32, 262144),
     MakeClass(64, 524288), MakeClass(128, 524288), MakeClass(256, 1048576),
 };
+
+constexpr bool BatchesFillFlagLines()
+{
+    for (const SizeClass& c : kClasses) {
+        if (c.flagsOffset % kCacheLine != 0 || c.batch % kCacheLine != 0) return false;
+    }
+    return true;
+}
+static_assert(BatchesFillFlagLines(), "a batch's in-use flags fill whole cache lines");
 
 constexpr unsigned ClassFor(size_t size)
 {
@@ -317,7 +333,7 @@ inline ItemRef LookUpItem(uintptr_t addr)
     const SizeClass& c = kClasses[ref.cls];
     const uintptr_t page = entry & ~kClassMask;
     // The granule may hold other memory after the page's data area.
-    if (addr - page >= c.flagsOffset) return ref;
+    if (addr - page >= c.dataEnd) return ref;
     // Below the first item the difference wraps and fails the range test.
     const uintptr_t offset = addr - (page + c.firstOffset);
     const uintptr_t index = offset >> c.shift;
@@ -540,7 +556,7 @@ bool CBucketBase::AddPage()
     void* block = platform::AllocateAligned(c.pageAlign, c.blockBytes);
     if (block == nullptr) return false;
     const uintptr_t first = reinterpret_cast<uintptr_t>(block);
-    const uintptr_t last = first + c.flagsOffset - 1;  // header and data area
+    const uintptr_t last = first + c.dataEnd - 1;  // header and data area
     if (((first + c.blockBytes) >> kAddressBits) != 0) {
         platform::FreeAligned(block);
         return false;
