@@ -11,7 +11,8 @@
 # default 0.3), BASE (another bench_memory_manager binary, e.g. one built
 # from an older commit: its manager runs in the same rounds and the median
 # of the per-round ratios new/old is printed too), CPUS (a CPU list for
-# taskset, e.g. 2-5).
+# taskset, e.g. 2-5), CLOCK (real, the default, or cpu: the CPU time of all
+# the threads, which a machine busy with other work disturbs less).
 set -u
 cd "$(dirname "$0")/.."
 ROUNDS=${1:-9}
@@ -19,10 +20,12 @@ BUILD=${BUILD:-build/release}
 FILTER=${FILTER:-.}
 MIN_TIME=${MIN_TIME:-0.3}
 BASE=${BASE:-}
+CLOCK=${CLOCK:-real}
 BENCH="$BUILD/bench/bench_memory_manager"
 
 case "$ROUNDS" in '' | *[!0-9]* | 0) echo "compare_memory_manager.sh: ROUNDS must be a positive number" >&2; exit 2 ;; esac
 [ -x "$BENCH" ] || { echo "compare_memory_manager.sh: $BENCH not found: build the bench_memory_manager target or set BUILD" >&2; exit 1; }
+case "$CLOCK" in real) COLUMN=3 ;; cpu) COLUMN=4 ;; *) echo "compare_memory_manager.sh: CLOCK must be real or cpu" >&2; exit 2 ;; esac
 [ -z "$BASE" ] || [ -x "$BASE" ] || { echo "compare_memory_manager.sh: BASE $BASE is not an executable" >&2; exit 1; }
 PIN=()
 if [ -n "${CPUS:-}" ]; then
@@ -37,12 +40,12 @@ CASES=$("$BENCH" --benchmark_list_tests | grep '/manager' | grep -E -- "$FILTER"
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
-# run BINARY CASE: prints the real time per operation in ns.
+# run BINARY CASE: prints the time per operation in ns on the chosen clock.
 run() {
     local escaped
     escaped=$(printf '%s' "$2" | sed 's/[][().*+?^$|\\]/\\&/g')
     "${PIN[@]}" "$1" --benchmark_filter="^$escaped\$" --benchmark_min_time="$MIN_TIME" \
-        --benchmark_format=csv 2> /dev/null | awk -F, 'NR == 2 { print $3 }'
+        --benchmark_format=csv 2> /dev/null | awk -F, -v column="$COLUMN" 'NR == 2 { print $column }'
 }
 
 for r in $(seq "$ROUNDS"); do
@@ -66,7 +69,7 @@ done
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ratios() { paste -d' ' "$1" "$2" | awk '$1 > 0 && $2 > 0 { print $1 / $2 }'; }
 
-echo "medians over $ROUNDS alternating rounds (real ns per operation; ratio = median of per-round ratios)"
+echo "medians over $ROUNDS alternating rounds ($CLOCK ns per operation; ratio = median of per-round ratios)"
 if [ -n "$BASE" ]; then
     printf '%-50s %9s %9s %9s %13s %10s\n' case manager malloc "old mgr" manager/malloc new/old
 else
