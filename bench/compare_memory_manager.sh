@@ -9,8 +9,8 @@
 # Environment: BUILD (default build/release), FILTER (an extended regular
 # expression over the case names, default all), MIN_TIME (seconds a run,
 # default 0.3), BASE (another bench_memory_manager binary, e.g. one built
-# from an older commit: its manager runs in the same rounds and the median
-# of the per-round ratios new/old is printed too), CPUS (a CPU list for
+# from an older commit: its manager runs in the same rounds, and the medians
+# of the per-round ratios old/malloc and new/old are printed too), CPUS (a CPU list for
 # taskset, e.g. 2-5), CLOCK (real, the default, or cpu: the CPU time of all
 # the threads, which a machine busy with other work disturbs less).
 set -u
@@ -71,7 +71,7 @@ ratios() { paste -d' ' "$1" "$2" | awk '$1 > 0 && $2 > 0 { print $1 / $2 }'; }
 
 echo "medians over $ROUNDS alternating rounds ($CLOCK ns per operation; ratio = median of per-round ratios)"
 if [ -n "$BASE" ]; then
-    printf '%-50s %9s %9s %9s %13s %10s\n' case manager malloc "old mgr" manager/malloc new/old
+    printf '%-50s %9s %9s %9s %13s %10s %10s\n' case manager malloc "old mgr" manager/malloc old/malloc new/old
 else
     printf '%-50s %9s %9s %13s\n' case manager malloc manager/malloc
 fi
@@ -82,8 +82,9 @@ while read -r name; do
     ratio=$(ratios "$WORK/$key.new" "$WORK/$key.malloc" | median)
     if [ -n "$BASE" ]; then
         b=$(median < "$WORK/$key.base")
+        oldratio=$(ratios "$WORK/$key.base" "$WORK/$key.malloc" | median)
         newold=$(ratios "$WORK/$key.new" "$WORK/$key.base" | median)
-        printf '%-50s %9.2f %9.2f %9.2f %13.2f %10.2f\n' "$name" "$m" "$c" "$b" "$ratio" "$newold"
+        printf '%-50s %9.2f %9.2f %9.2f %13.2f %10.2f %10.2f\n' "$name" "$m" "$c" "$b" "$ratio" "$oldratio" "$newold"
     else
         printf '%-50s %9.2f %9.2f %13.2f\n' "$name" "$m" "$c" "$ratio"
     fi
