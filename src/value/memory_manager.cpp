@@ -86,6 +86,7 @@ constexpr size_t kLargestRequest = 0xFFFFFFEFu;  // this size and above: null
 constexpr size_t kLargestBucketItem = 256;
 constexpr unsigned char kPageFill = 0x78;
 constexpr unsigned kNumBuckets = 6;
+constexpr size_t kCacheLine = 64;
 
 // ---------------------------------------------------------------------------
 // Containers of the exact bookkeeping. They take their memory from the C heap
@@ -208,6 +209,7 @@ struct SizeClass {
     size_t pageBytes;
     size_t itemsPerPage;
     size_t firstOffset;    // first item, from the page start
+    size_t dataEnd;        // just past the header and the data area, from the page start
     size_t flagsOffset;    // the in-use flags (one byte per item), from the page start
     size_t blockBytes;     // header, data area and flags
     size_t pageAlign;      // power of two at least blockBytes
@@ -222,11 +224,16 @@ constexpr SizeClass MakeClass(size_t itemSize, size_t pageBytes)
     c.pageBytes = pageBytes;
     c.itemsPerPage = pageBytes / itemSize - 1;
     c.firstOffset = (sizeof(PageHeader) + itemSize) & ~(itemSize - 1);
-    c.flagsOffset = sizeof(PageHeader) + pageBytes + itemSize;
+    // The flags start a cache line, and a batch is a whole number of lines'
+    // worth of flags: a page's batches start at item 0, so the flags of two
+    // threads' fresh batches never share a line, and one thread's allocations
+    // and frees never stall the other's on that line.
+    c.dataEnd = sizeof(PageHeader) + pageBytes + itemSize;
+    c.flagsOffset = (c.dataEnd + kCacheLine - 1) & ~(kCacheLine - 1);
     c.blockBytes = c.flagsOffset + ((c.itemsPerPage + 7) & ~size_t{7});
     c.pageAlign = PowerOfTwoAtLeast(c.blockBytes);
-    // About 8 KB a batch, and never fewer than 32 items.
-    c.batch = static_cast<int32_t>(std::max<size_t>(32, 8192 / itemSize));
+    // About 8 KB a batch, and never fewer than a cache line of flags.
+    c.batch = static_cast<int32_t>(std::max<size_t>(kCacheLine, 8192 / itemSize));
     return c;
 }
 
@@ -234,6 +241,15 @@ constexpr SizeClass kClasses[kNumBuckets] = {
     MakeClass(8, 131072),  MakeClass(16, 262144),  MakeClass(32, 262144),
     MakeClass(64, 524288), MakeClass(128, 524288), MakeClass(256, 1048576),
 };
+
+constexpr bool BatchesFillFlagLines()
+{
+    for (const SizeClass& c : kClasses) {
+        if (c.flagsOffset % kCacheLine != 0 || c.batch % kCacheLine != 0) return false;
+    }
+    return true;
+}
+static_assert(BatchesFillFlagLines(), "a batch's in-use flags fill whole cache lines");
 
 constexpr unsigned ClassFor(size_t size)
 {
@@ -260,10 +276,12 @@ static_assert(kClasses[0].pageAlign >= (size_t{1} << kGranuleShift),
 using PageLeaf = std::atomic<uintptr_t>;
 constinit std::atomic<PageLeaf*> s_pageMap[kRootEntries] = {};
 
+// An address at or above 2^47 is masked onto a leaf of a lower one; its
+// distance from any page found there fails the caller's range test.
 inline uintptr_t PageEntry(uintptr_t addr)
 {
-    if ((addr >> kAddressBits) != 0) return 0;
-    PageLeaf* leaf = s_pageMap[addr >> (kGranuleShift + kLeafBits)].load(std::memory_order_acquire);
+    PageLeaf* leaf =
+        s_pageMap[(addr >> (kGranuleShift + kLeafBits)) & (kRootEntries - 1)].load(std::memory_order_acquire);
     if (leaf == nullptr) return 0;
     return leaf[(addr >> kGranuleShift) & (kLeafEntries - 1)].load(std::memory_order_acquire);
 }
@@ -308,7 +326,22 @@ inline void StoreFlag(unsigned char* flag, unsigned char value)
     __atomic_store_n(flag, value, __ATOMIC_RELAXED);
 }
 
-inline ItemRef LookUpItem(uintptr_t addr)
+// Asks for a cache line with the intent to write it. The x86 instruction is
+// spelt out because the baseline target does not let the compiler emit it;
+// processors without it take it as a no-op.
+inline void PrefetchForWrite(const void* p)
+{
+#if defined(__x86_64__)
+    asm volatile("prefetchw %0" : : "m"(*static_cast<const unsigned char*>(p)));
+#else
+    __builtin_prefetch(p, 1);
+#endif
+}
+
+// `forFree`: the caller clears the flag of an item in use, so the flag's line
+// is asked for with the intent to write: one transfer, not a shared copy
+// and then an upgrade, when another thread last wrote that line.
+inline ItemRef LookUpItem(uintptr_t addr, bool forFree = false)
 {
     ItemRef ref;
     const uintptr_t entry = PageEntry(addr);
@@ -317,7 +350,7 @@ inline ItemRef LookUpItem(uintptr_t addr)
     const SizeClass& c = kClasses[ref.cls];
     const uintptr_t page = entry & ~kClassMask;
     // The granule may hold other memory after the page's data area.
-    if (addr - page >= c.flagsOffset) return ref;
+    if (addr - page >= c.dataEnd) return ref;
     // Below the first item the difference wraps and fails the range test.
     const uintptr_t offset = addr - (page + c.firstOffset);
     const uintptr_t index = offset >> c.shift;
@@ -326,6 +359,7 @@ inline ItemRef LookUpItem(uintptr_t addr)
         return ref;
     }
     ref.flag = reinterpret_cast<unsigned char*>(page + c.flagsOffset + index);
+    if (forFree) PrefetchForWrite(ref.flag);
     ref.state = LoadFlag(ref.flag) != 0 ? ItemState::InUse : ItemState::Free;
     return ref;
 }
@@ -540,7 +574,7 @@ bool CBucketBase::AddPage()
     void* block = platform::AllocateAligned(c.pageAlign, c.blockBytes);
     if (block == nullptr) return false;
     const uintptr_t first = reinterpret_cast<uintptr_t>(block);
-    const uintptr_t last = first + c.flagsOffset - 1;  // header and data area
+    const uintptr_t last = first + c.dataEnd - 1;  // header and data area
     if (((first + c.blockBytes) >> kAddressBits) != 0) {
         platform::FreeAligned(block);
         return false;
@@ -724,9 +758,18 @@ int32_t InUseLocked(unsigned cls)
     return total - FreeItemsLocked(cls);
 }
 
-// The slow half of an allocation: the loaded list is empty.
-[[gnu::noinline]] void* AllocSlow(unsigned cls, bool clear)
+void* AllocLargeLocked(size_t size, bool clear);
+inline bool BucketsEnabled()
 {
+    return s_bucketsEnabled.load(std::memory_order_relaxed);
+}
+
+// The slow half of an allocation: the loaded list is empty. Before Init no
+// list ever holds an item, so this is also where a request before Init
+// becomes a large block.
+[[gnu::noinline]] void* AllocSlow(unsigned cls, size_t size, bool clear)
+{
+    if (!BucketsEnabled()) return AllocLargeLocked(size, clear);
     ThreadCache& cache = t_cache;
     if (cache.state == kCacheUnregistered) RegisterThreadCache(cache);
     CBucketBase& bucket = *s_buckets[cls];
@@ -762,11 +805,13 @@ int32_t InUseLocked(unsigned cls)
     return item;
 }
 
-inline void* AllocItem(unsigned cls, bool clear)
+// An item of the bucket for `size` (1..256, or 0 for the smallest).
+inline void* AllocItem(size_t size, bool clear)
 {
+    const unsigned cls = ClassFor(size);
     CacheBin& bin = t_cache.bins[cls];
     void* item = bin.loaded;
-    if (__builtin_expect(item == nullptr, 0)) return AllocSlow(cls, clear);
+    if (__builtin_expect(item == nullptr, 0)) return AllocSlow(cls, size, clear);
     const SizeClass& c = kClasses[cls];
     MM_UNPOISON(item, c.itemSize);
     bin.loaded = *static_cast<void**>(item);
@@ -919,11 +964,6 @@ void FreeLarge(void* block)
     std::free(guard);
 }
 
-inline bool BucketsEnabled()
-{
-    return s_bucketsEnabled.load(std::memory_order_relaxed);
-}
-
 enum class FreeResult { Done, NotOurs, AlreadyFree };
 
 // Free of a block that is not a bucket item in use; the caller holds
@@ -1005,15 +1045,17 @@ void MemoryManager::Init()
     s_bucketsEnabled.store(true, std::memory_order_relaxed);
 }
 
-void* MemoryManager::Alloc(size_t size, const char* file, int line, bool clear)
+void* MemoryManager::Alloc(size_t size, const char* /*file*/, int /*line*/, bool clear)
 {
+    // 1..256 in one test: for 0 the subtraction wraps round and fails it.
+    if (size - 1 < kLargestBucketItem) return AllocItem(size, clear);
     if (size == 0) return nullptr;
-    return _Alloc(size, file, line, clear);
+    return AllocLargeLocked(size, clear);
 }
 
 void* MemoryManager::_Alloc(size_t size, const char* /*file*/, int /*line*/, bool clear)
 {
-    if (size <= kLargestBucketItem && BucketsEnabled()) return AllocItem(ClassFor(size), clear);
+    if (size <= kLargestBucketItem) return AllocItem(size, clear);
     return AllocLargeLocked(size, clear);
 }
 
@@ -1046,7 +1088,7 @@ void* MemoryManager::AllocAligned(size_t size, size_t alignment, const char* fil
 void MemoryManager::Free(const void* block)
 {
     if (block == nullptr) return;
-    ItemRef item = LookUpItem(reinterpret_cast<uintptr_t>(block));
+    ItemRef item = LookUpItem(reinterpret_cast<uintptr_t>(block), true);
     if (item.state == ItemState::InUse) {
         StoreFlag(item.flag, 0);
         FreeItem(item.cls, const_cast<void*>(block));

@@ -428,6 +428,25 @@ TEST_F(MemoryManagerTest, FreeOfAnAddressNotGivenOutIsRefused)
     MemoryManager::Free(large);
 }
 
+// The page map is indexed by the low 47 bits of an address: an item's address
+// with a bit above them set lands on the item's page and must still be told
+// apart from it.
+TEST_F(MemoryManagerTest, AnItemAddressWithBit47SetIsNotOurs)
+{
+    for (size_t size : {8, 256}) {
+        auto* item = static_cast<char*>(Alloc(size));
+        const void* far = reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(item) + (uintptr_t{1} << 47));
+        console_.text.clear();
+        MemoryManager::Free(far);
+        EXPECT_NE(console_.text.find("did not allocate"), std::string::npos) << size;
+        EXPECT_FALSE(MemoryManager::Owns(far));
+        EXPECT_EQ(MemoryManager::GetSize(far), 0u);
+        EXPECT_FALSE(MemoryManager::IsAllocated(far));
+        EXPECT_TRUE(MemoryManager::Owns(item));
+        MemoryManager::Free(item);
+    }
+}
+
 TEST_F(MemoryManagerTest, DoubleFreeIsRefused)
 {
     void* item = Alloc(16);
