@@ -34,9 +34,17 @@ run() {
     "$1" --benchmark_filter='BM_Map' --benchmark_format=csv 2>/dev/null |
         awk -F, -v round="$2" -v side="$3" '$1 ~ /^"BM_Map/ { gsub(/"/, "", $1); sub(/\/.*/, "", $1); print round, side, $1, $4 }' >>"$results"
 }
+# Ours and the earlier build, each first in every other round.
 ours() {
-    run "$bench" "$1" ours
-    if [ -n "$earlier" ]; then run "$earlier" "$1" earlier; fi
+    if [ -z "$earlier" ]; then
+        run "$bench" "$1" ours
+    elif [ $(($1 / 2 % 2)) -eq 0 ]; then
+        run "$bench" "$1" ours
+        run "$earlier" "$1" earlier
+    else
+        run "$earlier" "$1" earlier
+        run "$bench" "$1" ours
+    fi
 }
 lua() {
     lua5.4 "$here/compare_ds_lua.lua" | awk -v round="$1" '{ print round, "lua", $1, $2 }' >>"$results"
