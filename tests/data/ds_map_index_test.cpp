@@ -191,6 +191,9 @@ TEST_F(DsMapIndex, TextKeysAreOneKeyExactlyWhenTheirTextsAgree)
         {"one CRC and length, alike in the first twelve bytes", "player_name_ihsbcibp", "player_name_ojpvoezg",
          false},
         {"one CRC, lengths differ", "player_name_ubeorxvz", "player_name_ewjohbujz", false},
+        // Four bytes chosen to bring the CRC register back to where "hp" left it.
+        {"one CRC, the longer text first", "hp\x03\xe0\x73\xa9", "hp", false},
+        {"one CRC, the shorter text first", "hp", "hp\x03\xe0\x73\xa9", false},
         {"the empty text and a string without text", "", nullptr, true},
         {"two strings without text", nullptr, nullptr, true},
     };
