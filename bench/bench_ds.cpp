@@ -2,17 +2,27 @@
 // checks and the map lock): 1,000,000 ds_map adds and then finds with text
 // keys and with real keys; list, stack and queue push/pop per operation;
 // grid region operations over a 1000 x 1000 grid.
+// Text keys are found with the very values they were added with (each
+// record remembers its entry), and as a game mostly finds them: with new
+// strings of the same text ("key" + string(i)) in a shuffled order, made
+// beforehand, and made for each find with the making timed too. Real keys
+// are found in order and shuffled.
 // bench/compare_ds_lua.sh runs the map cases beside the same work in Lua
 // 5.4 tables.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/builtins_ds.h"
 #include "data/ds_tables.h"
+#include "value/builtins_string.h"
 #include "value/memory_manager.h"
 #include "value/rvalue.h"
+#include "value/value_ops.h"
 
 namespace {
 
@@ -46,6 +56,26 @@ const std::vector<QXRValue>& RealKeys()
         return k;
     }();
     return keys;
+}
+
+// 0 .. kKeys - 1 in the shuffled order of the Lua twin: Fisher-Yates driven
+// by xorshift64 from a fixed seed, the same integer steps in both.
+const std::vector<int>& Shuffled()
+{
+    static const std::vector<int> order = [] {
+        std::vector<int> o(kKeys);
+        std::iota(o.begin(), o.end(), 0);
+        uint64_t x = 88172645463325252u;
+        for (int i = kKeys - 1; i > 0; --i) {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            const auto j = static_cast<size_t>((x >> 11) % static_cast<uint64_t>(i + 1));
+            std::swap(o[static_cast<size_t>(i)], o[j]);
+        }
+        return o;
+    }();
+    return order;
 }
 
 double Make(void (*create)(RValue&, CInstance*, CInstance*, int, RValue*), std::vector<QXRValue> args = {})
@@ -101,14 +131,102 @@ void MapFinds(benchmark::State& state, const std::vector<QXRValue>& keys)
     FINALIZE_DataStructures();
 }
 
+// A key as game code builds one: "key" + string(i).
+QXRValue BuiltKey(const QXRValue& prefix, int i)
+{
+    char* digits = QXZVL_string(QXRValue(i));
+    const QXRValue number(digits);
+    MemoryManager::Free(digits);
+    return prefix + number;
+}
+
+// Every text key found with a new string of its text, in the shuffled
+// order: the find hashes and compares the text, as it does for a key read
+// from a file or built anew. The strings are made (in that order) before
+// each pass, untimed, since a find leaves its entry in the string's record.
+void BM_MapTextKeyFindFresh(benchmark::State& state)
+{
+    Start();
+    const double map = Make(F_DsMapCreate);
+    AddAll(map, TextKeys());
+    const QXRValue prefix("key");
+    QXRValue args[2] = {map, QXRValue()};
+    QXRValue result;
+    std::vector<QXRValue> fresh;
+    double sum = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fresh.clear();
+        fresh.reserve(kKeys);
+        for (const int i : Shuffled()) fresh.push_back(BuiltKey(prefix, i));
+        state.ResumeTiming();
+        for (const QXRValue& key : fresh) {
+            args[1] = key;
+            Run(F_DsMapFindValue, args, 2, result);
+            sum += result.val;
+        }
+    }
+    // Every key is there with the value 1.
+    if (sum != static_cast<double>(state.iterations()) * kKeys) state.SkipWithError("a fresh key was not found");
+    state.SetItemsProcessed(state.iterations() * kKeys);
+    FINALIZE_DataStructures();
+}
+
+// The same with each key built just before its find, the build timed too:
+// the whole cost of a look-up with a computed key.
+void BM_MapTextKeyBuildAndFind(benchmark::State& state)
+{
+    Start();
+    const double map = Make(F_DsMapCreate);
+    AddAll(map, TextKeys());
+    const QXRValue prefix("key");
+    QXRValue args[2] = {map, QXRValue()};
+    QXRValue result;
+    double sum = 0;
+    for (auto _ : state) {
+        for (const int i : Shuffled()) {
+            args[1] = BuiltKey(prefix, i);
+            Run(F_DsMapFindValue, args, 2, result);
+            sum += result.val;
+        }
+    }
+    if (sum != static_cast<double>(state.iterations()) * kKeys) state.SkipWithError("a built key was not found");
+    state.SetItemsProcessed(state.iterations() * kKeys);
+    FINALIZE_DataStructures();
+}
+
+// Every real key found in the shuffled order.
+void BM_MapRealKeyFindShuffled(benchmark::State& state)
+{
+    Start();
+    const double map = Make(F_DsMapCreate);
+    AddAll(map, RealKeys());
+    QXRValue args[2] = {map, QXRValue()};
+    QXRValue result;
+    double sum = 0;
+    for (auto _ : state) {
+        for (const int i : Shuffled()) {
+            args[1] = i * 1.5 + 0.25;
+            Run(F_DsMapFindValue, args, 2, result);
+            sum += result.val;
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations() * kKeys);
+    FINALIZE_DataStructures();
+}
+
 void BM_MapTextKeyAdd(benchmark::State& state) { Start(); MapAdds(state, TextKeys()); }
 void BM_MapTextKeyFind(benchmark::State& state) { Start(); MapFinds(state, TextKeys()); }
 void BM_MapRealKeyAdd(benchmark::State& state) { Start(); MapAdds(state, RealKeys()); }
 void BM_MapRealKeyFind(benchmark::State& state) { Start(); MapFinds(state, RealKeys()); }
 BENCHMARK(BM_MapTextKeyAdd)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MapTextKeyFind)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MapTextKeyFindFresh)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MapTextKeyBuildAndFind)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MapRealKeyAdd)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MapRealKeyFind)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MapRealKeyFindShuffled)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // One push and one pop per iteration on a structure holding 1000 values.
 template <typename Setup>

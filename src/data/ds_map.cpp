@@ -1,5 +1,6 @@
 #include "data/ds_map.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
@@ -214,7 +215,8 @@ void* DsIndexAllocate(size_t bytes)
 {
     constexpr size_t kHuge = size_t{2} << 20;
     if (bytes < kHuge) {
-        void* block = std::malloc(bytes);
+        // Cache-line aligned: entries are one line each (see MapStore).
+        void* block = platform::AllocateAligned(alignof(MapStore), bytes);
         if (block == nullptr) throw std::bad_alloc();
         return block;
     }
@@ -234,8 +236,7 @@ static_assert(std::is_trivially_default_constructible_v<MapStore> && std::is_tri
 
 void DsIndexFree(void* block) noexcept
 {
-    // Small blocks came from malloc, large ones aligned; both are heap
-    // blocks that free releases.
+    // Both sizes came aligned, as heap blocks that free releases.
     std::free(block);
 }
 
@@ -328,10 +329,39 @@ inline MapStore& CDS_Map::Entry(int32_t index) const
     return m_blocks[static_cast<size_t>(block)][j - ((1u << kFirstBlockBits) << block)];
 }
 
+void CDS_Map::NoteKeyText(MapStore& entry)
+{
+    const RefString* s = KIND_RValue(&entry.key) == VALUE_STRING ? entry.key.pRefString : nullptr;
+    if (s == nullptr || s->get() == nullptr) {
+        entry.keyLength = MapStore::kNoKeyText;
+        return;
+    }
+    entry.keyLength = static_cast<uint32_t>(s->size());
+    std::memcpy(entry.keyHead, s->get(), std::min<size_t>(entry.keyLength, MapStore::kKeyHead));
+}
+
 int32_t CDS_Map::Lookup(const RValue* key, uint32_t place, uint32_t* empty) const
 {
     if (m_index.empty()) return -1;
     const uint32_t mask = static_cast<uint32_t>(m_index.size()) - 1;
+    // Two texts compare equal exactly when their lengths and bytes agree (a
+    // record's length is that of its text, which has no zero byte before
+    // its end), so a text key is compared with an entry's length and first
+    // bytes, and only a longer text goes on to the stored record.
+    const char* text = nullptr;
+    uint32_t length = MapStore::kNoKeyText;
+    if (KIND_RValue(key) == VALUE_STRING && key->pRefString != nullptr && key->pRefString->get() != nullptr) {
+        text = key->pRefString->get();
+        length = static_cast<uint32_t>(key->pRefString->size());
+    }
+    const auto matches = [key, text, length](const MapStore& e) {
+        if (text == nullptr || e.keyLength == MapStore::kNoKeyText) return KeysEqual(e.key, *key);
+        if (e.keyLength != length || std::memcmp(e.keyHead, text, std::min<size_t>(length, MapStore::kKeyHead)) != 0)
+            return false;
+        return length <= MapStore::kKeyHead ||
+               std::memcmp(e.key.pRefString->get() + MapStore::kKeyHead, text + MapStore::kKeyHead,
+                           length - MapStore::kKeyHead) == 0;
+    };
     // A number's place is one-to-one with its hash, any other key's place is
     // its hash, and a number never equals another kind: the same place and
     // equal keys mean the same hash.
@@ -342,7 +372,7 @@ int32_t CDS_Map::Lookup(const RValue* key, uint32_t place, uint32_t* empty) cons
             if (empty != nullptr) *empty = s;
             return -1;
         }
-        if (slot.place == place && KeysEqual(Entry(slot.entry).key, *key)) return slot.entry;
+        if (slot.place == place && matches(Entry(slot.entry))) return slot.entry;
         if (++probes == kLongRun && !m_scattered) {
             // Neighbouring places have piled up: from now on the table
             // spreads them (the entries stay where they are).
@@ -465,6 +495,7 @@ MapStore* CDS_Map::Append(const RValue* key, const RValue* value, uint32_t hash,
     MapStore& e = Entry(index);
     COPY_RValue(&e.key, key);
     COPY_RValue(&e.value, value);
+    NoteKeyText(e);
     e.hash = hash;
     e.self = index;
     Bucket& b = m_buckets[hash & static_cast<uint32_t>(m_buckets.size() - 1)];
@@ -561,6 +592,7 @@ void CDS_Map::Set(const RValue* key, const RValue* value, RValue* previous)
         MapStore& e = Entry(i);
         if (previous != nullptr) DsStore(previous, &e.value);
         DsStore(&e.key, key);
+        NoteKeyText(e);
         DsStore(&e.value, value);
         return;
     }

@@ -13,7 +13,9 @@
 // places) and index, grows with the map and keeps every look-up at a
 // constant cost without changing the iteration order. A text key's string
 // record also remembers where its entry is, so a text used again as a key
-// skips the hash and the table.
+// skips the hash and the table; a key that is another record of the text
+// (read from a file, built anew) is compared with the length and first
+// bytes its entry keeps, so a look-up reads one slot and one entry.
 //
 // The entries themselves live in a few pooled blocks, each twice the size
 // of the one before, and are linked into their bucket by 32-bit indices; a
@@ -55,15 +57,25 @@ struct DsIndexAllocator {
 };
 
 // An entry: the key, the value right after it, and its place in the map.
-// The map owns and releases key and value.
-struct MapStore {
+// The map owns and releases key and value. One entry fills one cache line
+// (the blocks are aligned to it), so a look-up that reaches an entry reads
+// one line.
+struct alignas(64) MapStore {
     RValue key;
     RValue value;
     uint32_t hash;  // DsMapKeyHash(key) when the key was stored
     int32_t next;   // the following entry of its bucket (or free entry), or -1
     int32_t prev;   // the entry before it in its bucket, or -1
     int32_t self;   // its own index
+    // A text key's length and first bytes, so that a look-up with another
+    // record of a text compares here, without reading the stored record and
+    // its text (for a short text not at all); kNoKeyText for any other key.
+    static constexpr uint32_t kNoKeyText = UINT32_MAX;
+    static constexpr size_t kKeyHead = 12;
+    uint32_t keyLength;
+    char keyHead[kKeyHead];
 };
+static_assert(sizeof(MapStore) == 64);
 
 // The hash of a key (see above): strings by their text, references by their
 // 8 payload bytes, undefined 0, every other kind as a double.
@@ -163,6 +175,8 @@ private:
         const uint32_t above = static_cast<uint32_t>(uint64_t{place} >> (32 - m_indexShift));
         return (place + ((above * 0x9E3779B9u) >> m_indexShift)) & m_indexMask;
     }
+    // Notes a newly stored key's text in its entry (keyLength, keyHead).
+    static void NoteKeyText(MapStore& entry);
     // The index of the first entry whose key equals key, or -1; *empty, when
     // given, gets the empty slot where the search ended.
     int32_t Lookup(const RValue* key, uint32_t place, uint32_t* empty) const;

@@ -172,6 +172,52 @@ TEST_F(DsMapIndex, NumberKeysAreOneKeyExactlyWhenHashAndValueAgree)
     }
 }
 
+TEST_F(DsMapIndex, TextKeysAreOneKeyExactlyWhenTheirTextsAgree)
+{
+    // Each key found with another record of its text, as a text read or
+    // built anew is; the pairs of one CRC meet at one place in the table.
+    struct Case {
+        const char* what;
+        const char* first;
+        const char* second;
+        bool oneKey;
+    };
+    const Case cases[] = {
+        {"a short text", "hp", "hp", true},
+        {"twelve bytes", "abcdefghijkl", "abcdefghijkl", true},
+        {"thirteen bytes", "abcdefghijklm", "abcdefghijklm", true},
+        {"a long text", "enemy_spawn_point_for_the_second_wave_17", "enemy_spawn_point_for_the_second_wave_17", true},
+        {"one CRC, eight bytes each", "uejgtcuo", "iiwucoup", false},
+        {"one CRC and length, alike in the first twelve bytes", "player_name_ihsbcibp", "player_name_ojpvoezg",
+         false},
+        {"one CRC, lengths differ", "player_name_ubeorxvz", "player_name_ewjohbujz", false},
+        // Four bytes chosen to bring the CRC register back to where "hp" left it.
+        {"one CRC, the longer text first", "hp\x03\xe0\x73\xa9", "hp", false},
+        {"one CRC, the shorter text first", "hp", "hp\x03\xe0\x73\xa9", false},
+        {"the empty text and a string without text", "", nullptr, true},
+        {"two strings without text", nullptr, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QXRValue first(c.first), second(c.second);
+        ASSERT_EQ(DsMapKeyHash(first), DsMapKeyHash(second));
+        CDS_Map map;
+        const QXRValue one(1.0), two(2.0);
+        for (int i = 0; i < 3000; ++i) {
+            const QXRValue other(("other" + std::to_string(i)).c_str());
+            map.Add(&other, &one);
+        }
+        EXPECT_TRUE(map.Add(&first, &one));
+        EXPECT_EQ(map.Add(&second, &two), !c.oneKey);
+        const QXRValue firstAgain(c.first), secondAgain(c.second);
+        ASSERT_NE(map.Find(&firstAgain), nullptr);
+        EXPECT_EQ(map.Find(&firstAgain)->value.val, 1.0);
+        ASSERT_NE(map.Find(&secondAgain), nullptr);
+        EXPECT_EQ(map.Find(&secondAgain)->value.val, c.oneKey ? 1.0 : 2.0);
+        EXPECT_EQ(map.Size(), c.oneKey ? 3001 : 3002);
+    }
+}
+
 TEST_F(DsMapIndex, NumbersOfEveryRangeAreFoundAfterChurn)
 {
     // Neighbouring whole numbers, halves, numbers below one, negatives,
