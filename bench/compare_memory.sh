@@ -131,10 +131,14 @@ for r in $(seq "$ROUNDS"); do
         measure love_empty love "$WORK/love_empty"
         measure love_text love "$WORK/love_text"
     fi
-    # The ratio of this round's peaks.
+    # The ratios of this round's peaks.
     if [ $HAVE_LOVE = 1 ] && [ -s "$WORK/runner.txt" ] && [ -s "$WORK/love_empty.txt" ]; then
         paste <(tail -n 1 "$WORK/runner.txt") <(tail -n 1 "$WORK/love_empty.txt") |
             awk '{ print $1 / $5 }' >> "$WORK/ratio.txt"
+    fi
+    if [ -n "$OLD" ] && [ -s "$WORK/runner.txt" ] && [ -s "$WORK/old.txt" ]; then
+        paste <(tail -n 1 "$WORK/runner.txt") <(tail -n 1 "$WORK/old.txt") |
+            awk '{ print $1 / $5 }' >> "$WORK/ratio_old.txt"
     fi
 done
 
@@ -156,4 +160,5 @@ summary old
 summary love_empty
 summary love_text
 [ -s "$WORK/ratio.txt" ] && echo "  runner peak / love_empty peak: median of per-round ratios $(median < "$WORK/ratio.txt")"
+[ -s "$WORK/ratio_old.txt" ] && echo "  runner peak / old peak: median of per-round ratios $(median < "$WORK/ratio_old.txt")"
 exit 0
