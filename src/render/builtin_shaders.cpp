@@ -233,7 +233,7 @@ void BuildFamily(int* table, int variants, const char* vertexBody, const char* p
     for (int v = 0; v < variants; ++v) {
         const std::string vs = GenerateShaderVariation(v, VS_Preamble_GL, VS_Common, vertexBody, lit);
         const std::string ps = GenerateShaderVariation(v, PS_Preamble_GL, PS_Common, pixelBody, lit);
-        table[v] = Shader_Add(vs.c_str(), ps.c_str(), nullptr, nullptr);
+        table[v] = Shader_AddOnFirstUse(vs.c_str(), ps.c_str());
     }
 }
 

@@ -5,7 +5,7 @@
 // with a normal (SVN), and with a normal and lighting (SVN_Lit). Each comes
 // in variants: bit 0 fog, bit 1 alpha test, and for the lit family bits 2-3
 // the light count 1, 2, 4 or 8; 28 programs in all, kept in the program
-// table (render/shader_manager.h).
+// table (render/shader_manager.h) and built when first drawn with.
 //
 // StartShaderBlock picks the program for a draw from the vertex layout and
 // the fog, alpha-test and lighting states (or takes the game's shader in
@@ -54,8 +54,9 @@ extern const char* const SVS_PixelShader;
 std::string GenerateShaderVariation(int variant, const char* preamble, const char* common, const char* body,
                                     bool lit);
 
-// Builds every variant of each family whose first entry is -1 (the device
-// opened, or its resources are made again).
+// Enters every variant of each family whose first entry is -1 in the
+// program table (the device opened, or its resources are made again); each
+// variant's program is built the first time it is looked up.
 void InitVertexBuilderResources();
 // Forgets the variants' program indexes (the program table goes with them).
 void DeleteVertexBuilderResources();

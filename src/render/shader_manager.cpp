@@ -318,10 +318,28 @@ int Shader_Add(const char* vertexSource, const char* fragmentSource, std::string
     return static_cast<int>(g_Shaders.size() - 1);
 }
 
+int Shader_AddOnFirstUse(const char* vertexSource, const char* fragmentSource)
+{
+    auto shader = std::make_unique<GLSLShader>();
+    shader->vertexSource = vertexSource != nullptr ? vertexSource : "";
+    shader->fragmentSource = fragmentSource != nullptr ? fragmentSource : "";
+    shader->buildOnFirstUse = true;
+    shader->buildPending = true;
+    g_Shaders.push_back(std::move(shader));
+    return static_cast<int>(g_Shaders.size() - 1);
+}
+
 GLSLShader* Shader_Get(int index)
 {
     if (index < 0 || static_cast<size_t>(index) >= g_Shaders.size()) return nullptr;
-    return g_Shaders[static_cast<size_t>(index)].get();
+    GLSLShader* shader = g_Shaders[static_cast<size_t>(index)].get();
+    // One try per device: a source that does not build is not compiled
+    // again at every draw.
+    if (shader->buildPending && GLAvailable()) {
+        shader->buildPending = false;
+        Shader_Build(shader, nullptr, nullptr);
+    }
+    return shader;
 }
 
 int Shader_Count()
@@ -421,8 +439,12 @@ void Shader_Set_Uniform_Matrix(int location, int dimension, int count, const flo
 void InitShaderManagerResources()
 {
     if (!GLAvailable()) return;
-    for (const std::unique_ptr<GLSLShader>& shader : g_Shaders)
-        if (shader->program < 0) Shader_Build(shader.get(), nullptr, nullptr);
+    for (const std::unique_ptr<GLSLShader>& shader : g_Shaders) {
+        if (shader->buildOnFirstUse)
+            shader->buildPending = shader->program < 0;
+        else if (shader->program < 0)
+            Shader_Build(shader.get(), nullptr, nullptr);
+    }
 
     const GLSLShader* active = Shader_Get(g_ActiveUserShaderM);
     if (active != nullptr && active->program >= 0)
@@ -438,7 +460,11 @@ void InitShaderManagerResources()
 void FreeShaderManagerResources()
 {
     if (GLAvailable()) glUseProgram(0);
-    for (const std::unique_ptr<GLSLShader>& shader : g_Shaders) DeleteGLObjects(shader.get());
+    // Programs built at first use wait for the next device's resources.
+    for (const std::unique_ptr<GLSLShader>& shader : g_Shaders) {
+        DeleteGLObjects(shader.get());
+        shader->buildPending = false;
+    }
 }
 
 void DeleteShaderManagerResources()

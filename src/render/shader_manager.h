@@ -85,6 +85,13 @@ struct GLSLShader {
 
     // Every active uniform that is not a sampler, in the driver's order.
     std::vector<GLSLUniform> uniforms;
+
+    // A program built at its first look-up (Shader_Get) instead of when it
+    // is added: the built-in variants, most of which a game never draws
+    // with, so that they cost the driver nothing until then. buildPending
+    // is set while the device's resources are made and no build was tried.
+    bool buildOnFirstUse = false;
+    bool buildPending = false;
 };
 
 // --- The program table -------------------------------------------------------
@@ -105,7 +112,12 @@ std::unique_ptr<GLSLShader> Shader_Setup(const char* vertexSource, const char* f
 // locations and tables; false (objects left -1) when that failed.
 bool Shader_Build(GLSLShader* shader, std::string* errorOut, bool* fragmentFailedOut, int attributeCount = 0,
                   const char* const* attributeNames = nullptr);
-// The program of an index; null outside the table.
+// Appends a record whose program is built at its first Shader_Get (with
+// the device open); its index. A build that fails then leaves the record
+// without a program (program -1), as a failed Shader_Add leaves no record.
+int Shader_AddOnFirstUse(const char* vertexSource, const char* fragmentSource);
+// The program of an index; null outside the table. A record added by
+// Shader_AddOnFirstUse is built here when its build is pending.
 GLSLShader* Shader_Get(int index);
 // Number of programs in the table.
 int Shader_Count();
@@ -154,11 +166,13 @@ void Shader_Set_Uniform_Matrix(int location, int dimension, int count, const flo
 // --- Resource cycle ----------------------------------------------------------
 
 // Builds every program whose GL objects are missing again from its sources
-// and re-binds the bound program.
+// (one built at first use waits for its next look-up) and re-binds the
+// bound program.
 void InitShaderManagerResources();
 // Unbinds any program and deletes every program's GL objects; the sources
-// stay, so InitShaderManagerResources can build them again. Without an open
-// device (the context is gone) only the names are forgotten.
+// stay, so InitShaderManagerResources can build them again (no program is
+// built at a look-up until then). Without an open device (the context is
+// gone) only the names are forgotten.
 void FreeShaderManagerResources();
 // Destroys every program record and empties the table.
 void DeleteShaderManagerResources();

@@ -77,6 +77,28 @@ TEST_F(BuiltinShaders, EveryVariantOfEveryFamilyIsBuilt)
     EXPECT_FALSE(Console().Contains("Error compiling shader"));
 }
 
+TEST_F(BuiltinShaders, AVariantIsBuiltTheFirstTimeADrawAsksForIt)
+{
+    // A name that is no program makes the query fail.
+    auto livePrograms = [] {
+        int count = 0;
+        for (GLuint name = 1; name < 1024; ++name) {
+            GLint linked = 0;
+            glGetProgramiv(name, GL_LINK_STATUS, &linked);
+            if (glGetError() == GL_NO_ERROR) ++count;
+        }
+        return count;
+    };
+    const int before = livePrograms();
+    // Lit and fogged: a variant nothing drew with while the device opened.
+    for (int draw = 0; draw < 2; ++draw) {
+        States(true, false, true);
+        ASSERT_NE(StartShaderBlock(VF_PosNormalColourTex), nullptr);
+        EndShaderBlock();
+        EXPECT_EQ(livePrograms(), before + 1) << "draw " << draw;
+    }
+}
+
 TEST_F(BuiltinShaders, EachDrawGetsTheVariantOfItsLayoutAndStates)
 {
     struct Case {

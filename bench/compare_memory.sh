@@ -1,0 +1,164 @@
+#!/bin/bash
+# Memory of the runner playing Ashen Drift beside the peer runtime's (Debian's
+# `love`) with a trivial program, alternately, under one virtual X server.
+# Each program runs for a fixed time; its status is read every quarter of a
+# second: the peak resident size (VmHWM) and the largest anonymous and
+# file-backed resident sizes seen (RssAnon, RssFile), with the proportional
+# size (Pss, from smaps_rollup) at the end. Medians over the rounds, and the
+# median of the per-round ratios of the runner's peak to the peer's.
+#
+# The runner starts as `make run` starts it, with input played back from a
+# recording this script writes: no keys for 60 steps (the title menu is up by
+# then), then Return pressed and released, which starts the first playing
+# room; then no input.
+#
+# Peers: `love` on an empty program (nothing drawn: the window, the context
+# and the peer's own start), and on a program that draws one line of text
+# each frame (the least a program that draws costs on this GL driver).
+#
+#   bench/compare_memory.sh [ROUNDS]
+# Environment: BUILD (default build/release), RUN_SECONDS (time each program
+# runs, default 10), OLD (another runner binary, e.g. one built from an
+# earlier commit, measured in the same rounds for a before/after figure).
+# Without `love` only the runner (and OLD) are measured.
+set -u
+cd "$(dirname "$0")/.."
+ROUNDS=${1:-5}
+BUILD=${BUILD:-build/release}
+RUN_SECONDS=${RUN_SECONDS:-10}
+OLD=${OLD:-}
+RUNNER="$BUILD/runner"
+GAME="$BUILD/ashen/game.ios"
+
+case "$ROUNDS" in '' | *[!0-9]*) echo "compare_memory.sh: ROUNDS must be a number" >&2; exit 2 ;; esac
+case "$RUN_SECONDS" in '' | *[!0-9]*) echo "compare_memory.sh: RUN_SECONDS must be a whole number" >&2; exit 2 ;; esac
+if [ ! -x "$RUNNER" ] || [ ! -f "$GAME" ]; then
+    echo "compare_memory.sh: $RUNNER or $GAME not found: build the runner (make build) or set BUILD" >&2
+    exit 1
+fi
+if [ -n "$OLD" ] && [ ! -x "$OLD" ]; then
+    echo "compare_memory.sh: OLD=$OLD is not an executable" >&2
+    exit 1
+fi
+command -v Xvfb > /dev/null || { echo "compare_memory.sh: Xvfb is not installed" >&2; exit 1; }
+HAVE_LOVE=1
+command -v love > /dev/null || { HAVE_LOVE=0; echo "compare_memory.sh: love is not installed: the peer is left out"; }
+
+WORK=$(mktemp -d)
+XPID=
+cleanup() {
+    [ -n "$XPID" ] && kill "$XPID" 2> /dev/null
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# The input recording: one 3034-byte record per game step, all zero but the
+# key states set. Keys held down start at byte 2060, keys released at 2316,
+# keys pressed at 2572 (256 bytes each, one per key code).
+RECORD=3034
+zeros() { head -c "$1" /dev/zero; }
+# A record with a 1 at each of the given offsets (in increasing order).
+record_with() {
+    local at=0 offset
+    for offset in "$@"; do
+        zeros $((offset - at))
+        printf '\001'
+        at=$((offset + 1))
+    done
+    zeros $((RECORD - at))
+}
+RETURN=13
+{
+    for _ in $(seq 60); do zeros $RECORD; done
+    record_with $((2060 + RETURN)) $((2572 + RETURN))
+    record_with $((2316 + RETURN))
+    zeros $RECORD
+} > "$WORK/start.rec"
+
+mkdir -p "$WORK/love_empty" "$WORK/love_text"
+echo '-- nothing: the window and the peer runtime alone' > "$WORK/love_empty/main.lua"
+echo 'function love.draw() love.graphics.print("Ashen Drift", 10, 10) end' > "$WORK/love_text/main.lua"
+
+# A free display number for the virtual X server.
+for n in $(seq 90 199); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { DISP=$n; break; }
+done
+Xvfb ":$DISP" -screen 0 1920x1080x24 -nolisten tcp > "$WORK/xvfb.log" 2>&1 &
+XPID=$!
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$DISP" ] && break; sleep 0.1; done
+export DISPLAY=":$DISP"
+
+# Runs a program for RUN_SECONDS and appends one line to $WORK/<name>.txt:
+# VmHWM, the largest RssAnon and RssFile seen, and Pss at the end, in KB.
+measure() {
+    local name=$1
+    shift
+    "$@" > /dev/null 2>&1 &
+    local pid=$! hwm=0 anon=0 file=0 pss=0 a f
+    local samples=$((RUN_SECONDS * 4))
+    for _ in $(seq "$samples"); do
+        sleep 0.25
+        [ -r "/proc/$pid/status" ] || break
+        a=$(awk '$1 == "RssAnon:" { print $2 }' "/proc/$pid/status")
+        f=$(awk '$1 == "RssFile:" { print $2 }' "/proc/$pid/status")
+        [ -n "$a" ] && [ "$a" -gt "$anon" ] && anon=$a
+        [ -n "$f" ] && [ "$f" -gt "$file" ] && file=$f
+    done
+    if [ -r "/proc/$pid/status" ]; then
+        hwm=$(awk '$1 == "VmHWM:" { print $2 }' "/proc/$pid/status")
+        pss=$(awk '$1 == "Pss:" { print $2 }' "/proc/$pid/smaps_rollup")
+    fi
+    # The runner ends on a terminate request; the peer is not asked twice.
+    kill "$pid" 2> /dev/null
+    for _ in $(seq 20); do kill -0 "$pid" 2> /dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2> /dev/null
+    wait "$pid" 2> /dev/null
+    if [ "${hwm:-0}" -gt 0 ]; then
+        echo "$hwm $anon $file $pss" >> "$WORK/$name.txt"
+        printf "  %-11s peak %6.1f MB  anon %6.1f MB  file %6.1f MB  pss %6.1f MB\n" "$name" \
+            "$(echo "$hwm / 1024" | bc -l)" "$(echo "$anon / 1024" | bc -l)" "$(echo "$file / 1024" | bc -l)" \
+            "$(echo "$pss / 1024" | bc -l)"
+    else
+        echo "  $name ended before its time was up: not counted" >&2
+    fi
+}
+
+for r in $(seq "$ROUNDS"); do
+    echo "round $r"
+    measure runner "$RUNNER" -game "$GAME" -playback "$WORK/start.rec"
+    [ -n "$OLD" ] && measure old "$OLD" -game "$GAME" -playback "$WORK/start.rec"
+    if [ $HAVE_LOVE = 1 ]; then
+        measure love_empty love "$WORK/love_empty"
+        measure love_text love "$WORK/love_text"
+    fi
+    # The ratios of this round's peaks.
+    if [ $HAVE_LOVE = 1 ] && [ -s "$WORK/runner.txt" ] && [ -s "$WORK/love_empty.txt" ]; then
+        paste <(tail -n 1 "$WORK/runner.txt") <(tail -n 1 "$WORK/love_empty.txt") |
+            awk '{ print $1 / $5 }' >> "$WORK/ratio.txt"
+    fi
+    if [ -n "$OLD" ] && [ -s "$WORK/runner.txt" ] && [ -s "$WORK/old.txt" ]; then
+        paste <(tail -n 1 "$WORK/runner.txt") <(tail -n 1 "$WORK/old.txt") |
+            awk '{ print $1 / $5 }' >> "$WORK/ratio_old.txt"
+    fi
+done
+
+median() {
+    sort -n | awk '{ a[NR] = $1 } END { if (NR) print NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'
+}
+summary() {
+    local file="$WORK/$1.txt"
+    [ -s "$file" ] || return
+    printf "  %-11s peak %6.1f MB  anon %6.1f MB  file %6.1f MB  pss %6.1f MB  (%d runs)\n" "$1" \
+        "$(cut -d' ' -f1 "$file" | median | awk '{ print $1 / 1024 }')" \
+        "$(cut -d' ' -f2 "$file" | median | awk '{ print $1 / 1024 }')" \
+        "$(cut -d' ' -f3 "$file" | median | awk '{ print $1 / 1024 }')" \
+        "$(cut -d' ' -f4 "$file" | median | awk '{ print $1 / 1024 }')" "$(wc -l < "$file")"
+}
+echo "== medians over $ROUNDS rounds, $RUN_SECONDS s each"
+summary runner
+summary old
+summary love_empty
+summary love_text
+[ -s "$WORK/ratio.txt" ] && echo "  runner peak / love_empty peak: median of per-round ratios $(median < "$WORK/ratio.txt")"
+[ -s "$WORK/ratio_old.txt" ] && echo "  runner peak / old peak: median of per-round ratios $(median < "$WORK/ratio_old.txt")"
+exit 0
