@@ -44,13 +44,8 @@ command -v Xvfb > /dev/null || { echo "compare_memory.sh: Xvfb is not installed"
 HAVE_LOVE=1
 command -v love > /dev/null || { HAVE_LOVE=0; echo "compare_memory.sh: love is not installed: the peer is left out"; }
 
-WORK=$(mktemp -d)
-XPID=
-cleanup() {
-    [ -n "$XPID" ] && kill "$XPID" 2> /dev/null
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
+# The work folder and a virtual X server, both gone at exit.
+. bench/virtual_display.sh 1920x1080
 
 # The input recording: one 3034-byte record per game step, all zero but the
 # key states set. Keys held down start at byte 2060, keys released at 2316,
@@ -78,15 +73,6 @@ RETURN=13
 mkdir -p "$WORK/love_empty" "$WORK/love_text"
 echo '-- nothing: the window and the peer runtime alone' > "$WORK/love_empty/main.lua"
 echo 'function love.draw() love.graphics.print("Ashen Drift", 10, 10) end' > "$WORK/love_text/main.lua"
-
-# A free display number for the virtual X server.
-for n in $(seq 90 199); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { DISP=$n; break; }
-done
-Xvfb ":$DISP" -screen 0 1920x1080x24 -nolisten tcp > "$WORK/xvfb.log" 2>&1 &
-XPID=$!
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$DISP" ] && break; sleep 0.1; done
-export DISPLAY=":$DISP"
 
 # Runs a program for RUN_SECONDS and appends one line to $WORK/<name>.txt:
 # VmHWM, the largest RssAnon and RssFile seen, and Pss at the end, in KB.

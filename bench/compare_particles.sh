@@ -30,22 +30,8 @@ done
 command -v love > /dev/null || { echo "compare_particles.sh: love is not installed (apt-get install love)" >&2; exit 1; }
 command -v Xvfb > /dev/null || { echo "compare_particles.sh: Xvfb is not installed" >&2; exit 1; }
 
-WORK=$(mktemp -d)
-XPID=
-cleanup() {
-    [ -n "$XPID" ] && kill "$XPID" 2> /dev/null
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-# A free display number for the virtual X server.
-for n in $(seq 90 199); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { DISP=$n; break; }
-done
-Xvfb ":$DISP" -screen 0 640x480x24 -nolisten tcp > "$WORK/xvfb.log" 2>&1 &
-XPID=$!
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$DISP" ] && break; sleep 0.1; done
-export DISPLAY=":$DISP"
+# The work folder and a virtual X server, both gone at exit.
+. bench/virtual_display.sh 640x480
 
 # ns per particle of one run of a bench_particles binary (the counter is
 # seconds per particle in the JSON output).

@@ -39,22 +39,8 @@ HAVE_LOVE=1
 command -v love > /dev/null || { HAVE_LOVE=0; echo "compare_sprites.sh: love is not installed: the peer is left out"; }
 [ "${SKIP_PEER:-0}" = 1 ] && HAVE_LOVE=0
 
-WORK=$(mktemp -d)
-XPID=
-cleanup() {
-    [ -n "$XPID" ] && kill "$XPID" 2> /dev/null
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-# A free display number for the virtual X server.
-for n in $(seq 90 199); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { DISP=$n; break; }
-done
-Xvfb ":$DISP" -screen 0 1920x1080x24 -nolisten tcp > "$WORK/xvfb.log" 2>&1 &
-XPID=$!
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$DISP" ] && break; sleep 0.1; done
-export DISPLAY=":$DISP"
+# The work folder and a virtual X server, both gone at exit.
+. bench/virtual_display.sh 1920x1080
 
 FIND60=--find60
 [ "${SKIP_FIND60:-0}" = 1 ] && FIND60=

@@ -40,23 +40,9 @@ command -v Xvfb > /dev/null || { echo "compare_start.sh: Xvfb is not installed" 
 HAVE_LOVE=1
 command -v love > /dev/null || { HAVE_LOVE=0; echo "compare_start.sh: love is not installed: the peer is left out"; }
 
-WORK=$(mktemp -d)
-XPID=
-cleanup() {
-    [ -n "$XPID" ] && kill "$XPID" 2> /dev/null
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
+# The work folder and a virtual X server, both gone at exit.
+. bench/virtual_display.sh 1920x1080
 cc -shared -fPIC -O2 -o "$WORK/first_swap.so" bench/compare_first_swap.c -ldl || exit 1
-
-# A free display number for the virtual X server.
-for n in $(seq 90 199); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { DISP=$n; break; }
-done
-Xvfb ":$DISP" -screen 0 1920x1080x24 -nolisten tcp > "$WORK/xvfb.log" 2>&1 &
-XPID=$!
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$DISP" ] && break; sleep 0.1; done
-export DISPLAY=":$DISP"
 
 # One start of a runner: the time of each phase, as "name ms" lines.
 runner_start() {
