@@ -211,7 +211,9 @@ struct SizeClass {
     size_t firstOffset;    // first item, from the page start
     size_t dataEnd;        // just past the header and the data area, from the page start
     size_t flagsOffset;    // the in-use flags (one byte per item), from the page start
-    size_t blockBytes;     // header, data area and flags
+    size_t linesOffset;    // the depot's runs, one per cache line of flags, from the page start
+    size_t lines;          // cache lines of flags (runs) in a page
+    size_t blockBytes;     // header, data area, flags and runs
     size_t pageAlign;      // power of two at least blockBytes
     int32_t batch;         // items moved between a thread's lists and the depot at once
 };
@@ -230,7 +232,9 @@ constexpr SizeClass MakeClass(size_t itemSize, size_t pageBytes)
     // and frees never stall the other's on that line.
     c.dataEnd = sizeof(PageHeader) + pageBytes + itemSize;
     c.flagsOffset = (c.dataEnd + kCacheLine - 1) & ~(kCacheLine - 1);
-    c.blockBytes = c.flagsOffset + ((c.itemsPerPage + 7) & ~size_t{7});
+    c.linesOffset = c.flagsOffset + ((c.itemsPerPage + 7) & ~size_t{7});
+    c.lines = (c.itemsPerPage + kCacheLine - 1) / kCacheLine;
+    c.blockBytes = c.linesOffset + c.lines * sizeof(void*) * 3;
     c.pageAlign = PowerOfTwoAtLeast(c.blockBytes);
     // About 8 KB a batch, and never fewer than a cache line of flags.
     c.batch = static_cast<int32_t>(std::max<size_t>(kCacheLine, 8192 / itemSize));
@@ -250,6 +254,15 @@ constexpr bool BatchesFillFlagLines()
     return true;
 }
 static_assert(BatchesFillFlagLines(), "a batch's in-use flags fill whole cache lines");
+
+constexpr bool RunsFitTheAlignment()
+{
+    for (const SizeClass& c : kClasses) {
+        if (c.pageAlign != PowerOfTwoAtLeast(c.linesOffset)) return false;
+    }
+    return true;
+}
+static_assert(RunsFitTheAlignment(), "the depot's runs take no bigger page alignment");
 
 constexpr unsigned ClassFor(size_t size)
 {
@@ -447,13 +460,34 @@ PageHeader* FindPage(uintptr_t addr)
 
 // ---------------------------------------------------------------------------
 // Buckets: the shared part of each size class. The depot holds the free
-// items that no thread holds, as a stack of batches; each batch is a list
-// linked through the items' first words and ended by null.
+// items that no thread holds, grouped by the cache line of their in-use
+// flags: each such line of a page has a run, a list of its free items in the
+// depot (linked through the items' first words, ended by null), and the
+// depot is a stack of the runs that hold any. A thread takes whole runs, so
+// the items of one flag line go to one thread together, and threads that
+// start after others ended do not share flag lines (writing a flag would
+// otherwise move its line between their cores on every allocation and free).
+// A page keeps its runs after its flags.
 
 struct Batch {
     void* head;
     int32_t count;
 };
+
+struct Run {
+    void* head;
+    void* tail;
+    int32_t count;  // in the depot's stack exactly while above 0
+};
+static_assert(sizeof(Run) == sizeof(void*) * 3);
+
+inline Run* RunOf(const void* item, const SizeClass& c)
+{
+    const uintptr_t addr = reinterpret_cast<uintptr_t>(item);
+    const uintptr_t page = addr & ~(c.pageAlign - 1);
+    const size_t index = (addr - page - c.firstOffset) >> c.shift;
+    return reinterpret_cast<Run*>(page + c.linesOffset) + index / kCacheLine;
+}
 
 class CBucketBase {
 public:
@@ -476,9 +510,9 @@ public:
 
     // Fields.
     PageHeader* m_pHead = nullptr;  // the most recently added page
-    Batch* m_batches = nullptr;     // C heap
-    int32_t m_numBatches = 0;
-    int32_t m_batchCapacity = 0;
+    Run** m_runs = nullptr;         // the stack of runs that hold items; C heap
+    int32_t m_numRuns = 0;
+    int32_t m_runCapacity = 0;      // room for every run of every page
     std::atomic<int32_t> m_freeCount{0};  // items in the depot
     std::atomic<int32_t> m_numPages{0};
     const unsigned m_class;
@@ -508,65 +542,80 @@ constinit CBucket<256, 1048576, true> s_bucket256;
 CBucketBase* const s_buckets[kNumBuckets] = {&s_bucket8,  &s_bucket16,  &s_bucket32,
                                              &s_bucket64, &s_bucket128, &s_bucket256};
 
+// Puts one item in its run, and the run on the stack when it was empty.
+// The stack has room for every run, so this cannot fail.
+void PushToRun(CBucketBase& bucket, void* item)
+{
+    Run* run = RunOf(item, bucket.Geometry());
+    if (run->count == 0) {
+        run->tail = item;
+        bucket.m_runs[bucket.m_numRuns++] = run;
+    }
+    SetNext(item, run->head);
+    run->head = item;
+    ++run->count;
+}
+
+// Sorts a list's items into their runs.
 bool CBucketBase::PushBatch(void* head, int32_t count)
 {
-    if (m_numBatches == m_batchCapacity) {
-        int32_t capacity = m_batchCapacity == 0 ? 64 : m_batchCapacity * 2;
-        void* grown = std::realloc(m_batches, sizeof(Batch) * static_cast<size_t>(capacity));
-        if (grown == nullptr) {
-            if (m_numBatches == 0) return false;
-            // No room for another batch: chain this one in front of the top one.
-            void* tail = head;
-            for (void* next = NextOf(tail); next != nullptr; next = NextOf(tail)) tail = next;
-            Batch& top = m_batches[m_numBatches - 1];
-            SetNext(tail, top.head);
-            top.head = head;
-            top.count += count;
-            Bump(m_freeCount, count);
-            return true;
-        }
-        m_batches = static_cast<Batch*>(grown);
-        m_batchCapacity = capacity;
+    void* item = head;
+    for (int32_t i = 0; i < count; ++i) {
+        void* next = NextOf(item);
+        PushToRun(*this, item);
+        item = next;
     }
-    m_batches[m_numBatches++] = Batch{head, count};
     Bump(m_freeCount, count);
     return true;
 }
 
+// Whole runs from the top of the stack, as many as fit in one batch (at
+// least one): on a fresh page these are exactly the page's batches.
 bool CBucketBase::PopBatch(Batch* out)
 {
-    if (m_numBatches == 0 && !AddPage()) return false;
-    *out = m_batches[--m_numBatches];
+    if (m_numRuns == 0 && !AddPage()) return false;
+    const int32_t batch = Geometry().batch;
+    Run* run = m_runs[--m_numRuns];
+    out->head = run->head;
+    out->count = run->count;
+    void* tail = run->tail;
+    run->head = nullptr;
+    run->count = 0;
+    while (m_numRuns > 0 && out->count + m_runs[m_numRuns - 1]->count <= batch) {
+        run = m_runs[--m_numRuns];
+        SetNext(tail, run->head);
+        tail = run->tail;
+        out->count += run->count;
+        run->head = nullptr;
+        run->count = 0;
+    }
+    SetNext(tail, nullptr);
     Bump(m_freeCount, -out->count);
     return true;
 }
 
 void* CBucketBase::PopItem()
 {
-    if (m_numBatches == 0 && !AddPage()) return nullptr;
-    Batch& top = m_batches[m_numBatches - 1];
-    void* item = top.head;
-    top.head = NextOf(item);
-    if (--top.count == 0) --m_numBatches;
+    if (m_numRuns == 0 && !AddPage()) return nullptr;
+    Run* run = m_runs[m_numRuns - 1];
+    void* item = run->head;
+    run->head = NextOf(item);
+    if (--run->count == 0) {
+        run->head = nullptr;
+        --m_numRuns;
+    }
     Bump(m_freeCount, -1);
     return item;
 }
 
 bool CBucketBase::Free(void* item)
 {
-    if (m_numBatches > 0 && m_batches[m_numBatches - 1].count < Geometry().batch) {
-        Batch& top = m_batches[m_numBatches - 1];
-        SetNext(item, top.head);
-        top.head = item;
-        ++top.count;
-        Bump(m_freeCount, 1);
-        return true;
-    }
-    SetNext(item, nullptr);
-    return PushBatch(item, 1);
+    PushToRun(*this, item);
+    Bump(m_freeCount, 1);
+    return true;
 }
 
-// Adds a page and pushes its items as batches, so that the page's last item
+// Adds a page and puts its items in its runs, so that the page's last item
 // is handed out first and each item after the one above it.
 bool CBucketBase::AddPage()
 {
@@ -584,21 +633,18 @@ bool CBucketBase::AddPage()
     std::memset(static_cast<unsigned char*>(block) + c.flagsOffset, 0, c.blockBytes - c.flagsOffset);
     page->owner = this;
 
-    // Link the items in batches, from the lowest batch up: each batch's
-    // highest item is its head, every item points to the one below it, and
-    // the batch's lowest item ends it.
+    // Room on the stack for every run of every page, this one's too.
     const uintptr_t items = first + c.firstOffset;
-    const size_t batch = static_cast<size_t>(c.batch);
-    const size_t batches = (c.itemsPerPage + batch - 1) / batch;
-    if (m_batchCapacity - m_numBatches < static_cast<int32_t>(batches)) {
-        int32_t capacity = std::max<int32_t>(m_batchCapacity * 2, m_numBatches + static_cast<int32_t>(batches));
-        void* grown = std::realloc(m_batches, sizeof(Batch) * static_cast<size_t>(capacity));
+    const int32_t lines = static_cast<int32_t>(c.lines);
+    if (m_runCapacity - m_numPages.load(std::memory_order_relaxed) * lines < lines) {
+        int32_t capacity = std::max<int32_t>(m_runCapacity * 2, m_runCapacity + lines);
+        void* grown = std::realloc(m_runs, sizeof(Run*) * static_cast<size_t>(capacity));
         if (grown == nullptr) {
             platform::FreeAligned(block);
             return false;
         }
-        m_batches = static_cast<Batch*>(grown);
-        m_batchCapacity = capacity;
+        m_runs = static_cast<Run**>(grown);
+        m_runCapacity = capacity;
     }
     {
         Hold pages(s_pageLock);
@@ -613,16 +659,20 @@ bool CBucketBase::AddPage()
     m_pHead = page;
     Bump(m_numPages, 1);
 
-    for (size_t b = 0; b < batches; ++b) {
-        const size_t low = b * batch;
-        const size_t high = std::min(low + batch, c.itemsPerPage) - 1;
+    // Link each run from the lowest up: its highest item is its head, every
+    // item points to the one below it, and its lowest item ends it.
+    Run* runs = reinterpret_cast<Run*>(first + c.linesOffset);
+    for (size_t r = 0; r < c.lines; ++r) {
+        const size_t low = r * kCacheLine;
+        const size_t high = std::min(low + kCacheLine, c.itemsPerPage) - 1;
         void* previous = nullptr;
         for (size_t i = low; i <= high; ++i) {
             void* item = reinterpret_cast<void*>(items + i * c.itemSize);
             *static_cast<void**>(item) = previous;
             previous = item;
         }
-        m_batches[m_numBatches++] = Batch{previous, static_cast<int32_t>(high - low + 1)};
+        runs[r] = Run{previous, reinterpret_cast<void*>(items + low * c.itemSize), static_cast<int32_t>(high - low + 1)};
+        m_runs[m_numRuns++] = &runs[r];
     }
     MM_POISON(reinterpret_cast<void*>(items), c.itemsPerPage * c.itemSize);
     Bump(m_freeCount, static_cast<int32_t>(c.itemsPerPage));
@@ -632,7 +682,8 @@ bool CBucketBase::AddPage()
 // Stops the process when a free list holds an item that lies in none of the
 // bucket's pages, is marked in use, or when a list is longer or shorter than
 // its count (a cycle or a lost item).
-void CheckList(const CBucketBase& bucket, void* head, int32_t expected, const char* where)
+// With `run`, every item must also lie in that run's flag line.
+void CheckList(const CBucketBase& bucket, void* head, int32_t expected, const char* where, const Run* run = nullptr)
 {
     const SizeClass& c = bucket.Geometry();
     Hold pages(s_pageLock);
@@ -641,7 +692,8 @@ void CheckList(const CBucketBase& bucket, void* head, int32_t expected, const ch
         ItemRef ref = LookUpItem(reinterpret_cast<uintptr_t>(item));
         PageHeader* page = FindPage(reinterpret_cast<uintptr_t>(item));
         const bool inPage = page != nullptr && page->owner == &bucket;
-        if (!inPage || ref.cls != bucket.m_class || ref.state != ItemState::Free) {
+        if (!inPage || ref.cls != bucket.m_class || ref.state != ItemState::Free ||
+            (run != nullptr && RunOf(item, c) != run)) {
             rel_csol->Output("MemoryManager: bucket of %d-byte items holds a bad free item in its %s: %p\n",
                              static_cast<int>(c.itemSize), where, item);
             std::abort();
@@ -660,9 +712,14 @@ void CheckList(const CBucketBase& bucket, void* head, int32_t expected, const ch
 void CBucketBase::Check()
 {
     int32_t total = 0;
-    for (int32_t i = 0; i < m_numBatches; ++i) {
-        CheckList(*this, m_batches[i].head, m_batches[i].count, "depot");
-        total += m_batches[i].count;
+    for (int32_t i = 0; i < m_numRuns; ++i) {
+        const Run* run = m_runs[i];
+        if (run->count <= 0) {
+            rel_csol->Output("MemoryManager: bucket of %d-byte items holds an empty run in its depot\n", GetSize());
+            std::abort();
+        }
+        CheckList(*this, run->head, run->count, "depot", run);
+        total += run->count;
     }
     if (total != m_freeCount.load(std::memory_order_relaxed)) {
         rel_csol->Output("MemoryManager: bucket of %d-byte items counts %d free items in its depot but holds %d\n",
