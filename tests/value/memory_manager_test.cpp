@@ -5,6 +5,7 @@
 // but the binary run directly shares one process among them all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdint>
@@ -751,6 +752,52 @@ TEST(MemoryManagerThreadTest, ItemsFreedOnAThreadThatEndsAreReusedAndCounted)
         for (void* p : held) MemoryManager::Free(p);
     }
     rel_csol = saved;
+    MemoryManager::CheckBuckets();
+}
+
+// A thread that ends hands back lists of items it freed in any order. Two
+// threads that then run at once must each get items from a neighbourhood of
+// their own, not interleaved with the other's: their in-use flags would
+// share cache lines, and every allocation and free would move those lines
+// between the two cores.
+TEST(MemoryManagerThreadTest, ThreadsAfterAnEndedOneGetSeparateNeighbourhoods)
+{
+    MemoryManager::Init();
+    constexpr size_t kItem = 256;
+    std::vector<void*> held;
+    while (Stats(kItem).freeItems > 0) held.push_back(MemoryManager::Alloc(kItem, __FILE__, __LINE__, false));
+
+    // Freed from both ends inwards, so each of its lists mixes far-apart items.
+    std::thread([] {
+        std::vector<void*> mine;
+        for (int i = 0; i < 128; ++i) mine.push_back(MemoryManager::Alloc(kItem, __FILE__, __LINE__, false));
+        for (size_t low = 0, high = mine.size() - 1; low < high; ++low, --high) {
+            MemoryManager::Free(mine[low]);
+            MemoryManager::Free(mine[high]);
+        }
+    }).join();
+
+    // Both threads hold their first items before either ends.
+    std::atomic<int> ready{0};
+    std::vector<uintptr_t> got[2];
+    auto worker = [&](int who) {
+        for (int i = 0; i < 32; ++i)
+            got[who].push_back(reinterpret_cast<uintptr_t>(MemoryManager::Alloc(kItem, __FILE__, __LINE__, false)));
+        ready.fetch_add(1);
+        while (ready.load() < 2) std::this_thread::yield();
+    };
+    std::thread first(worker, 0);
+    std::thread second(worker, 1);
+    first.join();
+    second.join();
+
+    const auto [min0, max0] = std::minmax_element(got[0].begin(), got[0].end());
+    const auto [min1, max1] = std::minmax_element(got[1].begin(), got[1].end());
+    EXPECT_TRUE(*max0 < *min1 || *max1 < *min0)
+        << std::hex << "[" << *min0 << ", " << *max0 << "] and [" << *min1 << ", " << *max1 << "]";
+    for (const auto& items : got)
+        for (uintptr_t p : items) MemoryManager::Free(reinterpret_cast<void*>(p));
+    for (void* p : held) MemoryManager::Free(p);
     MemoryManager::CheckBuckets();
 }
 
