@@ -1,7 +1,16 @@
-// The hook built-ins and their registration.
+// The hook built-ins through which byte code and the compiled game reach the
+// object runtime, and their registration.
 #include "object/builtins_hooks.h"
 
 #include "code/function_table.h"
+#include "code/script_function.h"
+#include "code/vm_exceptions.h"
+#include "object/array_object.h"
+#include "object/exceptions.h"
+#include "object/function_call.h"
+#include "object/property.h"
+#include "object/property_iterator.h"
+#include "object/type_conversion.h"
 #include "value/array.h"
 #include "value/object_hooks.h"
 #include "value/rvalue.h"
@@ -22,11 +31,37 @@ void F_NewZVLArray(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
     PopContextStack();
 }
 
+struct Hook {
+    const char* name;
+    TRoutine routine;
+    int argCount;
+};
+
+// In registration order; each hook takes whatever the call passes.
+const Hook kHooks[] = {
+    {"$ERROR", F_JSError, 1},
+    {"ERROR", F_JSError, 1},
+    {"testFailed", F_JSError, 1},
+    {"@@typeof@@", F_JSTypeof, 1},
+    {"@@new@@", F_JSNew, 1},
+    {"@@try_hook@@", F_JSTryHook, 2},
+    {"@@try_unhook@@", F_JSTryUnHook, 0},
+    {"@@throw@@", F_JSThrow, 1},
+    {"@@finish_catch@@", F_JSFinishCatch, 0},
+    {"@@finish_finally@@", F_JSFinishFinally, 0},
+    {"@@script_ref@@", F_JSScriptRef, 0},
+    {"@@instanceof@@", F_JSInstanceOf, 2},
+    {"@@NewZVLArray@@", F_NewZVLArray, 0},
+    {"@@NewArray@@", F_JSNewArray, 0},
+    {"@@NewProperty@@", F_JSNewProperty, 0},
+    {"@@ForInIterator@@", F_JSForInIterator, 0},
+    {"@@ForInIteratorGetNext@@", F_JSForInIteratorGetNext, 0},
+    {"@@ForInIteratorDelete@@", F_JSForInIteratorDelete, 0},
+};
+
 }  // namespace
 
 void InitJavaScriptFunctions()
 {
-    // The hook table registers every hook with the argument count 0; the
-    // hooks take whatever the call passes.
-    Function_Add("@@NewZVLArray@@", F_NewZVLArray, 0, false);
+    for (const Hook& hook : kHooks) Function_Add(hook.name, hook.routine, hook.argCount, false);
 }

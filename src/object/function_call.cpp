@@ -10,6 +10,8 @@ constexpr uint32_t kPrimitiveKinds = 0x34A3;
 
 }  // namespace
 
+void (*g_pfnExecScriptFunction)(CScriptRef*, QXObjectBase*, RValue*, int, RValue*) = nullptr;
+
 bool JS_IsCallable(const RValue& value)
 {
     uint32_t kind = KIND_RValue(&value);

@@ -1,7 +1,13 @@
 #pragma once
-// Calling function objects from native code.
+// Function objects and calls: calling function objects from native code,
+// arguments objects, new, instanceof and the Function prototype's methods.
+// A function object (CScriptRef) runs its script when it has one, else its
+// native body; a bound this replaces the caller's self. Main thread only.
+#include "value/function_record.h"
+
 struct RValue;
 class QXObjectBase;
+class CScriptRef;
 
 // True for an object value whose object is a function object. Primitives
 // and unset values give false; other kinds (array, pointer, vectors,
@@ -9,11 +15,37 @@ class QXObjectBase;
 // false.
 bool JS_IsCallable(const RValue& value);
 
-// Calls the function object in fn with self as this. result may be null
-// when nobody reads the result. Returns 1 when fn is not callable, else 0.
-// A native function (CScriptRef::m_callCppBuiltin) is called with self as
-// both self and other. A function object without a native body (script
-// code, which needs the interpreter this runner does not have yet) is
-// reported as a fatal error that cannot run, sets Code_Error_Occured, leaves
-// result untouched and returns 1: nothing was called.
+// Calls the function object in fn with self as this: 1 when fn is not
+// callable, else Call_ScriptRef's status. result may be null.
 int Call_RValue(QXObjectBase* self, RValue* result, RValue* fn, int argc, RValue* args);
+// The call itself: 2 when a script exception is unwinding when it ends,
+// else 0. result may be null.
+int Call_ScriptRef(QXObjectBase* self, RValue* result, CScriptRef* fn, int argc, RValue* args);
+
+// Runs the script of a function object with self as this and exactly argc
+// arguments: a fresh locals object (its scope link the function's scope), an
+// arguments object when the code asks for one, then the code. Installed by
+// the code layer, which runs scripts; the default runs nothing.
+extern void (*g_pfnExecScriptFunction)(CScriptRef* fn, QXObjectBase* self, RValue* result, int argc, RValue* args);
+
+// out becomes an arguments object of argc copies of args for callee.
+void CreateArgumentsObject(RValue& out, QXObjectBase* callee, int argc, RValue* args, bool strict);
+// The own-property look-up of arguments objects.
+void JS_Argument_Get(QXObjectBase* obj, RValue* out, const char* name);
+// instanceof test of script and built-in functions: 1 yes, 0 no, 2 the
+// function's prototype slot holds no object.
+int HasInstance(QXObjectBase* fn, RValue* value);
+
+// Built-ins: construct of script functions, @@new@@, @@instanceof@@, the
+// Function prototype's methods and native body, the Function constructor,
+// and the thrower of bound functions' poison properties.
+void F_JSObjectConstructor(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_JSNew(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_JSInstanceOf(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void JS_Function_prototype_call(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void JS_Function_prototype_apply(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void JS_Function_prototype_bind(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void JS_Function_prototype_toString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void JS_Function_prototype_Call(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_JS_Function_constructor(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_JSThrowTypeError(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

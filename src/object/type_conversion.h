@@ -1,14 +1,38 @@
 #pragma once
 // Type conversions of the object runtime, after ECMAScript 5.1 section 9.
 // Each returns a status: 0 done, 1 failed (the caller throws its TypeError),
-// 2 a script exception is unwinding.
-struct RValue;
+// 2 a script exception is unwinding (the caller stops and returns 2 too).
+// Hints are value kinds: 1 asks for a string; 0, 7 and 10 for a number;
+// anything else for none.
+#include "value/function_record.h"
 
-// ToNumber: out becomes a number (its old payload released; out may be in).
-// number and bool: the double; int32 and int64: converted; null: +0;
-// undefined: NaN; string: the text read as a number (white space around it
-// ignored, empty text +0, "Infinity" with or without a sign, "0x" hex into
-// a wrapping 32-bit integer, decimal with exponent; anything else NaN).
-// Objects give NaN until objects convert to primitives (valueOf/toString).
-// Any other kind leaves out as it is. Status 0.
+struct RValue;
+class QXObjectBase;
+
+int F_JS_ToPrimitive(RValue& out, RValue& in, int hint);
+int F_JS_Object_DefaultValue(QXObjectBase* obj, RValue& out, int hint);
+bool JS_ToBoolean(RValue& in);
+// out becomes a number (its old payload released; out may be in).
 int F_JS_ToNumber(RValue& out, RValue& in);
+// out becomes a string; it is unset first, so it stays unset on failure.
+int F_JS_ToString(RValue& out, RValue* in);
+// out becomes an object value (a wrapper for a primitive); 1 for undefined
+// and null.
+int F_JS_ToObject(RValue& out, RValue* in);
+double F_JS_ToInteger(RValue& in);
+int F_JS_ToInt32(RValue& out, RValue& in);
+int F_JS_ToUint32(RValue& out, RValue& in);
+// The kind is number, string, undefined, int32, int64, null or bool.
+bool F_JS_IsPrimitive(RValue& value);
+// The payload's exponent bits are all ones (an infinity or a NaN).
+bool qxisinf(RValue& value);
+int getRadixChar(char c, int radix);
+bool isValidRadixChar(char c, int radix);
+
+// Built-ins: ToObject of args[0] (Object called as a function), the Boolean,
+// Number and String wrappers' constructors, and @@typeof@@.
+void F_JSToObject(RValue& out, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_JSBooleanConstruct(RValue& out, CInstance* self, CInstance* other, int argc, RValue* args);
+void JS_Number_Constructor(RValue& out, CInstance* self, CInstance* other, int argc, RValue* args);
+void JS_String(RValue& out, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_JSTypeof(RValue& out, CInstance* self, CInstance* other, int argc, RValue* args);

@@ -29,9 +29,12 @@ TEST_F(HookBuiltins, TheArrayLiteralFollowsTheServiceBuiltInsAndPrecedesTheLayer
     InitZVLFunctions();
     const int hook = Id("@@NewZVLArray@@");
     ASSERT_GE(hook, 0);
-    // The last service name, the hook, then the layer area.
-    EXPECT_EQ(hook, Id("ds_type_priority") + 1);
-    EXPECT_EQ(Id("layer_get_id"), hook + 1);
+    // The last service name, the hook table in its order, then the layer
+    // area.
+    EXPECT_EQ(Id("$ERROR"), Id("ds_type_priority") + 1);
+    EXPECT_EQ(Id("@@typeof@@"), Id("testFailed") + 1);
+    EXPECT_EQ(hook, Id("@@instanceof@@") + 1);
+    EXPECT_EQ(Id("layer_get_id"), Id("@@ForInIteratorDelete@@") + 1);
     // The math area keeps its own order where the hook once stood.
     EXPECT_EQ(Id("random"), Id("array_copy") + 1);
 

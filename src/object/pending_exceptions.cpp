@@ -1,0 +1,20 @@
+// Placeholders until script exceptions are complete.
+#include "object/exceptions.h"
+
+void F_JSThrow(RValue&, CInstance*, CInstance*, int, RValue*) { g_fThrownExceptionUnwinding = true; }
+void JSThrowTypeError(const char*) { g_fThrownExceptionUnwinding = true; }
+void JSThrowReferenceError(const char*) { g_fThrownExceptionUnwinding = true; }
+void JSThrowRangeError(const char*) { g_fThrownExceptionUnwinding = true; }
+void JSThrowSyntaxError(const char*) { g_fThrownExceptionUnwinding = true; }
+void NativeErrorCall(const char*, QXObjectBase*, RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_JSTypeErrorCall(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_JSReferenceErrorCall(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_JSRangeErrorCall(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_JSSyntaxErrorCall(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_JSError(RValue&, CInstance*, CInstance*, int, RValue*) {}
+
+#include "object/property_iterator.h"
+
+void F_JSForInIterator(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_JSForInIteratorGetNext(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_JSForInIteratorDelete(RValue&, CInstance*, CInstance*, int, RValue*) {}
