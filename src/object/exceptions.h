@@ -35,6 +35,16 @@ void F_JSTypeErrorCall(RValue& result, CInstance* self, CInstance* other, int ar
 void F_JSReferenceErrorCall(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_JSRangeErrorCall(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_JSSyntaxErrorCall(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+// Builds one native error type: its prototype (class "[[Error]]", parent as
+// its prototype, "name", "message", "toString", "constructor"), stored
+// through protoOut, and its constructor function around fn, returned.
+QXObjectBase* JS_CreateNativeErrorSetup(const char* name, TRoutine fn, QXObjectBase** protoOut, QXObjectBase* parent);
+// The call and construct bodies of Error, EvalError and URIError, and the
+// error prototypes' toString.
+void F_JSErrorCall(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_JSEvalErrorCall(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_JSURIErrorCall(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void JS_Error_prototype_toString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 // "$ERROR", "ERROR", "testFailed": reports the text of args[0] as a run-time
 // error.
 void F_JSError(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

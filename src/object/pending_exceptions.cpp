@@ -11,6 +11,15 @@ void F_JSTypeErrorCall(RValue&, CInstance*, CInstance*, int, RValue*) {}
 void F_JSReferenceErrorCall(RValue&, CInstance*, CInstance*, int, RValue*) {}
 void F_JSRangeErrorCall(RValue&, CInstance*, CInstance*, int, RValue*) {}
 void F_JSSyntaxErrorCall(RValue&, CInstance*, CInstance*, int, RValue*) {}
+QXObjectBase* JS_CreateNativeErrorSetup(const char*, TRoutine, QXObjectBase** protoOut, QXObjectBase*)
+{
+    *protoOut = nullptr;
+    return nullptr;
+}
+void F_JSErrorCall(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_JSEvalErrorCall(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_JSURIErrorCall(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void JS_Error_prototype_toString(RValue&, CInstance*, CInstance*, int, RValue*) {}
 void F_JSError(RValue&, CInstance*, CInstance*, int, RValue*) {}
 
 #include "object/property_iterator.h"
