@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/memory_stream.h"
+#include "object/gc_collect.h"
 #include "value/console.h"
 #include "value/conversion.h"
 #include "value/memory_manager.h"
@@ -445,4 +446,17 @@ bool CDS_Grid::ReadFromString(const char* text, bool legacy)
     std::swap(m_width, fresh.m_width);
     std::swap(m_height, fresh.m_height);
     return true;
+}
+
+// The collectors' walks visit every cell, rows outer, columns inner.
+void CDS_Grid::Mark4GC(unsigned* bitmap, int count) const
+{
+    const int64_t cells = int64_t{m_width} * m_height;
+    for (int64_t i = 0; i < cells; ++i) RVALUE_GC(&m_cells[i], bitmap, count);
+}
+
+void CDS_Grid::Add4GC(CGCGeneration* gen) const
+{
+    const int64_t cells = int64_t{m_width} * m_height;
+    for (int64_t i = 0; i < cells; ++i) RVALUE_GC_ADDROOT(&m_cells[i], gen);
 }

@@ -14,6 +14,7 @@
 #include "data/ds_values.h"
 
 class CStream;
+class CGCGeneration;
 
 class CDS_Grid {
 public:
@@ -80,6 +81,12 @@ public:
     // column by column. A refused text leaves the grid unchanged.
     char* WriteToString() const;
     bool ReadFromString(const char* text, bool legacy);
+
+    // The collectors' walk over every value held (object/gc_collect.h):
+    // Mark4GC marks what the values reach, Add4GC makes their objects
+    // dynamic roots of gen.
+    void Mark4GC(unsigned* bitmap, int count) const;
+    void Add4GC(CGCGeneration* gen) const;
 
 private:
     struct Area {

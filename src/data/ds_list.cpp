@@ -8,6 +8,7 @@
 
 #include "data/ds_tables.h"
 #include "data/memory_stream.h"
+#include "object/gc_collect.h"
 #include "value/memory_manager.h"
 #include "value/random.h"
 #include "value/ref_string.h"
@@ -535,4 +536,38 @@ bool CDS_Queue::ReadFromString(const char* text, bool legacy)
     std::swap(m_start, fresh.m_start);
     std::swap(m_slots, fresh.m_slots);
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// The collectors' walks: a list and a stack visit their cells [0, count), a
+// queue every slot, dequeued ones included.
+
+void CDS_List::Mark4GC(unsigned* bitmap, int count) const
+{
+    for (int32_t i = 0; i < m_count; ++i) RVALUE_GC(&m_cells[i], bitmap, count);
+}
+
+void CDS_List::Add4GC(CGCGeneration* gen) const
+{
+    for (int32_t i = 0; i < m_count; ++i) RVALUE_GC_ADDROOT(&m_cells[i], gen);
+}
+
+void CDS_Stack::Mark4GC(unsigned* bitmap, int count) const
+{
+    for (int32_t i = 0; i < m_count; ++i) RVALUE_GC(&m_cells[i], bitmap, count);
+}
+
+void CDS_Stack::Add4GC(CGCGeneration* gen) const
+{
+    for (int32_t i = 0; i < m_count; ++i) RVALUE_GC_ADDROOT(&m_cells[i], gen);
+}
+
+void CDS_Queue::Mark4GC(unsigned* bitmap, int count) const
+{
+    for (int32_t i = 0; i < m_slots; ++i) RVALUE_GC(&m_cells[i], bitmap, count);
+}
+
+void CDS_Queue::Add4GC(CGCGeneration* gen) const
+{
+    for (int32_t i = 0; i < m_slots; ++i) RVALUE_GC_ADDROOT(&m_cells[i], gen);
 }

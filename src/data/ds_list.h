@@ -10,6 +10,7 @@
 #include "data/ds_values.h"
 
 class CStream;
+class CGCGeneration;
 
 // The capacity a block grows to once its count reaches its capacity: the
 // count and 16 more while the capacity is below 128, the count and an
@@ -68,6 +69,11 @@ public:
 
     // Set while the list is being cleared, written or copied, so that a
     // chain of nested marks that leads back to it leaves it alone.
+    // The collectors' walk over every value held (object/gc_collect.h):
+    // Mark4GC marks what the values reach, Add4GC makes their objects
+    // dynamic roots of gen.
+    void Mark4GC(unsigned* bitmap, int count) const;
+    void Add4GC(CGCGeneration* gen) const;
     mutable bool busy = false;
 
 private:
@@ -103,6 +109,12 @@ public:
     bool ReadFromString(const char* text, bool legacy);
     bool ReadFromStream(DsReader& reader, bool legacy);
 
+    // The collectors' walk over every value held (object/gc_collect.h):
+    // Mark4GC marks what the values reach, Add4GC makes their objects
+    // dynamic roots of gen.
+    void Mark4GC(unsigned* bitmap, int count) const;
+    void Add4GC(CGCGeneration* gen) const;
+
 private:
     int32_t m_count = 0;
     int32_t m_capacity = 0;
@@ -135,6 +147,11 @@ public:
     bool ReadFromString(const char* text, bool legacy);
     bool ReadFromStream(DsReader& reader, bool legacy);
 
+    // The collectors' walk over every value held (object/gc_collect.h):
+    // Mark4GC marks what the values reach, Add4GC makes their objects
+    // dynamic roots of gen.
+    void Mark4GC(unsigned* bitmap, int count) const;
+    void Add4GC(CGCGeneration* gen) const;
     int32_t Start() const { return m_start; }
     int32_t End() const { return m_end; }
     int32_t Slots() const { return m_slots; }

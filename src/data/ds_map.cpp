@@ -13,6 +13,7 @@
 
 #include "data/ds_tables.h"
 #include "data/memory_stream.h"
+#include "object/gc_collect.h"
 #include "platform/memory.h"
 #include "platform/os.h"
 #include "value/conversion.h"
@@ -892,4 +893,20 @@ bool CDS_Map::ReadFromString(const char* text, bool /*legacy*/)
     Clear();
     TakeContents(fresh);
     return true;
+}
+
+void CDS_Map::Mark4GC(unsigned* bitmap, int count) const
+{
+    ForEach([bitmap, count](const MapStore& entry) {
+        RVALUE_GC(&entry.key, bitmap, count);
+        RVALUE_GC(&entry.value, bitmap, count);
+    });
+}
+
+void CDS_Map::Add4GC(CGCGeneration* gen) const
+{
+    ForEach([gen](const MapStore& entry) {
+        RVALUE_GC_ADDROOT(&entry.key, gen);
+        RVALUE_GC_ADDROOT(&entry.value, gen);
+    });
 }

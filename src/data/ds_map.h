@@ -37,6 +37,7 @@
 #include "value/memory_manager.h"  // WriteToString's text is freed with MemoryManager::Free
 
 class CStream;
+class CGCGeneration;
 
 // Storage for a large map's look-up table: in blocks aligned to 2 MB, with
 // the kernel asked for huge pages, since every look-up reads one slot
@@ -139,6 +140,11 @@ public:
     // Reads a header and body into this map, which must be empty.
     bool ReadFromStream(DsReader& reader);
 
+    // The collectors' walk over every value held (object/gc_collect.h):
+    // Mark4GC marks what the values reach, Add4GC makes their objects
+    // dynamic roots of gen.
+    void Mark4GC(unsigned* bitmap, int count) const;
+    void Add4GC(CGCGeneration* gen) const;
     mutable bool busy = false;
 
 private:

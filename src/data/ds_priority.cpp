@@ -4,6 +4,7 @@
 
 #include "data/ds_list.h"
 #include "data/memory_stream.h"
+#include "object/gc_collect.h"
 #include "value/memory_manager.h"
 
 namespace {
@@ -197,4 +198,21 @@ bool CDS_Priority::ReadFromString(const char* text, bool legacy)
     std::swap(m_values, fresh.m_values);
     std::swap(m_priorities, fresh.m_priorities);
     return true;
+}
+
+// The collectors' walks visit both blocks up to their capacity.
+void CDS_Priority::Mark4GC(unsigned* bitmap, int count) const
+{
+    for (int32_t i = 0; i < m_capacity; ++i) {
+        RVALUE_GC(&m_values[i], bitmap, count);
+        RVALUE_GC(&m_priorities[i], bitmap, count);
+    }
+}
+
+void CDS_Priority::Add4GC(CGCGeneration* gen) const
+{
+    for (int32_t i = 0; i < m_capacity; ++i) {
+        RVALUE_GC_ADDROOT(&m_values[i], gen);
+        RVALUE_GC_ADDROOT(&m_priorities[i], gen);
+    }
 }

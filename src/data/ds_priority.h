@@ -8,6 +8,7 @@
 #include "data/ds_values.h"
 
 class CStream;
+class CGCGeneration;
 
 class CDS_Priority {
 public:
@@ -40,6 +41,12 @@ public:
     // the values. A refused text leaves the queue unchanged.
     char* WriteToString() const;
     bool ReadFromString(const char* text, bool legacy);
+
+    // The collectors' walk over every value held (object/gc_collect.h):
+    // Mark4GC marks what the values reach, Add4GC makes their objects
+    // dynamic roots of gen.
+    void Mark4GC(unsigned* bitmap, int count) const;
+    void Add4GC(CGCGeneration* gen) const;
 
 private:
     // The entry chosen by the first minimum (sign -1) or maximum (sign 1).

@@ -1,5 +1,6 @@
 #include "object/gc_context.h"
 
+#include "object/gc_collect.h"
 #include "object/object_base.h"
 #include "value/hash_map.h"
 #include "value/memory_manager.h"
@@ -24,7 +25,13 @@ struct ObjectRuntimeOwner {
     ObjectRuntimeOwner() = default;
     ObjectRuntimeOwner(const ObjectRuntimeOwner&) = delete;
     ObjectRuntimeOwner& operator=(const ObjectRuntimeOwner&) = delete;
-    ~ObjectRuntimeOwner() { FINALIZE_ObjectRuntime(); }
+    ~ObjectRuntimeOwner()
+    {
+        // The worker goes first: it may still be releasing the values of
+        // the last dead objects.
+        StopGCThread();
+        FINALIZE_ObjectRuntime();
+    }
 };
 ObjectRuntimeOwner s_objectRuntimeOwner;
 
@@ -84,6 +91,27 @@ void CGCGeneration::ResetRoots()
     m_roots = new CGCRootSet();
 }
 
+void CGCGeneration::AddDynamicRoot(QXObjectBase* obj, bool force)
+{
+    if (obj == nullptr) return;
+    if (!force && obj->m_generation != m_level) return;
+    AddDynamicRootIndex(obj->m_slotIndex);
+}
+
+void CGCGeneration::AddDynamicRootIndex(int32_t index)
+{
+    if (index < 0) return;
+    if (m_dynamicRootCount >= m_dynamicRootCapacity) {
+        const int32_t capacity = m_dynamicRootCapacity == 0 ? 1 : m_dynamicRootCapacity * 2;
+        auto* grown = static_cast<int32_t*>(MemoryManager::ReAlloc(
+            m_dynamicRoots, sizeof(int32_t) * static_cast<size_t>(capacity), __FILE__, __LINE__, false));
+        if (grown == nullptr) return;  // out of memory: the root is dropped, nothing is overrun
+        m_dynamicRoots = grown;
+        m_dynamicRootCapacity = capacity;
+    }
+    m_dynamicRoots[m_dynamicRootCount++] = index;
+}
+
 // ---------------------------------------------------------------------------
 // Write barrier
 
@@ -102,6 +130,7 @@ void DeterminePotentialRoot(QXObjectBase* container, QXObjectBase* stored)
 
 void FINALIZE_GCContext()
 {
+    FINALIZE_GCCollector();
     FINALIZE_ContextStack();
     for (CGCGeneration& gen : g_GCGens) gen.ResetRoots();
 }

@@ -52,6 +52,16 @@ public:
     // Empties the root set (a new block of the same size).
     void ResetRoots();
 
+    // Appends obj's slot index to the dynamic roots; nothing for null or an
+    // object outside the slot table. Without force only an object of this
+    // record's own generation is added.
+    void AddDynamicRoot(QXObjectBase* obj, bool force);
+    // Appends a slot index to the dynamic roots (the block doubles when
+    // full, from 1 entry); nothing for -1.
+    void AddDynamicRootIndex(int32_t index);
+    // Forgets the dynamic roots (the block is kept).
+    void ResetDynamicRoots() { m_dynamicRootCount = 0; }
+
     CGCRootSet* m_roots;             // owned
     int32_t* m_dynamicRoots;         // memory-manager block of slot indices, owned
     int32_t m_dynamicRootCount;

@@ -113,6 +113,10 @@ public:
 
     bool IsExtensible() const { return (m_flags & OBJECT_FLAG_EXTENSIBLE) != 0; }
 
+    // Marks this object and everything it reaches in the bitmap of count
+    // bits, for the collectors (object/gc_collect.h).
+    void Mark4GC(unsigned* bitmap, int count);
+
     RValue* m_denseValues;                  // m_capacity values, or null
     QXObjectBase* m_pNextFree;              // link while on a free list
     QXObjectBase* m_pScopeLink;             // next object of a scope chain

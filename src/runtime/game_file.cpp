@@ -16,6 +16,7 @@
 #include "draw/particles.h"
 #include "draw/sprite.h"
 #include "object/gc_context.h"
+#include "object/gc_collect.h"
 #include "object/value_pool.h"
 #include "render/render_target.h"
 #include "render/shader.h"
@@ -29,6 +30,7 @@
 #include "runtime/function_registration.h"
 #include "runtime/game_data.h"
 #include "runtime/game_load.h"
+#include "runtime/gc_roots.h"
 #include "runtime/language.h"
 #include "runtime/llvm_handover.h"
 #include "runtime/main_loop.h"
@@ -725,7 +727,11 @@ bool LoadGameData(void* data, unsigned length)
     // The compiled game's variables get their slots and the global object
     // is made before any chunk can refer to them.
     if (!LLVM_FirstBinding()) return false;
-    if (g_fJSGarbageCollection) CREATE_RVALUE_MUTEX();
+    InstallGCRootHooks();
+    if (g_fJSGarbageCollection) {
+        CREATE_RVALUE_MUTEX();
+        StartGCThread();
+    }
 
     auto* file = static_cast<uint8_t*>(data);
     if (file == nullptr) {

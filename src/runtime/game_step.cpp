@@ -13,6 +13,7 @@
 #include "draw/sprite.h"
 #include "diag/profiler.h"
 #include "net/async_queue.h"
+#include "object/gc_collect.h"
 #include "render/render_states.h"
 #include "room/room.h"
 #include "room/room_draw.h"
@@ -440,9 +441,10 @@ void DoAStep()
     g_ZVL_DeltaTime = now - g_ZVL_LastTime;
     g_ZVL_LastTime = now;
 
-    // The generational collector runs here once it exists; it does nothing
-    // unless the game turned the collector on.
+    // The generational collector; it does nothing unless the game turned
+    // the collector on.
     GraphicsPerf::Push(0xFF808080u, "Garbage Collector");
+    DoGenerationalGC();
     GraphicsPerf::Pop();
 
     // Whatever changed OpenGL behind the state cache since the last step is

@@ -14,6 +14,7 @@
 #include "draw/draw_color.h"
 #include "draw/particles.h"
 #include "draw/text_layout.h"
+#include "object/gc_collect.h"
 #include "render/render_states.h"
 #include "world/instance_change.h"
 #include "world/object.h"
@@ -331,6 +332,8 @@ void Run_EndGame()
     Audio_StopAll(true);
     GR_Text_ResetToDefault();
     g_States.Reset();
+    // Every room is gone: a full collection frees what the game left.
+    MarkAndSweep(nullptr);
 }
 
 void LoadGame()

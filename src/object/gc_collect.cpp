@@ -1,0 +1,678 @@
+#include "object/gc_collect.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <unordered_set>
+#include <vector>
+
+#include "object/function_call.h"
+#include "object/gc_context.h"
+#include "object/object_base.h"
+#include "object/slot_table.h"
+#include "object/value_pool.h"
+#include "platform/clock.h"
+#include "platform/mutex.h"
+#include "platform/thread.h"
+#include "value/array.h"
+#include "value/console.h"
+#include "value/hash_map.h"
+#include "value/make_value.h"
+#include "value/memory_manager.h"
+
+int32_t g_objectstouched = 0;
+int32_t g_MaxGen = 4;
+bool g_FirstTime = true;
+
+void (*g_pfnMarkGCRoots)(unsigned* bitmap, int count) = nullptr;
+void (*g_pfnAddGCDynamicRoots)(CGCGeneration* gen) = nullptr;
+
+int32_t g_GenToCollect = 0;
+int32_t g_GCframe = 0;
+unsigned* g_pGCMap = nullptr;
+int32_t g_GCMapSize = 0;
+QXObjectBase** g_pObjectsToGC = nullptr;
+int32_t g_ObjectsToGCSize = 0;
+int32_t g_ObjectsToGCCapacity = 0;
+QXObjectBase* g_pObjectGCFreeList = nullptr;
+QXObjectBase* g_pObjectGCFreeListTail = nullptr;
+RValue* g_pGCRValueFreeList = nullptr;
+RValue* g_pGCRValueFreeListTail = nullptr;
+std::atomic<int32_t> g_ObjectGCbuildframe{0};
+std::atomic<int32_t> g_ObjectGCcleanframe{0};
+CThread* g_pGCThread = nullptr;
+
+int32_t g_GCobjectthresh = 200;
+float g_GCefficiencythresh = 4.0f;
+float g_GCefficiencythreshscale = 0.5f;
+float g_GCefficiencyupscale = 1.1f;
+float g_GCtimescalethresh = 2.0f;
+int32_t g_GCrootagethresh = 30;
+float g_GCinitialcollectionefficiency = 4096.0f;
+double g_GCThreadFuncWaitMargin = 0.9;
+double g_GCThreadFuncWaitBlend = 0.1;
+
+namespace {
+
+constexpr int kNoGeneration = 4;            // g_MaxGen outside generational collections
+constexpr float kGrowthLimit = 2.0f;        // touched / reference touched that forces promotion
+constexpr int64_t kWorkerIntervalCap = 40000;  // microseconds
+
+// ---------------------------------------------------------------------------
+// Mark stack
+
+// One thing still to visit: an object, or the cells of an array.
+struct MarkItem {
+    QXObjectBase* obj;
+    const RefDynamicArrayOfRValue* array;
+};
+
+std::vector<MarkItem> s_markStack;
+// Arrays whose cells were pushed in the collection s_visitedCounter names;
+// an array is walked once per collection, which also ends a walk through
+// an array that holds itself.
+std::unordered_set<const RefDynamicArrayOfRValue*> s_visitedArrays;
+uint32_t s_visitedCounter = 0;
+bool s_visitedValid = false;
+
+void PushValue(const RValue& v)
+{
+    const uint32_t kind = KIND_RValue(&v);
+    if ((kind == VALUE_OBJECT || kind == VALUE_ACCESSOR) && v.pObj != nullptr)
+        s_markStack.push_back({v.pObj, nullptr});
+    else if (kind == VALUE_ARRAY && v.pRefArray != nullptr)
+        s_markStack.push_back({nullptr, v.pRefArray});
+}
+
+void SetBit(unsigned* bitmap, int count, int32_t index)
+{
+    if (index >= 0 && index < count) bitmap[index >> 5] |= 1u << (index & 31);
+}
+
+// The children of obj in the order a depth-first walk takes them: a
+// function's scope and bound this, the prototype, the property map, the
+// dense values. They are pushed in that order and then reversed, so that
+// the first child is popped first.
+void PushChildren(QXObjectBase* obj)
+{
+    const size_t first = s_markStack.size();
+    if (obj->m_kind == OBJECT_KIND_FUNCTION) {
+        auto* fn = static_cast<CScriptRef*>(obj);
+        PushValue(fn->m_scope);
+        PushValue(fn->m_boundThis);
+    }
+    if (obj->m_pPrototype != nullptr) s_markStack.push_back({obj->m_pPrototype, nullptr});
+    if (obj->m_pPropertyMap != nullptr)
+        for (auto& entry : *obj->m_pPropertyMap) PushValue(*entry.m_value);
+    if (obj->m_denseValues != nullptr)
+        for (uint32_t i = 0; i < obj->m_capacity; ++i) PushValue(obj->m_denseValues[i]);
+    std::reverse(s_markStack.begin() + static_cast<std::ptrdiff_t>(first), s_markStack.end());
+}
+
+void PushCells(const RefDynamicArrayOfRValue* array)
+{
+    if (!s_visitedValid || s_visitedCounter != QXObjectBase::ms_currentCounter) {
+        s_visitedArrays.clear();
+        s_visitedCounter = QXObjectBase::ms_currentCounter;
+        s_visitedValid = true;
+    }
+    if (!s_visitedArrays.insert(array).second) return;
+    const size_t first = s_markStack.size();
+    for (int32_t r = 0; r < array->rowCount; ++r) {
+        const ArrayRow& row = array->rows[r];
+        for (int32_t c = 0; c < row.length; ++c) PushValue(row.cells[c]);
+    }
+    std::reverse(s_markStack.begin() + static_cast<std::ptrdiff_t>(first), s_markStack.end());
+}
+
+void VisitObject(QXObjectBase* obj, unsigned* bitmap, int count)
+{
+    if (!g_FirstTime && obj->m_generation > g_MaxGen) return;
+    g_FirstTime = false;
+    if (obj->m_markCounter >= QXObjectBase::ms_currentCounter) return;
+    obj->m_markCounter = QXObjectBase::ms_currentCounter;
+    ++g_objectstouched;
+    obj->m_flags &= ~OBJECT_FLAG_DISPOSE_CALLED;
+    SetBit(bitmap, count, obj->m_slotIndex);
+    PushChildren(obj);
+}
+
+// Visits everything above `base` on the mark stack.
+void DrainMarkStack(size_t base, unsigned* bitmap, int count)
+{
+    while (s_markStack.size() > base) {
+        const MarkItem item = s_markStack.back();
+        s_markStack.pop_back();
+        if (item.obj != nullptr)
+            VisitObject(item.obj, bitmap, count);
+        else
+            PushCells(item.array);
+    }
+}
+
+// Calls fn on every object of an object or accessor value, and on every
+// object held in an array value (nested arrays too, each array once).
+template <typename Fn>
+void ForEachObjectOf(const RValue* value, Fn&& fn)
+{
+    const uint32_t kind = KIND_RValue(value);
+    if ((kind == VALUE_OBJECT || kind == VALUE_ACCESSOR) && value->pObj != nullptr) {
+        fn(value->pObj);
+        return;
+    }
+    if (kind != VALUE_ARRAY || value->pRefArray == nullptr) return;
+    std::vector<const RefDynamicArrayOfRValue*> pending{value->pRefArray};
+    std::unordered_set<const RefDynamicArrayOfRValue*> seen{value->pRefArray};
+    while (!pending.empty()) {
+        const RefDynamicArrayOfRValue* array = pending.back();
+        pending.pop_back();
+        for (int32_t r = 0; r < array->rowCount; ++r) {
+            const ArrayRow& row = array->rows[r];
+            for (int32_t c = 0; c < row.length; ++c) {
+                const RValue& cell = row.cells[c];
+                const uint32_t k = KIND_RValue(&cell);
+                if ((k == VALUE_OBJECT || k == VALUE_ACCESSOR) && cell.pObj != nullptr)
+                    fn(cell.pObj);
+                else if (k == VALUE_ARRAY && cell.pRefArray != nullptr && seen.insert(cell.pRefArray).second)
+                    pending.push_back(cell.pRefArray);
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Worker hand-over
+
+// The worker's wake-ups. Made with the worker and freed after it is joined,
+// so nothing here outlives the thread or is touched by static destruction.
+struct WorkerSync {
+    std::mutex mutex;
+    std::condition_variable work;  // the worker waits: a batch queued, or stop
+    std::condition_variable idle;  // the main thread waits: the batch released
+    bool stop = false;             // under mutex
+};
+WorkerSync* s_sync = nullptr;
+Mutex* s_threadMutex = nullptr;
+
+bool WorkerHasBatch()
+{
+    return g_ObjectGCcleanframe.load(std::memory_order_acquire) <
+           g_ObjectGCbuildframe.load(std::memory_order_acquire);
+}
+
+// Releases the queued objects' values into the worker's output lists. A
+// function object is deleted once its values are out (function objects are
+// never reused); any other object goes on the output object list.
+void ReleaseBatch()
+{
+    for (int32_t i = 0; i < g_ObjectsToGCSize; ++i) {
+        QXObjectBase* obj = g_pObjectsToGC[i];
+        QXObjectBase::FreeVars(obj, &g_pGCRValueFreeList, &g_pGCRValueFreeListTail);
+        if (obj->m_kind == OBJECT_KIND_FUNCTION) {
+            delete obj;  // out of the slot table already; its values went above
+            continue;
+        }
+        if (g_pObjectGCFreeList == nullptr) g_pObjectGCFreeListTail = obj;
+        obj->m_pNextFree = g_pObjectGCFreeList;
+        g_pObjectGCFreeList = obj;
+        obj->m_pScopeLink = nullptr;
+    }
+}
+
+// Main thread: waits until the worker has released the last batch. Without
+// a worker the batch is released here.
+void WaitForWorkerIdle()
+{
+    if (!WorkerHasBatch()) return;
+    if (s_sync == nullptr) {
+        ReleaseBatch();
+        g_ObjectGCcleanframe.store(g_ObjectGCbuildframe.load(std::memory_order_relaxed), std::memory_order_release);
+        return;
+    }
+    std::unique_lock<std::mutex> lock(s_sync->mutex);
+    s_sync->idle.wait(lock, [] { return !WorkerHasBatch(); });
+}
+
+// Main thread, while the worker is idle: its output becomes the free lists'.
+void AdoptWorkerOutput()
+{
+    if (g_pObjectGCFreeList != nullptr && g_pObjectGCFreeListTail != nullptr) {
+        g_pObjectGCFreeListTail->m_pNextFree = QXObjectBase::ms_pFreeList;
+        QXObjectBase::ms_pFreeList = g_pObjectGCFreeList;
+    }
+    g_pObjectGCFreeList = nullptr;
+    g_pObjectGCFreeListTail = nullptr;
+    if (g_pGCRValueFreeList != nullptr && g_pGCRValueFreeListTail != nullptr) {
+        void* link = g_pRValueFreeList;  // the link is the value's first word
+        std::memcpy(static_cast<void*>(g_pGCRValueFreeListTail), &link, sizeof link);
+        g_pRValueFreeList = g_pGCRValueFreeList;
+    }
+    g_pGCRValueFreeList = nullptr;
+    g_pGCRValueFreeListTail = nullptr;
+    g_ObjectsToGCSize = 0;
+}
+
+// Main thread: the queue belongs to the worker from here on.
+void PublishBatch()
+{
+    if (s_sync == nullptr) {
+        g_ObjectGCbuildframe.fetch_add(1, std::memory_order_release);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(s_sync->mutex);
+        g_ObjectGCbuildframe.fetch_add(1, std::memory_order_release);
+    }
+    s_sync->work.notify_one();
+}
+
+void QueueDead(QXObjectBase* obj)
+{
+    if (g_ObjectsToGCSize >= g_ObjectsToGCCapacity) {
+        const int32_t capacity = g_ObjectsToGCCapacity == 0 ? 1 : g_ObjectsToGCCapacity * 2;
+        auto* grown = static_cast<QXObjectBase**>(MemoryManager::ReAlloc(
+            g_pObjectsToGC, sizeof(QXObjectBase*) * static_cast<size_t>(capacity), __FILE__, __LINE__, false));
+        if (grown == nullptr) return;  // out of memory: the object is kept, out of the table
+        g_pObjectsToGC = grown;
+        g_ObjectsToGCCapacity = capacity;
+    }
+    g_pObjectsToGC[g_ObjectsToGCSize++] = obj;
+}
+
+void RemoveFromRootSets(int32_t index, int oldest)
+{
+    for (int g = 0; g <= oldest && g < kGCGenerations; ++g)
+        if (g_GCGens[g].m_roots != nullptr) g_GCGens[g].m_roots->Delete(index);
+}
+
+// An object made while this collection sweeps (by a dispose function) has
+// its bit clear but is alive: it must not be swept.
+bool MadeDuringThisCollection(const QXObjectBase* obj)
+{
+    return obj->m_creationCounter == QXObjectBase::ms_currentCounter;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Marking
+
+void QXObjectBase::Mark4GC(unsigned* bitmap, int count)
+{
+    const size_t base = s_markStack.size();
+    s_markStack.push_back({this, nullptr});
+    DrainMarkStack(base, bitmap, count);
+}
+
+void RVALUE_GC(const RValue* value, unsigned* bitmap, int count)
+{
+    if (value == nullptr) return;
+    const size_t base = s_markStack.size();
+    PushValue(*value);
+    DrainMarkStack(base, bitmap, count);
+}
+
+void RVALUE_GC_ADDROOT(const RValue* value, CGCGeneration* gen)
+{
+    if (value == nullptr || gen == nullptr) return;
+    ForEachObjectOf(value, [gen](QXObjectBase* obj) { gen->AddDynamicRootIndex(obj->m_slotIndex); });
+}
+
+// ---------------------------------------------------------------------------
+// Full collector
+
+bool MarkAndSweep(QXObjectBase* obj)
+{
+    if (!g_fJSGarbageCollection) return false;
+    ++QXObjectBase::ms_currentCounter;
+    const int n = g_slotObjects.m_capacity;
+    const int words = (n + 31) / 32;
+    auto* bitmap = static_cast<unsigned*>(
+        MemoryManager::Alloc(sizeof(unsigned) * static_cast<size_t>(std::max(words, 1)), __FILE__, __LINE__, true));
+    if (bitmap == nullptr) return false;
+
+    g_MaxGen = kNoGeneration;
+    if (g_pGlobal != nullptr) g_pGlobal->Mark4GC(bitmap, n);
+    if (g_pfnMarkGCRoots != nullptr) g_pfnMarkGCRoots(bitmap, n);
+
+    if (obj != nullptr) {
+        const int32_t i = obj->m_slotIndex;
+        const bool unreachable = i < 0 || i >= n || (bitmap[i >> 5] & (1u << (i & 31))) == 0;
+        MemoryManager::Free(bitmap);
+        return unreachable;
+    }
+
+    if (n % 32 != 0) bitmap[words - 1] |= ~0u << (n % 32);
+    for (int w = 0; w < words; ++w) {
+        if (bitmap[w] == ~0u) continue;
+        for (int b = 0; b < 32; ++b) {
+            if ((bitmap[w] & (1u << b)) != 0) continue;
+            const int32_t i = w * 32 + b;
+            // Read afresh each time: a dispose function may grow the table.
+            QXObjectBase* dead = g_slotObjects.Get(i);
+            if (dead == nullptr || dead->m_kind == OBJECT_KIND_INSTANCE || MadeDuringThisCollection(dead)) continue;
+            // Its index may be reused: it must not stay a root.
+            RemoveFromRootSets(i, kGCGenerations - 1);
+            QXObjectBase::Free(dead);
+        }
+    }
+    MemoryManager::Free(bitmap);
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Generational collector
+
+void MarkAndSweepGen(int generation, int frame)
+{
+    if (generation < 0 || generation >= kGCGenerations || !g_fJSGarbageCollection) return;
+    const int G = generation;
+    CGCGeneration& record = g_GCGens[G];
+    const uint32_t counter = ++QXObjectBase::ms_currentCounter;
+
+    WaitForWorkerIdle();
+    AdoptWorkerOutput();
+
+    const int64_t t0 = Timing_Time();
+    const int n = g_slotObjects.m_capacity;
+    const int32_t live = g_slotObjects.m_count;
+    const int32_t words = (n + 31) / 32;
+    if (words != g_GCMapSize) {
+        auto* map = static_cast<unsigned*>(MemoryManager::ReAlloc(
+            g_pGCMap, sizeof(unsigned) * static_cast<size_t>(std::max(words, 1)), __FILE__, __LINE__, false));
+        if (map == nullptr) return;
+        g_pGCMap = map;
+        g_GCMapSize = words;
+    }
+    if (words > 0) std::fill(g_pGCMap, g_pGCMap + words, 0u);
+
+    record.ResetDynamicRoots();
+    if (g_pfnAddGCDynamicRoots != nullptr) g_pfnAddGCDynamicRoots(&record);
+
+    g_objectstouched = 0;
+    g_MaxGen = G;
+    uint32_t maxAge = 0;
+    if (record.m_roots != nullptr) {
+        for (auto& entry : *record.m_roots) {
+            QXObjectBase* root = g_slotObjects.Get(entry.m_key);
+            if (root == nullptr) {
+                dbg_csol->Output("Garbage collection gen %d: Object %d in roots not found\n", G, entry.m_key);
+                continue;
+            }
+            g_FirstTime = true;
+            if (root->m_generation == G) maxAge = std::max(maxAge, counter - root->m_creationCounter);
+            root->Mark4GC(g_pGCMap, n);
+        }
+    }
+    for (int32_t r = 0; r < record.m_dynamicRootCount; ++r) {
+        const int32_t index = record.m_dynamicRoots[r];
+        QXObjectBase* root = g_slotObjects.Get(index);
+        if (root == nullptr) {
+            dbg_csol->Output("Garbage collection gen %d: Object %d in dynamic roots not found\n", G, index);
+            continue;
+        }
+        g_FirstTime = true;
+        root->Mark4GC(g_pGCMap, n);
+    }
+    g_MaxGen = kNoGeneration;
+    record.m_lastFreed = 0;
+
+    // Sweep. It may stop once every live object has been seen; the last
+    // group of 32 indices is always swept in full.
+    int32_t seen = 0;
+    for (int32_t w = 0; w < words; ++w) {
+        const unsigned bits = g_pGCMap[w];
+        if (bits == ~0u) {
+            seen += 32;
+        } else {
+            for (int b = 0; b < 32; ++b) {
+                const int32_t i = w * 32 + b;
+                if (i >= n) break;
+                if ((bits & (1u << b)) != 0) {
+                    ++seen;
+                    continue;
+                }
+                QXObjectBase* dead = g_slotObjects.Get(i);  // afresh: a dispose function may grow the table
+                if (dead == nullptr || MadeDuringThisCollection(dead)) continue;
+                ++seen;
+                if (dead->m_generation > G || dead->m_kind == OBJECT_KIND_INSTANCE) continue;
+                RemoveFromRootSets(i, G);
+                if ((dead->m_flags & OBJECT_FLAG_DISPOSE_CALLED) != 0) {
+                    QXSlotTable_Clear(i);
+                    dead->m_slotIndex = -1;
+                    QueueDead(dead);
+                } else {
+                    RValue dispose = QXObjectBase::GetDispose(dead);
+                    if (KIND_RValue(&dispose) == VALUE_UNSET) {
+                        QXSlotTable_Clear(i);
+                        dead->m_slotIndex = -1;
+                        QueueDead(dead);
+                    } else {
+                        Call_RValue(dead, nullptr, &dispose, 0, nullptr);
+                        dead->m_flags |= OBJECT_FLAG_DISPOSE_CALLED;
+                    }
+                    FREE_RValue(&dispose);
+                }
+                ++record.m_lastFreed;
+            }
+        }
+        if (w != words - 1 && seen >= live) break;
+    }
+
+    PublishBatch();
+
+    if (G >= 2) {
+        for (int t = G - 2; t >= 0; --t) {
+            CGCGeneration& from = g_GCGens[t];
+            CGCGeneration& to = g_GCGens[t + 1];
+            if (from.m_roots == nullptr) continue;
+            for (auto& entry : *from.m_roots) {
+                QXObjectBase* root = g_slotObjects.Get(entry.m_key);
+                if (root == nullptr)
+                    dbg_csol->Output("Garbage collection gen %d: Trying to promote object %d but it doesn't exist\n", G,
+                                     entry.m_key);
+                else
+                    to.AddRoot(root);
+            }
+            from.ResetRoots();
+        }
+        for (int32_t i = 0; i < g_slotObjects.m_capacity; ++i) {
+            QXObjectBase* obj = g_slotObjects.Get(i);
+            if (obj != nullptr && obj->m_generation < G - 1) ++obj->m_generation;
+        }
+    }
+
+    const int32_t prev = record.m_lastCollectionFrame;
+    if (prev == -1) {
+        record.m_referenceTouched = g_objectstouched;
+        record.m_referenceGeneration = G;
+    } else if (prev + 1 < frame) {
+        record.m_referenceGeneration = G;
+        for (int j = G + 1; j < kGCGenerations; ++j) {
+            if (g_GCGens[j].m_lastCollectionFrame <= prev) continue;
+            record.m_referenceTouched = g_objectstouched;
+            record.m_efficiency = g_objectstouched > 0
+                                      ? static_cast<float>(record.m_lastFreed) / static_cast<float>(g_objectstouched)
+                                      : g_GCinitialcollectionefficiency;
+            record.m_previousRootAge = record.m_rootAge;
+            record.m_referenceGeneration = j;
+        }
+    }
+    record.m_rootAge = static_cast<int32_t>(maxAge);
+    record.m_lastCollectionFrame = frame;
+    record.m_lastTouched = g_objectstouched;
+    record.m_lastDuration = Timing_Time() - t0;
+}
+
+void DoGenerationalGC()
+{
+    if (!g_fJSGarbageCollection) return;
+    MarkAndSweepGen(g_GenToCollect, g_GCframe);
+    const int G = g_GenToCollect;
+    int next = 0;
+    if (G >= 0 && G < kGCGenerations) {
+        CGCGeneration& record = g_GCGens[G];
+        if (record.m_referenceTouched != 0 && record.m_lastTouched > g_GCobjectthresh) {
+            bool promote = false;
+            bool decided = false;
+            if (static_cast<float>(record.m_lastTouched) / static_cast<float>(record.m_referenceTouched) >
+                kGrowthLimit) {
+                promote = true;
+                decided = true;
+            }
+            if (!decided && record.m_lastTouched > 0 && record.m_efficiency > 0.0f) {
+                const float x = static_cast<float>(record.m_lastFreed) / static_cast<float>(record.m_lastTouched);
+                const float efficiency = record.m_efficiency;
+                record.m_efficiency = efficiency * g_GCefficiencyupscale;
+                if (x < g_GCefficiencythresh && x / efficiency < g_GCefficiencythreshscale) {
+                    promote = true;
+                    decided = true;
+                }
+            }
+            if (!decided && G == 1) {
+                const int64_t young = g_GCGens[0].m_lastDuration;
+                promote = young >= 1 && static_cast<float>(static_cast<double>(g_GCGens[1].m_lastDuration) /
+                                                            static_cast<double>(young)) > g_GCtimescalethresh;
+            }
+            if (G >= 2) {
+                next = promote ? G + 1 : 0;
+            } else if (record.m_rootAge > g_GCrootagethresh) {
+                next = record.m_referenceGeneration <= G || record.m_rootAge < record.m_previousRootAge ? G + 1 : G + 2;
+            } else {
+                next = promote ? G + 1 : 0;
+            }
+            if (next >= kGCGenerations) {
+                next = 0;
+                g_GCGens[kGCGenerations - 1].m_referenceTouched = g_GCGens[kGCGenerations - 1].m_lastTouched;
+            }
+        }
+    }
+    g_GenToCollect = next;
+    ++g_GCframe;
+}
+
+// ---------------------------------------------------------------------------
+// Worker
+
+void StartGCThread()
+{
+    if (g_pGCThread != nullptr) return;
+    s_sync = new WorkerSync();
+    s_threadMutex = new Mutex("GC thread");
+    auto* thread = new CThread();
+    thread->m_pMutex = s_threadMutex;
+    g_pGCThread = thread;
+    if (!thread->Start(&GCThreadFunc, s_sync, CThread::eLow)) {
+        // No thread: the collections release their batches themselves.
+        g_pGCThread = nullptr;
+        delete thread;
+        delete s_threadMutex;
+        s_threadMutex = nullptr;
+        delete s_sync;
+        s_sync = nullptr;
+    }
+}
+
+void* GCThreadFunc(CThread* thread)
+{
+    auto* sync = static_cast<WorkerSync*>(thread->m_pArgument);
+    constexpr int64_t kNone = INT64_MIN;
+    int64_t previous = kNone;  // start of the previous batch
+    int64_t lastWait = kNone;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(sync->mutex);
+            sync->work.wait(lock, [sync] { return sync->stop || WorkerHasBatch(); });
+            if (sync->stop) return nullptr;
+        }
+        const int64_t t = Timing_Time();
+        int64_t deadline = kNone;
+        if (previous != kNone) deadline = t + std::min(t - previous, kWorkerIntervalCap);
+
+        ReleaseBatch();
+        {
+            std::lock_guard<std::mutex> lock(sync->mutex);
+            g_ObjectGCcleanframe.fetch_add(1, std::memory_order_release);
+        }
+        sync->idle.notify_all();
+
+        previous = t;
+        if (deadline == kNone) continue;
+        // Pacing: a smoothed share of the time left until one batch interval
+        // after this batch began. The worker waits on its condition anyway,
+        // so the pause ends early when a batch arrives: the main thread never
+        // waits for a pacing worker.
+        const int64_t remaining = deadline - Timing_Time();
+        int64_t wait = 0;
+        if (lastWait != kNone) {
+            const double r = static_cast<double>(remaining);
+            const double w = static_cast<double>(lastWait);
+            wait = g_GCThreadFuncWaitMargin * r >= w ? static_cast<int64_t>(w + g_GCThreadFuncWaitBlend * (r - w))
+                                                     : static_cast<int64_t>(g_GCThreadFuncWaitMargin * r);
+        }
+        if (wait < 0) wait = 0;
+        lastWait = wait;
+        if (wait > 0) {
+            std::unique_lock<std::mutex> lock(sync->mutex);
+            sync->work.wait_for(lock, std::chrono::microseconds(wait),
+                                [sync] { return sync->stop || WorkerHasBatch(); });
+        }
+    }
+}
+
+void StopGCThread()
+{
+    CThread* thread = g_pGCThread;
+    if (thread == nullptr) return;
+    {
+        std::lock_guard<std::mutex> lock(s_sync->mutex);
+        s_sync->stop = true;
+    }
+    s_threadMutex->Lock();
+    thread->m_bQuit = true;
+    s_threadMutex->Unlock();
+    s_sync->work.notify_all();
+    thread->WaitForExit();
+    g_pGCThread = nullptr;
+    delete thread;
+    delete s_threadMutex;
+    s_threadMutex = nullptr;
+    delete s_sync;
+    s_sync = nullptr;
+    // A batch the worker did not take is released here.
+    WaitForWorkerIdle();
+}
+
+void FINALIZE_GCCollector()
+{
+    StopGCThread();
+    WaitForWorkerIdle();
+    AdoptWorkerOutput();
+    if (g_pObjectsToGC != nullptr) MemoryManager::Free(g_pObjectsToGC);
+    g_pObjectsToGC = nullptr;
+    g_ObjectsToGCSize = 0;
+    g_ObjectsToGCCapacity = 0;
+    if (g_pGCMap != nullptr) MemoryManager::Free(g_pGCMap);
+    g_pGCMap = nullptr;
+    g_GCMapSize = 0;
+    g_GenToCollect = 0;
+    g_GCframe = 0;
+    g_MaxGen = kNoGeneration;
+    g_FirstTime = true;
+    for (CGCGeneration& gen : g_GCGens) {
+        gen.ResetDynamicRoots();
+        gen.m_lastCollectionFrame = -1;
+        gen.m_referenceTouched = 0;
+        gen.m_lastTouched = 0;
+        gen.m_lastFreed = 0;
+        gen.m_efficiency = g_GCinitialcollectionefficiency;
+        gen.m_previousRootAge = 0;
+        gen.m_rootAge = 0;
+        gen.m_referenceGeneration = 0;
+        gen.m_lastDuration = 0;
+    }
+    // The adopted objects are deleted by the shutdown's FreeAll.
+    QXObjectBase::FreeAll();
+}
