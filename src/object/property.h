@@ -15,13 +15,18 @@
 // An object's own properties are read through its getOwnProperty operation:
 // the first one set on the object or up its prototype chain, applied to the
 // object asked. Main thread only.
+//
+// Every read below hands out its own copy: a string or array read into out
+// carries a reference of its own, so the caller releases out (FREE_RValue)
+// when done with it, whichever operation or getter produced the value.
 #include "value/function_record.h"
 
 struct RValue;
 class QXObjectBase;
 
 // The default operations of plain objects, function objects and most
-// standard objects.
+// standard objects. The getOwnProperty operations fill a fresh out (its old
+// payload is not released).
 void JS_DefaultGetOwnProperty(QXObjectBase* obj, RValue* out, const char* name);
 // result becomes a bool: true when the property is gone.
 void JS_DeleteProperty(QXObjectBase* obj, RValue* result, const char* name, bool strict);
@@ -30,7 +35,7 @@ void JS_DeleteProperty(QXObjectBase* obj, RValue* result, const char* name, bool
 int JS_DefineOwnProperty_Internal(QXObjectBase* obj, const char* name, RValue* desc, bool throwFlag);
 
 // Own look-up through the object's getOwnProperty operation (unset when
-// there is none).
+// there is none). out's old payload is released.
 void JS_GetOwnProperty(QXObjectBase* obj, RValue* out, const char* name);
 // The first property named name along obj's prototype chain, raw (an
 // accessor property comes back as its accessor object), into out; out is
@@ -62,7 +67,10 @@ bool JS_IsAccessorDescriptor(RValue* desc);
 bool JS_IsGenericDescriptor(RValue* desc);
 
 // Accessor calls with self as this; a missing half does nothing (the getter
-// then gives undefined).
+// then gives undefined). A half is a script function (run through
+// g_pfnExecScriptFunction), a native function, or a function object whose
+// own "[[Call_Cpp_Builtin]]" pointer is a built-in variable accessor
+// (bool (*)(CInstance*, int arrayIndex, RValue*), called with index 0).
 void Call_Accessor_Get(QXObjectBase* self, RValue* out, RValue* accessorValue);
 void Call_Accessor_Set(QXObjectBase* self, RValue* value, RValue* accessorValue);
 // A new accessor object whose halves are native function objects around two
