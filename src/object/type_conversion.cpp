@@ -104,7 +104,6 @@ double StringToNumber(const char* text)
     return *SkipWhiteSpace(end) == '\0' ? number : kNaN;
 }
 
-
 RValue Unset()
 {
     RValue v;

@@ -512,7 +512,9 @@ TEST_F(Conversion, StringWrapperReadsItsCharactersAsIndexProperties)
         RValue property = Unset();
         JS_GetProperty(wrapper, &property, row.name);
         EXPECT_EQ(KIND_RValue(&property), row.kind) << row.name;
-        if (row.text != nullptr) EXPECT_EQ(Text(property), row.text) << row.name;
+        if (row.text != nullptr) {
+            EXPECT_EQ(Text(property), row.text) << row.name;
+        }
         EXPECT_EQ(property.flags, row.flags) << row.name;
         FREE_RValue(&property);
     }

@@ -37,7 +37,9 @@ TEST(ConversionTable, ToNumberOfText)
         EXPECT_EQ(F_JS_ToNumber(out, text), 0) << row.text;
         EXPECT_EQ(KIND_RValue(&out), VALUE_REAL) << row.text;
         EXPECT_TRUE(SameNumber(out.val, row.number)) << '"' << row.text << "\" gave " << out.val;
-        if (std::isnan(row.number)) EXPECT_EQ(std::bit_cast<uint64_t>(out.val), kConversionNaNBits) << row.text;
+        if (std::isnan(row.number)) {
+            EXPECT_EQ(std::bit_cast<uint64_t>(out.val), kConversionNaNBits) << row.text;
+        }
         FREE_RValue(&text);
     }
 }
