@@ -26,6 +26,10 @@ int F_JS_ToUint32(RValue& out, RValue& in);
 bool F_JS_IsPrimitive(RValue& value);
 // The payload's exponent bits are all ones (an infinity or a NaN).
 bool qxisinf(RValue& value);
+// The digits of radixes 2 to 36, in lower and in upper case.
+extern const char radixChars[37];
+extern const char upperRadixChars[37];
+// The value of c as a digit of radix (2 to 36), or -1.
 int getRadixChar(char c, int radix);
 bool isValidRadixChar(char c, int radix);
 
