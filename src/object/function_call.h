@@ -28,6 +28,11 @@ int Call_ScriptRef(QXObjectBase* self, RValue* result, CScriptRef* fn, int argc,
 // the code layer, which runs scripts; the default runs nothing.
 extern void (*g_pfnExecScriptFunction)(CScriptRef* fn, QXObjectBase* self, RValue* result, int argc, RValue* args);
 
+// Calls keep the slot id of "length" once they have looked it up. The name
+// tables start again for every game (and between tests): whoever resets them
+// calls this, so the next call looks the id up again.
+void JS_ForgetCallSlots();
+
 // out becomes an arguments object of argc copies of args for callee.
 void CreateArgumentsObject(RValue& out, QXObjectBase* callee, int argc, RValue* args, bool strict);
 // The own-property look-up of arguments objects.

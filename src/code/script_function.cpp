@@ -1,0 +1,161 @@
+#include "code/script_function.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "code/code.h"
+#include "code/error.h"
+#include "code/locals.h"
+#include "code/script.h"
+#include "code/vm_buffer.h"
+#include "diag/profiler.h"
+#include "object/function_call.h"
+#include "object/gc_context.h"
+#include "object/object_base.h"
+#include "object/property.h"
+#include "object/standard_objects.h"
+#include "runtime/code_chunks.h"
+#include "runtime/game_data.h"
+#include "value/conversion.h"
+#include "value/make_value.h"
+
+namespace {
+
+constexpr int kScriptIdBase = 100000;
+// Bit 0 of a code object's flags: the code reads its arguments object.
+constexpr int32_t kCodeFlagArguments = 1;
+
+QXObjectBase* NoFrameLocals() { return nullptr; }
+
+// Releases a cell and leaves it undefined.
+void Consume(RValue& cell)
+{
+    FREE_RValue(&cell);
+    SET_Undefined(&cell);
+}
+
+// Calls a script of the compiled game with argc arguments, as a script call
+// does: Argument and g_ArgumentCount name them meanwhile, and the pointer
+// array always has kScriptMaxArguments entries (those past the count point
+// at undefined cells of this call). The arguments stay the caller's.
+void RunCompiled(PFUNC_ZVL_SCRIPT function, QXObjectBase* self, RValue* result, int argc, RValue* args)
+{
+    RValue* const savedArgument = Argument;
+    const int savedCount = g_ArgumentCount;
+    Argument = args;
+    g_ArgumentCount = argc;
+
+    RValue missing[kScriptMaxArguments];
+    std::vector<RValue*> pointers(static_cast<size_t>(argc > kScriptMaxArguments ? argc : kScriptMaxArguments));
+    for (int i = 0; i < static_cast<int>(pointers.size()); ++i) {
+        if (i < argc) {
+            pointers[static_cast<size_t>(i)] = &args[i];
+        } else {
+            SET_Undefined(&missing[i]);
+            pointers[static_cast<size_t>(i)] = &missing[i];
+        }
+    }
+    auto* instance = reinterpret_cast<CInstance*>(self);
+    function(instance, instance, result, argc, pointers.data());
+    // The script may have stored something in a cell it did not get.
+    for (int i = argc; i < kScriptMaxArguments; ++i) Consume(missing[i]);
+
+    Argument = savedArgument;
+    g_ArgumentCount = savedCount;
+}
+
+// The call of a script function object (g_pfnExecScriptFunction): a fresh
+// locals object whose scope link is the function's scope, the arguments
+// object when the code reads it, then the code with self on the context
+// stack. A script of the compiled game runs natively; byte code needs the
+// interpreter, which this runner does not have yet, so that is reported as
+// an error in the game's code instead of passing for a call that ran.
+void ExecScriptFunction(CScriptRef* fn, QXObjectBase* self, RValue* result, int argc, RValue* args)
+{
+    CScript* script = fn->m_pScript;
+    CCode* code = fn->m_pCode;
+
+    QXObjectBase* locals = QXAllocLocalStackNew(g_nLocalVariables);
+    if (KIND_RValue(&fn->m_scope) == VALUE_OBJECT && fn->m_scope.pObj != nullptr)
+        locals->m_pScopeLink = fn->m_scope.pObj;
+    RValue arguments = MakeUnsetValue();
+    if (code != nullptr && (code->m_flags & kCodeFlagArguments) != 0)
+        CreateArgumentsObject(arguments, fn, argc, args, false);
+
+    const bool profiled = g_bProfile;
+    if (profiled) g_Profiler.Push(CProfiler::KIND_CODE, code != nullptr ? code->m_index : script->m_codeIndex);
+    PushContextStack(self);
+    if (code != nullptr && code->m_pVM != nullptr && code->m_pVM->m_size > 0) {
+        char message[512];
+        std::snprintf(message, sizeof message, "Byte code of %s cannot run: this runner has no interpreter yet",
+                      code->m_pName != nullptr ? code->m_pName : script->m_pName);
+        Error_Show_Action(message, true);
+        Code_Error_Occured = true;
+    } else if (code == nullptr && script->m_compiled != nullptr && script->m_compiled->pFunc != nullptr) {
+        // The table stores every function as PFUNC_ZVL; a script's entry is
+        // in the script form (void (*)() is the sanctioned in-between type).
+        auto function = reinterpret_cast<PFUNC_ZVL_SCRIPT>(reinterpret_cast<void (*)()>(script->m_compiled->pFunc));
+        RunCompiled(function, self, result, argc, args);
+    }
+    PopContextStack();
+    if (profiled) g_Profiler.Pop();
+}
+
+// Every function object's call reaches the code layer through the hook as
+// soon as this module is part of the program.
+struct ScriptFunctionExec {
+    ScriptFunctionExec() { g_pfnExecScriptFunction = ExecScriptFunction; }
+} s_scriptFunctionExec;
+
+}  // namespace
+
+QXObjectBase* (*g_pfnBorrowFrameLocals)() = NoFrameLocals;
+
+void F_JSScriptRef(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    if (argc < 1) return;
+    CScript* script = Script_Data(QXGetInt32(args, 0) - kScriptIdBase);
+    if (script == nullptr) return;
+    CCode* code = script->GetCode();
+
+    RValue holder = MakeUnsetValue();
+    auto* fn = static_cast<CScriptRef*>(QXSetScriptRef(&holder));
+    PushContextStack(fn);
+    fn->m_pPrototype = JS_Standard_Builtin_Function_Prototype;
+    DeterminePotentialRoot(fn, fn->m_pPrototype);
+    fn->m_className = "Function";
+    fn->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+    fn->m_getOwnProperty = JS_DefaultGetOwnProperty;
+    fn->m_deleteProperty = JS_DeleteProperty;
+    fn->m_defineOwnProperty = JS_DefineOwnProperty_Internal;
+    fn->m_pScript = script;
+    fn->m_pCode = code;
+    fn->m_hasInstance = HasInstance;
+    fn->m_construct = F_JSObjectConstructor;
+    // The scope is an object value even when no frame runs (a null object).
+    QXObjectBase* scope = g_pfnBorrowFrameLocals();
+    fn->m_scope.pObj = scope;
+    fn->m_scope.flags = 0;
+    fn->m_scope.kind = VALUE_OBJECT;
+    DeterminePotentialRoot(fn, scope);
+    fn->Add("length", code != nullptr ? code->m_argumentCount : 0, 0);
+
+    // The prototype `new` gives to the objects it makes, in slot 0.
+    RValue prototypeHolder = MakeUnsetValue();
+    QXObjectBase* prototype = QXSetInstance(&prototypeHolder);
+    prototype->m_className = "FunctionPrototype";
+    prototype->m_pPrototype = g_QXJSStandardBuiltInObjectPrototype;
+    DeterminePotentialRoot(prototype, prototype->m_pPrototype);
+    prototype->Add("constructor", fn, 6);
+    if (RValue* slot0 = fn->InternalGetQXVar(0)) {
+        FREE_RValue(slot0);
+        slot0->pObj = prototype;
+        slot0->flags = 6;
+        slot0->kind = VALUE_OBJECT;
+        DeterminePotentialRoot(fn, prototype);
+    }
+    PopContextStack();
+
+    FREE_RValue(&result);
+    result = holder;
+}
