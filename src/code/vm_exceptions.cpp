@@ -1,5 +1,6 @@
 #include "code/vm_exceptions.h"
 
+#include "code/code.h"
 #include "code/error.h"
 #include "code/vm_exec.h"
 #include "object/exceptions.h"
@@ -83,23 +84,54 @@ void F_JSFinishFinally(RValue& result, CInstance*, CInstance*, int, RValue*)
 
 void UnwindExceptionStack()
 {
-    for (VMExec* frame = g_pCurrentExec; frame != nullptr; frame = frame->m_pCaller) {
-        if (frame->m_pFrameRecord == nullptr) continue;
-        uint8_t* sp = frame->m_pFrameRecord;
-        VMFrameRecord record = frame->Record();
-        while (frame->m_callDepth > 0 && record.m_pTryHandlers == nullptr) {
-            sp = PerformReturn(sp, frame);
-            record = frame->Record();
+    // The script arguments (Argument, g_ArgumentCount) are process-wide and
+    // belong to the activation that runs in the newest frame. An older
+    // frame's activation had its own, which the newer run keeps to restore
+    // when it ends. Ending an older frame's activations must release and
+    // restore that frame's arguments, and the newer run must afterwards
+    // restore what is left of them; the newest frame goes on running with
+    // its own.
+    RValue* newestArgument = Argument;
+    int newestArgumentCount = g_ArgumentCount;
+    VMExec* newer = nullptr;
+    VMExec* caught = nullptr;
+    for (VMExec* frame = g_pCurrentExec; frame != nullptr && caught == nullptr; frame = frame->m_pCaller) {
+        if (newer != nullptr) {
+            Argument = newer->m_pSavedArgument;
+            g_ArgumentCount = newer->m_savedArgumentCount;
         }
-        g_fDoExceptionUnwind = true;
-        g_pExceptionSP = sp;
-        const VMTryRecord* handler = record.m_pTryHandlers;
-        if (handler == nullptr) continue;
-        const int32_t target = handler->m_catchOffset != -1 ? handler->m_catchOffset : handler->m_finallyOffset;
-        if (target == -1) continue;
-        frame->m_pc = target;
-        frame->m_instructionIndex = frame->IndexAt(target);
-        g_caughtExec = frame;
+        if (frame->m_pFrameRecord != nullptr) {
+            uint8_t* sp = frame->m_pFrameRecord;
+            VMFrameRecord record = frame->Record();
+            while (frame->m_callDepth > 0 && record.m_pTryHandlers == nullptr) {
+                sp = PerformReturn(sp, frame);
+                record = frame->Record();
+            }
+            g_fDoExceptionUnwind = true;
+            g_pExceptionSP = sp;
+            if (const VMTryRecord* handler = record.m_pTryHandlers) {
+                const int32_t target =
+                    handler->m_catchOffset != -1 ? handler->m_catchOffset : handler->m_finallyOffset;
+                if (target != -1) {
+                    frame->m_pc = target;
+                    frame->m_instructionIndex = frame->IndexAt(target);
+                    caught = frame;
+                }
+            }
+        }
+        if (newer != nullptr) {
+            newer->m_pSavedArgument = Argument;
+            newer->m_savedArgumentCount = g_ArgumentCount;
+        } else {
+            newestArgument = Argument;
+            newestArgumentCount = g_ArgumentCount;
+        }
+        newer = frame;
+    }
+    Argument = newestArgument;
+    g_ArgumentCount = newestArgumentCount;
+    if (caught != nullptr) {
+        g_caughtExec = caught;
         return;
     }
     g_fDoExceptionUnwind = false;
