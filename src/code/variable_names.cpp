@@ -10,6 +10,7 @@
 #include "code/error.h"
 #include "object/gc_context.h"
 #include "object/object_base.h"
+#include "object/property_iterator.h"
 #include "runtime/game_data.h"
 #include "value/array_class.h"
 #include "value/hash_map.h"
@@ -445,10 +446,19 @@ int PropertySlot(QXObjectBase* object, const char* name, bool alloc)
     return Code_Variable_Find_Slot_From_Name(object, name);
 }
 
-// Objects find their properties' slots through these tables as soon as this
-// module is part of the program.
+const char* PropertySlotName(int slot)
+{
+    return Code_Variable_Find_Name(nullptr, VARIABLE_SCOPE_INSTANCE, kVariableIdBase + slot);
+}
+
+// Objects find their properties' slots, and the property-name listing their
+// names, through these tables as soon as this module is part of the program.
 struct PropertySlotLookup {
-    PropertySlotLookup() { g_pfnPropertySlot = PropertySlot; }
+    PropertySlotLookup()
+    {
+        g_pfnPropertySlot = PropertySlot;
+        g_pfnPropertySlotName = PropertySlotName;
+    }
 } s_propertySlotLookup;
 
 }  // namespace

@@ -1,0 +1,269 @@
+#include "code/vm_exec.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "code/code.h"
+#include "code/vm_buffer.h"
+#include "code/vm_exceptions.h"
+#include "object/exceptions.h"
+#include "object/gc_context.h"
+#include "object/object_base.h"
+#include "value/memory_manager.h"
+#include "value/rvalue.h"
+
+VMExec* g_pCurrentExec = nullptr;
+
+namespace {
+
+constexpr int32_t kValueBytes = static_cast<int32_t>(sizeof(RValue));
+constexpr int32_t kRecordBytes = static_cast<int32_t>(sizeof(VMFrameRecord));
+
+// A locals object the frame made leaves the generations' root sets and is
+// freed; with the collector on it is the collector's to free.
+void FreeOwnLocals(QXObjectBase* locals)
+{
+    if (locals == nullptr || g_fJSGarbageCollection) return;
+    const int oldest = std::clamp(locals->m_generation, 0, kGCGenerations - 1);
+    for (int g = 0; g <= oldest; ++g) g_GCGens[g].RemoveRoot(locals);
+    QXObjectBase::Free(locals);
+}
+
+bool InBlock(const VMExec* frame, const void* at)
+{
+    const auto* p = static_cast<const uint8_t*>(at);
+    return frame->m_pStack != nullptr && p >= frame->m_pStack && p <= frame->m_pStack + frame->m_stackSize;
+}
+
+}  // namespace
+
+void VMTryRecord_DeleteList(VMTryRecord* head)
+{
+    while (head != nullptr) {
+        VMTryRecord* next = head->m_pNext;
+        delete head;
+        head = next;
+    }
+}
+
+VMFrameRecord VMExec::Record() const
+{
+    VMFrameRecord record{};
+    if (m_pFrameRecord != nullptr) std::memcpy(&record, m_pFrameRecord, sizeof record);
+    return record;
+}
+
+void VMExec::SetRecord(const VMFrameRecord& record)
+{
+    if (m_pFrameRecord != nullptr) std::memcpy(m_pFrameRecord, &record, sizeof record);
+}
+
+int32_t VMExec::DistanceFromEnd(const uint8_t* at) const
+{
+    return static_cast<int32_t>((m_pStack + m_stackSize) - at);
+}
+
+uint8_t* VMExec::FromEnd(int32_t distance) const
+{
+    return distance < 0 ? nullptr : m_pStack + m_stackSize - distance;
+}
+
+int32_t VMExec::IndexAt(int32_t offset) const
+{
+    if (m_pIndexMap == nullptr || offset < 0 || offset / 4 >= m_codeLength / 4) return 0;
+    return m_pIndexMap[offset / 4];
+}
+
+void VMExec::TakeBuffer(VMBuffer* buffer)
+{
+    m_pBuffer = buffer;
+    m_pCode = buffer != nullptr ? buffer->m_pCode : nullptr;
+    m_codeLength = buffer != nullptr ? buffer->m_size : 0;
+    m_pHandlers = buffer != nullptr ? buffer->m_pHandlers : nullptr;
+    m_pIndexMap = buffer != nullptr ? buffer->m_pIndexMap : nullptr;
+    m_instructionIndex = IndexAt(m_pc);
+}
+
+uint8_t* VMExec_Begin(VMExec* frame, const VMCodeRef& code, QXObjectBase* self, QXObjectBase* other,
+                      QXObjectBase* locals, bool localsBorrowed, int argc, const RValue* args)
+{
+    if (argc < 0 || args == nullptr) argc = 0;
+    // The block holds the arguments, the first record and the reserve in
+    // any case, however many arguments a run is given.
+    const int32_t needed = kValueBytes + argc * kValueBytes + kRecordBytes + kVMStackReserve;
+    frame->m_stackSize = std::max(kVMStackBlockSize, needed);
+    frame->m_pStack = static_cast<uint8_t*>(
+        MemoryManager::Alloc(static_cast<size_t>(frame->m_stackSize), __FILE__, __LINE__, true));
+
+    uint8_t* arguments = frame->m_pStack + frame->m_stackSize - kValueBytes - argc * kValueBytes;
+    if (argc > 0) std::memcpy(arguments, args, static_cast<size_t>(argc) * sizeof(RValue));
+    frame->m_pArguments = arguments;
+    frame->m_argumentCount = argc;
+    frame->m_pSavedArgument = Argument;
+    frame->m_savedArgumentCount = g_ArgumentCount;
+    Argument = reinterpret_cast<RValue*>(arguments);
+    g_ArgumentCount = argc;
+
+    frame->m_pFrameRecord = arguments - kRecordBytes;
+    VMFrameRecord first{};
+    first.m_callerRecordDistance = -1;
+    first.m_callerArgumentDistance = -1;
+    frame->SetRecord(first);
+
+    frame->m_pc = code.m_startOffset;
+    frame->m_callDepth = 0;
+    frame->m_spare = 0;
+    frame->m_pDebugInfo = code.m_pDebugInfo;
+    frame->m_pScriptText = code.m_pScriptText;
+    frame->m_pScriptName = code.m_pScriptName;
+    frame->m_pSelf = self;
+    frame->m_pOther = other;
+    frame->m_pLocals = locals;
+    frame->m_localsBorrowed = localsBorrowed ? 1 : 0;
+
+    frame->m_pCallee = nullptr;
+    frame->m_pCaller = g_pCurrentExec;
+    if (g_pCurrentExec != nullptr) g_pCurrentExec->m_pCallee = frame;
+    g_pCurrentExec = frame;
+
+    frame->TakeBuffer(code.m_pBuffer);
+    return frame->m_pFrameRecord;
+}
+
+void VMExec_End(VMExec* frame)
+{
+    // Try records of the outermost activation that a return inside a try
+    // block left behind go with the run.
+    VMFrameRecord record = frame->Record();
+    VMTryRecord_DeleteList(record.m_pTryHandlers);
+    record.m_pTryHandlers = nullptr;
+    frame->SetRecord(record);
+
+    if (frame->m_pCaller != nullptr) frame->m_pCaller->m_pCallee = nullptr;
+    if (g_pCurrentExec == frame) g_pCurrentExec = frame->m_pCaller;
+    Argument = frame->m_pSavedArgument;
+    g_ArgumentCount = frame->m_savedArgumentCount;
+
+    MemoryManager::Free(frame->m_pStack);
+    frame->m_pStack = nullptr;
+    frame->m_pFrameRecord = nullptr;
+    frame->m_pArguments = nullptr;
+    if (!frame->m_localsBorrowed) FreeOwnLocals(frame->m_pLocals);
+    frame->m_pLocals = nullptr;
+}
+
+uint8_t* VMExec_GrowStack(VMExec* frame, uint8_t* sp)
+{
+    if (sp - frame->m_pStack >= kVMStackReserve) return sp;
+    const int32_t oldSize = frame->m_stackSize;
+    const int32_t newSize = oldSize + kVMStackBlockSize;
+    auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<size_t>(newSize), __FILE__, __LINE__, true));
+    std::memcpy(block + (newSize - oldSize), frame->m_pStack, static_cast<size_t>(oldSize));
+    // Every position keeps its distance from the block's end.
+    auto moved = [&](uint8_t* p) { return p == nullptr ? nullptr : block + newSize - (frame->m_pStack + oldSize - p); };
+    if (InBlock(frame, Argument)) Argument = reinterpret_cast<RValue*>(moved(reinterpret_cast<uint8_t*>(Argument)));
+    frame->m_pFrameRecord = moved(frame->m_pFrameRecord);
+    frame->m_pArguments = moved(frame->m_pArguments);
+    sp = moved(sp);
+    MemoryManager::Free(frame->m_pStack);
+    frame->m_pStack = block;
+    frame->m_stackSize = newSize;
+    return sp;
+}
+
+uint8_t* VMExec_CallScript(VMExec* frame, uint8_t* sp, int argc, const VMCodeRef& code, QXObjectBase* locals,
+                           bool localsBorrowed)
+{
+    if (argc < 0) argc = 0;
+    sp = VMExec_GrowStack(frame, sp);
+    uint8_t* arguments = sp;
+
+    VMFrameRecord record{};
+    record.m_callerPC = frame->m_pc;
+    record.m_callerSpare = frame->m_spare;
+    record.m_callerArgumentCount = g_ArgumentCount;
+    record.m_callerRecordDistance =
+        frame->m_pFrameRecord != nullptr ? frame->DistanceFromEnd(frame->m_pFrameRecord) : -1;
+    record.m_pCallerSelf = frame->m_pSelf;
+    record.m_pCallerOther = frame->m_pOther;
+    record.m_pCallerBuffer = frame->m_pBuffer;
+    record.m_pCallerDebugInfo = frame->m_pDebugInfo;
+    record.m_pCallerScriptText = frame->m_pScriptText;
+    record.m_pCallerScriptName = frame->m_pScriptName;
+    record.m_pTryHandlers = nullptr;
+    record.m_callerLocalsBorrowed = frame->m_localsBorrowed;
+    record.m_pCallerLocals = frame->m_pLocals;
+    record.m_callerArgumentDistance =
+        InBlock(frame, Argument) ? frame->DistanceFromEnd(reinterpret_cast<uint8_t*>(Argument)) : -1;
+
+    frame->m_pFrameRecord = arguments - kRecordBytes;
+    frame->SetRecord(record);
+    Argument = reinterpret_cast<RValue*>(arguments);
+    g_ArgumentCount = argc;
+
+    frame->m_pc = code.m_startOffset;
+    frame->m_pDebugInfo = code.m_pDebugInfo;
+    frame->m_pScriptText = code.m_pScriptText;
+    frame->m_pScriptName = code.m_pScriptName;
+    frame->m_spare = 0;
+    frame->TakeBuffer(code.m_pBuffer);
+    frame->m_pLocals = locals;
+    frame->m_localsBorrowed = localsBorrowed ? 1 : 0;
+    ++frame->m_callDepth;
+    return frame->m_pFrameRecord;
+}
+
+uint8_t* PerformReturn(uint8_t* sp, VMExec* frame)
+{
+    (void)sp;
+    --frame->m_callDepth;
+    uint8_t* recordAt = frame->m_pFrameRecord;
+    VMFrameRecord record = frame->Record();
+    if (record.m_pCallerBuffer == nullptr) return recordAt + kRecordBytes;
+
+    frame->m_pSelf = record.m_pCallerSelf;
+    frame->m_pOther = record.m_pCallerOther;
+    frame->m_pc = record.m_callerPC;
+    frame->m_pDebugInfo = record.m_pCallerDebugInfo;
+    frame->m_pScriptText = record.m_pCallerScriptText;
+    frame->m_pScriptName = record.m_pCallerScriptName;
+    frame->m_spare = record.m_callerSpare;
+    frame->m_pFrameRecord = frame->FromEnd(record.m_callerRecordDistance);
+
+    if (!frame->m_localsBorrowed) FreeOwnLocals(frame->m_pLocals);
+    frame->m_pLocals = record.m_pCallerLocals;
+    frame->m_localsBorrowed = record.m_callerLocalsBorrowed;
+    frame->TakeBuffer(record.m_pCallerBuffer);
+
+    // Every try record of the ending activation goes, not only the newest:
+    // a return from inside nested try blocks leaves more than one.
+    VMTryRecord_DeleteList(record.m_pTryHandlers);
+
+    // The callee's arguments are released where they lie.
+    const int calleeCount = std::max(g_ArgumentCount, 0);
+    auto* arguments = reinterpret_cast<uint8_t*>(Argument);
+    for (int i = 0; i < calleeCount && arguments != nullptr; ++i) {
+        RValue value;
+        std::memcpy(&value, arguments + i * kValueBytes, sizeof value);
+        FREE_RValue(&value);
+        SET_Undefined(&value);
+        std::memcpy(arguments + i * kValueBytes, &value, sizeof value);
+    }
+    Argument = reinterpret_cast<RValue*>(frame->FromEnd(record.m_callerArgumentDistance));
+    g_ArgumentCount = record.m_callerArgumentCount;
+
+    return recordAt + kRecordBytes + calleeCount * kValueBytes;
+}
+
+uint8_t* VMExec_TakeException(VMExec* frame)
+{
+    (void)frame;
+    uint8_t* sp = g_pExceptionSP - kValueBytes;
+    // The stack's copy holds its own references: the catch block may store
+    // or drop it while g_exceptionVar still holds the value.
+    RValue copy;
+    COPY_RValue(&copy, &g_exceptionVar);
+    std::memcpy(sp, &copy, sizeof copy);
+    g_fDoExceptionUnwind = false;
+    return sp;
+}
