@@ -1,5 +1,9 @@
 #include "object/standard_objects.h"
 
+#include <bit>
+#include <cstdint>
+#include <limits>
+
 #include "object/function_call.h"
 #include "object/gc_context.h"
 #include "object/object_base.h"
@@ -23,6 +27,25 @@ QXObjectBase* JS_Standard_Builtin_TypeError_Prototype = nullptr;
 QXObjectBase* JS_Standard_Builtin_URIError_Prototype = nullptr;
 QXObjectBase* g_pZVObject = nullptr;
 QXObjectBase* g_pResourceObject = nullptr;
+
+namespace {
+
+RValue MakeValue(double d, uint32_t kind)
+{
+    RValue v;
+    v.val = d;
+    v.flags = 0;
+    v.kind = kind;
+    return v;
+}
+
+}  // namespace
+
+double g_Nan = std::bit_cast<double>(uint64_t{0x7FFFFFFFFFFFFFFF});
+RValue s_JSundefined = MakeValue(0.0, VALUE_UNDEFINED);
+RValue s_JSnan = MakeValue(g_Nan, VALUE_REAL);
+RValue s_JSinfinity = MakeValue(std::numeric_limits<double>::infinity(), VALUE_REAL);
+RValue s_JSObject = MakeValue(0.0, VALUE_UNSET);
 
 namespace {
 
@@ -85,8 +108,27 @@ CScriptRef* JS_NewBuiltinFunction(RValue* out, TRoutine f, int length)
     return fn;
 }
 
+RValue* JS_SlotValue(QXObjectBase* obj, int id)
+{
+    if (id < 0) return nullptr;
+    if (obj->m_denseValues != nullptr && static_cast<uint32_t>(id) < obj->m_capacity) return &obj->m_denseValues[id];
+    return obj->InternalGetQXVar(id);
+}
+
+void JS_SetConstructorPrototype(QXObjectBase* ctor, QXObjectBase* prototype, int flags)
+{
+    RValue* slot = JS_SlotValue(ctor, 0);
+    if (slot == nullptr) return;
+    FREE_RValue(slot);
+    slot->pObj = prototype;
+    slot->flags = static_cast<uint32_t>(flags);
+    slot->kind = VALUE_OBJECT;
+    DeterminePotentialRoot(ctor, prototype);
+}
+
 void JS_ResetStandardObjects()
 {
+    s_JSObject = MakeValue(0.0, VALUE_UNSET);
     for (QXObjectBase** p : {&JS_Standard_Builtin_Function_Prototype, &g_QXJSStandardBuiltInObjectPrototype,
                              &JS_Standard_Builtin_Array_Prototype, &JS_Standard_Builtin_String_Prototype,
                              &JS_Standard_Builtin_Boolean_Prototype, &JS_Standard_Builtin_Number_Prototype,

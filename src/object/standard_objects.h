@@ -30,6 +30,16 @@ extern QXObjectBase* JS_Standard_Builtin_URIError_Prototype;
 extern QXObjectBase* g_pZVObject;
 extern QXObjectBase* g_pResourceObject;
 
+// The shared values the set-up hangs on the global object: undefined, NaN
+// (bits 0x7FFFFFFFFFFFFFFF), +infinity and an object value holding the
+// Object constructor (unset until the set-up). g_Nan is the same NaN as a
+// double, for the date built-ins.
+extern RValue s_JSundefined;
+extern RValue s_JSnan;
+extern RValue s_JSinfinity;
+extern RValue s_JSObject;
+extern double g_Nan;
+
 // Makes obj an ordinary object: the Object prototype (through the write
 // barrier), class name "Object", extensible, the three default property
 // operations.
@@ -44,6 +54,14 @@ QXObjectBase* JS_NewOrdinaryObject(RValue* out);
 // when given, becomes an object value holding it (old payload released).
 CScriptRef* JS_NewBuiltinFunction(RValue* out, TRoutine f, int length);
 
-// Clears the prototype and object globals (at the end of a game and between
+// The value of slot id `id` of obj (the dense element when the block covers
+// it, else the property-map value, made when missing); null for a negative
+// id or when the pool cannot grow.
+RValue* JS_SlotValue(QXObjectBase* obj, int id);
+// Gives constructor ctor its prototype object: slot id 0 becomes an object
+// value holding prototype (through the write barrier) with the given flags.
+void JS_SetConstructorPrototype(QXObjectBase* ctor, QXObjectBase* prototype, int flags);
+
+// Clears the prototype and object globals and s_JSObject (at the end of a game and between
 // tests: the objects themselves belong to the collector).
 void JS_ResetStandardObjects();

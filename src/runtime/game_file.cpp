@@ -9,6 +9,8 @@
 #include "audio/audio_engine.h"
 #include "audio/sound.h"
 #include "code/error.h"
+#include "code/js_engine_object.h"
+#include "code/js_setup.h"
 #include "code/script.h"
 #include "code/timeline.h"
 #include "draw/background.h"
@@ -17,6 +19,8 @@
 #include "draw/sprite.h"
 #include "object/gc_context.h"
 #include "object/gc_collect.h"
+#include "object/object_base.h"
+#include "object/standard_objects.h"
 #include "object/value_pool.h"
 #include "render/render_target.h"
 #include "render/shader.h"
@@ -372,6 +376,8 @@ bool HeaderLoad(const char* tag, uint8_t* body, uint32_t length, uint8_t* file)
         g_WadGameSpeed = value;
         g_GameTimer.SetFrameRate(g_WadGameSpeed);
     }
+    // The standard objects hang on the global object, made before the walk.
+    if (g_fJSGarbageCollection && g_pGlobal != nullptr) INITIALIZE_JavaScript();
     return true;
 }
 
@@ -754,6 +760,8 @@ bool LoadGameData(void* data, unsigned length)
         if (!accepted) RefuseFile("Game data: the %s chunk is refused; the game is not loaded", chunk.name.text);
         return accepted;
     });
+    // The resource object names what every chunk has loaded.
+    if (loaded && g_fJSGarbageCollection) JS_ResourceSetup();
     // The compiled game's tables receive the runner's ids for their names.
     if (loaded && !LLVM_SecondBinding()) return false;
     if (loaded && !allKnown)
@@ -783,6 +791,8 @@ int RunnerGetWADSize()
 
 void FINALIZE_Game_File()
 {
+    // The standard objects belong to the ended game's global object.
+    JS_ResetStandardObjects();
     Code_Chunks_Reset();
     ResetHeaderState();
     ResetWalkState();

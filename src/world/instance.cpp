@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "code/events.h"
+#include "code/js_engine_object.h"
 #include "code/variable_table.h"
 #include "draw/sprite.h"
 #include "diag/profiler.h"
@@ -190,6 +191,9 @@ CInstance::CInstance(float x, float y, int id, int objectIndex, bool addToObject
     // their slot index like every other object.
     QXSlotTable_Enter(this);
     m_kind = OBJECT_KIND_INSTANCE;
+    // With the object runtime on, game code reaches the instance's built-in
+    // variables as accessor properties too.
+    if (g_fJSGarbageCollection) JS_AddInstanceBuiltinProperties(this);
 }
 
 CInstance::~CInstance()
