@@ -12,7 +12,6 @@
 #include "object/object_base.h"
 #include "object/standard_objects.h"
 #include "object/type_conversion.h"
-#include "value/make_value.h"
 #include "value/rvalue.h"
 
 namespace {

@@ -31,7 +31,9 @@ void JS_DefaultGetOwnProperty(QXObjectBase* obj, RValue* out, const char* name);
 // result becomes a bool: true when the property is gone.
 void JS_DeleteProperty(QXObjectBase* obj, RValue* result, const char* name, bool strict);
 // 1 defined (or nothing had to change), 0 refused, 2 refused and the caller
-// must throw a TypeError (throwFlag set).
+// must throw a TypeError (throwFlag set). An accessor defined over an
+// accessor replaces it when the property is configurable; a fixed one
+// refuses a getter or setter that differs from its own.
 int JS_DefineOwnProperty_Internal(QXObjectBase* obj, const char* name, RValue* desc, bool throwFlag);
 
 // Own look-up through the object's getOwnProperty operation (unset when

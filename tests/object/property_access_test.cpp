@@ -529,4 +529,63 @@ TEST_F(PropertyAccess, DefineDispatchesToTheFirstOperationOnTheChain)
     EXPECT_EQ(Get(obj, "named"), 2.0);  // read through the prototype's getOwnProperty
 }
 
+// With the collector on, a stored object is charged to the object it is
+// stored into: an old container holding a young object puts the young one in
+// its generation's root set. Every push on the context stack is popped.
+TEST_F(PropertyAccess, StoredObjectsPassTheBarrierWithTheirContainer)
+{
+    g_fJSGarbageCollection = true;
+    QXObjectBase* plain = NewObject();
+    RValue itemsValue = MakeUnsetValue();
+    F_JSNewArray(itemsValue, nullptr, nullptr, 0, nullptr);
+    QXObjectBase* array = itemsValue.pObj;
+    QXObjectBase* store = JS_ElementStore(array);
+    for (QXObjectBase* old : {plain, array, store}) old->m_generation = 3;
+
+    struct Case {
+        const char* what;
+        void (*store)(QXObjectBase* plain, QXObjectBase* array, RValue* value);
+    } cases[] = {
+        {"put", [](QXObjectBase* p, QXObjectBase*, RValue* v) { JS_Object_Put(p, v, "held", true); }},
+        {"define", [](QXObjectBase* p, QXObjectBase*, RValue* v) { JS_DefineOwnProperty(p, "defined", v, true); }},
+        {"element put", [](QXObjectBase*, QXObjectBase* a, RValue* v) { JS_Object_Put(a, v, "4", true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (CGCGeneration& gen : g_GCGens) gen.ResetRoots();
+        QXObjectBase* young = NewObject();
+        RValue value = ObjectValue(young);
+        value.flags = kAll;
+        c.store(plain, array, &value);
+        EXPECT_TRUE(object_test::InRoots(0, young));
+        EXPECT_EQ(g_ContextStackTop, 0);
+    }
+}
+
+TEST_F(PropertyAccess, ArgumentsElementPutStoresACopyWithItsFlags)
+{
+    QXObjectBase* arguments = NewObject();
+    arguments->m_className = "Arguments";
+    QXObjectBase* store = QXObjectBase::Alloc(2, VALUE_UNDEFINED, false);
+    *JS_SlotValue(arguments, 1) = ObjectValue(store);
+    RValue original = MakeStringValue("spark");
+    RValue* element = JS_SlotValue(store, 1);
+    COPY_RValue(element, &original);
+
+    RValue next = MakeStringValue("flare");
+    next.flags = RVALUE_FLAG_ENUMERABLE;
+    JS_Argument_Put(arguments, &next, "1");
+    EXPECT_STREQ(JS_SlotValue(store, 1)->pRefString->get(), "flare");
+    EXPECT_EQ(JS_SlotValue(store, 1)->flags, RVALUE_FLAG_ENUMERABLE);
+    EXPECT_EQ(original.pRefString->m_refCount.load(), 1);  // the old element let go
+    EXPECT_EQ(next.pRefString->m_refCount.load(), 2);      // the element holds its own
+    FREE_RValue(&original);
+    FREE_RValue(&next);
+
+    // Any other name is an ordinary property.
+    RValue number = Real(3);
+    JS_Argument_Put(arguments, &number, "callee");
+    EXPECT_EQ(arguments->FindValue("callee")->val, 3.0);
+}
+
 }  // namespace

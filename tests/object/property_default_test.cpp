@@ -80,16 +80,48 @@ TEST_F(PropertyDefaults, OwnReadOfAKnownNameLeavesAnUnsetEntry)
     EXPECT_EQ(KIND_RValue(*entry), VALUE_UNSET);
 }
 
-TEST_F(PropertyDefaults, OwnReadGivesTheCallerItsOwnReference)
+// Every read hands the caller its own reference, which the caller releases:
+// the property keeps its own.
+TEST_F(PropertyDefaults, ReadsGiveTheCallerItsOwnReference)
 {
+    QXObjectBase* proto = JS_NewOrdinaryObject(nullptr);
+    proto->Add("name", "drift", kAll);
     QXObjectBase* obj = JS_NewOrdinaryObject(nullptr);
-    obj->Add("name", "drift", kAll);
-    RValue out = MakeUnsetValue();
-    JS_GetOwnProperty(obj, &out, "name");
-    ASSERT_EQ(KIND_RValue(&out), VALUE_STRING);
-    EXPECT_EQ(out.pRefString->m_refCount.load(), 2);
-    FREE_RValue(&out);
-    EXPECT_STREQ(obj->FindValue("name")->pRefString->get(), "drift");
+    obj->m_pPrototype = proto;
+    RefString* record = proto->FindValue("name")->pRefString;
+    struct Case {
+        const char* what;
+        void (*read)(QXObjectBase*, RValue*, const char*);
+        QXObjectBase* from;
+    } cases[] = {
+        {"own", JS_GetOwnProperty, proto},
+        {"chain", JS_GetProperty, obj},
+        {"get", F_JS_Object_Get, obj},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RValue out = MakeUnsetValue();
+        c.read(c.from, &out, "name");
+        ASSERT_EQ(KIND_RValue(&out), VALUE_STRING);
+        EXPECT_EQ(out.pRefString, record);
+        EXPECT_EQ(record->m_refCount.load(), 2);
+        FREE_RValue(&out);
+        EXPECT_EQ(record->m_refCount.load(), 1);
+    }
+}
+
+// Freeing an object reads its "dispose" and releases what it read; a text
+// there must outlive that read.
+TEST_F(PropertyDefaults, FreeingAnObjectWhoseDisposeIsTextKeepsTheText)
+{
+    RValue text = MakeStringValue("not a function");
+    QXObjectBase* obj = JS_NewOrdinaryObject(nullptr);
+    obj->Add("dispose", text, kAll);
+    EXPECT_EQ(text.pRefString->m_refCount.load(), 2);
+    QXObjectBase::Free(obj);
+    EXPECT_EQ(text.pRefString->m_refCount.load(), 1);
+    EXPECT_STREQ(text.pRefString->get(), "not a function");
+    FREE_RValue(&text);
 }
 
 TEST_F(PropertyDefaults, DeleteRemovesConfigurableAndKeepsFixedProperties)
