@@ -302,6 +302,10 @@ TEST_F(Conversion, DefaultValueFallsBackToTheSecondMethodAndFailsWhenNeitherGive
     EXPECT_EQ(KIND_RValue(&out), VALUE_UNSET);
     RValue primitive = MakeRealValue(3.0);
     EXPECT_EQ(F_JS_ToPrimitive(primitive, object, VALUE_REAL), 1);
+    // ToNumber still makes its result a number: NaN.
+    EXPECT_EQ(F_JS_ToNumber(primitive, object), 1);
+    EXPECT_EQ(KIND_RValue(&primitive), VALUE_REAL);
+    EXPECT_TRUE(std::isnan(primitive.val));
 
     // A method property that is no function is skipped; one of a kind that is
     // neither primitive nor object is reported as well.
