@@ -477,6 +477,23 @@ TEST_F(Conversion, WrapperConstructorsWithoutAndWithArguments)
     FREE_RValue(&primitive);
 }
 
+// new String(v) of an object that gives no text throws a TypeError and
+// leaves the wrapper half-built in its result.
+TEST_F(Conversion, StringWrapperOfAnObjectWithoutTextThrows)
+{
+    g_toString = {Answer::Object, nullptr, 0};
+    g_valueOf = {Answer::Object, nullptr, 0};
+    RValue object = ObjectValue(ObjectWithMethods());
+    RValue out = Unset();
+    JS_String(out, nullptr, nullptr, 1, &object);
+    EXPECT_TRUE(g_fThrownExceptionUnwinding);
+    ASSERT_EQ(KIND_RValue(&out), VALUE_OBJECT);
+    EXPECT_STREQ(out.pObj->m_className, "String");
+    RValue length = Unset();
+    JS_GetProperty(out.pObj, &length, "length");
+    EXPECT_EQ(KIND_RValue(&length), VALUE_UNSET);
+}
+
 // "a", "é" (two bytes of UTF-8) and "b": three UTF-16 units, read back as
 // the index properties 0, 1 and 2; a character above U+FFFF is two units.
 TEST_F(Conversion, StringWrapperReadsItsCharactersAsIndexProperties)
