@@ -241,6 +241,9 @@ int F_JS_ToNumber(RValue& out, RValue& in)
             int status = F_JS_ToPrimitive(primitive, in, VALUE_REAL);
             if (status == 0) status = F_JS_ToNumber(out, primitive);
             FREE_RValue(&primitive);
+            // An object that gives no primitive is still made a number, NaN,
+            // for the callers that read the number whatever the status.
+            if (status != 0) SetNumber(out, kNaN);
             return status;
         }
         default:

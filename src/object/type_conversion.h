@@ -12,7 +12,9 @@ class QXObjectBase;
 int F_JS_ToPrimitive(RValue& out, RValue& in, int hint);
 int F_JS_Object_DefaultValue(QXObjectBase* obj, RValue& out, int hint);
 bool JS_ToBoolean(RValue& in);
-// out becomes a number (its old payload released; out may be in).
+// out becomes a number (its old payload released; out may be in): NaN when
+// an object gives no primitive. Kinds that are neither primitive nor object
+// leave out as it is.
 int F_JS_ToNumber(RValue& out, RValue& in);
 // out becomes a string; it is unset first, so it stays unset on failure.
 int F_JS_ToString(RValue& out, RValue* in);

@@ -302,6 +302,10 @@ TEST_F(Conversion, DefaultValueFallsBackToTheSecondMethodAndFailsWhenNeitherGive
     EXPECT_EQ(KIND_RValue(&out), VALUE_UNSET);
     RValue primitive = MakeRealValue(3.0);
     EXPECT_EQ(F_JS_ToPrimitive(primitive, object, VALUE_REAL), 1);
+    // ToNumber still makes its result a number: NaN.
+    EXPECT_EQ(F_JS_ToNumber(primitive, object), 1);
+    EXPECT_EQ(KIND_RValue(&primitive), VALUE_REAL);
+    EXPECT_TRUE(std::isnan(primitive.val));
 
     // A method property that is no function is skipped; one of a kind that is
     // neither primitive nor object is reported as well.
@@ -471,6 +475,23 @@ TEST_F(Conversion, WrapperConstructorsWithoutAndWithArguments)
     JS_GetProperty(out.pObj, &primitive, "[[PrimitiveValue]]");
     EXPECT_EQ(Text(primitive), "");
     FREE_RValue(&primitive);
+}
+
+// new String(v) of an object that gives no text throws a TypeError and
+// leaves the wrapper half-built in its result.
+TEST_F(Conversion, StringWrapperOfAnObjectWithoutTextThrows)
+{
+    g_toString = {Answer::Object, nullptr, 0};
+    g_valueOf = {Answer::Object, nullptr, 0};
+    RValue object = ObjectValue(ObjectWithMethods());
+    RValue out = Unset();
+    JS_String(out, nullptr, nullptr, 1, &object);
+    EXPECT_TRUE(g_fThrownExceptionUnwinding);
+    ASSERT_EQ(KIND_RValue(&out), VALUE_OBJECT);
+    EXPECT_STREQ(out.pObj->m_className, "String");
+    RValue length = Unset();
+    JS_GetProperty(out.pObj, &length, "length");
+    EXPECT_EQ(KIND_RValue(&length), VALUE_UNSET);
 }
 
 // "a", "é" (two bytes of UTF-8) and "b": three UTF-16 units, read back as
