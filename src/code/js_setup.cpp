@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 #include "code/js_engine_object.h"
 #include "code/variable_names.h"
@@ -12,7 +11,6 @@
 #include "object/function_call.h"
 #include "object/gc_context.h"
 #include "object/object_base.h"
-#include "object/property.h"
 #include "object/standard_objects.h"
 #include "object/type_conversion.h"
 #include "value/console.h"
@@ -32,8 +30,8 @@ struct Method {
     int length;
 };
 
-// The bodies the set-up names that belong to later work share one
-// placeholder, and the methods this runtime leaves out share one stub.
+// The bodies not written yet share one placeholder, and the methods this
+// runtime leaves out share one stub.
 constexpr TRoutine kLater = JS_NotAvailableYet;
 constexpr TRoutine kStub = JS_Global_unimplemented;
 
@@ -384,12 +382,12 @@ void JS_StringSetup()
     JS_Standard_Builtin_String_Prototype = proto;
     // toString and valueOf are two function objects around one body.
     const Method methods[] = {
-        {"toString", kLater, 0},          {"valueOf", kLater, 0},       {"charAt", kLater, 1},
-        {"charCodeAt", kLater, 1},        {"concat", kLater, 1},        {"indexOf", kLater, 1},
-        {"lastIndexOf", kLater, 1},       {"localeCompare", kLater, 1}, {"match", kStub, 1},
-        {"replace", kLater, 1},           {"search", kStub, 1},         {"slice", kLater, 2},
-        {"split", kLater, 2},             {"substring", kLater, 2},     {"toLowerCase", kLater, 0},
-        {"toLocaleLowerCase", kStub, 0},  {"toUpperCase", kLater, 0},   {"toLocaleUpperCase", kStub, 0},
+        {"toString", kLater, 0},         {"valueOf", kLater, 0},       {"charAt", kLater, 1},
+        {"charCodeAt", kLater, 1},       {"concat", kLater, 1},        {"indexOf", kLater, 1},
+        {"lastIndexOf", kLater, 1},      {"localeCompare", kLater, 1}, {"match", kStub, 1},
+        {"replace", kLater, 1},          {"search", kStub, 1},         {"slice", kLater, 2},
+        {"split", kLater, 2},            {"substring", kLater, 2},     {"toLowerCase", kLater, 0},
+        {"toLocaleLowerCase", kStub, 0}, {"toUpperCase", kLater, 0},   {"toLocaleUpperCase", kStub, 0},
         {"trim", kLater, 0},
     };
     AddMethods(proto, methods, kFlagsMethod);
@@ -409,8 +407,8 @@ void JS_MathObjectSetup()
         const char* name;
         double value;
     } numbers[] = {
-        {"E", 2.718281828459045},     {"LN10", 2.302585092994046},         {"LN2", 0.6931471805599453},
-        {"LOG2E", 1.4426950408889634}, {"LOG10E", 0.4342944819032518},     {"PI", 3.141592653589793},
+        {"E", 2.718281828459045},       {"LN10", 2.302585092994046},   {"LN2", 0.6931471805599453},
+        {"LOG2E", 1.4426950408889634},  {"LOG10E", 0.4342944819032518}, {"PI", 3.141592653589793},
         {"SQRT1_2", 0.7071067811865476}, {"SQRT2", 1.4142135623730951},
     };
     for (const auto& n : numbers) math->Add(n.name, n.value, kFlagsNone);
@@ -488,16 +486,15 @@ void JS_DateObjectSetup()
     g_Nan = s_JSnan.val;
     QXObjectBase* proto = NewPrototypeObject("Date");
     JS_Standard_Builtin_Date_Prototype = proto;
+    // The Date methods this runtime leaves out; they throw when called.
     for (const char* name :
-         {"toString",        "toDateString",      "toTimeString",      "toLocaleString",  "toLocaleDateString",
-          "toLocaleTimeString", "valueOf",        "getTime",           "getFullYear",     "getUTCFullYear",
-          "getMonth",        "getUTCMonth",       "getDate",           "getUTCDate",      "getDay",
-          "getUTCDay",       "getHours",          "getUTCHours",       "getMinutes",      "getUTCMinutes",
-          "getSeconds",      "getUTCSeconds",     "getMilliseconds",   "getUTCMilliseconds", "getTimezoneOffset",
-          "setTime",         "setMilliseconds",   "setUTCMilliseconds", "setSeconds",     "setUTCSeconds",
-          "setMinutes",      "setUTCMinutes",     "setHours",          "setUTCHours",     "setDate",
-          "setUTCDate",      "setMonth",          "setUTCMonth",       "setFullYear",     "setUTCFullYear",
-          "toUTCString"})
+         {"toString", "toDateString", "toTimeString", "toLocaleString", "toLocaleDateString", "toLocaleTimeString",
+          "valueOf", "getTime", "getFullYear", "getUTCFullYear", "getMonth", "getUTCMonth", "getDate", "getUTCDate",
+          "getDay", "getUTCDay", "getHours", "getUTCHours", "getMinutes", "getUTCMinutes", "getSeconds",
+          "getUTCSeconds", "getMilliseconds", "getUTCMilliseconds", "getTimezoneOffset", "setTime",
+          "setMilliseconds", "setUTCMilliseconds", "setSeconds", "setUTCSeconds", "setMinutes", "setUTCMinutes",
+          "setHours", "setUTCHours", "setDate", "setUTCDate", "setMonth", "setUTCMonth", "setFullYear",
+          "setUTCFullYear", "toUTCString"})
         AddFunction(proto, name, kStub, 0, kFlagsMethod);
     AddFunction(proto, "toISOString", kLater, 0, kFlagsMethod);
     AddFunction(proto, "toJSON", kStub, 0, kFlagsMethod);

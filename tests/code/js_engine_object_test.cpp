@@ -356,6 +356,14 @@ TEST_F(JsPackedGameTest, CollectorFlagBuildsTheStandardAndResourceObjects)
         EXPECT_EQ(v->flags, 1u) << c.name;
     }
     EXPECT_TRUE(Lacks(resources, "nothing_is_called_this"));
+
+    // The end of the game forgets the standard objects with the global
+    // object they hang on.
+    FINALIZE_Game_File();
+    for (QXObjectBase* forgotten : {g_pZVObject, g_pResourceObject, g_QXJSStandardBuiltInObjectPrototype,
+                                    JS_Standard_Builtin_Function_Prototype, JS_Standard_Builtin_Date_Prototype})
+        EXPECT_EQ(forgotten, nullptr);
+    EXPECT_EQ(KIND_RValue(&s_JSObject), VALUE_UNSET);
 }
 
 TEST_F(JsPackedGameTest, WithoutTheCollectorFlagNothingIsBuilt)

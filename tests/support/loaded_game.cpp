@@ -1,7 +1,7 @@
 #include "loaded_game.h"
 
 #include "code/function_table.h"
-#include "object/value_pool.h"
+#include "object/object_base.h"
 #include "render/texture.h"
 #include "room/room_order.h"
 #include "runtime/game_file.h"
@@ -20,7 +20,10 @@ void ReleaseLoadedGame()
     FINALIZE_Code_Function();
     Option_Quit();
     FINALIZE_Language();
-    FINALIZE_RValuePool();
+    // A game loaded with the object collector on leaves its global object
+    // and standard objects: they go before the value pool they hold values
+    // of (this also releases the pool).
+    FINALIZE_ObjectRuntime();
 }
 
 }  // namespace test_support
