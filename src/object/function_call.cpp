@@ -97,8 +97,8 @@ RValue* AllocValues(size_t count)
 // global scope object.
 QXObjectBase* ThisArgument(int argc, RValue* args)
 {
-    RValue thisArg = MakeUnsetValue();
-    if (argc > 0) thisArg = args[0];
+    RValue thisArg;
+    if (argc > 0 && args != nullptr) thisArg = args[0];
     else SET_Undefined(&thisArg);
     const uint32_t kind = KIND_RValue(&thisArg);
     if (kind == VALUE_OBJECT) return thisArg.pObj;
@@ -172,18 +172,18 @@ int Call_ScriptRef(QXObjectBase* self, RValue* result, CScriptRef* fn, int argc,
         const int declared = ClampToInt(NumberOf(OwnSlotValue(fn, LengthSlot())));
         const int count = std::max(argc, declared);
         RValue* block = args;
-        if (count > argc) block = AllocValues(static_cast<size_t>(count));
-        if (block == nullptr) {
-            // No room for the padding: the script gets what was passed.
-            g_pfnExecScriptFunction(fn, self, out, argc, args);
-        } else {
-            if (block != args) {
-                if (argc > 0) std::memcpy(static_cast<void*>(block), args, sizeof(RValue) * static_cast<size_t>(argc));
-                for (int i = argc; i < count; ++i) SET_Undefined(&block[i]);
+        int passed = argc;
+        // Without room for the padding the script gets what was passed.
+        if (count > argc) {
+            if (RValue* padded = AllocValues(static_cast<size_t>(count))) {
+                if (argc > 0) std::memcpy(static_cast<void*>(padded), args, sizeof(RValue) * static_cast<size_t>(argc));
+                for (int i = argc; i < count; ++i) SET_Undefined(&padded[i]);
+                block = padded;
+                passed = count;
             }
-            g_pfnExecScriptFunction(fn, self, out, count, block);
-            if (block != args) MemoryManager::Free(block);
         }
+        g_pfnExecScriptFunction(fn, self, out, passed, block);
+        if (block != args) MemoryManager::Free(block);
     } else if (fn->m_callCppBuiltin != nullptr) {
         // Values the body stores are charged to self by the write barrier.
         PushContextStack(self);
@@ -241,7 +241,8 @@ void JS_Argument_Get(QXObjectBase* obj, RValue* out, const char* name)
 {
     PushContextStack(nullptr);
     uint64_t index = 0;
-    if (IndexName(name, &index)) {
+    if (name != nullptr && IndexName(name, &index)) {
+        // An element: a copy with its references, or no such own property.
         QXObjectBase* store = HeldObject(OwnSlotValue(obj, 1));
         RValue* element = nullptr;
         if (store != nullptr && index < store->m_slotCount) element = store->InternalGetQXVar(static_cast<int>(index));
@@ -249,15 +250,11 @@ void JS_Argument_Get(QXObjectBase* obj, RValue* out, const char* name)
             FREE_RValue(out);
             COPY_RValue(out, element);
         } else {
-            out->v64 = 0;
-            out->flags = 0;
-            out->kind = VALUE_UNSET;  // no such own property
+            *out = MakeUnsetValue();
         }
     } else {
-        out->v64 = 0;
-        out->flags = 0;
-        out->kind = VALUE_UNSET;
-        if (RValue* v = obj->FindValue(name)) *out = *v;
+        *out = MakeUnsetValue();
+        if (RValue* v = name != nullptr ? obj->FindValue(name) : nullptr) *out = *v;
     }
     PopContextStack();
 }
@@ -376,7 +373,7 @@ void JS_Function_prototype_apply(RValue& result, CInstance* self, CInstance*, in
         return;
     }
     QXObjectBase* thisObj = ThisArgument(argc, args);
-    RValue list = MakeUnsetValue();
+    RValue list;
     if (argc > 1) list = args[1];
     else SET_Undefined(&list);
     const uint32_t kind = KIND_RValue(&list);

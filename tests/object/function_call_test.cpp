@@ -640,7 +640,9 @@ TEST_F(Calling, RefusalsThrowTheirErrorsWithTheirTexts)
         QXRValue result(5.0);
         c.routine(result, c.self, nullptr, static_cast<int>(args.size()), args.data());
         EXPECT_EQ(Thrown(), std::make_pair(std::string(c.error), std::string(c.message))) << c.message;
-        if (c.routine != F_JSInstanceOf) EXPECT_EQ(result.val, 5.0) << c.message;  // instanceof has made it false
+        if (c.routine != F_JSInstanceOf) {  // instanceof has made it false
+            EXPECT_EQ(result.val, 5.0) << c.message;
+        }
     }
     EXPECT_TRUE(Calls().empty());
 }
