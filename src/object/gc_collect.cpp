@@ -202,18 +202,13 @@ bool WorkerHasBatch()
            g_ObjectGCbuildframe.load(std::memory_order_acquire);
 }
 
-// Releases the queued objects' values into the worker's output lists. A
-// function object is deleted once its values are out (function objects are
-// never reused); any other object goes on the output object list.
+// Releases the queued objects' values into the worker's output lists and
+// puts the emptied objects on the worker's object list.
 void ReleaseBatch()
 {
     for (int32_t i = 0; i < g_ObjectsToGCSize; ++i) {
         QXObjectBase* obj = g_pObjectsToGC[i];
         QXObjectBase::FreeVars(obj, &g_pGCRValueFreeList, &g_pGCRValueFreeListTail);
-        if (obj->m_kind == OBJECT_KIND_FUNCTION) {
-            delete obj;  // out of the slot table already; its values went above
-            continue;
-        }
         if (g_pObjectGCFreeList == nullptr) g_pObjectGCFreeListTail = obj;
         obj->m_pNextFree = g_pObjectGCFreeList;
         g_pObjectGCFreeList = obj;
