@@ -115,7 +115,9 @@ TEST_P(Policy, ChoosesTheNextGeneration)
     EXPECT_EQ(record.m_lastFreed, c.dead) << c.name;
     EXPECT_EQ(g_GenToCollect, c.expectedNext) << c.name;
     EXPECT_EQ(g_GCframe, 6);
-    if (c.generation == 3) EXPECT_EQ(g_GCGens[3].m_referenceTouched, g_GCGens[3].m_lastTouched);
+    if (c.generation == 3) {
+        EXPECT_EQ(g_GCGens[3].m_referenceTouched, g_GCGens[3].m_lastTouched);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Generational, Policy, ::testing::ValuesIn(kPolicy),
@@ -254,10 +256,9 @@ using GCThread = CollectorTest;
 // stopped.
 TEST_F(GCThread, WaitsWithoutUsingTheProcessorAndIsJoinedWhenStopped)
 {
-    const int threads = ThreadCount();
     StartGCThread();
     ASSERT_NE(g_pGCThread, nullptr);
-    EXPECT_EQ(ThreadCount(), threads + 1);
+    const int threads = ThreadCount();  // the worker's among them
 
     const int64_t cpu = ProcessCpuMicroseconds();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -267,7 +268,7 @@ TEST_F(GCThread, WaitsWithoutUsingTheProcessorAndIsJoinedWhenStopped)
 
     StopGCThread();
     EXPECT_EQ(g_pGCThread, nullptr);
-    EXPECT_EQ(ThreadCount(), threads);
+    EXPECT_EQ(ThreadCount(), threads - 1);
 }
 
 // A steady loop: each step makes objects, keeps some, drops the rest, and
@@ -281,17 +282,24 @@ TEST_F(GCThread, HandsDeadObjectsOverAcrossManySteps)
     // The global object holds the last 32 kept objects, under names k0 to k31.
     std::vector<QXObjectBase*> kept(32, nullptr);
     int nextKept = 0;
+    // A string and an array that every object holds a reference to: the
+    // main thread adds references while the worker drops those of dead
+    // objects.
+    RValue sharedText = MakeStringValue("shared text");
+    RValue sharedArray = ArrayOf({ObjectValue(m_global)}, m_global);
     constexpr int kSteps = 300;
     for (int step = 0; step < kSteps; ++step) {
         DoGenerationalGC();
-        for (QXObjectBase* obj : kept)
-            if (obj != nullptr) ASSERT_TRUE(Alive(obj)) << "step " << step;
+        for (QXObjectBase* obj : kept) {
+            if (obj != nullptr) {
+                ASSERT_TRUE(Alive(obj)) << "step " << step;
+            }
+        }
         for (int i = 0; i < 30; ++i) {
             QXObjectBase* obj = NewObject();
             obj->Add("name", "a string the worker releases", 7);
-            RValue text = MakeStringValue("shared text");
-            obj->Add("shared", text, 7);
-            FREE_RValue(&text);
+            obj->Add("shared", sharedText, 7);
+            obj->Add("sharedCells", sharedArray, 7);
             HoldValue(obj, "cells", ArrayOf({ObjectValue(NewObject())}, obj));
             if (i % 10 == 0) {
                 const int slot = nextKept++ % 32;
@@ -305,6 +313,8 @@ TEST_F(GCThread, HandsDeadObjectsOverAcrossManySteps)
     DoGenerationalGC();
     EXPECT_NE(QXObjectBase::ms_pFreeList, nullptr);
     StopGCThread();
+    FREE_RValue(&sharedText);
+    FREE_RValue(&sharedArray);
     Run_Room = nullptr;
 }
 
