@@ -1,9 +1,9 @@
 # The two set-up commands of the README:
 #   make run   - install what is missing, build, start the game
 #   make test  - install what is missing, build with sanitizers, run every test
-# Others: make bench (release benchmarks), make tsan (threaded tests under
-# ThreadSanitizer), make fuzz-check (each fuzz target once over its corpus),
-# make fuzz (fuzzing for FUZZ_SECONDS a target).
+# Others: make bench (release benchmarks), make tsan (threaded tests and the
+# object collectors' tests under ThreadSanitizer), make fuzz-check (each fuzz
+# target once over its corpus), make fuzz (fuzzing for FUZZ_SECONDS a target).
 #
 # Two builds: build/release is g++ 12 with optimisation, the runner a player
 # gets; build/test is clang with the address and undefined-behaviour checks,
@@ -15,7 +15,7 @@ CMAKE_GEN := -G Ninja
 RELEASE_DIR := build/release
 TEST_DIR := build/test
 TSAN_DIR := build/tsan
-TSAN_TESTS ?= Thread
+TSAN_TESTS ?= Thread|FullCollector|Collectors/|Generational
 TEST_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1
 
 .PHONY: deps run build test test-build tsan bench fuzz fuzz-check clean

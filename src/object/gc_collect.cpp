@@ -202,18 +202,13 @@ bool WorkerHasBatch()
            g_ObjectGCbuildframe.load(std::memory_order_acquire);
 }
 
-// Releases the queued objects' values into the worker's output lists. A
-// function object is deleted once its values are out (function objects are
-// never reused); any other object goes on the output object list.
+// Releases the queued objects' values into the worker's output lists and
+// puts the emptied objects on the worker's object list.
 void ReleaseBatch()
 {
     for (int32_t i = 0; i < g_ObjectsToGCSize; ++i) {
         QXObjectBase* obj = g_pObjectsToGC[i];
         QXObjectBase::FreeVars(obj, &g_pGCRValueFreeList, &g_pGCRValueFreeListTail);
-        if (obj->m_kind == OBJECT_KIND_FUNCTION) {
-            delete obj;  // out of the slot table already; its values went above
-            continue;
-        }
         if (g_pObjectGCFreeList == nullptr) g_pObjectGCFreeListTail = obj;
         obj->m_pNextFree = g_pObjectGCFreeList;
         g_pObjectGCFreeList = obj;
@@ -287,6 +282,17 @@ void RemoveFromRootSets(int32_t index, int oldest)
         if (g_GCGens[g].m_roots != nullptr) g_GCGens[g].m_roots->Delete(index);
 }
 
+// The sweep reads the generation and counters of most objects it passes:
+// their cache lines are asked for a few indices ahead, so the loads
+// overlap instead of waiting one by one.
+constexpr int32_t kSweepPrefetch = 16;
+// Marked objects are not read: only an index whose bit is clear is asked.
+inline void PrefetchSlot(const unsigned* bitmap, int n, int32_t index)
+{
+    if (index >= n || (bitmap[index >> 5] & (1u << (index & 31))) != 0) return;
+    if (QXObjectBase* obj = g_slotObjects.Get(index)) __builtin_prefetch(&obj->m_generation);
+}
+
 // An object made while this collection sweeps (by a dispose function) has
 // its bit clear but is alive: it must not be swept.
 bool MadeDuringThisCollection(const QXObjectBase* obj)
@@ -348,8 +354,9 @@ bool MarkAndSweep(QXObjectBase* obj)
     for (int w = 0; w < words; ++w) {
         if (bitmap[w] == ~0u) continue;
         for (int b = 0; b < 32; ++b) {
-            if ((bitmap[w] & (1u << b)) != 0) continue;
             const int32_t i = w * 32 + b;
+            PrefetchSlot(bitmap, n, i + kSweepPrefetch);
+            if ((bitmap[w] & (1u << b)) != 0) continue;
             // Read afresh each time: a dispose function may grow the table.
             QXObjectBase* dead = g_slotObjects.Get(i);
             if (dead == nullptr || dead->m_kind == OBJECT_KIND_INSTANCE || MadeDuringThisCollection(dead)) continue;
@@ -430,6 +437,7 @@ void MarkAndSweepGen(int generation, int frame)
             for (int b = 0; b < 32; ++b) {
                 const int32_t i = w * 32 + b;
                 if (i >= n) break;
+                PrefetchSlot(g_pGCMap, n, i + kSweepPrefetch);
                 if ((bits & (1u << b)) != 0) {
                     ++seen;
                     continue;
