@@ -101,13 +101,6 @@ bool ResizeStore(QXObjectBase* store, uint32_t capacity, uint32_t kind)
 // ---------------------------------------------------------------------------
 // Shared helpers
 
-RValue* JS_SlotValue(QXObjectBase* obj, int id)
-{
-    if (obj == nullptr || id < 0) return nullptr;
-    if (obj->m_denseValues != nullptr && static_cast<uint32_t>(id) < obj->m_capacity) return &obj->m_denseValues[id];
-    return obj->InternalGetQXVar(id);
-}
-
 QXObjectBase* JS_ElementStore(QXObjectBase* obj)
 {
     // Read without making an entry: most objects asked hold no store.

@@ -50,6 +50,3 @@ QXObjectBase* JS_ElementStore(QXObjectBase* obj);
 // True when every byte of name is an ASCII decimal digit (the empty name
 // counts, as index 0); *index is its value, held at 2147483647 when larger.
 bool JS_IndexName(const char* name, long* index);
-// The value of slot id `id` of obj: its dense element when the block covers
-// it, else its property-map value (made when missing). Null for a negative id.
-RValue* JS_SlotValue(QXObjectBase* obj, int id);

@@ -65,6 +65,7 @@ int PropertyText(QXObjectBase* obj, const char* name, std::string* text)
     F_JS_Object_Get(obj, &value, name);
     RValue str = MakeUnsetValue();
     int status = F_JS_ToString(str, &value);
+    FREE_RValue(&value);  // reads hand out a reference of their own
     if (status == 0 && KIND_RValue(&str) != VALUE_STRING) status = 1;
     if (status == 0 && str.pRefString != nullptr && str.pRefString->get() != nullptr) *text = str.pRefString->get();
     FREE_RValue(&str);

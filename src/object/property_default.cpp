@@ -6,6 +6,7 @@
 #include "object/exceptions.h"
 #include "object/object_base.h"
 #include "object/property.h"
+#include "object/standard_objects.h"
 #include "value/object_hooks.h"
 #include "value/rvalue.h"
 

@@ -110,7 +110,7 @@ CScriptRef* JS_NewBuiltinFunction(RValue* out, TRoutine f, int length)
 
 RValue* JS_SlotValue(QXObjectBase* obj, int id)
 {
-    if (id < 0) return nullptr;
+    if (obj == nullptr || id < 0) return nullptr;
     if (obj->m_denseValues != nullptr && static_cast<uint32_t>(id) < obj->m_capacity) return &obj->m_denseValues[id];
     return obj->InternalGetQXVar(id);
 }

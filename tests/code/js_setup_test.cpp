@@ -22,6 +22,7 @@
 #include "object/type_conversion.h"
 #include "value/hash_map.h"
 #include "value/ref_string.h"
+#include "thrown_exceptions.h"
 #include "value/rvalue.h"
 
 namespace {
@@ -34,6 +35,8 @@ const double kInf = std::numeric_limits<double>::infinity();
 // and the standard objects built on it.
 class JsSetupTest : public ::testing::Test {
 protected:
+    test_support::ThrownExceptions m_thrown;  // throws without a frame are recorded
+
     void SetUp() override
     {
         g_fJSGarbageCollection = true;
@@ -48,7 +51,7 @@ protected:
     {
         JS_ResetStandardObjects();
         g_fJSGarbageCollection = false;
-        g_fThrownExceptionUnwinding = false;
+        test_support::ThrownExceptions::Clear();
         FINALIZE_ObjectRuntime();
         FINALIZE_Code_Variable();
     }

@@ -70,6 +70,7 @@ protected:
     void SetUp() override
     {
         ObjectRuntimeTest::SetUp();
+        g_pfnUnwindExceptionStack = UnwindExceptionStack;  // the frames' own search, not the fixture's recorder
         g_pfnErrorExit = &test_support::RecordExit;
         test_support::ExitStatuses().clear();
         g_fNoErrorWindow = true;

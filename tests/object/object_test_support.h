@@ -9,6 +9,7 @@
 #include "object/object_base.h"
 #include "object/slot_table.h"
 #include "object/value_pool.h"
+#include "thrown_exceptions.h"
 #include "value/hash_map.h"
 #include "value/rvalue.h"
 
@@ -16,6 +17,10 @@ namespace object_test {
 
 class ObjectRuntimeTest : public ::testing::Test {
 protected:
+    // A throw from native code, with no interpreter frame to catch it, is
+    // recorded rather than reported as unhandled.
+    test_support::ThrownExceptions m_thrown;
+
     void SetUp() override
     {
         g_fJSGarbageCollection = false;
@@ -23,6 +28,7 @@ protected:
     }
     void TearDown() override
     {
+        test_support::ThrownExceptions::Clear();
         g_fJSGarbageCollection = false;
         FINALIZE_ObjectRuntime();
         FINALIZE_Code_Variable();
