@@ -8,6 +8,7 @@
 
 #include "code/builtin_variables.h"
 #include "code/error.h"
+#include "object/function_call.h"
 #include "object/gc_context.h"
 #include "object/object_base.h"
 #include "object/property_iterator.h"
@@ -206,6 +207,7 @@ int Code_Variable_Init(int globals, int instances, int /*locals*/)
     Resize(g_VarNamesGlobal, globals);
     Resize(g_VarNamesInstance, instances);
     ResetLookup(true);
+    JS_ForgetCallSlots();  // the slot ids of names it kept belong to the old tables
     return 0;
 }
 
@@ -430,6 +432,7 @@ void FINALIZE_Code_Variable()
     FreeLocalNames(g_localVariableNamesForFunctions, g_numFunctionsForLocalVars);
     g_localVariableNamesForFunctions = nullptr;
     g_numFunctionsForLocalVars = 0;
+    JS_ForgetCallSlots();
 }
 
 namespace {
