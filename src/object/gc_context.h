@@ -98,5 +98,5 @@ extern uint64_t g_nPotentialRootCalls;
 // Stops the collector's worker and releases what the collector holds
 // (FINALIZE_GCCollector), frees the context stack's block and empties every
 // root set (the slot indices in them mean nothing once the objects are
-// gone). Part of the object runtime's shutdown, FINALIZE_ObjectRuntime.
+// gone). One step of the object runtime's shutdown, FINALIZE_ObjectRuntime.
 void FINALIZE_GCContext();
