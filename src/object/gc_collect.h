@@ -131,6 +131,6 @@ void* GCThreadFunc(CThread* thread);
 void StopGCThread();
 
 // Stops the worker, releases whatever the collector still holds (queue,
-// output lists, bitmap) and resets its figures. Part of the object
+// output lists, bitmap) and resets its figures. One step of the object
 // runtime's shutdown (FINALIZE_GCContext).
 void FINALIZE_GCCollector();

@@ -95,7 +95,8 @@ void DeterminePotentialRoot(QXObjectBase* container, QXObjectBase* stored);
 // to see which copies pass the barrier. Main thread only.
 extern uint64_t g_nPotentialRootCalls;
 
-// Frees the context stack's block and empties every root set (the slot
-// indices in them mean nothing once the objects are gone). Part of the
-// object runtime's shutdown, FINALIZE_ObjectRuntime.
+// Stops the collector's worker and releases what the collector holds
+// (FINALIZE_GCCollector), frees the context stack's block and empties every
+// root set (the slot indices in them mean nothing once the objects are
+// gone). One step of the object runtime's shutdown, FINALIZE_ObjectRuntime.
 void FINALIZE_GCContext();
