@@ -233,9 +233,19 @@ void WaitForWorkerIdle()
 // Main thread, while the worker is idle: its output becomes the free lists'.
 void AdoptWorkerOutput()
 {
-    if (g_pObjectGCFreeList != nullptr && g_pObjectGCFreeListTail != nullptr) {
-        g_pObjectGCFreeListTail->m_pNextFree = QXObjectBase::ms_pFreeList;
-        QXObjectBase::ms_pFreeList = g_pObjectGCFreeList;
+    // Function objects are never reused as other objects: they are deleted
+    // here (their values were released by the worker, so the destructor
+    // touches neither the pool nor the slot table); the rest go on the free
+    // list.
+    for (QXObjectBase* obj = g_pObjectGCFreeList; obj != nullptr;) {
+        QXObjectBase* next = obj->m_pNextFree;
+        if (obj->m_kind == OBJECT_KIND_FUNCTION) {
+            delete obj;
+        } else {
+            obj->m_pNextFree = QXObjectBase::ms_pFreeList;
+            QXObjectBase::ms_pFreeList = obj;
+        }
+        obj = next;
     }
     g_pObjectGCFreeList = nullptr;
     g_pObjectGCFreeListTail = nullptr;

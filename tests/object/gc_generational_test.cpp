@@ -170,6 +170,20 @@ TEST_F(Generational, DisposeRunsOnceAndTheObjectGoesAtTheNextCollection)
     EXPECT_FALSE(Alive(obj));
 }
 
+TEST_F(Generational, SweptFunctionObjectsAreDeletedNotReused)
+{
+    NewFunction();  // unreachable
+    QXObjectBase* plain = NewObject();  // unreachable
+    MarkAndSweepGen(0, 0);
+    MarkAndSweepGen(0, 1);  // adopts the first collection's dead objects
+    bool plainReusable = false;
+    for (QXObjectBase* obj = QXObjectBase::ms_pFreeList; obj != nullptr; obj = obj->m_pNextFree) {
+        EXPECT_EQ(dynamic_cast<CScriptRef*>(obj), nullptr) << "a function object is on the free list";
+        plainReusable = plainReusable || obj == plain;
+    }
+    EXPECT_TRUE(plainReusable);
+}
+
 TEST_F(Generational, MarkingAgainClearsTheDisposeMark)
 {
     CScriptRef* dispose = NewFunction();
