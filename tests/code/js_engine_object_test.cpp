@@ -222,6 +222,25 @@ TEST_F(JsEngineObjectTest, GlobalVariablesAreReadAndWrittenThroughTheirAccessors
     EXPECT_EQ(AccessorHalf(fps, 1), nullptr);
 }
 
+TEST_F(JsEngineObjectTest, GlobalVariablesAreReadAndWrittenAsProperties)
+{
+    // [[Put]] and [[Get]] of the engine object reach the variable through
+    // its accessor property, as game code does.
+    RValue written{};
+    written.val = 17;
+    written.kind = VALUE_REAL;
+    JS_Object_Put(g_pZVObject, &written, "score", true);
+    RValue read{};
+    read.kind = VALUE_UNSET;
+    F_JS_Object_Get(g_pZVObject, &read, "score");
+    ASSERT_EQ(KIND_RValue(&read), VALUE_REAL);
+    EXPECT_EQ(read.val, 17);
+    FREE_RValue(&read);
+    // A variable without a setter refuses the store.
+    EXPECT_FALSE(JS_CanPut(g_pZVObject, "fps"));
+    EXPECT_TRUE(JS_CanPut(g_pZVObject, "score"));
+}
+
 TEST_F(JsEngineObjectTest, AccessorObjectKeepsOnlyTheHalvesGiven)
 {
     QXObjectBase* getterOnly = JS_SetupBuiltinProperty(ReadSeven, nullptr);
