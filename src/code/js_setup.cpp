@@ -7,6 +7,7 @@
 
 #include "code/js_engine_object.h"
 #include "code/variable_names.h"
+#include "object/builtins_object.h"
 #include "object/exceptions.h"
 #include "object/function_call.h"
 #include "object/gc_context.h"
@@ -327,15 +328,19 @@ void JS_GlobalObjectSetup()
 
 void JS_ObjectSetup()
 {
-    CScriptRef* ctor = JS_NewBuiltinFunction(&s_JSObject, kLater, 0);
+    CScriptRef* ctor = JS_NewBuiltinFunction(&s_JSObject, F_JSObjectCall, 0);
 
     QXObjectBase* proto = JS_NewOrdinaryObject(nullptr);
     proto->m_pPrototype = nullptr;
     proto->m_className = "[[Object]]";
     proto->Add("constructor", ctor, kFlagsMethod);
     const Method methods[] = {
-        {"toString", kLater, 0},       {"toLocaleString", kLater, 0}, {"valueOf", kLater, 0},
-        {"hasOwnProperty", kLater, 0}, {"isPrototypeOf", kLater, 0},  {"propertyIsEnumerable", kLater, 0},
+        {"toString", F_JS_Object_prototype_toString, 0},
+        {"toLocaleString", F_JS_Object_prototype_toLocaleString, 0},
+        {"valueOf", F_JS_Object_prototype_valueOf, 0},
+        {"hasOwnProperty", F_JS_Object_prototype_hasOwnProperty, 0},
+        {"isPrototypeOf", F_JS_Object_prototype_isPrototypeOf, 0},
+        {"propertyIsEnumerable", F_JS_Object_prototype_propertyIsEnumerable, 0},
     };
     AddMethods(proto, methods, kFlagsMethod);
     g_QXJSStandardBuiltInObjectPrototype = proto;
@@ -343,14 +348,22 @@ void JS_ObjectSetup()
 
     ctor->Add("length", 1, kFlagsNone);
     const Method statics[] = {
-        {"getPrototypeOf", kLater, 1}, {"getOwnPropertyDescriptor", kLater, 2}, {"getOwnPropertyNames", kLater, 1},
-        {"create", kLater, 2},         {"defineProperty", kLater, 3},           {"defineProperties", kLater, 2},
-        {"seal", kLater, 1},           {"freeze", kLater, 1},                   {"preventExtensions", kLater, 1},
-        {"isSealed", kLater, 1},       {"isFrozen", kLater, 1},                 {"isExtensible", kLater, 1},
-        {"keys", kLater, 1},
+        {"getPrototypeOf", F_JS_Object_getPrototypeOf, 1},
+        {"getOwnPropertyDescriptor", F_JS_Object_getOwnPropertyDescriptor, 2},
+        {"getOwnPropertyNames", F_JS_Object_getOwnPropertyNames, 1},
+        {"create", F_JS_Object_create, 2},
+        {"defineProperty", F_JS_Object_defineProperty, 3},
+        {"defineProperties", F_JS_Object_defineProperties, 2},
+        {"seal", F_JS_Object_seal, 1},
+        {"freeze", F_JS_Object_freeze, 1},
+        {"preventExtensions", F_JS_Object_preventExtensions, 1},
+        {"isSealed", F_JS_Object_isSealed, 1},
+        {"isFrozen", F_JS_Object_isFrozen, 1},
+        {"isExtensible", F_JS_Object_isExtensible, 1},
+        {"keys", F_JS_Object_keys, 1},
     };
     AddMethods(ctor, statics, kFlagsMethod);
-    ctor->m_construct = kLater;
+    ctor->m_construct = F_JSObjectConstructor_Internal;
     JS_SetConstructorPrototype(ctor, proto, kFlagsMethod);
     g_pGlobal->Add("Object", s_JSObject, kFlagsNone);
 }

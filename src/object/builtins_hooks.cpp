@@ -6,6 +6,7 @@
 #include "code/script_function.h"
 #include "code/vm_exceptions.h"
 #include "object/array_object.h"
+#include "object/builtins_object.h"
 #include "object/exceptions.h"
 #include "object/function_call.h"
 #include "object/property.h"
@@ -44,6 +45,7 @@ const Hook kHooks[] = {
     {"testFailed", F_JSError, 1},
     {"@@typeof@@", F_JSTypeof, 1},
     {"@@new@@", F_JSNew, 1},
+    {"@@delete@@", F_JSDelete, 1},
     {"@@try_hook@@", F_JSTryHook, 2},
     {"@@try_unhook@@", F_JSTryUnHook, 0},
     {"@@throw@@", F_JSThrow, 1},
@@ -51,8 +53,13 @@ const Hook kHooks[] = {
     {"@@finish_finally@@", F_JSFinishFinally, 0},
     {"@@script_ref@@", F_JSScriptRef, 0},
     {"@@instanceof@@", F_JSInstanceOf, 2},
+    {"@@This@@", F_JSThis, 0},
+    {"@@Null@@", F_JSNull, 0},
+    {"@@Other@@", F_JSOther, 0},
+    {"@@GlobalScope@@", F_JSGlobalScope, 0},
     {"@@NewZVLArray@@", F_NewZVLArray, 0},
     {"@@NewArray@@", F_JSNewArray, 0},
+    {"@@NewObject@@", F_JSNewObject, 0},
     {"@@NewProperty@@", F_JSNewProperty, 0},
     {"@@ForInIterator@@", F_JSForInIterator, 0},
     {"@@ForInIteratorGetNext@@", F_JSForInIteratorGetNext, 0},
