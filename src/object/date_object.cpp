@@ -175,7 +175,8 @@ double Now()
 
 // The time value of the components year, month, date, hours, minutes,
 // seconds and ms in args, read in that order; missing ones count as 0,
-// except the date, which counts as 1. Years 0 to 99 mean 1900 to 1999.
+// except the date, which counts as 1. A year from 0 to 99, compared before
+// it is rounded down, means 1900 to 1999.
 double TimeFromComponents(int argc, RValue* args)
 {
     double c[7] = {0, 0, 1, 0, 0, 0, 0};
