@@ -8,6 +8,7 @@
 #include "code/js_engine_object.h"
 #include "code/variable_names.h"
 #include "object/builtins_object.h"
+#include "object/date_object.h"
 #include "object/exceptions.h"
 #include "object/function_call.h"
 #include "object/gc_context.h"
@@ -509,11 +510,11 @@ void JS_DateObjectSetup()
           "setHours", "setUTCHours", "setDate", "setUTCDate", "setMonth", "setUTCMonth", "setFullYear",
           "setUTCFullYear", "toUTCString"})
         AddFunction(proto, name, kStub, 0, kFlagsMethod);
-    AddFunction(proto, "toISOString", kLater, 0, kFlagsMethod);
+    AddFunction(proto, "toISOString", JS_Date_toISOString, 0, kFlagsMethod);
     AddFunction(proto, "toJSON", kStub, 0, kFlagsMethod);
 
-    CScriptRef* ctor = NewConstructor(kLater, 7, kLater);
-    const Method statics[] = {{"now", kLater, 0}, {"UTC", kLater, 7}, {"parse", kLater, 0}};
+    CScriptRef* ctor = NewConstructor(JS_DateCall, 7, JS_Date_constructor);
+    const Method statics[] = {{"now", JS_Date_now, 0}, {"UTC", JS_Date_UTC, 7}, {"parse", JS_Date_parse, 0}};
     AddMethods(ctor, statics, kFlagsNone);
     JS_SetConstructorPrototype(ctor, proto, kFlagsMethod);
     g_pGlobal->Add("Date", ctor, kFlagsNone);
