@@ -101,18 +101,66 @@ void Extreme(RValue& result, int argc, RValue* args, bool larger)
 
 }  // namespace
 
-void JS_Math_abs(RValue& result, CInstance*, CInstance*, int argc, RValue* args) { OneArgument<Abs>(result, argc, args); }
-void JS_Math_acos(RValue& result, CInstance*, CInstance*, int argc, RValue* args) { OneArgument<Acos>(result, argc, args); }
-void JS_Math_asin(RValue& result, CInstance*, CInstance*, int argc, RValue* args) { OneArgument<Asin>(result, argc, args); }
-void JS_Math_atan(RValue& result, CInstance*, CInstance*, int argc, RValue* args) { OneArgument<Atan>(result, argc, args); }
-void JS_Math_ceil(RValue& result, CInstance*, CInstance*, int argc, RValue* args) { OneArgument<Ceil>(result, argc, args); }
-void JS_Math_cos(RValue& result, CInstance*, CInstance*, int argc, RValue* args) { OneArgument<Cos>(result, argc, args); }
-void JS_Math_exp(RValue& result, CInstance*, CInstance*, int argc, RValue* args) { OneArgument<Exp>(result, argc, args); }
-void JS_Math_floor(RValue& result, CInstance*, CInstance*, int argc, RValue* args) { OneArgument<Floor>(result, argc, args); }
-void JS_Math_log(RValue& result, CInstance*, CInstance*, int argc, RValue* args) { OneArgument<Log>(result, argc, args); }
-void JS_Math_sin(RValue& result, CInstance*, CInstance*, int argc, RValue* args) { OneArgument<Sin>(result, argc, args); }
-void JS_Math_sqrt(RValue& result, CInstance*, CInstance*, int argc, RValue* args) { OneArgument<Sqrt>(result, argc, args); }
-void JS_Math_tan(RValue& result, CInstance*, CInstance*, int argc, RValue* args) { OneArgument<Tan>(result, argc, args); }
+void JS_Math_abs(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    OneArgument<Abs>(result, argc, args);
+}
+
+void JS_Math_acos(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    OneArgument<Acos>(result, argc, args);
+}
+
+void JS_Math_asin(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    OneArgument<Asin>(result, argc, args);
+}
+
+void JS_Math_atan(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    OneArgument<Atan>(result, argc, args);
+}
+
+void JS_Math_ceil(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    OneArgument<Ceil>(result, argc, args);
+}
+
+void JS_Math_cos(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    OneArgument<Cos>(result, argc, args);
+}
+
+void JS_Math_exp(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    OneArgument<Exp>(result, argc, args);
+}
+
+void JS_Math_floor(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    OneArgument<Floor>(result, argc, args);
+}
+
+void JS_Math_log(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    OneArgument<Log>(result, argc, args);
+}
+
+void JS_Math_sin(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    OneArgument<Sin>(result, argc, args);
+}
+
+void JS_Math_sqrt(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    OneArgument<Sqrt>(result, argc, args);
+}
+
+void JS_Math_tan(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    OneArgument<Tan>(result, argc, args);
+}
+
 void JS_Math_round(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
     // No argument gives NaN; a NaN argument has no integer.
@@ -145,8 +193,15 @@ void JS_Math_pow(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
     SetNumber(result, Power(x, y));
 }
 
-void JS_Math_max(RValue& result, CInstance*, CInstance*, int argc, RValue* args) { Extreme(result, argc, args, true); }
-void JS_Math_min(RValue& result, CInstance*, CInstance*, int argc, RValue* args) { Extreme(result, argc, args, false); }
+void JS_Math_max(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Extreme(result, argc, args, true);
+}
+
+void JS_Math_min(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Extreme(result, argc, args, false);
+}
 
 void JS_Math_random(RValue& result, CInstance*, CInstance*, int, RValue*)
 {

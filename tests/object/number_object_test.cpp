@@ -125,13 +125,15 @@ TEST_F(NumberObjectTest, ReceiversAreChecked)
     QXObjectBase* proto = JS_Standard_Builtin_Number_Prototype;
     QXObjectBase* boolean = Wrap(Bool(true));
     QXObjectBase* bare = BareObject();
+    const char* const kNotANumber =
+        "TypeError: Cannot use Number.prototype.toString on an object which is not of type Number.";
     const struct {
         QXObjectBase* self;
         const char* method;
         const char* expected;
     } cases[] = {
-        {boolean, "toString", "TypeError: Cannot use Number.prototype.toString on an object which is not of type Number."},
-        {nullptr, "toString", "TypeError: Cannot use Number.prototype.toString on an object which is not of type Number."},
+        {boolean, "toString", kNotANumber},
+        {nullptr, "toString", kNotANumber},
         {boolean, "toLocaleString", "TypeError: NoMessage"},
         {boolean, "valueOf", "TypeError: NoMessage"},
         {boolean, "toFixed", "1"},
