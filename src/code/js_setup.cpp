@@ -7,11 +7,14 @@
 
 #include "code/js_engine_object.h"
 #include "code/variable_names.h"
+#include "object/boolean_object.h"
 #include "object/builtins_object.h"
 #include "object/date_object.h"
 #include "object/exceptions.h"
 #include "object/function_call.h"
 #include "object/gc_context.h"
+#include "object/math_object.h"
+#include "object/number_object.h"
 #include "object/object_base.h"
 #include "object/standard_objects.h"
 #include "object/type_conversion.h"
@@ -428,9 +431,15 @@ void JS_MathObjectSetup()
     for (const auto& n : numbers) math->Add(n.name, n.value, kFlagsNone);
     // Every Math function has "length" 0 and is neither writable nor
     // configurable.
-    for (const char* name : {"abs", "acos", "asin", "atan", "atan2", "ceil", "cos", "exp", "floor", "log", "max",
-                             "min", "pow", "random", "round", "sin", "sqrt", "tan"})
-        AddFunction(math, name, kLater, 0, kFlagsNone);
+    const Method functions[] = {
+        {"abs", JS_Math_abs, 0},     {"acos", JS_Math_acos, 0},     {"asin", JS_Math_asin, 0},
+        {"atan", JS_Math_atan, 0},   {"atan2", JS_Math_atan2, 0},   {"ceil", JS_Math_ceil, 0},
+        {"cos", JS_Math_cos, 0},     {"exp", JS_Math_exp, 0},       {"floor", JS_Math_floor, 0},
+        {"log", JS_Math_log, 0},     {"max", JS_Math_max, 0},       {"min", JS_Math_min, 0},
+        {"pow", JS_Math_pow, 0},     {"random", JS_Math_random, 0}, {"round", JS_Math_round, 0},
+        {"sin", JS_Math_sin, 0},     {"sqrt", JS_Math_sqrt, 0},     {"tan", JS_Math_tan, 0},
+    };
+    AddMethods(math, functions, kFlagsNone);
     g_pGlobal->Add("Math", math, kFlagsNone);
 }
 
@@ -439,10 +448,11 @@ void JS_BooleanObjectSetup()
     QXObjectBase* proto = NewPrototypeObject("Boolean");
     JS_Standard_Builtin_Boolean_Prototype = proto;
     proto->Add("[[PrimitiveValue]]", false, kFlagsNone);
-    const Method methods[] = {{"toString", kLater, 0}, {"valueOf", kLater, 0}};
+    const Method methods[] = {{"toString", JS_Boolean_prototype_toString, 0},
+                              {"valueOf", JS_Boolean_prototype_valueOf, 0}};
     AddMethods(proto, methods, kFlagsNone);
 
-    CScriptRef* ctor = NewConstructor(kLater, 0, F_JSBooleanConstruct);
+    CScriptRef* ctor = NewConstructor(F_JSBooleanCall, 0, F_JSBooleanConstruct);
     JS_SetConstructorPrototype(ctor, proto, kFlagsMethod);
     g_pGlobal->Add("Boolean", ctor, kFlagsNone);
 }
@@ -476,13 +486,17 @@ void JS_NumberObjectSetup()
     QXObjectBase* proto = NewPrototypeObject("Number");
     JS_Standard_Builtin_Number_Prototype = proto;
     const Method methods[] = {
-        {"toString", kLater, 0}, {"toLocaleString", kLater, 0}, {"valueOf", kLater, 0},
-        {"toFixed", kLater, 1},  {"toExponential", kLater, 1},  {"toPrecision", kLater, 1},
+        {"toString", JS_Number_Prototype_toString, 0},
+        {"toLocaleString", JS_Number_Prototype_toLocaleString, 0},
+        {"valueOf", JS_Number_Prototype_valueOf, 0},
+        {"toFixed", JS_Number_Prototype_toFixed, 1},
+        {"toExponential", JS_Number_Prototype_toExponential, 1},
+        {"toPrecision", JS_Number_Prototype_toPrecision, 1},
     };
     AddMethods(proto, methods, kFlagsMethod);
     proto->Add("[[PrimitiveValue]]", 0.0, kFlagsNone);
 
-    CScriptRef* ctor = NewConstructor(kLater, 0, JS_Number_Constructor);
+    CScriptRef* ctor = NewConstructor(JS_Number_Call, 0, JS_Number_Constructor);
     ctor->Add("MAX_VALUE", 1.7976931348623157e308, kFlagsNone);
     ctor->Add("MIN_VALUE", 5e-324, kFlagsNone);
     ctor->Add("NaN", g_Nan, kFlagsNone);
