@@ -175,16 +175,23 @@ int DigitValue(char c, int radix)
 
 bool HasHexPrefix(const char* p) { return p[0] == '0' && (p[1] == 'x' || p[1] == 'X'); }
 
-// Slot id 0 of a function object holds its prototype object. When the
-// game's variables leave instance slot 0 without a name, the first property
-// name the set-up adds ("length") would take it and every constructor's
-// prototype would overwrite its "length"; the name "prototype" takes the
-// slot instead.
-void ReservePrototypeSlot()
+// Slot id 0 of a function object holds its prototype object, slot id 1 of
+// an Array or arguments object its element store. When the game's variables
+// leave those instance slots without a name, the first property names the
+// set-up adds ("length" ...) would take them, and a constructor's prototype
+// or an array's store would overwrite that property; "prototype" and an
+// internal name (never listed) take the slots instead.
+void ReserveSlot(int id, const char* name)
 {
-    if (g_VarNamesInstance.Get(0) != nullptr) return;
-    if (Code_Variable_Find_Slot_From_Local_Name("prototype") >= 0) return;
-    Code_Variable_Find_Set("prototype", VARIABLE_SCOPE_INSTANCE, 0);
+    if (g_VarNamesInstance.Get(id) != nullptr) return;
+    if (Code_Variable_Find_Slot_From_Local_Name(name) >= 0) return;
+    Code_Variable_Find_Set(name, VARIABLE_SCOPE_INSTANCE, id);
+}
+
+void ReserveInternalSlots()
+{
+    ReserveSlot(0, "prototype");
+    ReserveSlot(1, "[[ElementStore]]");
 }
 
 }  // namespace
@@ -560,7 +567,7 @@ void JS_JSONObjectSetup()
 
 void INITIALIZE_JavaScript()
 {
-    ReservePrototypeSlot();
+    ReserveInternalSlots();
     JS_FunctionSetup();
     JS_GlobalObjectSetup();
     JS_ObjectSetup();

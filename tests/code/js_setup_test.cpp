@@ -9,10 +9,12 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "code/js_setup.h"
 #include "code/variable_names.h"
+#include "object/array_object.h"
 #include "object/exceptions.h"
 #include "object/function_call.h"
 #include "object/gc_context.h"
@@ -448,6 +450,29 @@ TEST_F(JsSetupTest, PrototypeSlotIsKeptFromOtherProperties)
     JS_GetProperty(FunctionAt(g_pGlobal, "Date"), &found, "prototype");
     ASSERT_EQ(KIND_RValue(&found), VALUE_OBJECT);
     EXPECT_EQ(found.pObj, JS_Standard_Builtin_Date_Prototype);
+}
+
+TEST_F(JsSetupTest, ArraysKeepTheirElementsWhenTheGameNamesNoVariables)
+{
+    EXPECT_EQ(Code_Variable_Find_Slot_From_Local_Name("[[ElementStore]]"), 1);
+    RValue elements[2];
+    elements[0].val = 5;
+    elements[0].flags = 0;
+    elements[0].kind = VALUE_REAL;
+    elements[1] = elements[0];
+    elements[1].val = 6;
+    RValue array{};
+    array.kind = VALUE_UNSET;
+    F_JSNewArray(array, nullptr, nullptr, 2, elements);
+    ASSERT_EQ(KIND_RValue(&array), VALUE_OBJECT);
+    for (const auto& c : {std::pair{"length", 2.0}, std::pair{"1", 6.0}}) {
+        RValue read{};
+        read.kind = VALUE_UNSET;
+        F_JS_Object_Get(array.pObj, &read, c.first);
+        EXPECT_EQ(KIND_RValue(&read), VALUE_REAL) << c.first;
+        EXPECT_EQ(read.val, c.second) << c.first;
+        FREE_RValue(&read);
+    }
 }
 
 class JsSetupAfterGameVariablesTest : public JsSetupTest {
