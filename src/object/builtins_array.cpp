@@ -543,7 +543,10 @@ void F_JSArrayCall(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
             return;
         }
         QXObjectBase* array = F_JSNewArray_NoArguments(made, nullptr, nullptr, 0);
-        SetArrayEntry(JS_ElementStore(array), 0, &args[0]);
+        if (!SetArrayEntry(JS_ElementStore(array), 0, &args[0])) {
+            FREE_RValue(&made);
+            return;
+        }
         // The argument's own attributes, and always writable and
         // configurable like every other element, so a later write sticks.
         StoreElement(JS_ElementStore(array), 0)->flags = (arg.flags & kAttributeFlags) | kElementFlags;
