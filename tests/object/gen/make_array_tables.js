@@ -67,7 +67,7 @@ function resolve(v) {
   if (v && v.obj) {
     const o = {};
     for (const [k, x] of Object.entries(v.obj)) o[k] = resolve(x);
-    o.__spec = v;
+    o.__form = v;
     return o;
   }
   if (Array.isArray(v)) {
@@ -91,7 +91,7 @@ function cValue(v) {
     return 'F(' + cText(name) + ')';
   }
   if (v.fn) return 'F(' + cText(v.fn) + ')';
-  if (v.__spec) return cValue(v.__spec);
+  if (v.__form) return cValue(v.__form);
   if (v.obj) return 'O({' + Object.entries(v.obj).map(([k, x]) => '{' + cText(k) + ', ' + cValue(x) + '}').join(', ') + '})';
   if (Array.isArray(v)) {
     const items = [];
