@@ -8,6 +8,7 @@
 #include "code/js_engine_object.h"
 #include "code/variable_names.h"
 #include "object/boolean_object.h"
+#include "object/builtins_array.h"
 #include "object/builtins_object.h"
 #include "object/date_object.h"
 #include "object/exceptions.h"
@@ -384,18 +385,32 @@ void JS_ArrayObjectSetup()
     QXObjectBase* proto = NewPrototypeObject("[[Array]]");
     JS_Standard_Builtin_Array_Prototype = proto;
     const Method methods[] = {
-        {"toString", kLater, 0}, {"toLocaleString", kLater, 0}, {"concat", kLater, 1},
-        {"join", kLater, 0},     {"pop", kLater, 0},            {"push", kLater, 1},
-        {"reverse", kLater, 0},  {"shift", kLater, 0},          {"slice", kLater, 2},
-        {"sort", kLater, 1},     {"splice", kLater, 2},         {"unshift", kLater, 1},
-        {"indexOf", kLater, 1},  {"lastIndexOf", kLater, 1},    {"every", kLater, 1},
-        {"some", kLater, 1},     {"forEach", kLater, 1},        {"map", kLater, 1},
-        {"filter", kLater, 1},   {"reduce", kLater, 1},         {"reduceRight", kLater, 1},
+        {"toString", JS_Array_prototype_toString, 0},
+        {"toLocaleString", JS_Array_prototype_toLocaleString, 0},
+        {"concat", JS_Array_prototype_concat, 1},
+        {"join", JS_Array_prototype_join, 0},
+        {"pop", JS_Array_prototype_pop, 0},
+        {"push", JS_Array_prototype_push, 1},
+        {"reverse", JS_Array_prototype_reverse, 0},
+        {"shift", JS_Array_prototype_shift, 0},
+        {"slice", JS_Array_prototype_slice, 2},
+        {"sort", JS_Array_prototype_sort, 1},
+        {"splice", JS_Array_prototype_splice, 2},
+        {"unshift", JS_Array_prototype_unshift, 1},
+        {"indexOf", JS_Array_prototype_indexOf, 1},
+        {"lastIndexOf", JS_Array_prototype_lastIndexOf, 1},
+        {"every", JS_Array_prototype_every, 1},
+        {"some", JS_Array_prototype_some, 1},
+        {"forEach", JS_Array_prototype_forEach, 1},
+        {"map", JS_Array_prototype_map, 1},
+        {"filter", JS_Array_prototype_filter, 1},
+        {"reduce", JS_Array_prototype_reduce, 1},
+        {"reduceRight", JS_Array_prototype_reduceRight, 1},
     };
     AddMethods(proto, methods, kFlagsMethod);
 
-    CScriptRef* ctor = NewConstructor(kLater, 0, kLater);
-    AddFunction(ctor, "isArray", kLater, 0, kFlagsNone);
+    CScriptRef* ctor = NewConstructor(F_JSArrayCall, 0, F_JSArrayCall);
+    AddFunction(ctor, "isArray", F_JS_Array_isArray, 0, kFlagsNone);
     JS_SetConstructorPrototype(ctor, proto, kFlagsNone);
     g_pGlobal->Add("Array", ctor, kFlagsNone);
 }
