@@ -6,26 +6,11 @@
 
 #include "object/exceptions.h"
 #include "object/type_conversion.h"
+#include "value/make_value.h"
 #include "value/ref_string.h"
 #include "value/rvalue.h"
 
 namespace {
-
-RValue Unset()
-{
-    RValue v;
-    v.v64 = 0;
-    v.flags = 0;
-    v.kind = VALUE_UNSET;
-    return v;
-}
-
-// The text of a string value; a missing record or text is the empty text.
-const char* TextOf(const RValue& v)
-{
-    const char* text = v.pRefString != nullptr ? v.pRefString->get() : nullptr;
-    return text != nullptr ? text : "";
-}
 
 // Equality of two values of the same kind, shared by == and ===. The kinds
 // the language does not know are never equal, not even to themselves.
@@ -42,7 +27,7 @@ bool SameKindEqual(const RValue& x, const RValue& y)
         case VALUE_NULL:
             return true;
         case VALUE_STRING:
-            return std::strcmp(TextOf(x), TextOf(y)) == 0;
+            return std::strcmp(StringTextOrEmpty(x), StringTextOrEmpty(y)) == 0;
         case VALUE_OBJECT:
             return x.pObj == y.pObj;
         case VALUE_BOOL:
@@ -129,7 +114,7 @@ int JS_Global_abstractEqualityComparison(RValue& result, RValue& x, RValue& y)
     }
     static const char* const kLeftNumber = "Failed to convert left-hand-side of == to a number.";
     static const char* const kRightNumber = "Failed to convert right-hand-side of == to a number.";
-    RValue converted = Unset();
+    RValue converted = MakeUnsetValue();
     int status;
     if ((kx == VALUE_REAL && ky == VALUE_STRING) || ky == VALUE_BOOL) {
         status = F_JS_ToNumber(converted, y);
@@ -165,8 +150,8 @@ int JS_Global_abstractEqualityComparison(RValue& result, RValue& x, RValue& y)
 
 int JS_Global_abstractRelationalComparison(RValue& result, RValue& x, RValue& y, bool leftFirst)
 {
-    RValue px = Unset();
-    RValue py = Unset();
+    RValue px = MakeUnsetValue();
+    RValue py = MakeUnsetValue();
     int status;
     if (leftFirst) {
         status = F_JS_ToPrimitive(px, x, VALUE_REAL);
@@ -188,10 +173,10 @@ int JS_Global_abstractRelationalComparison(RValue& result, RValue& x, RValue& y,
         return status;
     }
     if (KIND_RValue(&px) == VALUE_STRING && KIND_RValue(&py) == VALUE_STRING) {
-        result.val = TextLess(TextOf(px), TextOf(py)) ? 1.0 : 0.0;
+        result.val = TextLess(StringTextOrEmpty(px), StringTextOrEmpty(py)) ? 1.0 : 0.0;
     } else {
-        RValue nx = Unset();
-        RValue ny = Unset();
+        RValue nx = MakeUnsetValue();
+        RValue ny = MakeUnsetValue();
         F_JS_ToNumber(nx, px);
         F_JS_ToNumber(ny, py);
         if (std::isnan(nx.val) || std::isnan(ny.val))

@@ -7,6 +7,7 @@
 #include "object/object_base.h"
 #include "object/property.h"
 #include "object/standard_objects.h"
+#include "value/make_value.h"
 #include "value/object_hooks.h"
 #include "value/rvalue.h"
 
@@ -33,12 +34,6 @@ GetOwnPropertyFunc FindGetOwnProperty(QXObjectBase* obj)
     return nullptr;
 }
 
-const char* TextOf(const RValue& v)
-{
-    const char* text = v.pRefString != nullptr ? v.pRefString->get() : nullptr;
-    return text != nullptr ? text : "";
-}
-
 // Two numbers count as different only when both are ordered and unequal: a
 // NaN on either side counts as the same value.
 bool SameNumber(double a, double b)
@@ -58,7 +53,7 @@ bool SameValueOfKind(uint32_t kind, const RValue& a, const RValue& b)
         case VALUE_INT64:
             return SameNumber(a.val, b.val);
         case VALUE_STRING:
-            return std::strcmp(TextOf(a), TextOf(b)) == 0;
+            return std::strcmp(StringTextOrEmpty(a), StringTextOrEmpty(b)) == 0;
         case VALUE_OBJECT:
             return a.pObj == b.pObj;
         case VALUE_UNDEFINED:

@@ -21,6 +21,7 @@
 #include "object/string_object.h"
 #include "value/number_text.h"
 #include "value/ref_string.h"
+#include "value/make_value.h"
 #include "value/rvalue.h"
 #include "value/utf8.h"
 #include "value/value_error.h"
@@ -104,22 +105,6 @@ double StringToNumber(const char* text)
     return *SkipWhiteSpace(end) == '\0' ? number : kNaN;
 }
 
-RValue Unset()
-{
-    RValue v;
-    v.v64 = 0;
-    v.flags = 0;
-    v.kind = VALUE_UNSET;
-    return v;
-}
-
-// The text of a string value; a missing record or text is the empty text.
-const char* TextOf(const RValue& v)
-{
-    const char* text = v.pRefString != nullptr ? v.pRefString->get() : nullptr;
-    return text != nullptr ? text : "";
-}
-
 void SetNumber(RValue& out, double d)
 {
     FREE_RValue(&out);
@@ -193,7 +178,7 @@ RValue* SlotZero(QXObjectBase* obj)
 // no number counts as NaN.
 double NumberOf(RValue& in)
 {
-    RValue number = Unset();
+    RValue number = MakeUnsetValue();
     F_JS_ToNumber(number, in);
     const double d = KIND_RValue(&number) == VALUE_REAL ? number.val : kNaN;
     FREE_RValue(&number);
@@ -237,7 +222,7 @@ int F_JS_ToNumber(RValue& out, RValue& in)
             number = StringToNumber(in.pRefString != nullptr ? in.pRefString->get() : nullptr);
             break;
         case VALUE_OBJECT: {
-            RValue primitive = Unset();
+            RValue primitive = MakeUnsetValue();
             int status = F_JS_ToPrimitive(primitive, in, VALUE_REAL);
             if (status == 0) status = F_JS_ToNumber(out, primitive);
             FREE_RValue(&primitive);
@@ -305,7 +290,7 @@ int F_JS_Object_DefaultValue(QXObjectBase* obj, RValue& out, int hint)
     const char* const methods[2] = {hint == VALUE_STRING ? kToString : kValueOf,
                                     hint == VALUE_STRING ? kValueOf : kToString};
     for (const char* method : methods) {
-        RValue function = Unset();
+        RValue function = MakeUnsetValue();
         F_JS_Object_Get(obj, &function, method);
         // JS_IsCallable reports the kinds that are neither primitive, object
         // nor unset.
@@ -348,7 +333,7 @@ bool JS_ToBoolean(RValue& in)
         case VALUE_BOOL:
             return in.val != 0.0;
         case VALUE_STRING:
-            return *TextOf(in) != '\0';
+            return *StringTextOrEmpty(in) != '\0';
         case VALUE_OBJECT:
             return true;
         case VALUE_UNDEFINED:
@@ -362,7 +347,7 @@ bool JS_ToBoolean(RValue& in)
 
 int F_JS_ToString(RValue& out, RValue* in)
 {
-    RValue result = Unset();
+    RValue result = MakeUnsetValue();
     int status = 0;
     switch (KIND_RValue(in)) {
         case VALUE_STRING:
@@ -383,7 +368,7 @@ int F_JS_ToString(RValue& out, RValue* in)
             QXCreateString(&result, "null");
             break;
         case VALUE_OBJECT: {
-            RValue primitive = Unset();
+            RValue primitive = MakeUnsetValue();
             status = F_JS_ToPrimitive(primitive, *in, VALUE_STRING);
             if (status == 0) status = F_JS_ToString(result, &primitive);
             FREE_RValue(&primitive);
@@ -397,7 +382,7 @@ int F_JS_ToString(RValue& out, RValue* in)
     FREE_RValue(&out);
     if (status != 0) {
         FREE_RValue(&result);
-        out = Unset();
+        out = MakeUnsetValue();
         return status;
     }
     MOVE_RValue(&out, &result);
@@ -406,7 +391,7 @@ int F_JS_ToString(RValue& out, RValue* in)
 
 int F_JS_ToObject(RValue& out, RValue* in)
 {
-    RValue result = Unset();
+    RValue result = MakeUnsetValue();
     switch (KIND_RValue(in)) {
         case VALUE_UNDEFINED:
         case VALUE_NULL:
@@ -443,7 +428,7 @@ double F_JS_ToInteger(RValue& in)
 
 int F_JS_ToInt32(RValue& out, RValue& in)
 {
-    RValue number = Unset();
+    RValue number = MakeUnsetValue();
     const int status = F_JS_ToNumber(number, in);
     if (status != 0) {
         FREE_RValue(&number);
@@ -456,7 +441,7 @@ int F_JS_ToInt32(RValue& out, RValue& in)
 
 int F_JS_ToUint32(RValue& out, RValue& in)
 {
-    RValue number = Unset();
+    RValue number = MakeUnsetValue();
     const int status = F_JS_ToNumber(number, in);
     if (status != 0) {
         FREE_RValue(&number);
@@ -484,7 +469,7 @@ void F_JSBooleanConstruct(RValue& out, CInstance*, CInstance*, int argc, RValue*
     QXObjectBase* wrapper = NewWrapper(out, "Boolean", JS_Standard_Builtin_Boolean_Prototype);
     wrapper->Add("[[PrimitiveValue]]", value, 0);
     // Slot 0 holds a prototype object whose "constructor" is the wrapper.
-    RValue holder = Unset();
+    RValue holder = MakeUnsetValue();
     QXObjectBase* prototype = QXSetInstance(&holder);
     prototype->m_pPrototype = g_QXJSStandardBuiltInObjectPrototype;
     DeterminePotentialRoot(prototype, g_QXJSStandardBuiltInObjectPrototype);
@@ -502,7 +487,7 @@ void JS_Number_Constructor(RValue& out, CInstance*, CInstance*, int argc, RValue
 {
     double value = 0.0;
     if (argc > 0) {
-        RValue number = Unset();
+        RValue number = MakeUnsetValue();
         if (F_JS_ToNumber(number, args[0]) == 0 && KIND_RValue(&number) == VALUE_REAL) value = number.val;
         FREE_RValue(&number);
     }
@@ -513,11 +498,11 @@ void JS_Number_Constructor(RValue& out, CInstance*, CInstance*, int argc, RValue
 void JS_String(RValue& out, CInstance*, CInstance*, int argc, RValue* args)
 {
     // The argument is kept apart first: out may be the argument itself.
-    RValue argument = Unset();
+    RValue argument = MakeUnsetValue();
     if (argc > 0) COPY_RValue(&argument, &args[0]);
     QXObjectBase* wrapper = NewWrapper(out, "String", JS_Standard_Builtin_String_Prototype);
     wrapper->m_getOwnProperty = JS_String_GetOwnProperty;
-    RValue text = Unset();
+    RValue text = MakeUnsetValue();
     if (argc > 0) {
         const int status = F_JS_ToString(text, &argument);
         FREE_RValue(&argument);
@@ -530,7 +515,7 @@ void JS_String(RValue& out, CInstance*, CInstance*, int argc, RValue* args)
         QXCreateString(&text, "");
     }
     wrapper->Add("[[PrimitiveValue]]", text, 0);
-    auto* units = new C_UTF16String(TextOf(text));
+    auto* units = new C_UTF16String(StringTextOrEmpty(text));
     FREE_RValue(&text);
     const int count = units->count;
     wrapper->Add("[[PrimitiveValue_UTF16]]", static_cast<void*>(static_cast<COwnedPointer*>(units)),

@@ -31,3 +31,11 @@ inline RValue MakeStringValue(const char* text)
     v.flags = 0;
     return v;
 }
+
+// The text of a string value; a value without a record or text reads as the
+// empty text.
+inline const char* StringTextOrEmpty(const RValue& v)
+{
+    const char* text = v.pRefString != nullptr ? v.pRefString->get() : nullptr;
+    return text != nullptr ? text : "";
+}
