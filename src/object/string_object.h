@@ -1,7 +1,9 @@
 #pragma once
 // String wrapper objects: the UTF-16 copy of their text that positions and
 // "length" count in, and their own-property look-up, which reads the
-// characters as the properties "0", "1", ... Main thread only.
+// characters as the properties "0", "1", ...; the text helpers and the
+// built-ins of the String constructor and prototype (builtins_string_object.cpp).
+// Main thread only.
 #include <cstdint>
 #include <string>
 
