@@ -18,6 +18,7 @@
 #include "object/number_object.h"
 #include "object/object_base.h"
 #include "object/standard_objects.h"
+#include "object/string_object.h"
 #include "object/type_conversion.h"
 #include "value/console.h"
 #include "value/ref_string.h"
@@ -421,20 +422,32 @@ void JS_StringSetup()
     JS_Standard_Builtin_String_Prototype = proto;
     // toString and valueOf are two function objects around one body.
     const Method methods[] = {
-        {"toString", kLater, 0},         {"valueOf", kLater, 0},       {"charAt", kLater, 1},
-        {"charCodeAt", kLater, 1},       {"concat", kLater, 1},        {"indexOf", kLater, 1},
-        {"lastIndexOf", kLater, 1},      {"localeCompare", kLater, 1}, {"match", kStub, 1},
-        {"replace", kLater, 1},          {"search", kStub, 1},         {"slice", kLater, 2},
-        {"split", kLater, 2},            {"substring", kLater, 2},     {"toLowerCase", kLater, 0},
-        {"toLocaleLowerCase", kStub, 0}, {"toUpperCase", kLater, 0},   {"toLocaleUpperCase", kStub, 0},
-        {"trim", kLater, 0},
+        {"toString", JS_String_prototype_toString, 0},
+        {"valueOf", JS_String_prototype_toString, 0},
+        {"charAt", JS_String_prototype_charAt, 1},
+        {"charCodeAt", JS_String_prototype_charCodeAt, 1},
+        {"concat", JS_String_prototype_concat, 1},
+        {"indexOf", JS_String_prototype_indexOf, 1},
+        {"lastIndexOf", JS_String_prototype_lastIndexOf, 1},
+        {"localeCompare", JS_String_prototype_localeCompare, 1},
+        {"match", kStub, 1},
+        {"replace", JS_String_prototype_replace, 1},
+        {"search", kStub, 1},
+        {"slice", JS_String_prototype_slice, 2},
+        {"split", JS_String_prototype_split, 2},
+        {"substring", JS_String_prototype_substring, 2},
+        {"toLowerCase", JS_String_prototype_toLowerCase, 0},
+        {"toLocaleLowerCase", kStub, 0},
+        {"toUpperCase", JS_String_prototype_toUpperCase, 0},
+        {"toLocaleUpperCase", kStub, 0},
+        {"trim", JS_String_prototype_trim, 0},
     };
     AddMethods(proto, methods, kFlagsMethod);
     proto->Add("length", 0, kFlagsNone);
     proto->Add("[[PrimitiveValue]]", "", kFlagsNone);
 
-    CScriptRef* ctor = NewConstructor(kLater, 1, JS_String);
-    AddFunction(ctor, "fromCharCode", kLater, 1, kFlagsNone);
+    CScriptRef* ctor = NewConstructor(F_JSStringCall, 1, JS_String);
+    AddFunction(ctor, "fromCharCode", JS_String_fromCharCode, 1, kFlagsNone);
     JS_SetConstructorPrototype(ctor, proto, kFlagsNone);
     g_pGlobal->Add("String", ctor, kFlagsNone);
 }

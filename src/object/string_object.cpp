@@ -12,58 +12,6 @@
 
 namespace {
 
-// One code point of a UTF-8 text at *p, advancing *p: the sequence length
-// comes from the lead byte alone (4 bytes when bit 0x10 is set, else 3 when
-// bit 0x20 is set, else 2) and following bytes are not checked, except that
-// the terminating zero is never read past: a sequence cut short by it ends
-// there, its missing bytes counting as zero bits.
-uint32_t DecodeCodePoint(const unsigned char** p)
-{
-    const unsigned char lead = **p;
-    ++*p;
-    if (lead < 0x80) return lead;
-    int more;
-    uint32_t cp;
-    if (lead & 0x10) {
-        more = 3;
-        cp = lead & 0x07;
-    } else if (lead & 0x20) {
-        more = 2;
-        cp = lead & 0x0F;
-    } else {
-        more = 1;
-        cp = lead & 0x1F;
-    }
-    for (int i = 0; i < more; ++i) {
-        uint32_t bits = 0;
-        if (**p != 0) {
-            bits = **p & 0x3Fu;
-            ++*p;
-        }
-        cp = (cp << 6) | bits;
-    }
-    return cp;
-}
-
-void AppendUTF8(std::string& text, uint32_t cp)
-{
-    if (cp <= 0x7F) {
-        text += static_cast<char>(cp);
-    } else if (cp <= 0x7FF) {
-        text += static_cast<char>(0xC0 | (cp >> 6));
-        text += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp <= 0xFFFF) {
-        text += static_cast<char>(0xE0 | (cp >> 12));
-        text += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        text += static_cast<char>(0xF0 | ((cp >> 18) & 0x07));
-        text += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        text += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 bool IsHigh(uint16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLow(uint16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
@@ -96,12 +44,98 @@ int64_t NameIndex(const char* name)
 
 }  // namespace
 
+uint32_t UTF8_DecodeCodePoint(const unsigned char** p)
+{
+    const unsigned char lead = **p;
+    ++*p;
+    if (lead < 0x80) return lead;
+    int more;
+    uint32_t cp;
+    if (lead & 0x10) {
+        more = 3;
+        cp = lead & 0x07;
+    } else if (lead & 0x20) {
+        more = 2;
+        cp = lead & 0x0F;
+    } else {
+        more = 1;
+        cp = lead & 0x1F;
+    }
+    // A sequence cut short by the terminating zero ends there, its missing
+    // bytes counting as zero bits.
+    for (int i = 0; i < more; ++i) {
+        uint32_t bits = 0;
+        if (**p != 0) {
+            bits = **p & 0x3Fu;
+            ++*p;
+        }
+        cp = (cp << 6) | bits;
+    }
+    return cp;
+}
+
+void UTF8_AppendCodePoint(std::string& text, uint32_t cp)
+{
+    if (cp <= 0x7F) {
+        text += static_cast<char>(cp);
+    } else if (cp <= 0x7FF) {
+        text += static_cast<char>(0xC0 | (cp >> 6));
+        text += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp <= 0xFFFF) {
+        text += static_cast<char>(0xE0 | (cp >> 12));
+        text += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | ((cp >> 18) & 0x07));
+        text += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        text += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+void UTF16_AppendUnits(std::string& text, const uint16_t* units, int n)
+{
+    for (int i = 0; i < n;) {
+        const uint16_t unit = units[i++];
+        if (unit == 0) return;  // the text ends at a unit 0, as a C string would
+        if (!IsHigh(unit)) {
+            UTF8_AppendCodePoint(text, unit);  // a plain unit, or a lone low surrogate
+        } else if (i == n) {
+            UTF8_AppendCodePoint(text, unit);  // a high surrogate ending the run
+        } else if (IsLow(units[i])) {
+            UTF8_AppendCodePoint(text, 0x10000 + (uint32_t{unit} - 0xD800) * 0x400 + (uint32_t{units[i]} - 0xDC00));
+            ++i;
+        }
+        // A high surrogate followed by anything else is dropped.
+    }
+}
+
+uint16_t UTF8_get_U16_at_pos(RValue& str, int pos)
+{
+    if (pos < 0 || KIND_RValue(&str) != VALUE_STRING || str.pRefString == nullptr) return 0;
+    const char* text = str.pRefString->get();
+    if (text == nullptr) return 0;
+    int index = 0;
+    for (const auto* p = reinterpret_cast<const unsigned char*>(text); *p != 0;) {
+        const uint32_t cp = UTF8_DecodeCodePoint(&p);
+        if (cp > 0xFFFF) {
+            if (index == pos) return static_cast<uint16_t>(0xD800 + ((cp - 0x10000) >> 10));
+            if (index + 1 == pos) return static_cast<uint16_t>(0xDC00 + (cp & 0x3FF));
+            index += 2;
+        } else {
+            if (index == pos) return static_cast<uint16_t>(cp);
+            index += 1;
+        }
+    }
+    return 0;
+}
+
 C_UTF16String::C_UTF16String(const char* utf8) : units(nullptr), count(0)
 {
     if (utf8 == nullptr) return;
     int64_t n = 0;
     for (const auto* p = reinterpret_cast<const unsigned char*>(utf8); *p != 0;)
-        n += DecodeCodePoint(&p) > 0xFFFF ? 2 : 1;
+        n += UTF8_DecodeCodePoint(&p) > 0xFFFF ? 2 : 1;
     if (n == 0 || n > INT32_MAX) return;
     units = static_cast<uint16_t*>(
         MemoryManager::Alloc(static_cast<size_t>(n) * sizeof(uint16_t), __FILE__, __LINE__, true));
@@ -109,7 +143,7 @@ C_UTF16String::C_UTF16String(const char* utf8) : units(nullptr), count(0)
     count = static_cast<int32_t>(n);
     int32_t i = 0;
     for (const auto* p = reinterpret_cast<const unsigned char*>(utf8); *p != 0;) {
-        const uint32_t cp = DecodeCodePoint(&p);
+        const uint32_t cp = UTF8_DecodeCodePoint(&p);
         if (cp > 0xFFFF) {
             units[i++] = static_cast<uint16_t>(0xD800 + ((cp - 0x10000) >> 10));
             units[i++] = static_cast<uint16_t>(0xDC00 + (cp & 0x3FF));
@@ -127,21 +161,7 @@ C_UTF16String::~C_UTF16String()
 void C_UTF16String::ToUTF8(RValue& out, int start, int n) const
 {
     std::string text;
-    if (n > 0 && start >= 0 && start <= count && n <= count - start) {
-        const int end = start + n;
-        for (int i = start; i < end;) {
-            const uint16_t unit = units[i++];
-            if (!IsHigh(unit)) {
-                AppendUTF8(text, unit);  // a plain unit, or a lone low surrogate
-            } else if (i == end) {
-                AppendUTF8(text, unit);  // a high surrogate ending the run
-            } else if (IsLow(units[i])) {
-                AppendUTF8(text, 0x10000 + (uint32_t{unit} - 0xD800) * 0x400 + (uint32_t{units[i]} - 0xDC00));
-                ++i;
-            }
-            // A high surrogate followed by anything else is dropped.
-        }
-    }
+    if (n > 0 && start >= 0 && start <= count && n <= count - start) UTF16_AppendUnits(text, units + start, n);
     QXCreateString(&out, text.c_str());
 }
 

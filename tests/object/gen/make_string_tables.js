@@ -1,0 +1,284 @@
+// Writes string_tables.inc: the expected results of the String built-ins,
+// computed by Node.js, an independent engine of the same language rules.
+// Where the runtime's own rules differ (split works on UTF-8 bytes, a unit 0
+// ends a text, positions outside 32 bits, simple case mappings, fewer
+// blanks for trim, byte-wise localeCompare, ...), the row holds the
+// runtime's value and says why in a one-line comment that also names
+// Node's value.
+//
+//     node tests/object/gen/make_string_tables.js > tests/object/gen/string_tables.inc
+'use strict';
+
+const out = [];
+const emit = (line) => out.push(line);
+
+// The runtime's UTF-8 form of a JavaScript string: a surrogate pair is one
+// four-byte character, a lone surrogate the three-byte form of its own
+// value (Buffer.from would write U+FFFD instead).
+function runtimeBytes(s) {
+  const bytes = [];
+  const put = (cp) => {
+    if (cp <= 0x7f) bytes.push(cp);
+    else if (cp <= 0x7ff) bytes.push(0xc0 | (cp >> 6), 0x80 | (cp & 0x3f));
+    else if (cp <= 0xffff) bytes.push(0xe0 | (cp >> 12), 0x80 | ((cp >> 6) & 0x3f), 0x80 | (cp & 0x3f));
+    else bytes.push(0xf0 | (cp >> 18), 0x80 | ((cp >> 12) & 0x3f), 0x80 | ((cp >> 6) & 0x3f), 0x80 | (cp & 0x3f));
+  };
+  for (let i = 0; i < s.length; ++i) {
+    const u = s.charCodeAt(i);
+    const next = i + 1 < s.length ? s.charCodeAt(i + 1) : 0;
+    if (u >= 0xd800 && u <= 0xdbff && next >= 0xdc00 && next <= 0xdfff) {
+      put(0x10000 + (u - 0xd800) * 0x400 + (next - 0xdc00));
+      ++i;
+    } else {
+      put(u);
+    }
+  }
+  return Buffer.from(bytes);
+}
+
+// A C string literal of bytes; octal escapes cannot run into a following
+// digit the way hexadecimal ones can.
+function cBytes(buffer) {
+  let r = '"';
+  for (const b of buffer) {
+    if (b === 0) throw new Error('a zero byte cannot be in a C string');
+    if (b === 0x22) r += '\\"';
+    else if (b === 0x5c) r += '\\\\';
+    else if (b >= 0x20 && b < 0x7f) r += String.fromCharCode(b);
+    else r += '\\' + b.toString(8).padStart(3, '0');
+  }
+  return r + '"';
+}
+const cText = (s) => cBytes(runtimeBytes(s));
+// Raw bytes, for results that are no JavaScript string (pieces of a
+// character cut into its bytes).
+const raw = (...bytes) => Buffer.from(bytes);
+
+function cNumber(x) {
+  if (Number.isNaN(x)) return 'kNaN';
+  if (x === Infinity) return 'kInf';
+  if (x === -Infinity) return '-kInf';
+  if (Object.is(x, -0)) return '-0.0';
+  const s = String(x);
+  return /[.e]/.test(s) ? s : s + '.0';
+}
+
+function cArg(v) {
+  if (v === undefined) return "{'u', 0.0, nullptr}";
+  if (v === null) return "{'z', 0.0, nullptr}";
+  if (typeof v === 'boolean') return "{'b', " + (v ? '1.0' : '0.0') + ', nullptr}';
+  if (typeof v === 'number') return "{'n', " + cNumber(v) + ', nullptr}';
+  return "{'s', 0.0, " + cText(v) + '}';
+}
+
+// Human-readable form of a value for the comments.
+function show(v) {
+  if (Array.isArray(v)) return '[' + v.map(show).join(', ') + ']';
+  if (Buffer.isBuffer(v)) return '<' + v.toString('hex') + '>';
+  if (typeof v === 'string') return JSON.stringify(v);
+  if (Object.is(v, -0)) return '-0';
+  return String(v);
+}
+
+const kMaxPieces = 6;
+const cPiece = (p) => (Buffer.isBuffer(p) ? cBytes(p) : cText(p));
+
+// One row: {method, receiver, argc, args, kind, text, number, pieces}.
+function cRow(method, receiver, args, value, why) {
+  const fields = [JSON.stringify(method), receiver === null ? 'nullptr' : cText(receiver), String(args.length)];
+  if (args.length > 3) throw new Error('at most three arguments');
+  fields.push('{' + args.map(cArg).join(', ') + '}');
+  if (Array.isArray(value)) {
+    if (value.length > kMaxPieces) throw new Error('too many pieces');
+    fields.push("'a'", 'nullptr', '0.0', String(value.length), '{' + value.map(cPiece).join(', ') + '}');
+  } else if (typeof value === 'number') {
+    fields.push("'n'", 'nullptr', cNumber(value), '0', '{}');
+  } else {
+    fields.push("'s'", Buffer.isBuffer(value) ? cBytes(value) : cText(value), '0.0', '0', '{}');
+  }
+  return '    {' + fields.join(', ') + '},' + (why ? '  // ' + why : '');
+}
+
+// Node's result of one call.
+function nodeResult(method, receiver, args) {
+  if (method === 'String') return String(...args);
+  if (method === 'fromCharCode') return String.fromCharCode(...args);
+  return String.prototype[method].apply(receiver, args);
+}
+
+// Cases: [receiver, args] or [receiver, args, runtime value, why].
+function section(method, cases) {
+  emit('    // ' + method);
+  for (const [receiver, args, ours, why] of cases) {
+    const node = nodeResult(method, receiver, args);
+    if (why === undefined) emit(cRow(method, receiver, args, node));
+    else emit(cRow(method, receiver, args, ours, why + ' (node: ' + show(node) + ')'));
+  }
+}
+
+const smile = '\u{1F600}';
+const mixed = 'a\u00e9' + smile + 'b';  // units: a, é, 0xD83D, 0xDE00, b
+const high = '\uD83D';
+const low = '\uDE00';
+
+emit('// Generated by tests/object/gen/make_string_tables.js (Node.js ' + process.version + '); do not edit.');
+emit('// The includer defines kNaN and kInf.');
+emit('');
+emit('// An argument: kind s text, n number, b bool, z null, u undefined.');
+emit('struct StringArg {');
+emit('    char kind;');
+emit('    double number;');
+emit('    const char* text;');
+emit('};');
+emit('// A call of a String built-in and its result. "String" calls the');
+emit('// constructor as a function and "fromCharCode" the constructor\'s own');
+emit('// function (receiver null); any other method is read from a String');
+emit('// wrapper of receiver and called on it. The result is a text (kind s),');
+emit('// a number (n) or an Array of texts (a).');
+emit('struct StringCallRow {');
+emit('    const char* method;');
+emit('    const char* receiver;');
+emit('    int argc;');
+emit('    StringArg args[3];');
+emit('    char kind;');
+emit('    const char* text;');
+emit('    double number;');
+emit('    int pieceCount;');
+emit('    const char* pieces[' + kMaxPieces + '];');
+emit('};');
+emit('');
+emit('const StringCallRow kStringCallRows[] = {');
+
+section('String', [
+  [null, []], [null, [undefined]], [null, [null]], [null, [true]], [null, [12.5]], [null, [-0]], [null, [1e21]],
+  [null, [smile]],
+]);
+
+section('fromCharCode', [
+  [null, []], [null, [65, 66, 67]], [null, [0xd83d, 0xde00]], [null, [0xd83d]], [null, [0xde00]],
+  [null, [0xde00, 0xd83d]], [null, [0xe000]], [null, [127]], [null, [65.9]], [null, [-1]], [null, [65536 + 65]],
+  [null, ['66']], [null, [4294967361]],
+  [null, [0xd83d, 65], 'A', 'a high surrogate followed by no low one is dropped'],
+  [null, [0xd83d, 0xd83d, 0xde00], smile, 'a high surrogate followed by no low one is dropped'],
+  [null, [0, 65], '', 'a unit 0 ends the text'],
+  [null, [NaN, 66], '', 'NaN gives the unit 0, which ends the text'],
+  [null, [Infinity, 66], '', 'an infinity gives the unit 0, which ends the text'],
+]);
+
+section('toString', [['abc', []], ['', []], [mixed, []]]);
+section('valueOf', [['abc', []], [smile, []]]);
+
+section('charAt', [
+  [mixed, [0]], [mixed, [1]], [mixed, [2]], [mixed, [3]], [mixed, [4]], [mixed, [5]], [mixed, [-1]], [mixed, [99]],
+  [mixed, [NaN]], [mixed, ['1']], [mixed, [undefined]], [mixed, []], [mixed, [1.9]], [mixed, [-0.5]],
+  [mixed, [Infinity]], [mixed, [true]], [mixed, [null]], ['', [0]],
+  [mixed, [4294967296 + 1]],
+]);
+
+section('charCodeAt', [
+  [mixed, [0]], [mixed, [1]], [mixed, [2]], [mixed, [3]], [mixed, [4]], [mixed, [NaN]], [mixed, []],
+  [mixed, ['3']],
+  [mixed, [5], 0, 'a position outside the text gives 0'],
+  [mixed, [-1], 0, 'a position outside the text gives 0'],
+  [mixed, [2 ** 31 + 1], 0, 'positions outside 32 bits count as the smallest 32-bit integer, outside the text'],
+  ['', [0], 0, 'a position outside the text gives 0'],
+]);
+
+section('concat', [
+  ['ab', []], ['ab', [1, null, undefined]], ['ab', [true, 1.5, -0]], [smile, [smile, 'x']], ['', ['']],
+  [high, [low], raw(0xed, 0xa0, 0xbd, 0xed, 0xb8, 0x80), 'texts join byte by byte: the halves stay two three-byte forms'],
+]);
+
+section('indexOf', [
+  ['abc', ['c', 10]], ['abc', ['', 10]], [mixed, ['b']], [mixed, [smile]], [mixed, [low]], [mixed, [high + low]],
+  ['abcabc', ['c', 3]], ['abcabc', ['c', -5]], ['abcabc', ['c', NaN]], ['undefinedx', []], ['abc', ['']],
+  ['abc', ['abcd']], ['a1b', [1]], ['abc', ['b', 1.9]], ['abc', ['a', undefined]], ['', ['']], ['', ['a']],
+  ['abc', ['c', Infinity], 2, 'an infinite position counts as the smallest 32-bit integer: the search starts at 0'],
+]);
+
+section('lastIndexOf', [
+  ['abcd', ['cd']], ['ab', ['ac']], ['abc', ['']], ['abc', ['a', NaN]], ['abcabc', ['c', 4]], ['abcabc', ['c']],
+  ['a' + smile + 'b' + smile, [smile]], ['a' + smile + 'b' + smile, ['b', 10]], ['abc', ['', 1]],
+  ['abc', ['abcd']], ['abc', ['a', 0]], ['abcab', ['ab', 2]],
+  ['abc', ['c', NaN], -1, 'a NaN position is 0, not +Infinity'],
+  ['abc', ['a', -5], -1, 'a negative position is not clamped to 0'],
+  ['abc', ['c', Infinity], -1, 'an infinite position counts as the smallest 32-bit integer'],
+]);
+
+// localeCompare: the difference of the first differing UTF-8 bytes (the
+// end of a text reads as 0); no locale is consulted.
+function byteCompare(a, b) {
+  const x = runtimeBytes(a);
+  const y = runtimeBytes(b);
+  for (let i = 0; ; ++i) {
+    const cx = i < x.length ? x[i] : 0;
+    const cy = i < y.length ? y[i] : 0;
+    if (cx !== cy || cx === 0) return cx - cy;
+  }
+}
+const compareCases = [
+  ['a', ['b']], ['a', ['c']], ['abc', ['abc']], ['B', ['a']], ['\u00e9', ['z']], ['ab', ['a']], ['a', ['ab']],
+  ['', ['']], ['a', []], [smile, ['\uffff']], ['a', [null]],
+];
+section('localeCompare', compareCases.map(([receiver, args]) => {
+  const ours = byteCompare(receiver, args.length > 0 ? String(args[0]) : 'undefined');
+  const node = String.prototype.localeCompare.apply(receiver, args);
+  return ours === node ? [receiver, args] : [receiver, args, ours, 'UTF-8 bytes compared, no locale'];
+}));
+
+section('replace', [
+  ['aXbXc', ['X', '[$&]']], ['abc', ['b', "$'$`$$"]], ['abc', ['b', '$1']], ['abc', ['x', 'Y']], ['abc', ['', 'X']],
+  ['abc', ['c', '$']], ['abc', ['b', '$']], ['abc', ['b', '$0']], ['abc', ['b', undefined]], ['abc', ['b']],
+  ['a1b', [1, 'X']], [smile + 'x' + smile, ['x', '-']], ['a' + smile + 'b', [smile, "[$`|$'|$&]"]],
+  ['abc', ['b', 5]], ['a$b', ['$', '$$$$']], ['aundefinedb', []], ['', ['', 'x']], ['abc', ['abc', '']],
+]);
+
+section('slice', [
+  [mixed, [1, 4]], [mixed, [2, 3]], [mixed, [-2]], [mixed, [1, -1]], [mixed, [undefined, 2]], [mixed, [2, undefined]],
+  [mixed, [NaN]], [mixed, [3, 1]], [mixed, [-100, 100]], [mixed, []], [mixed, [0, -Infinity]], [mixed, [2, 4]],
+  [mixed, [Infinity], mixed, 'an infinite position counts as the smallest 32-bit integer, so from 0'],
+  [mixed, [0, 2 ** 32], '', 'positions outside 32 bits count as the smallest 32-bit integer, so up to 0'],
+]);
+
+section('substring', [
+  [mixed, [4, 1]], [mixed, [-1, 2]], [mixed, [NaN, 2]], [mixed, [2, 4]], [mixed, [3]], [mixed, [0, undefined]],
+  [mixed, [5, 5]], [mixed, [2, 3]], [mixed, []],
+  [mixed, [1, Infinity], 'a', 'an infinite position counts as the smallest 32-bit integer, clamped to 0'],
+]);
+
+section('split', [
+  ['a,b,,c', [',']], ['a,b,,c', [',', 2]], ['', [',']], ['', ['']], ['abc', ['']], ['abc', []],
+  ['a' + smile + 'b' + smile + 'c', [smile]], ['a,b,', [',']], [',a', [',']], ['abc', ['abc']], ['a,,b', [',', 2]],
+  ['abc', ['', 2]], ['abc', [',', -1]], ['a,b,c', [',', 2.9]], ['a,b', [',', 0]], ['a,b', [',', NaN]],
+  ['a,b', [',', Infinity]], ['a,b', [',', 4294967297]], ['a1b', [1]], ['a b', [' ']], ['ab', [undefined]],
+  ['a' + smile + 'b', ['b']],
+  ['abc', [',', undefined], [], 'an explicit undefined limit is 0'],
+  ['aundefinedb', [undefined], ['a', 'b'], 'an explicit undefined separator is the text "undefined"'],
+  ['a\u00e9', [''], ['a', raw(0xc3), raw(0xa9)], 'an empty separator cuts the UTF-8 bytes'],
+  [smile, [''], [raw(0xf0), raw(0x9f), raw(0x98), raw(0x80)], 'an empty separator cuts the UTF-8 bytes'],
+]);
+
+section('toUpperCase', [
+  ['abc', []], ['\u00e9' + smile, []], [high, []], ['\u01c5', []], ['\u{10428}', []], ['\u03c2', []], ['', []],
+  ['\u00ff', []], ['x' + smile + 'y', []],
+  ['\u00df', [], '\u00df', 'simple mapping only: sharp s has no single upper-case letter'],
+  ['\ufb00', [], '\ufb00', 'simple mapping only: the ligature ff has no single upper-case letter'],
+  ['\u0149', [], '\u0149', 'simple mapping only'],
+]);
+
+section('toLowerCase', [
+  ['ABC', []], ['\u01c5', []], ['\u{10400}', []], ['\u00c9' + smile, []], [low, []], ['\u023a', []], ['', []],
+  ['\u0391\u03a3', [], '\u03b1\u03c3', 'no context: a final sigma is not chosen'],
+  ['\u0130', [], 'i', 'simple mapping only: no combining dot above'],
+]);
+
+section('trim', [
+  ['  \u00a0x\u2028 ', []], ['   ', []], ['', []], ['\t\n\f\r x y \r', []], [smile + ' ', []], [' \u00a0', []],
+  ['\u2029' + smile + '\u2029', []],
+  ['\u000bx', [], '\u000bx', 'U+000B is not removed'],
+  ['\ufeffx', [], '\ufeffx', 'U+FEFF is not removed'],
+  ['\u3000x\u3000', [], '\u3000x\u3000', 'only the listed blanks are removed, not U+3000'],
+]);
+
+emit('};');
+process.stdout.write(out.join('\n') + '\n');
