@@ -18,9 +18,11 @@
 #include "object/property.h"
 #include "object/standard_objects.h"
 #include "object/type_conversion.h"
+#include "runtime/game_data.h"
 #include "value/make_value.h"
 #include "value/ref_string.h"
 #include "value/rvalue.h"
+#include "value/variable_count.h"
 
 namespace {
 
@@ -53,6 +55,13 @@ public:
     Runtime() : m_savedUnwind(g_pfnUnwindExceptionStack)
     {
         g_pfnUnwindExceptionStack = [] {};
+        // As in a loaded game: the game's instance variables hold the first
+        // slot ids (Array objects keep their holder and element store under
+        // 0 and 1), objects have slots for them, and names are kept per slot.
+        Code_Variable_FindAlloc_Slot_From_Name(nullptr, "first game variable");
+        Code_Variable_FindAlloc_Slot_From_Name(nullptr, "second game variable");
+        g_nInstanceVariables = 2;
+        g_subFunctionsOption = true;
         g_fJSGarbageCollection = true;
         for (CGCGeneration& gen : g_GCGens) gen.ResetRoots();
         g_pGlobal = QXObjectBase::Alloc(0, VALUE_UNSET, false);
