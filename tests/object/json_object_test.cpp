@@ -33,8 +33,8 @@ namespace {
 
 #include "gen/json_tables.inc"
 
-// A global object as the game data loader makes it, with the collector on,
-// and the standard objects built on it.
+// A global object as the game data loader makes it and the standard
+// objects built on it.
 class JsonObjectTest : public ::testing::Test {
 protected:
     test_support::ThrownExceptions m_thrown;  // throws without a frame are recorded
@@ -54,7 +54,8 @@ protected:
         g_nInstanceVariables = 2;
         m_savedSubFunctions = g_subFunctionsOption;
         g_subFunctionsOption = true;
-        g_fJSGarbageCollection = true;
+        // The collector stays off: these tests are about the text, and no
+        // collection may free what a call is still building.
         for (CGCGeneration& gen : g_GCGens) gen.ResetRoots();
         g_pGlobal = QXObjectBase::Alloc(0, VALUE_UNSET, false);
         g_pGlobal->m_generation = kGCGenerations - 1;
