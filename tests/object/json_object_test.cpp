@@ -48,14 +48,15 @@ protected:
         // element store under ids 0 and 1), every object has slots for them
         // (an object without slots lists no names), and names are kept per
         // slot.
-        SlotOf("first game variable");
-        SlotOf("second game variable");
+        // The name tables start empty, whatever an earlier test left in them.
+        FINALIZE_Code_Variable();
+        ASSERT_EQ(SlotOf("first game variable"), 0);
+        ASSERT_EQ(SlotOf("second game variable"), 1);
         m_savedInstanceVariables = g_nInstanceVariables;
         g_nInstanceVariables = 2;
         m_savedSubFunctions = g_subFunctionsOption;
         g_subFunctionsOption = true;
-        // The collector stays off: these tests are about the text, and no
-        // collection may free what a call is still building.
+        // The collector stays off: nothing here collects.
         for (CGCGeneration& gen : g_GCGens) gen.ResetRoots();
         g_pGlobal = QXObjectBase::Alloc(0, VALUE_UNSET, false);
         g_pGlobal->m_generation = kGCGenerations - 1;
