@@ -14,6 +14,7 @@
 #include "object/exceptions.h"
 #include "object/function_call.h"
 #include "object/gc_context.h"
+#include "object/json_object.h"
 #include "object/math_object.h"
 #include "object/number_object.h"
 #include "object/object_base.h"
@@ -588,7 +589,7 @@ void JS_RegExpObjectSetup()
 void JS_JSONObjectSetup()
 {
     QXObjectBase* json = NewPrototypeObject("JSON");
-    const Method methods[] = {{"parse", kLater, 0}, {"stringify", kLater, 0}};
+    const Method methods[] = {{"parse", JS_JSON_parse, 0}, {"stringify", JS_JSON_stringify, 0}};
     AddMethods(json, methods, kFlagsMethod);
     g_pGlobal->Add("JSON", json, kFlagsNone);
 }

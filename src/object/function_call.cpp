@@ -253,8 +253,10 @@ void JS_Argument_Get(QXObjectBase* obj, RValue* out, const char* name)
             *out = MakeUnsetValue();
         }
     } else {
+        // Any other own property ("length", "callee", or one a script
+        // added): a copy with its own references, like every other read.
         *out = MakeUnsetValue();
-        if (RValue* v = name != nullptr ? obj->FindValue(name) : nullptr) *out = *v;
+        if (RValue* v = name != nullptr ? obj->FindValue(name) : nullptr) COPY_RValue(out, v);
     }
     PopContextStack();
 }

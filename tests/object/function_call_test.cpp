@@ -333,6 +333,31 @@ TEST_F(Calling, ArgumentsObjectHoldsCopiesUpToTheCalleesLength)
     EXPECT_TRUE(strictCallee == nullptr || KIND_RValue(strictCallee) == VALUE_UNSET);
 }
 
+TEST_F(Calling, ArgumentsObjectNamedPropertyReadTakesItsOwnReference)
+{
+    // A property a script adds to the arguments object, read through the
+    // chain as every caller reads it and released afterwards: the read must
+    // hold a reference of its own, or the release frees the text under the
+    // object.
+    RValue out = Unset();
+    CreateArgumentsObject(out, Plain(), 0, nullptr, true);
+    QXObjectBase* arguments = out.pObj;
+    QXRValue text("kept");
+    arguments->Add("note", text, 7);
+    RValue* held = arguments->FindValue("note");
+    ASSERT_NE(held, nullptr);
+    const int before = held->pRefString->m_refCount.load();
+    for (int i = 0; i < 2; ++i) {
+        RValue v = Unset();
+        JS_GetProperty(arguments, &v, "note");
+        ASSERT_EQ(KIND_RValue(&v), VALUE_STRING);
+        EXPECT_EQ(v.pRefString->m_refCount.load(), before + 1);
+        FREE_RValue(&v);
+    }
+    EXPECT_EQ(held->pRefString->m_refCount.load(), before);
+    EXPECT_EQ(TextOf(held), "kept");
+}
+
 // --- new and instanceof -----------------------------------------------------
 
 TEST_F(Calling, NewMakesAnObjectWithTheConstructorsPrototype)

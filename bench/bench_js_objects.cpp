@@ -1,0 +1,196 @@
+// The JSON object and string building of the prototype-based runtime, called
+// as game code calls them: the built-in read from its object and called as a
+// function object. JSON.parse and JSON.stringify of a 1 MB document (the
+// same one bench/compare_js_node.js makes for Node.js), and 10,000 appends
+// of a short text to a growing string through String.prototype.concat.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "code/js_setup.h"
+#include "code/variable_names.h"
+#include "object/exceptions.h"
+#include "object/function_call.h"
+#include "object/gc_collect.h"
+#include "object/gc_context.h"
+#include "object/object_base.h"
+#include "object/property.h"
+#include "object/standard_objects.h"
+#include "object/type_conversion.h"
+#include "runtime/game_data.h"
+#include "value/make_value.h"
+#include "value/ref_string.h"
+#include "value/rvalue.h"
+#include "value/variable_count.h"
+
+namespace {
+
+// The compact JSON text of records 0, 1, ... until it reaches 1 MiB; the
+// same text as JSON.stringify of the records compare_js_node.js makes.
+std::string MakeDocument()
+{
+    std::string text = "[";
+    for (int i = 0; text.size() < (1u << 20); ++i) {
+        if (i > 0) text += ',';
+        // i * 0.25 as Node writes it: no fraction for whole numbers.
+        std::string x = std::to_string(i / 4);
+        if (i % 4 == 1) x += ".25";
+        if (i % 4 == 2) x += ".5";
+        if (i % 4 == 3) x += ".75";
+        text += "{\"id\":" + std::to_string(i) + ",\"name\":\"item-" + std::to_string(i) + "\",\"x\":" + x +
+                ",\"flags\":[" + std::to_string(i % 2) + "," + std::to_string(i % 3) + "," + std::to_string(i % 5) +
+                "],\"pos\":{\"x\":" + std::to_string(i % 640) + ",\"y\":" + std::to_string(i % 480) +
+                "},\"label\":\"abcdefghij\"}";
+    }
+    return text + "]";
+}
+
+// The object runtime with its standard objects, as the game data loader
+// leaves it, for the length of one benchmark. A throw, which has no
+// frame to go to here, is left in the exception flags for the benchmark to
+// see instead of ending the program.
+class Runtime {
+public:
+    Runtime() : m_savedUnwind(g_pfnUnwindExceptionStack)
+    {
+        g_pfnUnwindExceptionStack = [] {};
+        // As in a loaded game: the game's instance variables hold the first
+        // slot ids (Array objects keep their holder and element store under
+        // 0 and 1), objects have slots for them, and names are kept per slot.
+        Code_Variable_FindAlloc_Slot_From_Name(nullptr, "first game variable");
+        Code_Variable_FindAlloc_Slot_From_Name(nullptr, "second game variable");
+        g_nInstanceVariables = 2;
+        g_subFunctionsOption = true;
+        g_fJSGarbageCollection = true;
+        for (CGCGeneration& gen : g_GCGens) gen.ResetRoots();
+        g_pGlobal = QXObjectBase::Alloc(0, VALUE_UNSET, false);
+        g_pGlobal->m_generation = kGCGenerations - 1;
+        g_pScopeHead = g_pGlobal;
+        g_GCGens[kGCGenerations - 1].AddRoot(g_pGlobal);
+        INITIALIZE_JavaScript();
+    }
+    ~Runtime()
+    {
+        FREE_RValue(&g_exceptionVar);
+        SET_Undefined(&g_exceptionVar);
+        g_fThrownExceptionUnwinding = false;
+        g_fDoExceptionUnwind = false;
+        g_pfnUnwindExceptionStack = m_savedUnwind;
+        JS_ResetStandardObjects();
+        g_fJSGarbageCollection = false;
+        FINALIZE_ObjectRuntime();
+        FINALIZE_Code_Variable();
+    }
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    // The function object holder.method, into fn (released by the caller).
+    static QXObjectBase* Method(const char* holder, const char* method, RValue* fn)
+    {
+        RValue object = MakeUnsetValue();
+        F_JS_Object_Get(g_pGlobal, &object, holder);
+        QXObjectBase* obj = KIND_RValue(&object) == VALUE_OBJECT ? object.pObj : nullptr;
+        *fn = MakeUnsetValue();
+        if (obj != nullptr) F_JS_Object_Get(obj, fn, method);
+        return obj;
+    }
+
+private:
+    void (*m_savedUnwind)();
+};
+
+void BM_JsonParse1MB(benchmark::State& state)
+{
+    const std::string document = MakeDocument();
+    Runtime runtime;
+    RValue parse;
+    QXObjectBase* json = Runtime::Method("JSON", "parse", &parse);
+    for (auto _ : state) {
+        RValue text = MakeStringValue(document.c_str());
+        RValue result = MakeUnsetValue();
+        Call_RValue(json, &result, &parse, 1, &text);
+        benchmark::DoNotOptimize(result);
+        FREE_RValue(&text);
+        FREE_RValue(&result);
+        // The document's objects are garbage from here on.
+        state.PauseTiming();
+        MarkAndSweep(nullptr);
+        state.ResumeTiming();
+    }
+    FREE_RValue(&parse);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(document.size()));
+}
+BENCHMARK(BM_JsonParse1MB)->Unit(benchmark::kMillisecond);
+
+void BM_JsonStringify1MB(benchmark::State& state)
+{
+    const std::string document = MakeDocument();
+    Runtime runtime;
+    RValue parse;
+    RValue stringify;
+    QXObjectBase* json = Runtime::Method("JSON", "parse", &parse);
+    Runtime::Method("JSON", "stringify", &stringify);
+    RValue text = MakeStringValue(document.c_str());
+    RValue value = MakeUnsetValue();
+    Call_RValue(json, &value, &parse, 1, &text);
+    // Held by the global object, so collections keep it.
+    g_pGlobal->Add("document", value, 7);
+    size_t written = 0;
+    for (auto _ : state) {
+        RValue result = MakeUnsetValue();
+        Call_RValue(json, &result, &stringify, 1, &value);
+        if (KIND_RValue(&result) == VALUE_STRING) written = static_cast<size_t>(result.pRefString->size());
+        FREE_RValue(&result);
+    }
+    FREE_RValue(&text);
+    FREE_RValue(&value);
+    FREE_RValue(&parse);
+    FREE_RValue(&stringify);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(written));
+    state.counters["text_bytes"] = static_cast<double>(written);
+}
+BENCHMARK(BM_JsonStringify1MB)->Unit(benchmark::kMillisecond);
+
+// s = s.concat("abcdefgh") 10,000 times, from the empty string: the method
+// called on a String wrapper of s, as a call on a primitive string is.
+void BM_StringConcatLoop(benchmark::State& state)
+{
+    Runtime runtime;
+    RValue concat;
+    Runtime::Method("String", "prototype", &concat);
+    RValue prototype = concat;
+    concat = MakeUnsetValue();
+    if (KIND_RValue(&prototype) == VALUE_OBJECT) F_JS_Object_Get(prototype.pObj, &concat, "concat");
+    FREE_RValue(&prototype);
+
+    constexpr int kAppends = 10000;
+    bool built = true;
+    for (auto _ : state) {
+        RValue s = MakeStringValue("");
+        for (int i = 0; i < kAppends && built; ++i) {
+            RValue wrapper = MakeUnsetValue();
+            F_JS_ToObject(wrapper, &s);
+            RValue piece = MakeStringValue("abcdefgh");
+            RValue next = MakeUnsetValue();
+            Call_RValue(KIND_RValue(&wrapper) == VALUE_OBJECT ? wrapper.pObj : nullptr, &next, &concat, 1, &piece);
+            FREE_RValue(&piece);
+            FREE_RValue(&wrapper);
+            FREE_RValue(&s);
+            built = KIND_RValue(&next) == VALUE_STRING && !g_fThrownExceptionUnwinding;
+            s = next;
+        }
+        if (built) built = s.pRefString->size() == 8 * kAppends;
+        FREE_RValue(&s);
+        state.PauseTiming();
+        MarkAndSweep(nullptr);
+        state.ResumeTiming();
+        if (!built) break;
+    }
+    FREE_RValue(&concat);
+    if (!built) state.SkipWithError("String.prototype.concat gives no string on this build");
+    state.SetItemsProcessed(state.iterations() * kAppends);
+}
+BENCHMARK(BM_StringConcatLoop)->Unit(benchmark::kMillisecond);
+
+}  // namespace

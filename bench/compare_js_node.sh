@@ -1,0 +1,92 @@
+#!/bin/sh
+# Runs the object runtime's JSON, sort and string benchmarks beside Node.js
+# doing the same work (compare_js_node.js), alternately over several rounds,
+# and prints per figure the median of ours, of Node's and of the per-round
+# ratio ours / Node (milliseconds per run; lower is better, a ratio of 3
+# means three times Node's time). Alternating keeps both sides under the
+# same load on a shared machine; the side that runs first swaps from round
+# to round.
+#   json_parse             JSON.parse of a 1 MB document
+#   json_stringify         JSON.stringify of the parsed document (ours
+#                          writes Array objects as JSON objects, so its text
+#                          is longer than Node's)
+#   array_sort_comparator  100,000 numbers sorted with a comparator
+#                          (bench_js_array's BM_ArraySortWithComparator;
+#                          left out when that benchmark is not built)
+#   string_concat          10,000 appends through String.prototype.concat
+#                          (left out when the benchmark reports an error)
+# Usage: bench/compare_js_node.sh [rounds [build folder]]
+# (default 5 rounds, build/release: a Release build with the benchmarks).
+# Debian's nodejs and python3 are needed.
+set -e
+here=$(cd "$(dirname "$0")" && pwd)
+rounds=${1:-5}
+build=${2:-$here/../build/release}
+objects=$build/bench/bench_js_objects
+array=$build/bench/bench_js_array
+[ -x "$objects" ] || { echo "no $objects: build the bench_js_objects target first" >&2; exit 1; }
+command -v node >/dev/null || { echo "node is not installed (apt-get install nodejs)" >&2; exit 1; }
+command -v python3 >/dev/null || { echo "python3 is not installed" >&2; exit 1; }
+case $rounds in '' | *[!0-9]* | 0) echo "rounds must be a whole number above 0" >&2; exit 1 ;; esac
+sort_filter=
+if [ -x "$array" ] && "$array" --benchmark_list_tests 2>/dev/null | grep -q '^BM_ArraySortWithComparator'; then
+    sort_filter=BM_ArraySortWithComparator
+else
+    echo "no BM_ArraySortWithComparator in $array: the sort figure is left out" >&2
+fi
+
+results=$(mktemp)
+json=$(mktemp)
+trap 'rm -f "$results" "$json"' EXIT
+
+# One benchmark program's figures as "round ours name ms" lines; a benchmark
+# that reports an error is left out.
+run_bench() {
+    "$1" --benchmark_filter="$2" --benchmark_format=json >"$json" 2>/dev/null || true
+    python3 - "$json" "$3" >>"$results" <<'PY'
+import json, sys
+names = {"BM_JsonParse1MB": "json_parse", "BM_JsonStringify1MB": "json_stringify",
+         "BM_ArraySortWithComparator": "array_sort_comparator", "BM_StringConcatLoop": "string_concat"}
+scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+try:
+    data = json.load(open(sys.argv[1]))
+except ValueError:
+    sys.exit(0)
+for b in data.get("benchmarks", []):
+    name = b["name"].split("/")[0]
+    if name in names and not b.get("error_occurred"):
+        print(sys.argv[2], "ours", names[name], b["real_time"] * scale[b["time_unit"]])
+PY
+}
+ours() {
+    run_bench "$objects" 'BM_Json|BM_StringConcat' "$1"
+    [ -z "$sort_filter" ] || run_bench "$array" "^$sort_filter\$" "$1"
+}
+node_side() {
+    node "$here/compare_js_node.js" | awk -v round="$1" '{ print round, "node", $1, $2 }' >>"$results"
+}
+
+r=1
+while [ "$r" -le "$rounds" ]; do
+    if [ $((r % 2)) -eq 1 ]; then ours "$r"; node_side "$r"; else node_side "$r"; ours "$r"; fi
+    echo "round $r of $rounds done" >&2
+    r=$((r + 1))
+done
+
+python3 - "$results" <<'PY'
+import statistics, sys
+rows = [line.split() for line in open(sys.argv[1]) if line.strip()]
+values = {}
+for rnd, side, key, value in rows:
+    values.setdefault(key, {}).setdefault(side, {})[rnd] = float(value)
+print(f"{'figure (ms per run)':<24} {'ours':>12} {'node':>12} {'ours/node':>10} {'rounds':>7}")
+for key in ("json_parse", "json_stringify", "array_sort_comparator", "string_concat"):
+    ours, node = values.get(key, {}).get("ours", {}), values.get(key, {}).get("node", {})
+    both = sorted(set(ours) & set(node))
+    if not both:
+        print(f"{key:<24} {'-':>12} {'-':>12} {'-':>10} {0:>7}")
+        continue
+    ratio = [ours[r] / node[r] for r in both if node[r] != 0]
+    print(f"{key:<24} {statistics.median(ours[r] for r in both):>12.3f} {statistics.median(node[r] for r in both):>12.3f} "
+          f"{statistics.median(ratio) if ratio else float('nan'):>10.2f} {len(both):>7}")
+PY

@@ -1,0 +1,396 @@
+// JSON.parse and JSON.stringify called through the object runtime: read
+// from the JSON object that the standard-object set-up builds and called as
+// function objects, against results computed by Node.js
+// (gen/json_tables.inc) and, for the spacing of the text, json-c's own form.
+#include <gtest/gtest.h>
+
+#include <json-c/json.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "code/js_setup.h"
+#include "code/variable_names.h"
+#include "object/array_object.h"
+#include "object/exceptions.h"
+#include "object/function_call.h"
+#include "object/gc_context.h"
+#include "object/json_object.h"
+#include "object/object_base.h"
+#include "object/property.h"
+#include "object/standard_objects.h"
+#include "runtime/game_data.h"
+#include "thrown_exceptions.h"
+#include "value/array.h"
+#include "value/make_value.h"
+#include "value/ref_string.h"
+#include "value/rvalue.h"
+#include "value/variable_count.h"
+
+namespace {
+
+#include "gen/json_tables.inc"
+
+// A global object as the game data loader makes it and the standard
+// objects built on it.
+class JsonObjectTest : public ::testing::Test {
+protected:
+    test_support::ThrownExceptions m_thrown;  // throws without a frame are recorded
+    int m_savedInstanceVariables = 0;
+    bool m_savedSubFunctions = false;
+
+    void SetUp() override
+    {
+        // As in a loaded game: the game's own instance variables hold the
+        // first slot ids (Array objects keep their constructor holder and
+        // element store under ids 0 and 1), every object has slots for them
+        // (an object without slots lists no names), and names are kept per
+        // slot.
+        // The name tables start empty, whatever an earlier test left in them.
+        FINALIZE_Code_Variable();
+        ASSERT_EQ(SlotOf("first game variable"), 0);
+        ASSERT_EQ(SlotOf("second game variable"), 1);
+        m_savedInstanceVariables = g_nInstanceVariables;
+        g_nInstanceVariables = 2;
+        m_savedSubFunctions = g_subFunctionsOption;
+        g_subFunctionsOption = true;
+        // The collector stays off: nothing here collects.
+        for (CGCGeneration& gen : g_GCGens) gen.ResetRoots();
+        g_pGlobal = QXObjectBase::Alloc(0, VALUE_UNSET, false);
+        g_pGlobal->m_generation = kGCGenerations - 1;
+        g_pScopeHead = g_pGlobal;
+        g_GCGens[kGCGenerations - 1].AddRoot(g_pGlobal);
+        INITIALIZE_JavaScript();
+    }
+    void TearDown() override
+    {
+        JS_ResetStandardObjects();
+        g_fJSGarbageCollection = false;
+        test_support::ThrownExceptions::Clear();
+        FINALIZE_ObjectRuntime();
+        FINALIZE_Code_Variable();
+        g_nInstanceVariables = m_savedInstanceVariables;
+        g_subFunctionsOption = m_savedSubFunctions;
+    }
+
+    static int SlotOf(const char* name) { return Code_Variable_FindAlloc_Slot_From_Name(nullptr, name); }
+
+    // JSON.<method>(args...) as game code calls it: the method read from
+    // the JSON object and called with that object as this. The result
+    // starts unset, so a call that returns at once after a throw leaves it
+    // unset.
+    static RValue CallJson(const char* method, std::vector<RValue> args)
+    {
+        RValue json = MakeUnsetValue();
+        JS_GetProperty(g_pGlobal, &json, "JSON");
+        RValue fn = MakeUnsetValue();
+        EXPECT_EQ(KIND_RValue(&json), VALUE_OBJECT);
+        if (KIND_RValue(&json) == VALUE_OBJECT) F_JS_Object_Get(json.pObj, &fn, method);
+        RValue result = MakeUnsetValue();
+        EXPECT_EQ(Call_RValue(json.pObj, &result, &fn, static_cast<int>(args.size()), args.data()), 0) << method;
+        for (RValue& a : args) FREE_RValue(&a);
+        FREE_RValue(&fn);
+        FREE_RValue(&json);
+        return result;
+    }
+    static RValue Parse(const char* text) { return CallJson("parse", {MakeStringValue(text)}); }
+    // JSON.stringify(v) as text; "<no result>" when it gave no string.
+    static std::string Stringify(const RValue& v)
+    {
+        RValue arg;
+        SET_Undefined(&arg);
+        COPY_RValue(&arg, &v);
+        RValue result = CallJson("stringify", {arg});
+        std::string text = "<no result>";
+        if (KIND_RValue(&result) == VALUE_STRING) text = result.pRefString->get();
+        FREE_RValue(&result);
+        return text;
+    }
+
+    // The thrown error's constructor name and message, "" when nothing was
+    // thrown; the throw is then forgotten.
+    static std::string Thrown()
+    {
+        if (!g_fThrownExceptionUnwinding || KIND_RValue(&g_exceptionVar) != VALUE_OBJECT) return "";
+        RValue name = MakeUnsetValue();
+        RValue message = MakeUnsetValue();
+        F_JS_Object_Get(g_exceptionVar.pObj, &name, "name");
+        F_JS_Object_Get(g_exceptionVar.pObj, &message, "message");
+        std::string text = std::string(Text(name)) + ": " + Text(message);
+        FREE_RValue(&name);
+        FREE_RValue(&message);
+        test_support::ThrownExceptions::Clear();
+        return text;
+    }
+    static const char* Text(const RValue& v)
+    {
+        return KIND_RValue(&v) == VALUE_STRING && v.pRefString != nullptr ? v.pRefString->get() : "<not text>";
+    }
+
+    static RValue Object(QXObjectBase* obj)
+    {
+        RValue v;
+        v.pObj = obj;
+        v.flags = 0;
+        v.kind = VALUE_OBJECT;
+        return v;
+    }
+    static RValue Own(QXObjectBase* obj, const char* name)
+    {
+        RValue v = MakeUnsetValue();
+        JS_GetOwnProperty(obj, &v, name);
+        return v;
+    }
+};
+
+// True when two JSON texts hold the same value (members in any order).
+::testing::AssertionResult SameJson(const std::string& actual, const char* expected)
+{
+    json_object* a = json_tokener_parse(actual.c_str());
+    json_object* e = json_tokener_parse(expected);
+    const bool same = a != nullptr && e != nullptr ? json_object_equal(a, e) != 0 : a == e;
+    json_object_put(a);
+    json_object_put(e);
+    if (same) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << actual << " is not " << expected;
+}
+
+TEST_F(JsonObjectTest, ParseThenStringifyGivesNodesValuesInTheRuntimesForm)
+{
+    for (const JsonRoundTripRow& row : kJsonRoundTrips) {
+        RValue parsed = Parse(row.text);
+        EXPECT_EQ(Thrown(), "") << row.text;
+        EXPECT_TRUE(SameJson(Stringify(parsed), row.expected)) << row.text;
+        EXPECT_EQ(Thrown(), "") << row.text;
+        FREE_RValue(&parsed);
+    }
+    for (const JsonLenientRow& row : kJsonLenient) {
+        RValue parsed = Parse(row.text);
+        EXPECT_EQ(Thrown(), "") << row.text;
+        EXPECT_TRUE(SameJson(Stringify(parsed), row.expected)) << row.text;
+        FREE_RValue(&parsed);
+    }
+}
+
+TEST_F(JsonObjectTest, ParseMakesArraysObjectsAndScalarsOfTheRuntime)
+{
+    // An Array of 3: 1, an object whose "a" is the number 1, undefined.
+    RValue parsed = Parse("[1,{\"a\":true},null]");
+    ASSERT_EQ(KIND_RValue(&parsed), VALUE_OBJECT);
+    QXObjectBase* array = parsed.pObj;
+    EXPECT_STREQ(array->m_className, "Array");
+    EXPECT_EQ(array->m_pPrototype, JS_Standard_Builtin_Array_Prototype);
+    RValue length = MakeUnsetValue();
+    F_JS_Object_Get(array, &length, "length");
+    EXPECT_EQ(length.val, 3.0);
+    RValue first = Own(array, "0");
+    EXPECT_EQ(KIND_RValue(&first), VALUE_REAL);
+    EXPECT_EQ(first.val, 1.0);
+    EXPECT_EQ(first.flags, 7u);  // enumerable, so that the element is written back
+    RValue second = Own(array, "1");
+    ASSERT_EQ(KIND_RValue(&second), VALUE_OBJECT);
+    EXPECT_STREQ(second.pObj->m_className, "Object");
+    EXPECT_EQ(second.pObj->m_pPrototype, g_QXJSStandardBuiltInObjectPrototype);
+    RValue a = Own(second.pObj, "a");
+    EXPECT_EQ(KIND_RValue(&a), VALUE_REAL);
+    EXPECT_EQ(a.val, 1.0);
+    EXPECT_EQ(a.flags, 7u);
+    RValue third = Own(array, "2");
+    EXPECT_EQ(KIND_RValue(&third), VALUE_UNDEFINED);
+    FREE_RValue(&parsed);
+
+    // Values at the top level: json-c completes a number, true, false or
+    // null only when it sees the end of the text, and integers keep all of
+    // their digits.
+    struct Scalar {
+        const char* text;
+        uint32_t kind;
+        double number;
+    };
+    for (const Scalar& s : {Scalar{"1", VALUE_REAL, 1.0}, Scalar{" 42 ", VALUE_REAL, 42.0},
+                            Scalar{"true", VALUE_REAL, 1.0}, Scalar{"false", VALUE_REAL, 0.0},
+                            Scalar{"null", VALUE_UNDEFINED, 0.0}, Scalar{"3000000000", VALUE_REAL, 3e9},
+                            Scalar{"-9007199254740993", VALUE_REAL, -9007199254740992.0},
+                            Scalar{"1e400", VALUE_REAL, HUGE_VAL}}) {
+        RValue v = Parse(s.text);
+        EXPECT_EQ(Thrown(), "") << s.text;
+        EXPECT_EQ(KIND_RValue(&v), s.kind) << s.text;
+        if (s.kind == VALUE_REAL) {
+            EXPECT_EQ(v.val, s.number) << s.text;
+        }
+    }
+    RValue text = Parse("\"x\"");
+    EXPECT_STREQ(Text(text), "x");
+    FREE_RValue(&text);
+    // The argument goes through ToString first.
+    std::vector<RValue> number = {MakeRealValue(12)};
+    RValue twelve = CallJson("parse", number);
+    EXPECT_EQ(twelve.val, 12.0);
+}
+
+TEST_F(JsonObjectTest, ParseRefusesDamagedTextWithASyntaxError)
+{
+    for (const JsonDamagedRow& row : kJsonDamaged) {
+        RValue v = Parse(row.text);
+        EXPECT_EQ(KIND_RValue(&v), VALUE_UNSET) << row.text;
+        const std::string expected =
+            row.pos < 0 ? std::string("SyntaxError: JSON.parse - error parsing input data")
+                        : "SyntaxError: JSON.parse - unexpected non-whitespace character at pos " +
+                              std::to_string(row.pos) + " of input";
+        EXPECT_EQ(Thrown(), expected) << row.text;
+    }
+    // No argument reads as the text "undefined".
+    RValue none = CallJson("parse", {});
+    EXPECT_EQ(KIND_RValue(&none), VALUE_UNSET);
+    EXPECT_EQ(Thrown(), "SyntaxError: JSON.parse - unexpected non-whitespace character at pos 0 of input");
+    // An object with no way to become a text.
+    QXObjectBase* bare = JS_NewOrdinaryObject(nullptr);
+    bare->m_pPrototype = nullptr;
+    RValue refused = CallJson("parse", {Object(bare)});
+    EXPECT_EQ(KIND_RValue(&refused), VALUE_UNSET);
+    EXPECT_EQ(Thrown(), "TypeError: Could not convert JSON.parse argument to string before parsing");
+}
+
+TEST_F(JsonObjectTest, ParseStopsAtTheTokenersNestingLimitWithoutHarm)
+{
+    // 32 levels parse; the 33rd is where json-c stops. A text nested a
+    // hundred thousand deep is refused the same way.
+    const std::string fits = std::string(32, '[') + std::string(32, ']');
+    RValue ok = Parse(fits.c_str());
+    EXPECT_EQ(Thrown(), "");
+    EXPECT_EQ(KIND_RValue(&ok), VALUE_OBJECT);
+    FREE_RValue(&ok);
+    for (size_t depth : {size_t{33}, size_t{100000}}) {
+        const std::string deep = std::string(depth, '[') + std::string(depth, ']');
+        RValue v = Parse(deep.c_str());
+        EXPECT_EQ(KIND_RValue(&v), VALUE_UNSET);
+        EXPECT_EQ(Thrown(), "SyntaxError: JSON.parse - unexpected non-whitespace character at pos 32 of input");
+    }
+}
+
+TEST_F(JsonObjectTest, StringifyWritesEveryKindInJsonCsSpacing)
+{
+    RValue engineArray;
+    SET_Undefined(&engineArray);
+    RValue cell = MakeRealValue(1);
+    SET_RValue(&engineArray, &cell, 0);
+    cell.val = 2;
+    SET_RValue(&engineArray, &cell, 1);
+    cell.val = 3;
+    SET_RValue(&engineArray, &cell, ARRAY_ROW_STRIDE);
+    RValue undefined;
+    SET_Undefined(&undefined);
+    RValue int32;
+    int32.v64 = 0;
+    int32.v32 = 5;
+    int32.flags = 0;
+    int32.kind = VALUE_INT32;
+    RValue int64;
+    int64.v64 = (int64_t{1} << 32) + 7;
+    int64.flags = 0;
+    int64.kind = VALUE_INT64;
+    RValue boolean = MakeRealValue(1);
+    boolean.kind = VALUE_BOOL;
+    RValue null;
+    null.v64 = 0;
+    null.flags = 0;
+    null.kind = VALUE_NULL;
+
+    struct Case {
+        const char* what;
+        RValue value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"engine array of rows [1, 2] and [3]", engineArray, "[ 1, 2, 3 ]"},
+        {"undefined", undefined, "null"},
+        {"unset", MakeUnsetValue(), "null"},
+        {"null", null, "null"},
+        {"int32 5", int32, "5"},
+        {"int64, low 32 bits", int64, "7"},
+        {"bool", boolean, "true"},
+        {"0.1", MakeRealValue(0.1), "0.1"},
+        {"-0", MakeRealValue(-0.0), "0"},
+        {"1e21", MakeRealValue(1e21), "1e+21"},
+        {"NaN", MakeRealValue(std::nan("")), "null"},
+        {"infinity", MakeRealValue(HUGE_VAL), "null"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Stringify(c.value), c.text) << c.what;
+    FREE_RValue(&engineArray);
+
+    // An object's enumerable members only; an Array object writes as an
+    // object of its elements; "/" is escaped as json-c does.
+    RValue parsed = Parse("{\"a\":[1,\"x/y\"]}");
+    parsed.pObj->Add("hidden", 2.0, 6);
+    EXPECT_EQ(Stringify(parsed), "{ \"a\": { \"0\": 1, \"1\": \"x\\/y\" } }");
+    FREE_RValue(&parsed);
+    RValue plain = MakeStringValue("plain");
+    EXPECT_EQ(Stringify(plain), "\"plain\"");
+    FREE_RValue(&plain);
+}
+
+TEST_F(JsonObjectTest, StringifyRefusesCyclesWithATypeError)
+{
+    // obj.self = obj; a -> b -> a; an Array whose element holds the Array.
+    QXObjectBase* self = JS_NewOrdinaryObject(nullptr);
+    self->Add("self", self, 7);
+    QXObjectBase* a = JS_NewOrdinaryObject(nullptr);
+    QXObjectBase* b = JS_NewOrdinaryObject(nullptr);
+    a->Add("b", b, 7);
+    b->Add("a", a, 7);
+    RValue array = Parse("[1,{}]");
+    RValue element = Own(array.pObj, "1");
+    element.pObj->Add("back", array.pObj, 7);
+
+    for (QXObjectBase* cyclic : {self, a, array.pObj}) {
+        EXPECT_EQ(Stringify(Object(cyclic)), "<no result>");
+        EXPECT_EQ(Thrown(), "TypeError: JSON.stringify - cannot encode a cyclic structure: an object holds itself");
+    }
+    // One object reached twice along different paths is no cycle.
+    QXObjectBase* shared = JS_NewOrdinaryObject(nullptr);
+    shared->Add("n", 1.0, 7);
+    QXObjectBase* twice = JS_NewOrdinaryObject(nullptr);
+    twice->Add("x", shared, 7);
+    twice->Add("y", shared, 7);
+    EXPECT_TRUE(SameJson(Stringify(Object(twice)), "{\"x\":{\"n\":1},\"y\":{\"n\":1}}"));
+    EXPECT_EQ(Thrown(), "");
+}
+
+TEST_F(JsonObjectTest, StringifyRefusesNestingDeeperThanItsLimitWithARangeError)
+{
+    // A chain of objects, each holding the next under "next".
+    auto chain = [](int depth) {
+        QXObjectBase* top = JS_NewOrdinaryObject(nullptr);
+        QXObjectBase* o = top;
+        for (int i = 1; i < depth; ++i) {
+            QXObjectBase* next = JS_NewOrdinaryObject(nullptr);
+            o->Add("next", next, 7);
+            o = next;
+        }
+        return top;
+    };
+    const std::string fits = Stringify(Object(chain(kMaxJsonEncodeDepth)));
+    EXPECT_EQ(Thrown(), "");
+    EXPECT_EQ(fits.size(), (kMaxJsonEncodeDepth - 1) * std::string("{ \"next\":  }").size() + 3);
+    for (int depth : {kMaxJsonEncodeDepth + 1, 200000}) {
+        EXPECT_EQ(Stringify(Object(chain(depth))), "<no result>") << depth;
+        EXPECT_EQ(Thrown(), "RangeError: JSON.stringify - the value is nested too deeply to encode") << depth;
+    }
+    // The same for engine arrays nested in engine arrays.
+    RValue nested;
+    SET_Undefined(&nested);
+    for (int i = 0; i < kMaxJsonEncodeDepth + 1; ++i) {
+        RValue outer;
+        SET_Undefined(&outer);
+        SET_RValue(&outer, &nested, 0);
+        FREE_RValue(&nested);
+        nested = outer;
+    }
+    EXPECT_EQ(Stringify(nested), "<no result>");
+    EXPECT_EQ(Thrown(), "RangeError: JSON.stringify - the value is nested too deeply to encode");
+    FREE_RValue(&nested);
+}
+
+}  // namespace
