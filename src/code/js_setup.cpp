@@ -38,9 +38,7 @@ struct Method {
     int length;
 };
 
-// The bodies not written yet share one placeholder, and the methods this
-// runtime leaves out share one stub.
-constexpr TRoutine kLater = JS_NotAvailableYet;
+// The methods this runtime leaves out share one stub.
 constexpr TRoutine kStub = JS_Global_unimplemented;
 
 // A built-in function object around body, added to obj under name.
@@ -281,12 +279,6 @@ void JS_Global_parseFloat(RValue& result, CInstance*, CInstance*, int argc, RVal
 void JS_Global_unimplemented(RValue&, CInstance*, CInstance*, int, RValue*)
 {
     JSThrowReferenceError("unimplemented function");
-}
-
-void JS_NotAvailableYet(RValue&, CInstance*, CInstance*, int, RValue*)
-{
-    dbg_csol->Output("%s\n", "standard object built-in: not available yet");
-    JSThrowReferenceError("not available yet");
 }
 
 // ---------------------------------------------------------------------------

@@ -35,10 +35,3 @@ void JS_Global_parseFloat(RValue& result, CInstance* self, CInstance* other, int
 // coding, regular expressions, most of Date): throws the ReferenceError
 // "unimplemented function".
 void JS_Global_unimplemented(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-// The body the set-up gives the methods and constructors whose own bodies
-// are not written yet (Object's functions, the Array, String, Number, Math,
-// Boolean, Date and JSON built-ins): throws the ReferenceError "not available
-// yet", so game code that calls one can catch it, and says so on the debug
-// console. A body cannot tell which function object it was called through,
-// so the message names no function.
-void JS_NotAvailableYet(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
