@@ -11,7 +11,7 @@
 #include "code/function_table.h"
 #include "code/variable_names.h"
 #include "draw/draw_modules.h"
-#include "object/value_pool.h"
+#include "object/object_base.h"
 #include "render/shader.h"
 #include "render/texture.h"
 #include "room/room_order.h"
@@ -46,7 +46,10 @@ void ResetLoader()
     FINALIZE_Code_Function();
     Option_Quit();
     FINALIZE_Language();
-    FINALIZE_RValuePool();
+    // A game with the object collector on leaves its global and standard
+    // objects: they go before the value pool they hold values of (this also
+    // releases the pool).
+    FINALIZE_ObjectRuntime();
     g_GameTimer = CTimingSource{};
     g_SteamWorkshop = false;
     // The sound records point into the file, which goes with this input.
