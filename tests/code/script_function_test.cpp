@@ -216,7 +216,7 @@ protected:
         g_nLocalVariables = 4;
         JS_ForgetCallSlots();
         m_script.m_pName = "scr_bytes";
-        m_code.m_pName = "gml_Script_scr_bytes";
+        m_code.m_pName = "code_script_scr_bytes";
         m_code.m_pVM = &m_buffer;
     }
     void TearDown() override
@@ -257,7 +257,7 @@ TEST_F(ByteCodeFunction, ReportsThatItCannotRunAfterMakingItsLocalsAndArguments)
         EXPECT_EQ(Call_RValue(nullptr, &result, &function, 2, args), 0);
         EXPECT_TRUE(Code_Error_Occured);
         EXPECT_EQ(ErrorMessages(), std::vector<std::string>{
-                                       "Byte code of gml_Script_scr_bytes cannot run: this runner has no interpreter yet"});
+                                       "Byte code of code_script_scr_bytes cannot run: this runner has no interpreter yet"});
         EXPECT_EQ(result.val, 3.0);
 
         const std::vector<QXObjectBase*> locals = ObjectsOfClass("Locals");
