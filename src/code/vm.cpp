@@ -1,6 +1,179 @@
 #include "code/vm.h"
 
-// The interpreter keeps no state of its own yet: nothing to prepare or release.
-void VM::Init() {}
+#include <cstring>
 
-void VM::Quit() {}
+#include "code/code.h"
+#include "code/locals.h"
+#include "code/vm_buffer.h"
+#include "code/vm_exceptions.h"
+#include "code/vm_exec.h"
+#include "code/vm_handlers.h"
+#include "net/debugger_link.h"
+#include "object/exceptions.h"
+#include "object/object_base.h"
+#include "object/standard_objects.h"
+#include "runtime/code_chunks.h"
+#include "runtime/run_config.h"
+#include "value/console_output.h"
+#include "value/memory_manager.h"
+#include "value/object_hooks.h"
+
+const int g_paramSize[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
+
+int ParamSizeOnStack(int type)
+{
+    static constexpr int kSizes[7] = {8, 4, 4, 8, 4, 16, 8};
+    return type >= 0 && type < 7 ? kSizes[type] : 0;
+}
+
+const VMHandler g_instructions[32] = {
+    DoPush,      DoPushLocal,  DoPushGlobal,  DoPushBuiltin, DoPushImmediate, DoPop,     DoDup,    DoConv,
+    DoMul,       DoDiv,        DoRem,         DoMod,         DoAdd,           DoSub,     DoAnd,    DoOr,
+    DoXor,       DoNeg,        DoNot,         DoShl,         DoShr,           DoSet,     DoBranch, DoBranchTrue,
+    DoBranchFalse, DoCall,     DoPushEnv,     DoPopEnv,      DoRet,           DoExit,    DoPopNull, DoPopNull,
+};
+
+namespace {
+
+// Bytes of the instruction that starts with word, as the interpreter walks.
+inline int32_t StepSize(uint32_t word)
+{
+    return 4 + ((word & kVMOperandFlag) != 0 ? g_paramSize[(word >> kVMTypeShift) & 0xFu] : 0);
+}
+
+// The handler decoding chooses for one instruction.
+VMHandler ChooseHandler(uint32_t word, const uint8_t* operand, const uint8_t* end)
+{
+    const int opcode = VMOpcode(word);
+    if (opcode == eVMI_POP && (word & 0x00FFFFFFu) == 0x0055FFF9u && (word & kVMOperandFlag) != 0)
+        return DoPopLocalVariable;
+    if (opcode == eVMI_CALL && VMFirstType(word) == eVMT_Int && (word & kVMOperandFlag) != 0 && operand + 4 <= end) {
+        const int32_t id = VMRead<int32_t>(operand);
+        if (id != kVMScriptExecuteId && id >= kVMScriptIdBase && id < kVMExtensionIdBase) return DoCallVAZ;
+        if (id >= 0 && id < kVMScriptIdBase) return DoCallLibrary;
+        return DoCall;
+    }
+    if (opcode == eVMI_CONV && VMModeBits(word) == 0 && VMFirstType(word) == eVMT_Int &&
+        VMSecondType(word) == eVMT_Variable)
+        return DoConvIntToVariable;
+    return g_instructions[opcode];
+}
+
+}  // namespace
+
+void VMBuffer::convertBuffer()
+{
+    if (m_pHandlers != nullptr) return;
+    const int32_t length = m_size > 0 ? m_size : 0;
+    int count = 0;
+    for (int32_t at = 0; at + 4 <= length; at += StepSize(VMRead<uint32_t>(m_pCode + at))) ++count;
+
+    auto* handlers = static_cast<VMHandler*>(
+        MemoryManager::Alloc(sizeof(VMHandler) * static_cast<size_t>(count + 1), __FILE__, __LINE__, true));
+    m_pIndexMap = static_cast<int32_t*>(
+        MemoryManager::Alloc(sizeof(int32_t) * static_cast<size_t>(length / 4 + 1), __FILE__, __LINE__, true));
+    int index = 0;
+    for (int32_t at = 0; at + 4 <= length; ++index) {
+        const uint32_t word = VMRead<uint32_t>(m_pCode + at);
+        m_pIndexMap[at / 4] = index;
+        handlers[index] = ChooseHandler(word, m_pCode + at + 4, m_pCode + length);
+        at += StepSize(word);
+    }
+    m_pIndexMap[length / 4] = index;
+    handlers[index] = nullptr;
+    m_pHandlers = handlers;
+}
+
+void VMJumpTo(VMExec* frame, int32_t offset)
+{
+    frame->m_pc = offset;
+    frame->m_instructionIndex = frame->IndexAt(offset);
+}
+
+void VM::ExecRelease(VMExec& frame, RValue* result)
+{
+    g_pCurrentExec = &frame;
+    const int savedCount = g_ArgumentCount;
+    uint8_t* sp = frame.m_pFrameRecord;
+    uint8_t* const firstRecord = frame.m_pFrameRecord;
+    frame.m_instructionIndex = frame.IndexAt(frame.m_pc);
+    for (;;) {
+        while (frame.m_pc < frame.m_codeLength) {
+            const int32_t pc = frame.m_pc;
+            const uint8_t* at = frame.m_pCode + pc;
+            const uint32_t word = VMRead<uint32_t>(at);
+            const VMHandler handler = static_cast<VMHandler*>(frame.m_pHandlers)[frame.m_instructionIndex++];
+            frame.m_currentInstruction = pc;
+            frame.m_pc = pc + StepSize(word);
+            sp = handler(word, sp, at + 4, &frame);
+            if (g_fDoExceptionUnwind) {
+                if (g_caughtExec != &frame) break;
+                sp = VMExec_TakeException(&frame);
+            }
+        }
+        if (frame.m_callDepth <= 0 || g_fDoExceptionUnwind) break;
+        // Falling off the end of a called script returns the number 0.
+        sp = PerformReturn(sp, &frame);
+        RValue zero{};
+        zero.kind = VALUE_REAL;
+        sp = VMPush(sp, zero);
+    }
+    g_ArgumentCount = savedCount;
+    (void)firstRecord;
+    if (result != nullptr && sp != nullptr && frame.m_pFrameRecord != nullptr &&
+        frame.m_pFrameRecord - sp >= static_cast<ptrdiff_t>(sizeof(RValue))) {
+        FREE_RValue(result);
+        std::memcpy(result, sp, sizeof(RValue));
+    }
+}
+
+void VM::Exec(CCode* code, QXObjectBase* self, QXObjectBase* other, RValue* result, QXObjectBase* locals, int argc,
+              RValue* args, int /*pass*/, QXObjectBase* argumentsObject)
+{
+    if (code == nullptr || code->m_pVM == nullptr) return;
+    VMCodeRef ref;
+    ref.m_pBuffer = code->m_pVM;
+    ref.m_startOffset = code->m_subFunctionOffset;
+    ref.m_pDebugInfo = code->m_pVMDebugInfo;
+    ref.m_pScriptText = code->GetText();
+    ref.m_pScriptName = code->m_pName;
+    if (g_fVMTrace) dbg_csol->Output("script = %s\n", ref.m_pScriptName != nullptr ? ref.m_pScriptName : "");
+
+    code->m_pVM->convertBuffer();
+    const bool borrowed = locals != nullptr;
+    if (locals == nullptr) locals = QXAllocLocalStackNew(g_nLocalVariables);
+
+    VMExec frame;
+    VMExec_Begin(&frame, ref, self, other, locals, borrowed, argc, args);
+
+    if (g_fJSGarbageCollection) {
+        PushContextStack(locals);
+        if (RValue* slot = JS_SlotValue(locals, 0)) {
+            FREE_RValue(slot);
+            slot->pObj = argumentsObject;
+            slot->flags = 5;
+            slot->kind = VALUE_OBJECT;
+            if (argumentsObject != nullptr) WriteBarrierOnCopy(argumentsObject);
+        }
+        PopContextStack();
+    }
+
+    if (DebuggerIsConnected())
+        ExecDebug(frame, result, false);
+    else
+        ExecRelease(frame, result);
+    VMExec_End(&frame);
+}
+
+void VMReleaseSlot(int type, uint8_t* at)
+{
+    if (type == eVMT_String) {
+        if (auto* s = VMRead<RefString*>(at)) s->dec();
+        VMWrite<RefString*>(at, nullptr);
+    } else if (type == eVMT_Variable) {
+        RValue value = VMRead<RValue>(at);
+        FREE_RValue(&value);
+        SET_Undefined(&value);
+        VMWrite(at, value);
+    }
+}

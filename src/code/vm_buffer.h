@@ -30,6 +30,11 @@ public:
         MemoryManager::Free(m_pIndexMap);
     }
 
+    // Builds the handler table and the index map (nothing when the table
+    // exists already). Each instruction gets its opcode's handler, or the
+    // specialised handler decoding picks for it.
+    void convertBuffer();
+
     VMBuffer(const VMBuffer&) = delete;
     VMBuffer& operator=(const VMBuffer&) = delete;
 
@@ -39,4 +44,25 @@ public:
     uint8_t* m_pCode;         // the first word; borrowed
     void* m_pHandlers;        // handler table, one entry per instruction + 1; null until the first run
     int32_t* m_pIndexMap;     // word offset -> instruction index; null until the first run
+};
+
+// A buffer that writes its own stream: created with a capacity in bytes, it
+// doubles the capacity while the free space is short of what an addition
+// needs. It owns its words.
+class VMWriteBuffer : public VMBuffer {
+public:
+    explicit VMWriteBuffer(int capacity);
+    ~VMWriteBuffer() override;
+
+    // Makes room for bytes more bytes.
+    void Reserve(int bytes);
+    // Appends count 32-bit words.
+    void Add(int count, ...);
+    void AddVal(double value);     // two words
+    void AddVal(float value);      // its bit pattern, one word
+    void AddVal(int value);        // one word
+    void AddVal(long long value);  // two words
+    void AddVal(bool value);       // one word, 0 or 1
+
+    int32_t m_capacity;
 };
