@@ -16,6 +16,7 @@
 #include "room/room.h"
 #include "value/array_class.h"
 #include "value/make_value.h"
+#include "value/memory_manager.h"
 #include "world/instance.h"
 #include "world/instance_change.h"
 #include "world/object.h"
@@ -41,6 +42,7 @@ struct Visits {
     QXObjectBase* selfAfter = nullptr;
     QXObjectBase* otherAfter = nullptr;
     bool balanced = false;  // the stack pointer came back to where it was
+    int64_t blocksLeft = 0;  // memory-manager blocks the block left behind
 };
 
 class VMWith : public ::testing::Test {
@@ -86,6 +88,7 @@ protected:
                void (*hook)(VMWith*, int visit) = nullptr)
     {
         Visits visits;
+        const int64_t blocks = MemoryManager::LiveBlocks();
         VMCodeRef ref;
         ref.m_pBuffer = &m_buffer;
         VMExec frame;
@@ -124,6 +127,7 @@ protected:
         visits.selfAfter = frame.m_pSelf;
         visits.otherAfter = frame.m_pOther;
         VMExec_End(&frame);
+        visits.blocksLeft = MemoryManager::LiveBlocks() - blocks;
         return visits;
     }
 
@@ -166,6 +170,7 @@ TEST_F(VMWith, ObjectInstancesInTheirVisitingOrder)
         EXPECT_EQ(v.selfAfter, m_self);
         EXPECT_EQ(v.otherAfter, m_other);
         EXPECT_TRUE(v.balanced);
+        EXPECT_EQ(v.blocksLeft, 0);
     }
     EXPECT_EQ(CountInstances(), 0);
 }
@@ -283,6 +288,7 @@ TEST_F(VMWith, LeavingABlockOfManyFreesItsArray)
         EXPECT_EQ(v.selfAfter, m_self);
         EXPECT_EQ(v.otherAfter, m_other);
         EXPECT_TRUE(v.balanced);
+        EXPECT_EQ(v.blocksLeft, 0);  // the instance array went
     }
     // The pair form and the single form leave the same way.
     c->i_marked = 1;
@@ -317,11 +323,13 @@ struct IteratorRun {
     std::vector<QXObjectBase*> others;
     QXObjectBase* selfAfter = nullptr;
     QXObjectBase* otherAfter = nullptr;
+    int64_t blocksLeft = 0;
 };
 
 IteratorRun RunIterator(int target, QXObjectBase* self, QXObjectBase* other)
 {
     IteratorRun run;
+    const int64_t blocks = MemoryManager::LiveBlocks();
     SWithIterator iterator;
     run.answer = QXZVL_NewWithIterator(&iterator, &self, &other, target);
     if (run.answer > 0) {
@@ -333,6 +341,7 @@ IteratorRun RunIterator(int target, QXObjectBase* self, QXObjectBase* other)
     QXZVL_DeleteWithIterator(&iterator, &self, &other);
     run.selfAfter = self;
     run.otherAfter = other;
+    run.blocksLeft = MemoryManager::LiveBlocks() - blocks;
     return run;
 }
 
@@ -372,6 +381,7 @@ TEST_F(VMWith, CompiledIteratorsVisitFromTheLastCollected)
         EXPECT_EQ(run.others, t.others);
         EXPECT_EQ(run.selfAfter, m_self);
         EXPECT_EQ(run.otherAfter, m_other);
+        EXPECT_EQ(run.blocksLeft, 0);
     }
     EXPECT_EQ(CountInstances(), 0);
 }
