@@ -441,6 +441,43 @@ TEST_F(VMCall, RecursionBeyondTheFirstBlockKeepsArgumentsReadable)
     EXPECT_TRUE(m_errors.lines.empty()) << m_errors.Text();
 }
 
+TEST_F(VMCall, ReturnCopiesTheValueBytesOfItsTypeIntoASlot)
+{
+    struct Case {
+        uint32_t typeByte;  // first and second type together
+        int size;           // bytes copied; 16 for an undefined value
+    };
+    const Case cases[] = {
+        {eVMT_Int, 4},     {eVMT_Bool, 4},  {eVMT_Double, 8},        {eVMT_Long, 8},
+        {eVMT_String, 8},  {eVMT_Variable, 16}, {0x22, 0} /* a second type */, {eVMT_Short, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typeByte);
+        DirectFrame f;
+        uint8_t* const before = f.m_sp;
+        f.Push(Real(0));  // the call's one argument
+        VMCodeRef ref;
+        ref.m_pBuffer = &f.m_buffer;
+        uint8_t* sp = VMExec_CallScript(&f.m_frame, f.m_sp, 1, ref, nullptr, true);
+        ASSERT_EQ(f.m_frame.m_callDepth, 1);
+        uint8_t pattern[16];
+        for (int i = 0; i < 16; ++i) pattern[i] = static_cast<uint8_t>(0xA0 + i);
+        sp -= 16;
+        std::memcpy(sp, pattern, 16);
+        const uint32_t word = Word(eVMI_RET) | (c.typeByte << 16);
+        sp = DoRet(word, sp, nullptr, &f.m_frame);
+        EXPECT_EQ(f.m_frame.m_callDepth, 0);
+        EXPECT_EQ(sp, before - 16);  // the argument went, the value took its place
+        if (c.typeByte == eVMT_Short) {
+            EXPECT_EQ(f.At(sp).kind, static_cast<uint32_t>(VALUE_UNDEFINED));
+            continue;
+        }
+        uint8_t expected[16] = {};
+        std::memcpy(expected, pattern, static_cast<size_t>(c.size));
+        EXPECT_EQ(std::memcmp(sp, expected, 16), 0);
+    }
+}
+
 TEST_F(VMCall, BranchesJumpByTheirOffset)
 {
     struct Case {
