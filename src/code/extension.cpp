@@ -18,3 +18,12 @@ bool Extension_Prepare()
 {
     return true;
 }
+
+bool Extension_Call_DLL_Function(int id, int argc, RValue* args, RValue* result)
+{
+    (void)id;
+    (void)argc;
+    (void)args;
+    (void)result;
+    return false;
+}

@@ -6,6 +6,7 @@
 #include "code/code.h"
 #include "code/vm_buffer.h"
 #include "code/vm_exceptions.h"
+#include "diag/profiler.h"
 #include "object/exceptions.h"
 #include "object/gc_context.h"
 #include "object/object_base.h"
@@ -216,6 +217,8 @@ uint8_t* VMExec_CallScript(VMExec* frame, uint8_t* sp, int argc, const VMCodeRef
 uint8_t* PerformReturn(uint8_t* sp, VMExec* frame)
 {
     (void)sp;
+    // The node DoCallScript entered for the activation.
+    if (g_bProfile) g_Profiler.Pop();
     --frame->m_callDepth;
     uint8_t* recordAt = frame->m_pFrameRecord;
     VMFrameRecord record = frame->Record();
