@@ -177,6 +177,16 @@ uint8_t* VMExec_CallScript(VMExec* frame, uint8_t* sp, int argc, const VMCodeRef
 {
     if (argc < 0) argc = 0;
     sp = VMExec_GrowStack(frame, sp);
+    // Values lie at 4-byte positions, but the callee reads its arguments in
+    // place as RValues (Argument[i]): an argument block 4 bytes off an
+    // 8-byte boundary moves down by 4, and the record keeps the gap so that
+    // the return pops it with the arguments.
+    int32_t gap = 0;
+    if ((reinterpret_cast<uintptr_t>(sp) & 7u) != 0) {
+        gap = 4;
+        std::memmove(sp - gap, sp, static_cast<size_t>(argc) * sizeof(RValue));
+        sp -= gap;
+    }
     uint8_t* arguments = sp;
 
     VMFrameRecord record{};
@@ -194,6 +204,7 @@ uint8_t* VMExec_CallScript(VMExec* frame, uint8_t* sp, int argc, const VMCodeRef
     record.m_pTryHandlers = nullptr;
     record.m_callerLocalsBorrowed = frame->m_localsBorrowed;
     record.m_pCallerLocals = frame->m_pLocals;
+    record.m_argumentGap = gap;
     record.m_callerArgumentDistance =
         InBlock(frame, Argument) ? frame->DistanceFromEnd(reinterpret_cast<uint8_t*>(Argument)) : -1;
 
@@ -255,7 +266,7 @@ uint8_t* PerformReturn(uint8_t* sp, VMExec* frame)
     Argument = reinterpret_cast<RValue*>(frame->FromEnd(record.m_callerArgumentDistance));
     g_ArgumentCount = record.m_callerArgumentCount;
 
-    return recordAt + kRecordBytes + calleeCount * kValueBytes;
+    return recordAt + kRecordBytes + calleeCount * kValueBytes + record.m_argumentGap;
 }
 
 uint8_t* VMExec_TakeException(VMExec* frame)

@@ -55,7 +55,7 @@ struct VMFrameRecord {
     VMTryRecord* m_pTryHandlers;       // this activation's try records, newest first
     int32_t m_callerLocalsBorrowed;
     QXObjectBase* m_pCallerLocals;
-    int32_t m_unused;
+    int32_t m_argumentGap;                  // bytes between the arguments and the caller's stack (0 or 4: alignment)
     int32_t m_callerArgumentDistance;  // from the block's end
 };
 
