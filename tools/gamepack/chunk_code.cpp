@@ -8,6 +8,10 @@
 // instruction's operand holds the distance in bytes to the next (variables:
 // the low 28 bits, 29 before version 15, flag bits above; functions: the
 // whole word). The runner follows the chain and writes the id over it.
+//
+// A code entry may give its byte code in the readable form ("asm"); the
+// names it uses become records here, once the records the description gives
+// itself are read.
 #include <algorithm>
 #include <map>
 
@@ -91,9 +95,14 @@ void ParseCode(JsonObject& top, Description& d)
         e.arguments = static_cast<uint32_t>(o.Int("arguments", 0, 0, 0x1FFF));
         e.flags = static_cast<uint32_t>(o.Int("flags", 0, 0, 7));
         std::string parent = o.String("sub_function_of", "");
+        if (o.Has("words") && o.Has("asm")) {
+            Fail(o.KeyPath("asm"), "a code entry gives its byte code as \"words\" or as \"asm\", not both");
+        }
         if (!parent.empty()) {
-            if (o.Has("words")) {
-                Fail(o.KeyPath("words"), "a sub-function has no words of its own: its code lies in its parent's");
+            for (const char* key : {"words", "asm"}) {
+                if (o.Has(key)) {
+                    Fail(o.KeyPath(key), "a sub-function has no words of its own: its code lies in its parent's");
+                }
             }
             if (!o.Has("entry")) {
                 Fail(o.KeyPath("entry"), "a sub-function needs the byte offset where it starts in its parent");
@@ -111,6 +120,24 @@ void ParseCode(JsonObject& top, Description& d)
                     e.words.push_back(ReadWordItem(words, k));
                 }
                 InstructionStarts(e.words, o.KeyPath("words"));
+            }
+            if (o.Has("asm")) {
+                std::vector<std::string> lines;
+                if (o.IsString("asm")) {
+                    lines.push_back(o.String("asm", ""));
+                } else {
+                    JsonArray source = o.Array("asm");
+                    for (size_t k = 0; k < source.Size(); k++) {
+                        lines.push_back(source.StringAt(k));
+                    }
+                }
+                e.asmPath = o.KeyPath("asm");
+                AsmProgram program = Assemble(lines, e.asmPath, newer, d.strings);
+                e.words = std::move(program.words);
+                e.asmVariables = std::move(program.variables);
+                e.asmFunctions = std::move(program.functions);
+                e.localsGiven = o.Has("locals");
+                InstructionStarts(e.words, e.asmPath);  // a .word may leave an operand short
             }
         }
         o.Finish();
@@ -264,6 +291,105 @@ void ParseFunctions(JsonObject& top, Description& d, std::map<std::pair<size_t, 
     }
 }
 
+// The record kind an assembled reference is bound through (newer layout):
+// the runner gives instance and global names their slots, looks built-in
+// names up, and takes local slots as they are.
+int32_t KindOf(AsmScope scope)
+{
+    switch (scope) {
+        case AsmScope::Instance: return -1;
+        case AsmScope::Global: return -5;
+        case AsmScope::Local: return -7;
+        case AsmScope::Builtin: break;
+    }
+    return -6;
+}
+
+// The first slot after every slot that records of a kind take (the
+// runner's own slot for "arguments", 10000000, not counted).
+int32_t NextSlot(const ByteCode& b, int32_t kind)
+{
+    int32_t next = 0;
+    for (const VariableRecord& v : b.variables) {
+        if (v.kind == kind && v.slot >= 0 && v.slot < 10000000) {
+            next = std::max(next, v.slot + 1);
+        }
+    }
+    return next;
+}
+
+// Adds the references of the assembled entries to the records: one record
+// per variable name and kind (per name before version 15) and one per
+// function name, each shared with a record the description gives itself.
+void BindAssembled(Description& d, std::map<std::pair<size_t, uint32_t>, std::string>& used)
+{
+    ByteCode& b = d.byteCode;
+    const bool newer = NewerLayout(d);
+    for (size_t i = 0; i < b.code.size(); i++) {
+        CodeEntry& e = b.code[i];
+        auto reference = [&](uint32_t at, int line) {
+            CodeRef ref;
+            ref.code = i;
+            ref.at = at;
+            ref.path = e.asmPath + " line " + std::to_string(line);
+            auto [slot, fresh] = used.emplace(std::make_pair(i, at), ref.path);
+            if (!fresh) {
+                Fail(slot->second, "the instruction is also referred to by " + ref.path);
+            }
+            return ref;
+        };
+        int32_t highestLocal = -1;
+        for (const AsmVariableUse& u : e.asmVariables) {
+            const int32_t kind = newer ? KindOf(u.scope) : -6;
+            auto found = std::find_if(b.variables.begin(), b.variables.end(), [&](const VariableRecord& v) {
+                return v.name == u.name && (!newer || v.kind == kind);
+            });
+            if (found == b.variables.end()) {
+                VariableRecord v;
+                v.name = u.name;
+                if (newer) {
+                    v.kind = kind;
+                    v.slot = kind == -6 ? -6 : NextSlot(b, kind);
+                }
+                b.variables.push_back(v);
+                found = b.variables.end() - 1;
+            }
+            found->refs.push_back(reference(u.at, u.line));
+            b.variablesAsked = true;
+            if (newer && found->slot >= 0 && found->slot < 10000000) {
+                const int32_t after = found->slot + 1;
+                if (kind == -5) b.globals = std::max(b.globals, after);
+                if (kind == -1) b.instances = std::max(b.instances, after);
+                if (kind == -7) {
+                    b.locals = std::max(b.locals, after);
+                    highestLocal = std::max(highestLocal, found->slot);
+                }
+            }
+        }
+        if (highestLocal >= 0xFFFF) {
+            Fail(e.asmPath, "uses local slot " + std::to_string(highestLocal) + ", beyond a code entry's 65535 locals");
+        }
+        if (highestLocal >= 0 && !e.localsGiven) {
+            e.locals = std::max(e.locals, static_cast<uint32_t>(highestLocal) + 1);
+        } else if (highestLocal >= 0 && e.locals <= static_cast<uint32_t>(highestLocal)) {
+            Fail(e.asmPath, "uses local slot " + std::to_string(highestLocal) + " but \"locals\" is " +
+                                std::to_string(e.locals));
+        }
+        for (const AsmFunctionUse& u : e.asmFunctions) {
+            auto found = std::find_if(b.functions.begin(), b.functions.end(),
+                                      [&](const FunctionRecord& f) { return f.name == u.name; });
+            if (found == b.functions.end()) {
+                FunctionRecord f;
+                f.name = u.name;
+                b.functions.push_back(f);
+                found = b.functions.end() - 1;
+            }
+            found->refs.push_back(reference(u.at, u.line));
+            b.functionsAsked = true;
+        }
+    }
+}
+
 // Links the references of one record into its chain (in file order) and
 // gives the file offset of the first, 0 for none. keep selects the operand
 // bits that stay (flags); the distance goes into the others.
@@ -299,6 +425,7 @@ void ParseByteCode(JsonObject& top, Description& d)
     ParseCode(top, d);
     ParseVariables(top, d, used);
     ParseFunctions(top, d, used);
+    BindAssembled(d, used);
 }
 
 void WriteCODE(Writer& w, const Description& d, Layout& layout)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "assembler.h"
 #include "json_reader.h"
 
 namespace gamepack {
@@ -128,6 +129,12 @@ struct CodeEntry {
     uint32_t locals = 0, arguments = 0, flags = 0;  // newer layout only
     int parent = -1;
     uint32_t entry = 0;
+    // Given as "asm": where the source names variables and functions, bound
+    // to records once every record of the description is read.
+    std::string asmPath;
+    bool localsGiven = false;
+    std::vector<AsmVariableUse> asmVariables;
+    std::vector<AsmFunctionUse> asmFunctions;
 };
 
 struct VariableRecord {

@@ -135,6 +135,12 @@ json_object* JsonObject::Get(const char* key)
     return v;
 }
 
+bool JsonObject::IsString(const char* key)
+{
+    json_object* v = Get(key);
+    return v != nullptr && json_object_is_type(v, json_type_string);
+}
+
 bool JsonObject::Has(const char* key)
 {
     m_known.insert(key);

@@ -45,6 +45,8 @@ public:
 
     const std::string& Path() const { return m_path; }
     bool Has(const char* key);
+    // True when the key is present and holds a string.
+    bool IsString(const char* key);
 
     int64_t Int(const char* key, int64_t def, int64_t min, int64_t max);
     uint64_t Uint64(const char* key, uint64_t def);
