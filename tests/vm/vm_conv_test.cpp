@@ -113,6 +113,7 @@ TEST_F(VMConv, RejectedSourcesAndPairsReport)
         {VUnset(), eVMT_Variable, "v undefined", "DoConv :1: Could not find variable"},
         {VArray(), eVMT_String, "s (null)", "DoConv :1: illegal array use"},
         {U(), eVMT_Double, nullptr, "DoConv :: Execution Error"},
+        {U(), eVMT_Variable, "v undefined", "DoConv :: Execution Error"},
         {I(1), eVMT_Undefined, nullptr, "DoConv :: Execution Error"},
     };
     int row = 0;
