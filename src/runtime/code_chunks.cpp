@@ -13,6 +13,7 @@
 #include "data/chunk_reader.h"
 #include "platform/os.h"
 #include "runtime/game_data.h"
+#include "runtime/llvm_handover.h"
 #include "runtime/room_change.h"
 #include "value/console.h"
 #include "value/memory_manager.h"
@@ -335,10 +336,24 @@ bool FunctionsLoad(const ChunkReader& c, bool newer)
     return true;
 }
 
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // Code chunk
+
+// True when an entry of the code chunk holds byte code. Entries that cannot
+// be read are left to the walk, which refuses them.
+bool CarriesByteCode(const ChunkReader& c, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t entry = c.Word(4 + 4 * static_cast<uint64_t>(i));
+        if (entry == 0) continue;
+        CodeBlock block;
+        const char* why = "";
+        if (ReadCodeBlock(c.file, entry, g_subFunctionsOption, block, why) && block.length > 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 bool Code_Load(unsigned char* body, unsigned length, unsigned char* file)
 {
@@ -346,6 +361,14 @@ bool Code_Load(unsigned char* body, unsigned length, unsigned char* file)
     uint32_t count = 0;
     if (!c.CountedList(count, "code entries")) return false;
     g_fCompiledToVM = true;
+    // The game data decides the mode: byte code in it runs as byte code, so
+    // a compiled game linked into the program steps aside before the chunk
+    // walk. Its first binding would otherwise name the variable slots after
+    // its own table, dropping the names the variable chunk has just given.
+    if (g_pLLVMVars != nullptr && CarriesByteCode(c, count)) {
+        init_csol->Output("%s", "The game data carries byte code: the compiled game is not used\n");
+        FINALIZE_LLVM();
+    }
     // A compiled game's code objects take their functions from its own
     // table: the count stays the one the hand-over gave, or code indices
     // would be checked against the chunk and read past the table.

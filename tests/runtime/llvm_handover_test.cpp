@@ -299,6 +299,25 @@ TEST_F(HandoverTest, ByteCodeInTheDataLeavesTheCompiledTableItsCount)
     EXPECT_EQ(beyond.m_pFunc, nullptr);
 }
 
+// Byte code in the data decides the mode: the compiled game steps aside
+// before the chunk walk, so the code objects read the byte code and the
+// names the variable chunk gives stay found instead of being replaced by
+// the compiled game's.
+TEST_F(HandoverTest, ByteCodeInTheDataSetsTheCompiledGameAside)
+{
+    ASSERT_TRUE(Load(R"({"header": {"version": 15, "room_order": [0]}, "rooms": [{"name": "r"}],
+        "code": [{"name": "c", "asm": ["push.i 3", "pop.v.i self.walk_speed"]}]})"));
+    EXPECT_FALSE(g_fQXC);
+    EXPECT_EQ(g_pLLVMVars, nullptr);
+    EXPECT_EQ(g_pZVLFuncs, nullptr);
+    EXPECT_EQ(g_nQXCode, 1);
+    EXPECT_GE(Code_Variable_Find_Slot_From_Local_Name("walk_speed"), 0);
+    EXPECT_EQ(Code_Variable_Find_Slot_From_Local_Name("tg_lives"), -1);
+    const CCode entry(0, false);
+    EXPECT_EQ(entry.m_pFunc, nullptr);
+    EXPECT_NE(entry.m_pVM, nullptr);
+}
+
 // A room or room instance whose code index the compiled table does not hold
 // refuses the load, naming the room and the instance, before any code
 // object is made for it.
