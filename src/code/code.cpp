@@ -219,7 +219,8 @@ void ReportIndexOutside(int index)
     rel_csol->Output("Code index %d is outside the %d code entries\n", index, g_nQXCode);
 }
 
-bool ExecuteIt(CInstance* self, CInstance* other, CCode* code, RValue* result, int pass)
+bool ExecuteIt(CInstance* self, CInstance* other, CCode* code, RValue* result, int pass, int argc = 0,
+               RValue* args = nullptr)
 {
     Code_Error_Occured = false;
     if (code == nullptr) return true;
@@ -234,7 +235,7 @@ bool ExecuteIt(CInstance* self, CInstance* other, CCode* code, RValue* result, i
             if (code->m_pVM != nullptr && code->m_pVM->m_size > 0) {
                 const bool profiled = g_bProfile;
                 if (profiled) g_Profiler.Push(CProfiler::KIND_CODE, code->m_index);
-                VM::Exec(code, self, other, result, nullptr, 0, nullptr, pass, nullptr);
+                VM::Exec(code, self, other, result, nullptr, argc, args, pass, nullptr);
                 if (profiled) g_Profiler.Pop();
             }
             return true;
@@ -347,7 +348,10 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
 
 bool Code_Execute_Special(CInstance* self, CInstance* other, CCode* code, RValue* result, int pass)
 {
-    return ExecuteIt(self, other, code, result, pass);
+    // A script's run: the arguments its caller set up (Argument and
+    // g_ArgumentCount) are handed to the interpreter, which would otherwise
+    // start the script with none of them.
+    return ExecuteIt(self, other, code, result, pass, g_ArgumentCount, Argument);
 }
 
 int Code_Main_GET_Argument_Relative()

@@ -94,6 +94,8 @@ CCode* Code_GetEntry(int position);
 // whether an error was reported. Returns true. pass is handed to the
 // interpreter untouched.
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int pass);
+// The same for a script's code: the running script's arguments (Argument,
+// g_ArgumentCount, set by the caller) become the run's arguments.
 bool Code_Execute_Special(CInstance* self, CInstance* other, CCode* code, RValue* result, int pass);
 
 int Code_Main_GET_Argument_Relative();
