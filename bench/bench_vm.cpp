@@ -1,0 +1,247 @@
+// The byte-code interpreter on two small programs, the same work as
+// compare_vm_lua.lua does in Lua 5.4 (bench/compare_vm_lua.sh runs both):
+//   BM_VMArithLoop    i = 0; s = 0; while i < 1000000 do s = s + i * 2 - 1;
+//                     i = i + 1 end, with i and s local variables; reports
+//                     the instructions run per second too;
+//   BM_VMScriptCalls  fib(22) by recursive byte-code script calls (57,313
+//                     calls a run); reports the calls per second too.
+// The byte code is written in the packer's readable form and assembled by
+// the packer; the packed game data is started in-process through the
+// runner's own start-up (no window, no compiled game), so the script table
+// and the names are bound as in a real run. Each run is one VM::Exec of a
+// script's code object.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "code/code.h"
+#include "code/script.h"
+#include "code/vm.h"
+#include "gamepack.h"
+#include "room/room.h"
+#include "runtime/command_line.h"
+#include "runtime/llvm_handover.h"
+#include "runtime/main_loop.h"
+#include "runtime/run_config.h"
+#include "runtime/run_state.h"
+#include "runtime/startup.h"
+#include "value/console.h"
+#include "value/make_value.h"
+#include "value/rvalue.h"
+#include "world/instance.h"
+
+namespace {
+
+constexpr int kLoopCount = 1000000;
+// Instructions of one run of the loop program: 4 to set i and s; per pass
+// 4 for the test, 8 for s = s + i * 2 - 1, 4 for i = i + 1 and the branch
+// back; the failing test (4) and the 2 of the return.
+constexpr double kLoopInstructions = 4.0 + 17.0 * kLoopCount + 4.0 + 2.0;
+// s after the loop: the sum of 2i - 1 for i below 1,000,000.
+constexpr double kLoopSum = 999998000000.0;
+
+constexpr int kFibArgument = 22;
+constexpr double kFibValue = 17711.0;
+// Calls of one fib(22): fib(n) makes 2 fib(n + 1) - 1 calls.
+constexpr double kFibCalls = 57313.0;
+
+constexpr const char* kGame = R"({
+  "header": {"name": "VMBench", "version": 15, "room_order": [0]},
+  "rooms": [{"name": "rm_bench", "width": 64, "height": 64, "instances": [{"x": 0, "y": 0, "object": 0}]}],
+  "objects": [{"name": "obj_runner"}],
+  "code": [
+    {"name": "gml_Script_arith_loop", "asm": [
+      "  push.i 0",
+      "  pop.v.i local.i",
+      "  push.i 0",
+      "  pop.v.i local.s",
+      "loop:",
+      "  pushloc.v i",
+      "  push.i 1000000",
+      "  cmp.i.v lt",
+      "  bf done",
+      "  pushloc.v s",
+      "  pushloc.v i",
+      "  push.i 2",
+      "  mul.i.v",
+      "  add.v.v",
+      "  push.i 1",
+      "  sub.i.v",
+      "  pop.v.v local.s",
+      "  pushloc.v i",
+      "  push.i 1",
+      "  add.i.v",
+      "  pop.v.v local.i",
+      "  b loop",
+      "done:",
+      "  pushloc.v s",
+      "  ret.v"]},
+    {"name": "gml_Script_fib", "arguments": 1, "asm": [
+      "  push.v arg.0",
+      "  push.i 2",
+      "  cmp.i.v lt",
+      "  bf recurse",
+      "  push.v arg.0",
+      "  ret.v",
+      "recurse:",
+      "  push.v arg.0",
+      "  push.i 1",
+      "  sub.i.v",
+      "  call.i fib 1",
+      "  push.v arg.0",
+      "  push.i 2",
+      "  sub.i.v",
+      "  call.i fib 1",
+      "  add.v.v",
+      "  ret.v"]},
+    {"name": "gml_Script_fib_run", "asm": [
+      "  push.i 22",
+      "  conv.i.v",
+      "  call.i fib 1",
+      "  ret.v"]}],
+  "scripts": [
+    {"name": "arith_loop", "code": 0},
+    {"name": "fib", "code": 1},
+    {"name": "fib_run", "code": 2}]
+})";
+
+// The packed game started by the runner in this process: the real command
+// line and start-up, no window, no pacing, the consoles quiet.
+class Runner {
+public:
+    Runner()
+    {
+        m_dbg = dbg_csol;
+        m_rel = rel_csol;
+        m_init = init_csol;
+        dbg_csol = &g_dummyConsole;
+        rel_csol = &g_dummyConsole;
+        init_csol = &g_dummyConsole;
+        std::vector<uint8_t> bytes;
+        const std::string dir = std::filesystem::temp_directory_path().string();
+        if (!gamepack::PackJson(kGame, dir, bytes, m_error)) return;
+        m_path = dir + "/bench_vm_" + std::to_string(::getpid()) + ".ios";
+        std::ofstream(m_path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+
+        m_arguments = {"runner", "-game", m_path};
+        for (std::string& argument : m_arguments) m_argv.push_back(argument.data());
+        m_argv.push_back(nullptr);
+        g_argc = static_cast<int>(m_arguments.size());
+        g_argv = m_argv.data();
+        std::vector<char> line(4096, '\0');
+        for (size_t i = 1; i < m_arguments.size(); ++i)
+            AppendCommandLineArgument(line.data(), static_cast<int>(line.size()), m_arguments[i].c_str());
+        ProcessCommandLine(line.data());
+        g_pfnInitLLVM = nullptr;
+        g_fDisableWindow = true;
+        g_bRoomSpeedSync = false;
+        g_ReStart = false;
+        g_bGetResolution = true;
+        m_started = true;
+        if (!Mac_Startup() || !BeginToEnd()) {
+            m_error = "the runner could not start the packed game";
+            return;
+        }
+        m_self = Run_Room != nullptr ? Run_Room->m_Active.m_pFirst : nullptr;
+        if (m_self == nullptr) m_error = "the room has no instance to run the code for";
+    }
+    ~Runner()
+    {
+        if (m_started) {
+            Run_Running = false;
+            Mac_End();
+            FreeCommandLine();
+            g_argc = 0;
+            g_argv = nullptr;
+        }
+        if (!m_path.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove(m_path, ignored);
+        }
+        dbg_csol = m_dbg;
+        rel_csol = m_rel;
+        init_csol = m_init;
+    }
+    Runner(const Runner&) = delete;
+    Runner& operator=(const Runner&) = delete;
+
+    const std::string& Error() const { return m_error; }
+
+    // The code object of the script with that name, or null.
+    CCode* Script(const char* name) const
+    {
+        CScript* script = Script_Data(Script_Find(name));
+        return script != nullptr ? script->GetCode() : nullptr;
+    }
+
+    // One run of a code object; its result as a number (NaN when it is not
+    // one).
+    double Run(CCode* code) const
+    {
+        RValue result = MakeUnsetValue();
+        VM::Exec(code, m_self, m_self, &result, nullptr, 0, nullptr, 0, nullptr);
+        double value = std::nan("");
+        if (KIND_RValue(&result) == VALUE_REAL) value = result.val;
+        else if (KIND_RValue(&result) == VALUE_INT32) value = result.v32;
+        else if (KIND_RValue(&result) == VALUE_INT64) value = static_cast<double>(result.v64);
+        FREE_RValue(&result);
+        return value;
+    }
+
+private:
+    std::vector<std::string> m_arguments;
+    std::vector<char*> m_argv;
+    std::string m_path;
+    std::string m_error;
+    bool m_started = false;
+    CInstance* m_self = nullptr;
+    tagIConsole* m_dbg = nullptr;
+    tagIConsole* m_rel = nullptr;
+    tagIConsole* m_init = nullptr;
+};
+
+// Runs the script `name` as the benchmark's work after checking, once, that
+// it gives `expected`; `per_run` of the counter `counter` are done a run.
+void RunScript(benchmark::State& state, const char* name, double expected, const char* counter, double perRun)
+{
+    Runner runner;
+    CCode* code = runner.Error().empty() ? runner.Script(name) : nullptr;
+    if (code == nullptr) {
+        state.SkipWithError((runner.Error().empty() ? std::string("no script ") + name : runner.Error()).c_str());
+        return;
+    }
+    const double first = runner.Run(code);
+    if (first != expected) {
+        state.SkipWithError((std::string(name) + " gave " + std::to_string(first) + ", not " +
+                             std::to_string(expected)).c_str());
+        return;
+    }
+    double sink = 0;
+    for (auto _ : state) {
+        sink += runner.Run(code);
+        benchmark::DoNotOptimize(sink);
+    }
+    state.counters[counter] =
+        benchmark::Counter(perRun * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_VMArithLoop(benchmark::State& state)
+{
+    RunScript(state, "arith_loop", kLoopSum, "instructions_per_second", kLoopInstructions);
+}
+BENCHMARK(BM_VMArithLoop)->Unit(benchmark::kMillisecond);
+
+void BM_VMScriptCalls(benchmark::State& state)
+{
+    RunScript(state, "fib_run", kFibValue, "calls_per_second", kFibCalls);
+}
+BENCHMARK(BM_VMScriptCalls)->Unit(benchmark::kMillisecond);
+
+}  // namespace
