@@ -16,7 +16,7 @@
 
 #include "assembler.h"
 #include "data/chunk_reader.h"
-#include "gamepack.h"
+#include "json_reader.h"
 #include "runtime/game_file.h"
 #include "value/array.h"
 #include "value/make_value.h"
@@ -202,6 +202,8 @@ inline Outcome Run(const std::vector<std::string>& lines, Arguments* args = null
                    QXObjectBase* other = nullptr)
 {
     vm_test::VMErrorsRecorded errors;
+    // A fatal report ends the game once; each program reports afresh.
+    aborterror = false;
     std::vector<std::string> strings;
     std::vector<uint32_t> words = AssembleLines(lines, strings);
     ProgramStrings table(strings);
@@ -213,6 +215,7 @@ inline Outcome Run(const std::vector<std::string>& lines, Arguments* args = null
         if (!outcome.errors.empty()) outcome.errors += " | ";
         outcome.errors += m;
     }
+    aborterror = false;
     return outcome;
 }
 

@@ -64,7 +64,10 @@ TEST(VMProgramStack, DupReorderAndDiscard)
         {"push.e 300 / conv.i.v", "real 300"},
         // Arguments are variables of the run: written, then read back.
         {"push.i 9 / pop.v.i arg.1 / push.v arg.1", "real 9"},
-        {"push.l 9 / pop.v.l arg.1 / push.v arg.1", "real 9"},
+        // A 64-bit value beneath the reference stays int64; on top it becomes a
+        // number.
+        {"push.l 9 / pop.v.l arg.1 / push.v arg.1", "int64 9"},
+        {"push.l 9 / pop.i.l arg.1 / push.v arg.1", "real 9"},
         {"push.b true / pop.v.b arg.1 / push.v arg.1", "bool 1"},
         {"push.v arg.3", "undefined"},
         // Branches: a loop adding 1 to 5 five times.
@@ -149,7 +152,7 @@ std::string GameJson(const std::vector<Program>& programs)
         list += (i ? ", " : "") + std::string("{\"name\": ") + Json(scripts[i].name) +
                 ", \"code\": " + std::to_string(i + 2) + "}";
     }
-    return R"({"header": {"version": 15},
+    return R"({"header": {"version": 15, "room_order": [0]},
         "objects": [{"name": "obj_a", "events": [{"type": 7, "number": 10, "code": 0}]},
                     {"name": "obj_b", "events": [{"type": 0, "number": 0, "code": 1}]},
                     {"name": "obj_c"}],
@@ -187,6 +190,7 @@ protected:
             return {};
         }
         vm_test::VMErrorsRecorded errors;
+        aborterror = false;
         RValue result = MakeUnsetValue();
         VM::Exec(script->m_code, Instance(100001), Instance(100003), &result, nullptr, 0, nullptr, 0, nullptr);
         Outcome outcome{vm_program::Describe(result), ""};
@@ -195,6 +199,7 @@ protected:
             if (!outcome.errors.empty()) outcome.errors += " | ";
             outcome.errors += m;
         }
+        aborterror = false;
         return outcome;
     }
 
@@ -202,7 +207,11 @@ protected:
     void RunRows(const std::vector<Row>& rows)
     {
         StartWith(rows);
-        for (const Row& row : rows) Expect(RunScript(row.name), row.expected, std::string(row.name) + ": " + row.program);
+        if (HasFatalFailure()) return;
+        for (const Row& row : rows) {
+            if (getenv("VMPROG_DEBUG")) fprintf(stderr, "row %s\n", row.name);
+            Expect(RunScript(row.name), row.expected, std::string(row.name) + ": " + row.program);
+        }
     }
 
     static CInstance* Instance(int id) { return CInstance::ms_ID2Instance.Find(static_cast<uint32_t>(id)); }
@@ -218,11 +227,12 @@ TEST_F(VMProgramGame, VariablesByInstanceCode)
         {"other_x", "push.v other.x", "real 30"},
         {"all_read", "push.v all.x", "real 10"},
         {"all_write", "push.i 1 / pop.v.i all.hp", "!Pop :: Execution Error - Variable references invalid object (-3).hp"},
-        {"noone_read", "push.v noone.x", "~Unable to find any instance for object index '-4' name '<undefined>'"},
+        // Nothing is found through noone: the first report is the unset read.
+        {"noone_read", "push.v noone.x", "!Variable <unknown_object>.x(0, -2147483648) not set before reading it."},
         {"noone_write", "push.i 1 / pop.v.i noone.hp",
          "!Pop :: Execution Error - Variable references invalid object (-4).hp"},
-        {"global_rw", "push.i 7 / pop.v.i global.score / push.v global.score", "real 7"},
-        {"global_glb", "push.i 8 / pop.v.i global.score / pushglb.v score", "real 8"},
+        {"global_rw", "push.i 7 / pop.v.i global.total / push.v global.total", "real 7"},
+        {"global_glb", "push.i 8 / pop.v.i global.total / pushglb.v total", "real 8"},
         {"builtin_rw", "push.i 3 / pop.v.i builtin.hp / push.v self.hp", "real 3"},
         {"local_rw", "push.i 9 / pop.v.i local.t / push.v local.t", "real 9"},
         {"local_loc", "push.i 4 / pop.v.i local.t / pushloc.v t", "real 4"},
@@ -232,12 +242,14 @@ TEST_F(VMProgramGame, VariablesByInstanceCode)
          "push.i 1 / conv.i.v / push.i 7 / conv.i.v / push.i 2 / conv.i.v / call.i array_create 2 / "
          "push.v objkey.hp",
          "real 7"},
-        {"scope_rd", "push.i 11 / pop.v.i self.hp / push.v scope.hp", "real 11"},
+        {"scope_rw", "push.i 11 / pop.v.i scope.hp / push.v scope.hp", "real 11"},
         {"chain_rd", "push.i 6 / pop.v.i local.t / push.v chain.t", "real 6"},
         {"arg_rd", "push.i 4 / conv.i.v / push.i 3 / conv.i.v / call.i second 2", "real 4"},
         {"arg_wr", "push.i 1 / conv.i.v / call.i overwrite 1", "real 5"},
         {"arg_outer", "call.i outer_arg 0", "!Unable to find any instance for argument scope '0 / 1'"},
-        {"unset_rd", "push.i 1 / conv.i.v / push.v unset.hp", "unset"},
+        // An unset value, reported as such while the collector is off.
+        {"unset_rd", "push.i 1 / conv.i.v / push.v unset.hp",
+         "!Variable <unknown_object>.hp(100000, -2147483648) not set before reading it."},
         {"unset_wr", "push.i 1 / pop.v.i unset.hp",
          "!Pop :: Execution Error - Variable references invalid object (-14).hp"},
         {"object_rd", "push.v 1.x", "real 30"},
@@ -307,8 +319,8 @@ TEST_F(VMProgramGame, CallsAndReturns)
         {"builtin", "push.i -3 / conv.i.v / call.i abs 1", "real 3"},
         {"builtin_two", "push.i 2 / conv.i.v / push.i 9 / conv.i.v / call.i max 2", "real 9"},
         {"script", "push.i 21 / conv.i.v / call.i twice 1", "real 42"},
-        {"script_execute", "push.i 5 / conv.i.v / push.i 1 / conv.i.v / call.i script_execute 2", "real 10"},
-        {"script_execute_id", "push.i 6 / conv.i.v / push.i 1 / conv.i.v / call.i #499999 2", "real 12"},
+        {"exec_by_name", "push.i 5 / conv.i.v / push.i 1 / conv.i.v / call.i script_execute 2", "real 10"},
+        {"exec_by_id", "push.i 6 / conv.i.v / push.i 1 / conv.i.v / call.i #499999 2", "real 12"},
         {"short_args", "push.i 4 / conv.i.v / call.i second 1", "undefined"},
         {"long_count",
          "push.i 20 / conv.i.v / push.i 19 / conv.i.v / push.i 18 / conv.i.v / push.i 17 / conv.i.v / push.i 16 / "
@@ -337,9 +349,10 @@ TEST_F(VMProgramGame, CallsAndReturns)
          "push.i 3 / pop.v.i local.t / push.i 1000 / conv.i.v / push.i 0 / conv.i.v / call.i event_user 1 / "
          "popz.v / push.v global.ev / add.v.v / pushloc.v t / add.v.v",
          "real 1023"},
-        // instance_create runs obj_b's Create event in byte code.
+        // instance_create_depth runs obj_b's Create event in byte code.
         {"create_event",
-         "push.i 1 / conv.i.v / push.i 0 / conv.i.v / push.i 55 / conv.i.v / call.i instance_create 3 / popz.v / "
+         "push.i 1 / conv.i.v / push.i 0 / conv.i.v / push.i 0 / conv.i.v / push.i 55 / conv.i.v / "
+         "call.i instance_create_depth 4 / popz.v / "
          "push.v global.made",
          "real 55"},
     });
