@@ -562,13 +562,7 @@ bool ByteCodeDescription(std::string& json, std::string& error)
     text << in.rdbuf();
     json = text.str();
 
-    // The byte-code entries come after the game's own: their indices are
-    // known once the code array is found.
-    const size_t open = json.find("\n \"code\": [");
-    const size_t close = open == std::string::npos ? open : json.find("\n ]", open);
-    size_t firstCode = 0;
-    for (size_t at = json.find("\n  {", open); at < close; at = json.find("\n  {", at + 1)) ++firstCode;
-    std::string code, scripts, arrayRefs;
+    std::string code, arrayRefs;
     for (size_t i = 0; i < std::size(kScripts); ++i) {
         const ByteCodeScript& s = kScripts[i];
         const std::string entry = std::string("bc_Script_") + s.name;
@@ -584,10 +578,17 @@ bool ByteCodeDescription(std::string& json, std::string& error)
             arrayRefs += "{\"code\": " + JsonText(entry) + ", \"at\": " + std::to_string(use.at) + "}";
         }
         source = std::regex_replace(source, std::regex("call\\.i new_array"), "call.i #0");
-        if (i > 0) code += ",\n", scripts += ",\n";
+        if (i > 0) code += ",\n";
         code += "{\"name\": " + JsonText(entry) + ", \"arguments\": " + std::to_string(s.arguments) +
                 ", \"asm\": " + JsonText(source) + "}";
-        scripts += "{\"name\": " + JsonText(s.name) + ", \"code\": " + std::to_string(firstCode + i) + "}";
+    }
+    // The byte-code entries come after the game's own code entries.
+    const int firstCode = AppendToArray(json, "code", code);
+    std::string scripts;
+    for (size_t i = 0; i < std::size(kScripts); ++i) {
+        if (i > 0) scripts += ",\n";
+        scripts += "{\"name\": " + JsonText(kScripts[i].name) + ", \"code\": " +
+                   std::to_string(firstCode + static_cast<int>(i)) + "}";
     }
     std::string variables = "\"variables\": [";
     for (size_t i = 0; i < std::size(kBindings); ++i) {
@@ -600,8 +601,7 @@ bool ByteCodeDescription(std::string& json, std::string& error)
                  ", \"instances\": " + std::to_string(slots) + "},\n \"functions\": [{\"name\": \"@@NewZVLArray@@\", " +
                  "\"refs\": [" + arrayRefs + "]}],\n";
 
-    if (close == std::string::npos || AppendToArray(json, "code", code) != static_cast<int>(firstCode) ||
-        AppendToArray(json, "scripts", scripts) < 0 || json.empty() || json[0] != '{') {
+    if (firstCode < 0 || AppendToArray(json, "scripts", scripts) < 0 || json.empty() || json[0] != '{') {
         error = joined.string() + " is not laid out as the build writes it";
         return false;
     }
