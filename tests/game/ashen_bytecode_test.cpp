@@ -702,6 +702,16 @@ TEST_F(AshenByteCode, TileProbeAsNative)
         EXPECT_EQ(Outcome(byteCode), Outcome(native)) << c.what;
         EXPECT_EQ(Outcome(byteCode), std::make_pair(static_cast<int>(VALUE_REAL), c.solid)) << c.what;
     }
+
+    // A list that is not an array, and a tilemap id that names no tilemap.
+    QXRValue onFloor = Array(m_self, m_self, {Array(m_self, m_self, {100, 900})});
+    const std::pair<QXRValue, QXRValue> kOdd[] = {{tilemap, 5}, {-1, onFloor}};
+    for (const auto& [map, list] : kOdd) {
+        const QXRValue native = Script(zvl_Script_tile_collide_at_points, m_self, m_self, {map, list});
+        const QXRValue byteCode = RunByteCode("bc_tile_collide_at_points", m_self, {map, list});
+        EXPECT_EQ(Outcome(byteCode), Outcome(native));
+        EXPECT_EQ(Outcome(byteCode), std::make_pair(static_cast<int>(VALUE_REAL), 0.0));
+    }
 }
 
 TEST_F(AshenByteCode, TriangleInRectangleAsNative)
@@ -717,10 +727,10 @@ TEST_F(AshenByteCode, TriangleInRectangleAsNative)
 }
 
 // What a strike leaves behind: the result, the target's and the attacker's
-// variables, and the pop-up it made.
+// variables, and the pop-up it made (0 0 0 when it made none).
 struct StrikeEffects {
     double result, vitality, poise, special, score, justHit, vx, vy, state, starting;
-    double popupDamage, popupHeadshot, popupSweetspot;
+    double popups, popupDamage, popupHeadshot, popupSweetspot;
     bool operator==(const StrikeEffects&) const = default;
 };
 
@@ -728,49 +738,69 @@ std::ostream& operator<<(std::ostream& out, const StrikeEffects& e)
 {
     return out << "{result " << e.result << ", vitality " << e.vitality << ", poise " << e.poise << ", special "
                << e.special << ", score " << e.score << ", just_hit " << e.justHit << ", velocity [" << e.vx << ", "
-               << e.vy << "], state " << e.state << ", starting " << e.starting << ", pop-up " << e.popupDamage
-               << "/" << e.popupHeadshot << "/" << e.popupSweetspot << "}";
+               << e.vy << "], state " << e.state << ", starting " << e.starting << ", pop-ups " << e.popups << " "
+               << e.popupDamage << "/" << e.popupHeadshot << "/" << e.popupSweetspot << "}";
 }
 
-TEST_F(AshenByteCode, DamageAsNative)
-{
-    harness::SetSlot(m_target, iv::hitbox_head_top, 60);
-    const auto strike = [&](const ashen_tables::DamageCase& c, bool byteCode) {
-        m_self->SetImageScaleX(static_cast<float>(c.xscale));
+// One strike of m_self with the stats of the shared damage table on a
+// target freshly set up (vitality 1000), natively or as byte code.
+struct Strike {
+    CInstance* target;
+    double sweetspot, headshot, xscale, poise;
+    double npc = 0, invincible = 0, dead = 0;
+};
+
+class AshenByteCodeDamage : public AshenByteCode {
+protected:
+    StrikeEffects Run(const Strike& s, bool byteCode)
+    {
+        m_self->SetImageScaleX(static_cast<float>(s.xscale));
         harness::SetSlot(m_self, iv::special, 5);
-        harness::SetSlot(m_self, iv::NPC, 0);
+        harness::SetSlot(m_self, iv::NPC, s.npc);
         Set(m_self, bv::score, 1000.0);
-        const std::pair<int, double> fresh[] = {{iv::invincible, 0}, {iv::dead, 0},         {iv::vitality, 1000},
-                                                {iv::poise, c.poise},  {iv::current_state, 0}, {iv::starting, 0}};
-        for (const auto& [slot, value] : fresh) harness::SetSlot(m_target, slot, value);
-        V(m_target, iv::velocity) = Array(m_self, m_self, {0, 0});
+        const std::pair<int, double> fresh[] = {
+            {iv::invincible, s.invincible}, {iv::dead, s.dead},           {iv::vitality, 1000},
+            {iv::poise, s.poise},           {iv::current_state, 0},       {iv::starting, 0},
+            {iv::just_hit, 0},              {iv::hitbox_head_top, 60}};
+        for (const auto& [slot, value] : fresh) harness::SetSlot(s.target, slot, value);
+        V(s.target, iv::velocity) = Array(m_self, m_self, {0, 0});
         QXRValue stats =
             Array(m_self, m_self, {Array(m_self, m_self, {10, -5}), Array(m_self, m_self, {50, 80}), 0, 10, 2});
-        const double target = m_target->i_id;
-        const QXRValue r =
-            byteCode ? RunByteCode("bc_apply_damage_other", m_self, {stats, target, c.sweetspot, c.headshot})
-                     : Script(zvl_Script_apply_damage_other, m_self, m_self, {stats, target, c.sweetspot, c.headshot});
-        const std::vector<CInstance*> popups = ashen_test::InstancesOf(obj::o_damage_popup);
-        CInstance* made = popups.empty() ? nullptr : popups.back();
-        return StrikeEffects{R(r),
-                             harness::Slot(m_target, iv::vitality),
-                             harness::Slot(m_target, iv::poise),
-                             harness::Slot(m_self, iv::special),
-                             R(Get(m_self, bv::score)),
-                             harness::Slot(m_target, iv::just_hit),
-                             R(Elem(V(m_target, iv::velocity), 0)),
-                             R(Elem(V(m_target, iv::velocity), 1)),
-                             harness::Slot(m_target, iv::current_state),
-                             harness::Slot(m_target, iv::starting),
-                             harness::Slot(made, iv::damage),
-                             harness::Slot(made, iv::headshot),
-                             harness::Slot(made, iv::sweetspot)};
-    };
-    for (const auto& c : ashen_tables::kDamageCases) {
+        const double target = s.target->i_id;
         const size_t before = ashen_test::InstancesOf(obj::o_damage_popup).size();
-        const StrikeEffects native = strike(c, false);
-        const StrikeEffects byteCode = strike(c, true);
-        EXPECT_EQ(ashen_test::InstancesOf(obj::o_damage_popup).size(), before + 2) << c.what;
+        const QXRValue r =
+            byteCode ? RunByteCode("bc_apply_damage_other", m_self, {stats, target, s.sweetspot, s.headshot})
+                     : Script(zvl_Script_apply_damage_other, m_self, m_self, {stats, target, s.sweetspot, s.headshot});
+        const std::vector<CInstance*> popups = ashen_test::InstancesOf(obj::o_damage_popup);
+        StrikeEffects e{R(r),
+                        harness::Slot(s.target, iv::vitality),
+                        harness::Slot(s.target, iv::poise),
+                        harness::Slot(m_self, iv::special),
+                        R(Get(m_self, bv::score)),
+                        harness::Slot(s.target, iv::just_hit),
+                        R(Elem(V(s.target, iv::velocity), 0)),
+                        R(Elem(V(s.target, iv::velocity), 1)),
+                        harness::Slot(s.target, iv::current_state),
+                        harness::Slot(s.target, iv::starting),
+                        static_cast<double>(popups.size() - before),
+                        0,
+                        0,
+                        0};
+        if (popups.size() > before) {
+            e.popupDamage = harness::Slot(popups.back(), iv::damage);
+            e.popupHeadshot = harness::Slot(popups.back(), iv::headshot);
+            e.popupSweetspot = harness::Slot(popups.back(), iv::sweetspot);
+        }
+        return e;
+    }
+};
+
+TEST_F(AshenByteCodeDamage, DamageAsNative)
+{
+    for (const auto& c : ashen_tables::kDamageCases) {
+        const Strike strike{m_target, c.sweetspot, c.headshot, c.xscale, c.poise};
+        const StrikeEffects native = Run(strike, false);
+        const StrikeEffects byteCode = Run(strike, true);
         EXPECT_EQ(byteCode, native) << c.what;
         const StrikeEffects expected{0,
                                      1000 - c.vitalityTaken,
@@ -782,10 +812,42 @@ TEST_F(AshenByteCode, DamageAsNative)
                                      c.vy,
                                      c.state,
                                      c.state == 3 ? 1.0 : 0.0,
+                                     1,
                                      c.vitalityTaken,
                                      c.headshot,
                                      c.sweetspot};
         EXPECT_EQ(byteCode, expected) << c.what;
+    }
+}
+
+// Who is spared: an invincible or dead target, and under godmode the
+// player nearest to the attacker; an NPC's strikes do not score.
+TEST_F(AshenByteCodeDamage, DamageGuardsAsNative)
+{
+    CInstance* player = ashen_test::FirstOf(obj::o_player);
+    ASSERT_NE(player, nullptr);
+    const struct {
+        const char* what;
+        bool onPlayer;
+        double godmode, npc, invincible, dead;
+        bool struck, scored;
+    } kCases[] = {
+        {"invincible target", false, 0, 0, 1, 0, false, false},
+        {"dead target", false, 0, 0, 0, 1, false, false},
+        {"an NPC strikes", false, 0, 1, 0, 0, true, false},
+        {"godmode spares the player", true, 1, 0, 0, 0, false, false},
+        {"godmode spares no one else", false, 1, 0, 0, 0, true, true},
+        {"the player without godmode", true, 0, 0, 0, 0, true, true},
+    };
+    for (const auto& c : kCases) {
+        harness::SetGlobalSlot(gv::godmode, c.godmode);
+        const Strike strike{c.onPlayer ? player : m_target, 0, 1, 1, 100, c.npc, c.invincible, c.dead};
+        const StrikeEffects native = Run(strike, false);
+        const StrikeEffects byteCode = Run(strike, true);
+        EXPECT_EQ(byteCode, native) << c.what;
+        EXPECT_EQ(byteCode.vitality, c.struck ? 900 : 1000) << c.what;
+        EXPECT_EQ(byteCode.popups, c.struck ? 1 : 0) << c.what;
+        EXPECT_EQ(byteCode.score, c.scored ? 1200 : 1000) << c.what;
     }
 }
 
