@@ -20,6 +20,7 @@
 #include "object/type_conversion.h"
 #include "runtime/game_data.h"
 #include "value/make_value.h"
+#include "value/memory_manager.h"
 #include "value/ref_string.h"
 #include "value/rvalue.h"
 #include "value/variable_count.h"
@@ -54,6 +55,9 @@ class Runtime {
 public:
     Runtime() : m_savedUnwind(g_pfnUnwindExceptionStack)
     {
+        // Small blocks from the memory manager's buckets, as in the runner
+        // from its start-up on (before Init every block is a C-heap block).
+        MemoryManager::Init();
         g_pfnUnwindExceptionStack = [] {};
         // As in a loaded game: the game's instance variables hold the first
         // slot ids (Array objects keep their holder and element store under
@@ -152,31 +156,39 @@ void BM_JsonStringify1MB(benchmark::State& state)
 }
 BENCHMARK(BM_JsonStringify1MB)->Unit(benchmark::kMillisecond);
 
-// s = s.concat("abcdefgh") 10,000 times, from the empty string: the method
-// called on a String wrapper of s, as a call on a primitive string is.
+// s = "".concat(s, "abcdefgh") 10,000 times, from the empty string: the
+// method called on one String wrapper of the empty string, as a call on a
+// primitive string is. The receiver stays empty on purpose: a String
+// wrapper holds one index property per UTF-16 unit of its text, so
+// wrapping the growing s at each step (s.concat(...)) would make 400
+// million properties over the loop and measure that, not the appending.
 void BM_StringConcatLoop(benchmark::State& state)
 {
     Runtime runtime;
-    RValue concat;
-    Runtime::Method("String", "prototype", &concat);
-    RValue prototype = concat;
-    concat = MakeUnsetValue();
-    if (KIND_RValue(&prototype) == VALUE_OBJECT) F_JS_Object_Get(prototype.pObj, &concat, "concat");
-    FREE_RValue(&prototype);
+    // Read from the String prototype itself: a constructor keeps its
+    // prototype in slot id 0, which the name "prototype" reaches only in
+    // a game whose name tables put it there.
+    RValue concat = MakeUnsetValue();
+    if (JS_Standard_Builtin_String_Prototype != nullptr)
+        F_JS_Object_Get(JS_Standard_Builtin_String_Prototype, &concat, "concat");
+    RValue empty = MakeStringValue("");
+    RValue receiver = MakeUnsetValue();
+    F_JS_ToObject(receiver, &empty);
+    FREE_RValue(&empty);
+    // Held by the global object, so collections keep it.
+    g_pGlobal->Add("receiver", receiver, 7);
+    QXObjectBase* self = KIND_RValue(&receiver) == VALUE_OBJECT ? receiver.pObj : nullptr;
 
     constexpr int kAppends = 10000;
     bool built = true;
     for (auto _ : state) {
         RValue s = MakeStringValue("");
         for (int i = 0; i < kAppends && built; ++i) {
-            RValue wrapper = MakeUnsetValue();
-            F_JS_ToObject(wrapper, &s);
-            RValue piece = MakeStringValue("abcdefgh");
+            RValue args[2] = {s, MakeStringValue("abcdefgh")};
             RValue next = MakeUnsetValue();
-            Call_RValue(KIND_RValue(&wrapper) == VALUE_OBJECT ? wrapper.pObj : nullptr, &next, &concat, 1, &piece);
-            FREE_RValue(&piece);
-            FREE_RValue(&wrapper);
-            FREE_RValue(&s);
+            Call_RValue(self, &next, &concat, 2, args);
+            FREE_RValue(&args[0]);  // s
+            FREE_RValue(&args[1]);
             built = KIND_RValue(&next) == VALUE_STRING && !g_fThrownExceptionUnwinding;
             s = next;
         }
@@ -187,6 +199,7 @@ void BM_StringConcatLoop(benchmark::State& state)
         state.ResumeTiming();
         if (!built) break;
     }
+    FREE_RValue(&receiver);
     FREE_RValue(&concat);
     if (!built) state.SkipWithError("String.prototype.concat gives no string on this build");
     state.SetItemsProcessed(state.iterations() * kAppends);

@@ -1,8 +1,8 @@
 // The Node.js side of bench/compare_js_node.sh: the same work as
 // bench_js_objects (JSON.parse and JSON.stringify of the same 1 MB
-// document, 10,000 appends through String.prototype.concat) and
-// bench_js_array's BM_ArraySortWithComparator (100,000 numbers sorted with
-// a comparator). Prints one line per figure: name and milliseconds per run,
+// document, 10,000 appends through String.prototype.concat called on the
+// empty string) and bench_js_array's BM_ArraySortWithComparator (100,000
+// numbers sorted with a comparator). Prints one line per figure: name and milliseconds per run,
 // the mean over at least half a second of runs after one warm-up run.
 'use strict';
 
@@ -49,7 +49,7 @@ time('array_sort_comparator', () => { sink += numbers.slice().sort((a, b) => a -
 
 time('string_concat', () => {
   let s = '';
-  for (let i = 0; i < 10000; ++i) s = s.concat('abcdefgh');
+  for (let i = 0; i < 10000; ++i) s = ''.concat(s, 'abcdefgh');
   sink += s.length;
 });
 if (sink === 42) console.log('');

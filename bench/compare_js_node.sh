@@ -14,6 +14,7 @@
 #                          (bench_js_array's BM_ArraySortWithComparator;
 #                          left out when that benchmark is not built)
 #   string_concat          10,000 appends through String.prototype.concat
+#                          (s = "".concat(s, piece): see bench_js_objects)
 #                          (left out when the benchmark reports an error)
 # Usage: bench/compare_js_node.sh [rounds [build folder]]
 # (default 5 rounds, build/release: a Release build with the benchmarks).

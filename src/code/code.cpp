@@ -3,12 +3,16 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "code/error.h"
+#include "code/vm.h"
 #include "code/vm_buffer.h"
+#include "code/vm_validate.h"
 #include "diag/profiler.h"
 #include "runtime/game_data.h"
+#include "world/instance.h"
 #include "value/console.h"
 #include "value/memory_manager.h"
 
@@ -99,10 +103,19 @@ Region DebugData()
     return Region{g_pDEBUGBaseAddress, g_DEBUGLength};
 }
 
-// Reads the code entry of index into code. On an entry that does not lie
-// inside the game data, names the part that does not and leaves code
-// without code.
-const char* ReadCodeEntry(CCode& code, int index)
+// Where a code entry's words lie and what its header gives.
+struct CodeEntryView {
+    uint8_t* words = nullptr;  // null: an entry without code
+    int32_t length = 0;
+    const char* name = nullptr;
+    uint16_t localsCount = 0;
+    uint16_t argumentWord = 0;
+    int32_t subFunctionOffset = 0;
+};
+
+// Reads the code entry of index. On an entry that does not lie inside the
+// game data, names the part that does not.
+const char* ParseCodeEntry(int index, CodeEntryView& view)
 {
     const Region data = GameData();
     uint32_t entry = 0;
@@ -118,8 +131,8 @@ const char* ReadCodeEntry(CCode& code, int index)
 
     // The locals and argument words sit at 8 and 10 in both forms (in the
     // old form they are the start of the first instruction and mean nothing).
-    uint16_t localsCount = data.Holds(entry + 8, 2) ? data.Half(entry + 8) : 0;
-    uint16_t argumentWord = data.Holds(entry + 10, 2) ? data.Half(entry + 10) : 0;
+    const uint16_t localsCount = data.Holds(entry + 8, 2) ? data.Half(entry + 8) : 0;
+    const uint16_t argumentWord = data.Holds(entry + 10, 2) ? data.Half(entry + 10) : 0;
 
     int64_t words = static_cast<int64_t>(entry) + 8;
     int32_t subFunctionOffset = 0;
@@ -131,13 +144,41 @@ const char* ReadCodeEntry(CCode& code, int index)
         return "its instruction words";
     if (subFunctionOffset < 0 || static_cast<uint32_t>(subFunctionOffset) > length) return "its sub-function offset";
 
-    code.m_pVM = MakeBuffer(data.base + words, static_cast<int32_t>(length), localsCount, argumentWord);
-    code.m_pName = nameOffset != 0 ? reinterpret_cast<const char*>(data.base + nameOffset) : nullptr;
-    code.m_flags = argumentWord >> 13;
-    if (newForm) {
-        code.m_subFunctionOffset = subFunctionOffset;
-        code.m_localsCount = localsCount;
-        code.m_argumentCount = argumentWord & 0x1FFF;
+    view.words = data.base + words;
+    view.length = static_cast<int32_t>(length);
+    view.name = nameOffset != 0 ? reinterpret_cast<const char*>(data.base + nameOffset) : nullptr;
+    view.localsCount = localsCount;
+    view.argumentWord = argumentWord;
+    view.subFunctionOffset = subFunctionOffset;
+    return nullptr;
+}
+
+// Code indexes whose byte code the load check refused.
+std::vector<bool> s_refusedByteCode;
+
+bool ByteCodeRefused(int index)
+{
+    return index >= 0 && static_cast<size_t>(index) < s_refusedByteCode.size() &&
+           s_refusedByteCode[static_cast<size_t>(index)];
+}
+
+// Reads the code entry of index into code. On an entry that does not lie
+// inside the game data, names the part that does not and leaves code
+// without code. Refused byte code is left out too.
+const char* ReadCodeEntry(CCode& code, int index)
+{
+    CodeEntryView view;
+    if (const char* part = ParseCodeEntry(index, view)) return part;
+    if (view.words == nullptr) return nullptr;
+
+    code.m_pVM = ByteCodeRefused(index) ? nullptr
+                                        : MakeBuffer(view.words, view.length, view.localsCount, view.argumentWord);
+    code.m_pName = view.name;
+    code.m_flags = view.argumentWord >> 13;
+    if (g_subFunctionsOption) {
+        code.m_subFunctionOffset = view.subFunctionOffset;
+        code.m_localsCount = view.localsCount;
+        code.m_argumentCount = view.argumentWord & 0x1FFF;
     }
     return nullptr;
 }
@@ -178,7 +219,8 @@ void ReportIndexOutside(int index)
     rel_csol->Output("Code index %d is outside the %d code entries\n", index, g_nQXCode);
 }
 
-bool ExecuteIt(CInstance* self, CInstance* other, CCode* code, RValue* result)
+bool ExecuteIt(CInstance* self, CInstance* other, CCode* code, RValue* result, int pass, int argc = 0,
+               RValue* args = nullptr)
 {
     Code_Error_Occured = false;
     if (code == nullptr) return true;
@@ -191,16 +233,10 @@ bool ExecuteIt(CInstance* self, CInstance* other, CCode* code, RValue* result)
                 return true;
             }
             if (code->m_pVM != nullptr && code->m_pVM->m_size > 0) {
-                if (g_bProfile) g_Profiler.Push(CProfiler::KIND_CODE, code->m_index);
-                // The byte-code interpreter is not part of this runner yet:
-                // say so rather than pretend the code ran.
-                char message[512];
-                std::snprintf(message, sizeof message, "Byte code of %s cannot run: this runner has no interpreter yet",
-                              code->m_pName != nullptr ? code->m_pName : "<unnamed code>");
-                Error_Show_Action(message, true);
-                Code_Error_Occured = true;
-                if (g_bProfile) g_Profiler.Pop();
-                return false;
+                const bool profiled = g_bProfile;
+                if (profiled) g_Profiler.Push(CProfiler::KIND_CODE, code->m_index);
+                VM::Exec(code, self, other, result, nullptr, argc, args, pass, nullptr);
+                if (profiled) g_Profiler.Pop();
             }
             return true;
         case CODE_KIND_CONSTANT:
@@ -305,14 +341,17 @@ CCode* Code_GetEntry(int position)
     return position >= 0 && position < g_nCodeCurrEntry ? g_ppCodeEntries[position] : nullptr;
 }
 
-bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int /*pass*/)
+bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int pass)
 {
-    return ExecuteIt(self, other, code, result);
+    return ExecuteIt(self, other, code, result, pass);
 }
 
-bool Code_Execute_Special(CInstance* self, CInstance* other, CCode* code, RValue* result, int /*pass*/)
+bool Code_Execute_Special(CInstance* self, CInstance* other, CCode* code, RValue* result, int pass)
 {
-    return ExecuteIt(self, other, code, result);
+    // A script's run: the arguments its caller set up (Argument and
+    // g_ArgumentCount) are handed to the interpreter, which would otherwise
+    // start the script with none of them.
+    return ExecuteIt(self, other, code, result, pass, g_ArgumentCount, Argument);
 }
 
 int Code_Main_GET_Argument_Relative()
@@ -325,8 +364,29 @@ void Code_Main_SET_Argument_Relative(int value)
     Argument_Relative = value == 1;
 }
 
+void Code_CheckByteCode()
+{
+    s_refusedByteCode.assign(g_nQXCode > 0 ? static_cast<size_t>(g_nQXCode) : 0, false);
+    if (g_fQXC || !g_fCompiledToVM) return;
+    const VMStreamLimits limits = VM_LoadedStreamLimits();
+    for (int index = 0; index < g_nQXCode; ++index) {
+        CodeEntryView view;
+        // A malformed entry is reported when a code object is made from it.
+        if (ParseCodeEntry(index, view) != nullptr || view.words == nullptr || view.length == 0) continue;
+        std::string why;
+        if (VM_CheckStream(view.words, view.length, view.subFunctionOffset, limits, why)) continue;
+        std::fprintf(stderr, "Byte code of %s refused: %s\n", view.name != nullptr ? view.name : "<unnamed code>",
+                     why.c_str());
+        s_refusedByteCode[static_cast<size_t>(index)] = true;
+    }
+    // Code objects made while the game data loaded run as nothing too.
+    for (CCode* code = g_pFirstCode; code != nullptr; code = code->m_pNext)
+        if (ByteCodeRefused(code->m_index)) code->m_pVM = nullptr;
+}
+
 void FINALIZE_Code_Main()
 {
+    s_refusedByteCode.clear();
     for (int i = 0; i < g_nCodeCurrEntry; ++i) delete g_ppCodeEntries[i];
     MemoryManager::Free(g_ppCodeEntries);
     g_ppCodeEntries = nullptr;

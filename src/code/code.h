@@ -76,16 +76,26 @@ extern int g_ArgumentCount;
 // entry for the index 0xFFFFFFFF, or when the game runs no code) and
 // returns its position.
 int Code_CreateEntry(unsigned index, bool flag);
+
+// Checks the byte code of every code entry of the loaded game data (after
+// the function chunk has bound the calls' ids). A stream that fails the
+// check is refused with a line on stderr naming the entry and the fault;
+// its code objects, those made already and those made later, run as
+// nothing. Byte-code mode only; the game goes on loading.
+void Code_CheckByteCode();
 // The code object at a position, null outside the table.
 CCode* Code_GetEntry(int position);
 
 // Runs a code object for self and other. Compiled code is called with
-// (self, other) and leaves result alone; a constant is copied into result
-// (what result held is released first). Code_Error_Occured is cleared
-// first and tells afterwards whether an error was reported. Returns false
-// when the code could not run (byte code, until the interpreter exists),
-// true otherwise. pass is handed to the interpreter untouched.
+// (self, other) and leaves result alone; byte code runs in the interpreter
+// (VM::Exec), which leaves in result the value the code leaves on its
+// stack, if any; a constant is copied into result (what result held is
+// released first). Code_Error_Occured is cleared first and tells afterwards
+// whether an error was reported. Returns true. pass is handed to the
+// interpreter untouched.
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int pass);
+// The same for a script's code: the running script's arguments (Argument,
+// g_ArgumentCount, set by the caller) become the run's arguments.
 bool Code_Execute_Special(CInstance* self, CInstance* other, CCode* code, RValue* result, int pass);
 
 int Code_Main_GET_Argument_Relative();

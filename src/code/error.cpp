@@ -10,6 +10,7 @@
 #include "code/code.h"
 #include "code/err_stream_console.h"
 #include "code/events.h"
+#include "code/vm_exec.h"
 #include "data/run_failure.h"
 #include "input/input.h"
 #include "net/debugger_link.h"
@@ -116,13 +117,22 @@ void QXError(const char* format, ...)
     EndAfterFatal(1);
 }
 
-void VMError(VMExec* /*frame*/, const char* format, ...)
+void VMError(VMExec* frame, const char* format, ...)
 {
     Code_Error_Occured = true;
-    // While errors are suppressed the frame is to be stopped so that the
-    // interpreter leaves it; that is the interpreter's part once its frame
-    // record exists.
-    if (g_fSuppressErrors) return;
+    // While errors are suppressed (a debugger watch or break condition is
+    // being run) the whole run ends quietly. Every script activation above
+    // the run's first is returned from first, so their locals and
+    // arguments are released as a return releases them; then the program
+    // counter goes to the end of the code.
+    if (g_fSuppressErrors) {
+        if (frame != nullptr) {
+            while (frame->m_callDepth > 0) PerformReturn(nullptr, frame);
+            frame->m_callDepth = 0;
+            frame->m_pc = frame->m_codeLength;
+        }
+        return;
+    }
     char text[1024];
     va_list args;
     va_start(args, format);

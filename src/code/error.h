@@ -69,8 +69,10 @@ extern Code_Error ErrorForm;
 void QXError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // A fatal error of the interpreter: as QXError, but the process ends with
-// status -1. Sets Code_Error_Occured first; with g_fSuppressErrors that is
-// all it does. frame is the running interpreter frame, or null.
+// status -1. Sets Code_Error_Occured first; with g_fSuppressErrors it then
+// only ends frame's whole run (every script activation returned from, the
+// program counter at the end of the code). frame is the running
+// interpreter frame, or null.
 void VMError(VMExec* frame, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Builds the error report around message (null counts as empty) from the

@@ -7,6 +7,7 @@
 #include "code/error.h"
 #include "code/locals.h"
 #include "code/script.h"
+#include "code/vm.h"
 #include "code/vm_buffer.h"
 #include "diag/profiler.h"
 #include "object/function_call.h"
@@ -67,9 +68,8 @@ void RunCompiled(PFUNC_ZVL_SCRIPT function, QXObjectBase* self, RValue* result, 
 // The call of a script function object (g_pfnExecScriptFunction): a fresh
 // locals object whose scope link is the function's scope, the arguments
 // object when the code reads it, then the code with self on the context
-// stack. A script of the compiled game runs natively; byte code needs the
-// interpreter, which this runner does not have yet, so that is reported as
-// an error in the game's code instead of passing for a call that ran.
+// stack. A script of the compiled game runs natively; byte code runs in the
+// interpreter with those locals, the arguments and the arguments object.
 void ExecScriptFunction(CScriptRef* fn, QXObjectBase* self, RValue* result, int argc, RValue* args)
 {
     CScript* script = fn->m_pScript;
@@ -86,11 +86,10 @@ void ExecScriptFunction(CScriptRef* fn, QXObjectBase* self, RValue* result, int 
     if (profiled) g_Profiler.Push(CProfiler::KIND_CODE, code != nullptr ? code->m_index : script->m_codeIndex);
     PushContextStack(self);
     if (code != nullptr && code->m_pVM != nullptr && code->m_pVM->m_size > 0) {
-        char message[512];
-        std::snprintf(message, sizeof message, "Byte code of %s cannot run: this runner has no interpreter yet",
-                      code->m_pName != nullptr ? code->m_pName : script->m_pName);
-        Error_Show_Action(message, true);
-        Code_Error_Occured = true;
+        // The locals stay the call's (borrowed by the run); the arguments
+        // are copied onto the run's stack.
+        QXObjectBase* argumentsObject = KIND_RValue(&arguments) == VALUE_OBJECT ? arguments.pObj : nullptr;
+        VM::Exec(code, self, self, result, locals, argc, args, 0, argumentsObject);
     } else if (code == nullptr && script->m_compiled != nullptr && script->m_compiled->pFunc != nullptr) {
         // The table stores every function as PFUNC_ZVL; a script's entry is
         // in the script form (void (*)() is the sanctioned in-between type).

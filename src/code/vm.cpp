@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "code/code.h"
+#include "code/error.h"
 #include "code/locals.h"
 #include "code/vm_buffer.h"
 #include "code/vm_exceptions.h"
@@ -95,7 +96,6 @@ void VM::ExecRelease(VMExec& frame, RValue* result)
     g_pCurrentExec = &frame;
     const int savedCount = g_ArgumentCount;
     uint8_t* sp = frame.m_pFrameRecord;
-    uint8_t* const firstRecord = frame.m_pFrameRecord;
     frame.m_instructionIndex = frame.IndexAt(frame.m_pc);
     for (;;) {
         while (frame.m_pc < frame.m_codeLength) {
@@ -119,8 +119,11 @@ void VM::ExecRelease(VMExec& frame, RValue* result)
         sp = VMPush(sp, zero);
     }
     g_ArgumentCount = savedCount;
-    (void)firstRecord;
-    if (result != nullptr && sp != nullptr && frame.m_pFrameRecord != nullptr &&
+    // A run that a suppressed error ended left its stack as the failing
+    // instruction had it: nothing there is the run's value.
+    const bool endedByError = g_fSuppressErrors && Code_Error_Occured;
+    if (result != nullptr && !endedByError && sp != nullptr &&
+        frame.m_pFrameRecord != nullptr &&
         frame.m_pFrameRecord - sp >= static_cast<ptrdiff_t>(sizeof(RValue))) {
         FREE_RValue(result);
         std::memcpy(result, sp, sizeof(RValue));

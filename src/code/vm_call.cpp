@@ -531,6 +531,15 @@ uint8_t* DoCallScript(CScript* script, int argc, uint8_t* args, VMExec* frame, Q
 uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* frame)
 {
     if (frame->m_callDepth <= 0) {
+        // The run's result is read as a whole value from the stack top: a
+        // typed value (ret.i, ret.d ...) is boxed first, so that the result
+        // never takes an int and 12 bytes beneath it for a value.
+        const int type = VMFirstType(word);
+        if (type != eVMT_Variable) {
+            RValue value = Undefined();
+            if (type != eVMT_Short && ParamSizeOnStack(type) > 0) sp = boxType(value, static_cast<eVM_Type>(type), sp);
+            sp = PushValue(sp, value);
+        }
         EndRun(frame);
         return sp;
     }

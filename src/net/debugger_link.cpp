@@ -12,3 +12,10 @@ bool DebuggerIsConnected()
 }
 
 void DebuggerMessageLoop() {}
+
+double Debug_ExecuteBreakCondition(const unsigned char* condition, unsigned int length)
+{
+    (void)condition;
+    (void)length;
+    return 1.0;
+}

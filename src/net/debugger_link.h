@@ -12,3 +12,9 @@ bool DebuggerIsConnected();
 // Services the debugger connection until the debugger lets the game go on;
 // returns at once without a connection.
 void DebuggerMessageLoop();
+
+// Runs a breakpoint's condition (length bytes of byte code, not owned) for
+// the debugger and answers its value as a number; an error while it runs
+// sets Code_Error_Occured. Without a debugger there is no condition to run,
+// and the answer, 1, stops at the breakpoint.
+double Debug_ExecuteBreakCondition(const unsigned char* condition, unsigned int length);

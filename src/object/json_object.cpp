@@ -60,6 +60,8 @@ bool Parse(json_object* j, RValue& out);
 bool ParseObject(json_object* j, RValue& out)
 {
     QXObjectBase* obj = JS_NewOrdinaryObject(&out);
+    // The map is sized once for every member rather than grown step by step.
+    obj->ReserveProperties(json_object_object_length(j));
     ContextScope scope(obj);
     json_object_object_foreach(j, key, member)
     {

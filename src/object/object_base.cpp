@@ -213,6 +213,14 @@ RValue* QXObjectBase::InternalGetQXVar(int slot)
     return v;
 }
 
+void QXObjectBase::ReserveProperties(int count)
+{
+    if (m_pPropertyMap == nullptr) m_pPropertyMap = new CPropertyMap();  // 8 buckets
+    // Insert grows a map that holds more entries than its threshold, so
+    // count entries fit without growing while count - 1 is within it.
+    while (count - 1 > m_pPropertyMap->GrowThreshold()) m_pPropertyMap->Grow();
+}
+
 RValue* QXObjectBase::InternalGetQXVarRef(int slot)
 {
     return InternalGetQXVar(slot);

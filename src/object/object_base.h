@@ -87,6 +87,10 @@ public:
     // pool cannot grow.
     RValue* InternalGetQXVar(int slot);
     virtual RValue* InternalGetQXVarRef(int slot);
+    // Makes the property map (when missing) large enough for `count`
+    // entries in all, so that adding that many grows it no more. For makers
+    // that know the number of properties beforehand (JSON.parse).
+    void ReserveProperties(int count);
 
     // The value of a named property, or null when the name has no slot id.
     // A name that has one but is not held yet gets an entry of the default

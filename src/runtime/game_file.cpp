@@ -8,6 +8,7 @@
 
 #include "audio/audio_engine.h"
 #include "audio/sound.h"
+#include "code/code.h"
 #include "code/error.h"
 #include "code/js_engine_object.h"
 #include "code/js_setup.h"
@@ -760,6 +761,9 @@ bool LoadGameData(void* data, unsigned length)
         if (!accepted) RefuseFile("Game data: the %s chunk is refused; the game is not loaded", chunk.name.text);
         return accepted;
     });
+    // Byte code runs only after the load check, which needs every table the
+    // walk has filled and the calls' ids bound by the function chunk.
+    if (loaded) Code_CheckByteCode();
     // The resource object names what every chunk has loaded.
     if (loaded && g_fJSGarbageCollection) JS_ResourceSetup();
     // The compiled game's tables receive the runner's ids for their names.

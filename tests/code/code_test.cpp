@@ -197,8 +197,9 @@ Image NewFormImage()
     image.Half(kEntry + 10, 2 | (5 << 13));            // 2 arguments, flags 5
     image.Word(kEntry + 12, kWords - (kEntry + 12));   // relative to this field
     image.Word(kEntry + 16, 4);                        // sub-function offset
-    image.Word(kWords, 0x11111111);
-    image.Word(kWords + 4, 0x22222222);
+    // Two words that drop nothing from the stack (discard, no value type).
+    image.Word(kWords, 0x1E0F0000);
+    image.Word(kWords + 4, 0x1E0F0000);
 
     image.Word(kEmptyEntry + 12, kWords - (kEmptyEntry + 12));
     image.Text(kName, "probe_create_code");
@@ -353,18 +354,18 @@ TEST_F(CodeByteCode, MalformedEntryIsRefusedWithoutReadingOutsideTheData)
     }
 }
 
-TEST_F(CodeByteCode, ByteCodeReportsThatItCannotRunYet)
+TEST_F(CodeByteCode, ByteCodeRunsInTheInterpreter)
 {
     Image image = NewFormImage();
     Install(image, true);
     CCode code(0, false);
     QXRValue result(3.0);
-    EXPECT_FALSE(Code_Execute(nullptr, nullptr, &code, &result, 0));
-    EXPECT_TRUE(Code_Error_Occured);
-    ASSERT_EQ(ErrorMessages().size(), 1u);
-    EXPECT_EQ(ErrorMessages()[0],
-              "Byte code of probe_create_code cannot run: this runner has no interpreter yet");
+    // The code leaves nothing on its stack: the result stays as it was.
+    EXPECT_TRUE(Code_Execute(nullptr, nullptr, &code, &result, 0));
+    EXPECT_FALSE(Code_Error_Occured);
+    EXPECT_TRUE(ErrorMessages().empty());
     EXPECT_EQ(result.val, 3.0);
+    EXPECT_NE(code.m_pVM->m_pHandlers, nullptr);  // decoded for the run
 
     // Code of length 0 never reaches the interpreter; index -1 runs as
     // nothing and stays off the list.
@@ -376,7 +377,7 @@ TEST_F(CodeByteCode, ByteCodeReportsThatItCannotRunYet)
     EXPECT_TRUE(Code_Execute(nullptr, nullptr, &empty, &result, 0));
     EXPECT_TRUE(Code_Execute(nullptr, nullptr, &unlisted, &result, 0));
     EXPECT_FALSE(Code_Error_Occured);
-    EXPECT_EQ(ErrorMessages().size(), 1u);
+    EXPECT_TRUE(ErrorMessages().empty());
 }
 
 TEST_F(CodeByteCode, FinalizeReleasesBuffersOfLiveCodeObjects)

@@ -22,6 +22,7 @@
 #include "object/standard_objects.h"
 #include "runtime/game_data.h"
 #include "thrown_exceptions.h"
+#include "../object/js_call_fixture.h"
 #include "value/make_value.h"
 #include "value/rvalue.h"
 #include "value/variable_count.h"
@@ -106,27 +107,12 @@ protected:
         // objects.
         m_savedSubFunctions = g_subFunctionsOption;
         g_subFunctionsOption = true;
-        // Two game variables hold instance slots 0 and 1, as in a game: the
-        // slots the standard objects keep for themselves (an Array's element
-        // store is slot 1) then carry no name the set-up adds.
-        Code_Variable_Init(0, 8, 0);
-        Code_Variable_Find_Set("hp", VARIABLE_SCOPE_INSTANCE, 0);
-        Code_Variable_Find_Set("speed", VARIABLE_SCOPE_INSTANCE, 1);
-        g_fJSGarbageCollection = true;
-        for (CGCGeneration& gen : g_GCGens) gen.ResetRoots();
-        g_pGlobal = QXObjectBase::Alloc(0, VALUE_UNSET, false);
-        g_pGlobal->m_generation = kGCGenerations - 1;
-        g_pScopeHead = g_pGlobal;
-        g_GCGens[kGCGenerations - 1].AddRoot(g_pGlobal);
-        INITIALIZE_JavaScript();
+        js_call::NameGameVariables();
+        js_call::BuildStandardObjects();
     }
     void TearDown() override
     {
-        JS_ResetStandardObjects();
-        g_fJSGarbageCollection = false;
-        test_support::ThrownExceptions::Clear();
-        FINALIZE_ObjectRuntime();
-        FINALIZE_Code_Variable();
+        js_call::ReleaseStandardObjects();
         g_nInstanceVariables = m_savedInstanceVariables;
         g_subFunctionsOption = m_savedSubFunctions;
     }

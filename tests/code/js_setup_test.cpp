@@ -25,6 +25,7 @@
 #include "value/hash_map.h"
 #include "value/ref_string.h"
 #include "thrown_exceptions.h"
+#include "../object/js_call_fixture.h"
 #include "value/rvalue.h"
 
 namespace {
@@ -39,24 +40,8 @@ class JsSetupTest : public ::testing::Test {
 protected:
     test_support::ThrownExceptions m_thrown;  // throws without a frame are recorded
 
-    void SetUp() override
-    {
-        g_fJSGarbageCollection = true;
-        for (CGCGeneration& gen : g_GCGens) gen.ResetRoots();
-        g_pGlobal = QXObjectBase::Alloc(0, VALUE_UNSET, false);
-        g_pGlobal->m_generation = kGCGenerations - 1;
-        g_pScopeHead = g_pGlobal;
-        g_GCGens[kGCGenerations - 1].AddRoot(g_pGlobal);
-        INITIALIZE_JavaScript();
-    }
-    void TearDown() override
-    {
-        JS_ResetStandardObjects();
-        g_fJSGarbageCollection = false;
-        test_support::ThrownExceptions::Clear();
-        FINALIZE_ObjectRuntime();
-        FINALIZE_Code_Variable();
-    }
+    void SetUp() override { js_call::BuildStandardObjects(); }
+    void TearDown() override { js_call::ReleaseStandardObjects(); }
 
     static RValue* Own(QXObjectBase* obj, const char* name)
     {

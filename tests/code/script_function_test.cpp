@@ -229,14 +229,14 @@ protected:
         CodeExecFixture::TearDown();
     }
 
-    uint32_t m_words[1] = {0};
+    uint32_t m_words[1] = {0x1E0F0000};  // discards nothing (no value type)
     VMBuffer m_buffer{reinterpret_cast<uint8_t*>(m_words), 4, 0, 0};
     CCode m_code{-1, false};
     CScript m_script;
     int m_savedLocals = 0;
 };
 
-TEST_F(ByteCodeFunction, ReportsThatItCannotRunAfterMakingItsLocalsAndArguments)
+TEST_F(ByteCodeFunction, RunsItsByteCodeWithItsLocalsAndArguments)
 {
     auto* fn = new CScriptRef(0, VALUE_UNSET);  // owned by the object runtime
     fn->m_pScript = &m_script;
@@ -255,10 +255,10 @@ TEST_F(ByteCodeFunction, ReportsThatItCannotRunAfterMakingItsLocalsAndArguments)
         QXRValue result(3.0);
 
         EXPECT_EQ(Call_RValue(nullptr, &result, &function, 2, args), 0);
-        EXPECT_TRUE(Code_Error_Occured);
-        EXPECT_EQ(ErrorMessages(), std::vector<std::string>{
-                                       "Byte code of code_script_scr_bytes cannot run: this runner has no interpreter yet"});
-        EXPECT_EQ(result.val, 3.0);
+        EXPECT_FALSE(Code_Error_Occured);
+        EXPECT_TRUE(ErrorMessages().empty());
+        EXPECT_EQ(result.val, 3.0);  // the code leaves nothing on its stack
+        EXPECT_NE(m_buffer.m_pHandlers, nullptr);  // it ran in the interpreter
 
         const std::vector<QXObjectBase*> locals = ObjectsOfClass("Locals");
         ASSERT_EQ(locals.size(), 1u);

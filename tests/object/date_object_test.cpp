@@ -23,6 +23,7 @@
 #include "object/standard_objects.h"
 #include "platform/os.h"
 #include "thrown_exceptions.h"
+#include "js_call_fixture.h"
 #include "value/ref_string.h"
 #include "value/rvalue.h"
 #include "value/value_error.h"
@@ -86,23 +87,13 @@ protected:
 
     void SetUp() override
     {
-        g_fJSGarbageCollection = true;
-        for (CGCGeneration& gen : g_GCGens) gen.ResetRoots();
-        g_pGlobal = QXObjectBase::Alloc(0, VALUE_UNSET, false);
-        g_pGlobal->m_generation = kGCGenerations - 1;
-        g_pScopeHead = g_pGlobal;
-        g_GCGens[kGCGenerations - 1].AddRoot(g_pGlobal);
-        INITIALIZE_JavaScript();
+        js_call::BuildStandardObjects();
         m_date = Get(g_pGlobal, "Date");
     }
     void TearDown() override
     {
         FREE_RValue(&m_date);
-        JS_ResetStandardObjects();
-        g_fJSGarbageCollection = false;
-        test_support::ThrownExceptions::Clear();
-        FINALIZE_ObjectRuntime();
-        FINALIZE_Code_Variable();
+        js_call::ReleaseStandardObjects();
     }
 
     // [[Get]] of a property; the caller owns the copy.

@@ -23,28 +23,47 @@
 
 namespace js_call {
 
+// A fresh global object as the game data loader makes it, with the
+// collector on (or off), and the standard objects built on it.
+inline void BuildStandardObjects(bool collector = true)
+{
+    g_fJSGarbageCollection = collector;
+    for (CGCGeneration& gen : g_GCGens) gen.ResetRoots();
+    g_pGlobal = QXObjectBase::Alloc(0, VALUE_UNSET, false);
+    g_pGlobal->m_generation = kGCGenerations - 1;
+    g_pScopeHead = g_pGlobal;
+    g_GCGens[kGCGenerations - 1].AddRoot(g_pGlobal);
+    INITIALIZE_JavaScript();
+}
+
+// Undoes BuildStandardObjects: the standard objects, the object runtime and
+// the name tables go, and a recorded throw is cleared.
+inline void ReleaseStandardObjects()
+{
+    JS_ResetStandardObjects();
+    g_fJSGarbageCollection = false;
+    test_support::ThrownExceptions::Clear();
+    FINALIZE_ObjectRuntime();
+    FINALIZE_Code_Variable();
+}
+
+// Two game variables take instance slots 0 and 1 first, as in a game: the
+// slots the standard objects keep for themselves (an Array's element store
+// is slot 1) then carry no name the set-up adds. Without them the name
+// "length" takes slot id 1, and an Array's own "length" replaces its store.
+inline void NameGameVariables()
+{
+    Code_Variable_Init(0, 8, 0);
+    Code_Variable_Find_Set("hp", VARIABLE_SCOPE_INSTANCE, 0);
+    Code_Variable_Find_Set("speed", VARIABLE_SCOPE_INSTANCE, 1);
+}
+
 class StandardObjectsTest : public ::testing::Test {
 protected:
     test_support::ThrownExceptions m_thrown;  // throws without a frame are recorded
 
-    void SetUp() override
-    {
-        g_fJSGarbageCollection = true;
-        for (CGCGeneration& gen : g_GCGens) gen.ResetRoots();
-        g_pGlobal = QXObjectBase::Alloc(0, VALUE_UNSET, false);
-        g_pGlobal->m_generation = kGCGenerations - 1;
-        g_pScopeHead = g_pGlobal;
-        g_GCGens[kGCGenerations - 1].AddRoot(g_pGlobal);
-        INITIALIZE_JavaScript();
-    }
-    void TearDown() override
-    {
-        JS_ResetStandardObjects();
-        g_fJSGarbageCollection = false;
-        test_support::ThrownExceptions::Clear();
-        FINALIZE_ObjectRuntime();
-        FINALIZE_Code_Variable();
-    }
+    void SetUp() override { BuildStandardObjects(); }
+    void TearDown() override { ReleaseStandardObjects(); }
 
     // The object held by obj's property name ([[Get]]), or null.
     static QXObjectBase* ObjectAt(QXObjectBase* obj, const char* name)

@@ -23,6 +23,7 @@
 #include "object/standard_objects.h"
 #include "runtime/game_data.h"
 #include "thrown_exceptions.h"
+#include "js_call_fixture.h"
 #include "value/array.h"
 #include "value/make_value.h"
 #include "value/ref_string.h"
@@ -57,20 +58,11 @@ protected:
         m_savedSubFunctions = g_subFunctionsOption;
         g_subFunctionsOption = true;
         // The collector stays off: nothing here collects.
-        for (CGCGeneration& gen : g_GCGens) gen.ResetRoots();
-        g_pGlobal = QXObjectBase::Alloc(0, VALUE_UNSET, false);
-        g_pGlobal->m_generation = kGCGenerations - 1;
-        g_pScopeHead = g_pGlobal;
-        g_GCGens[kGCGenerations - 1].AddRoot(g_pGlobal);
-        INITIALIZE_JavaScript();
+        js_call::BuildStandardObjects(false);
     }
     void TearDown() override
     {
-        JS_ResetStandardObjects();
-        g_fJSGarbageCollection = false;
-        test_support::ThrownExceptions::Clear();
-        FINALIZE_ObjectRuntime();
-        FINALIZE_Code_Variable();
+        js_call::ReleaseStandardObjects();
         g_nInstanceVariables = m_savedInstanceVariables;
         g_subFunctionsOption = m_savedSubFunctions;
     }

@@ -22,6 +22,7 @@
 #include "object/string_object.h"
 #include "object/type_conversion.h"
 #include "thrown_exceptions.h"
+#include "js_call_fixture.h"
 #include "value/make_value.h"
 #include "value/rvalue.h"
 
@@ -37,34 +38,17 @@ const char* const kDeseret = "\xF0\x90\x90\xA8";   // U+10428, two units; upper 
 
 // A global object with the standard objects built on it, as the game data
 // loader makes it with the collector on, after a game's instance variables
-// have taken the first name slots. Without them the name "length" takes
-// slot id 1, where an Array object keeps its element store, and an Array's
-// own "length" replaces the store.
+// have taken the first name slots (js_call::NameGameVariables says why).
 class StringBuiltins : public ::testing::Test {
 protected:
     test_support::ThrownExceptions m_thrown;  // throws without a frame are recorded
 
     void SetUp() override
     {
-        Code_Variable_Init(0, 8, 0);
-        Code_Variable_Find_Set("hp", VARIABLE_SCOPE_INSTANCE, 0);
-        Code_Variable_Find_Set("speed", VARIABLE_SCOPE_INSTANCE, 1);
-        g_fJSGarbageCollection = true;
-        for (CGCGeneration& gen : g_GCGens) gen.ResetRoots();
-        g_pGlobal = QXObjectBase::Alloc(0, VALUE_UNSET, false);
-        g_pGlobal->m_generation = kGCGenerations - 1;
-        g_pScopeHead = g_pGlobal;
-        g_GCGens[kGCGenerations - 1].AddRoot(g_pGlobal);
-        INITIALIZE_JavaScript();
+        js_call::NameGameVariables();
+        js_call::BuildStandardObjects();
     }
-    void TearDown() override
-    {
-        JS_ResetStandardObjects();
-        g_fJSGarbageCollection = false;
-        test_support::ThrownExceptions::Clear();
-        FINALIZE_ObjectRuntime();
-        FINALIZE_Code_Variable();
-    }
+    void TearDown() override { js_call::ReleaseStandardObjects(); }
 
     // new String(text).
     static QXObjectBase* Wrapper(const char* text)

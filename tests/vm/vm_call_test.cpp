@@ -372,6 +372,15 @@ TEST_F(VMCall, ReturnAtTheOutermostLevelEndsTheRunWithTheValue)
     RValue result = run.Run();
     EXPECT_EQ(result.val, 7);
     EXPECT_TRUE(s_calls.empty());
+
+    // A typed value returned at the outermost level is boxed whole.
+    std::vector<uint32_t> words = {vm_test::Word(eVMI_PUSH, eVMT_Double, 0, 0, true)};
+    vm_test::AddDouble(words, 2.5);
+    words.push_back(vm_test::Word(eVMI_RET, eVMT_Double));
+    vm_test::WordsRun typed(words);
+    RValue boxed = typed.Run();
+    EXPECT_EQ(KIND_RValue(&boxed), static_cast<uint32_t>(VALUE_REAL));
+    EXPECT_EQ(boxed.val, 2.5);
 }
 
 TEST_F(VMCall, ScriptExecuteWithOneArgumentCallsTheScriptWithNone)
@@ -386,6 +395,22 @@ TEST_F(VMCall, ScriptExecuteWithOneArgumentCallsTheScriptWithNone)
     ASSERT_EQ(s_calls.size(), 1u);
     EXPECT_EQ(s_calls[0].argc, 0);
     EXPECT_TRUE(m_errors.lines.empty()) << m_errors.Text();
+}
+
+// A script run through the script table (script_execute's path, not a
+// byte-code call) gets the arguments its caller gives.
+TEST_F(VMCall, ScriptPerformHandsItsArgumentsToTheByteCode)
+{
+    const uint32_t args = static_cast<uint32_t>(Id("vmtest_arguments"));
+    ScriptTable scripts({{CallWord(0), args, kRetVariable}});
+    RValue cells[2] = {MakeStringValue("first"), MakeStringValue("second")};
+    DynamicArrayOfRValue array{2, cells};
+    RValue result = Real(-1);
+    ASSERT_TRUE(Script_Perform(0, nullptr, nullptr, 2, &result, &array));
+    EXPECT_EQ(result.val, 102);
+    ASSERT_EQ(s_calls.size(), 1u);
+    EXPECT_EQ(s_calls[0].texts, (std::vector<std::string>{"first", "second"}));
+    for (RValue& cell : cells) FREE_RValue(&cell);
 }
 
 TEST_F(VMCall, MissingScriptIsReportedAndTheStackStaysBalanced)

@@ -8,29 +8,7 @@
 //     node tests/object/gen/make_array_tables.js > tests/object/gen/array_tables.inc
 'use strict';
 
-const out = [];
-const emit = (line) => out.push(line);
-
-// A C string literal of the UTF-8 bytes of s.
-function cText(s) {
-  let r = '"';
-  for (const b of Buffer.from(s, 'utf8')) {
-    if (b === 0x22) r += '\\"';
-    else if (b === 0x5c) r += '\\\\';
-    else if (b >= 0x20 && b < 0x7f) r += String.fromCharCode(b);
-    else r += '\\' + b.toString(8).padStart(3, '0');
-  }
-  return r + '"';
-}
-
-function cNumber(x) {
-  if (Number.isNaN(x)) return 'kNaN';
-  if (x === Infinity) return 'kInf';
-  if (x === -Infinity) return '-kInf';
-  if (Object.is(x, -0)) return '-0.0';
-  const s = String(x);
-  return /[.e]/.test(s) ? s : s + '.0';
-}
+const { emit, print, cText, cNumber } = require('./c_literals');
 
 // Markers for values Node cannot hold: no value at all (the runtime's unset
 // result), and the receiver itself.
@@ -302,4 +280,4 @@ for (const c of cases) {
   emit('    {' + fields.join(', ') + '},' + comment);
 }
 emit('};');
-process.stdout.write(out.join('\n') + '\n');
+print();

@@ -10,38 +10,11 @@
 //     TZ=UTC node tests/object/gen/make_date_tables.js > tests/object/gen/date_tables.inc
 'use strict';
 
+const { emit, print, cText, cNumber, row } = require('./c_literals');
+
 if (new Date(0).getTimezoneOffset() !== 0 || new Date(Date.UTC(2024, 6, 1)).getTimezoneOffset() !== 0) {
   console.error('make_date_tables.js: run with TZ=UTC');
   process.exit(1);
-}
-
-const out = [];
-const emit = (line) => out.push(line);
-
-// A C string literal of the UTF-8 bytes of s.
-function cText(s) {
-  let r = '"';
-  for (const b of Buffer.from(s, 'utf8')) {
-    if (b === 0x22) r += '\\"';
-    else if (b === 0x5c) r += '\\\\';
-    else if (b >= 0x20 && b < 0x7f) r += String.fromCharCode(b);
-    else r += '\\' + b.toString(8).padStart(3, '0');
-  }
-  return r + '"';
-}
-
-// A C++ double expression for x that reads back as the same double.
-function cNumber(x) {
-  if (Number.isNaN(x)) return 'kNaN';
-  if (x === Infinity) return 'kInf';
-  if (x === -Infinity) return '-kInf';
-  if (Object.is(x, -0)) return '-0.0';
-  const s = String(x);
-  return /[.e]/.test(s) ? s : s + '.0';
-}
-
-function row(fields, why) {
-  return '    {' + fields.join(', ') + '},' + (why ? '  // ' + why : '');
 }
 
 // The time value of a UTC date; years 0 to 99 are taken as they are.
@@ -247,4 +220,4 @@ for (const t of formatErrors) {
 for (const [t, why] of formatErrorsDiffer) emit(row([cNumber(t), 'nullptr'], why + ' (node: ' + nodeIso(t) + ')'));
 emit('};');
 
-process.stdout.write(out.join('\n') + '\n');
+print();

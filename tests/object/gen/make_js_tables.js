@@ -10,35 +10,7 @@
 //     node tests/object/gen/make_js_tables.js > tests/object/gen/js_tables.inc
 'use strict';
 
-const out = [];
-const emit = (line) => out.push(line);
-
-// A C string literal of the UTF-8 bytes of s; octal escapes cannot run into
-// a following digit the way hexadecimal ones can.
-function cText(s) {
-  let r = '"';
-  for (const b of Buffer.from(s, 'utf8')) {
-    if (b === 0x22) r += '\\"';
-    else if (b === 0x5c) r += '\\\\';
-    else if (b >= 0x20 && b < 0x7f) r += String.fromCharCode(b);
-    else r += '\\' + b.toString(8).padStart(3, '0');
-  }
-  return r + '"';
-}
-
-// A C++ double expression for x that reads back as the same double.
-function cNumber(x) {
-  if (Number.isNaN(x)) return 'kNaN';
-  if (x === Infinity) return 'kInf';
-  if (x === -Infinity) return '-kInf';
-  if (Object.is(x, -0)) return '-0.0';
-  const s = String(x);
-  return /[.e]/.test(s) ? s : s + '.0';
-}
-
-function row(fields, why) {
-  return '    {' + fields.join(', ') + '},' + (why ? '  // ' + why : '');
-}
+const { emit, print, cText, cNumber, row } = require('./c_literals');
 
 // ---------------------------------------------------------------------------
 // ToNumber of texts. differs: the runtime's value and the reason.
@@ -211,4 +183,4 @@ emit(row([cOperand(highBmp), cOperand(astral), 'false', 'false', '1'],
          'code points, not UTF-16 units (node: ' + String(highBmp < astral) + ')'));
 emit('};');
 
-process.stdout.write(out.join('\n') + '\n');
+print();

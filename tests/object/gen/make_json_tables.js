@@ -16,20 +16,7 @@
 //     node tests/object/gen/make_json_tables.js > tests/object/gen/json_tables.inc
 'use strict';
 
-const out = [];
-const emit = (line) => out.push(line);
-
-// A C string literal of the UTF-8 bytes of s.
-function cText(s) {
-  let r = '"';
-  for (const b of Buffer.from(s, 'utf8')) {
-    if (b === 0x22) r += '\\"';
-    else if (b === 0x5c) r += '\\\\';
-    else if (b >= 0x20 && b < 0x7f) r += String.fromCharCode(b);
-    else r += '\\' + b.toString(8).padStart(3, '0');
-  }
-  return r + '"';
-}
+const { emit, print, cText } = require('./c_literals');
 
 // The value the runtime's JSON.parse makes of a parsed JSON value, as the
 // plain JSON value its JSON.stringify writes back: booleans become numbers,
@@ -123,4 +110,4 @@ for (const [t, same] of lenient) {
 }
 emit('};');
 
-process.stdout.write(out.join('\n') + '\n');
+print();

@@ -10,17 +10,7 @@
 //     node tests/object/gen/make_math_tables.js > tests/object/gen/math_tables.inc
 'use strict';
 
-const out = [];
-const emit = (line) => out.push(line);
-
-function cNumber(x) {
-  if (Number.isNaN(x)) return 'kNaN';
-  if (x === Infinity) return 'kInf';
-  if (x === -Infinity) return '-kInf';
-  if (Object.is(x, -0)) return '-0.0';
-  const s = String(x);
-  return /[.e]/.test(s) ? s : s + '.0';
-}
+const { emit, print, cNumber } = require('./c_literals');
 
 const show = (x) => (Object.is(x, -0) ? '-0' : String(x));
 
@@ -112,4 +102,4 @@ for (const name of ['max', 'min'])
   }
 
 emit('};');
-process.stdout.write(out.join('\n') + '\n');
+print();

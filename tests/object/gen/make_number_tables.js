@@ -20,21 +20,10 @@
 //     node tests/object/gen/make_number_tables.js > tests/object/gen/number_tables.inc
 'use strict';
 
-const out = [];
-const emit = (line) => out.push(line);
+const { emit, print, cNumber } = require('./c_literals');
 
 function cText(s) {
   return '"' + s.replace(/\\/g, '\\\\').replace(/"/g, '\\"') + '"';
-}
-
-// A C++ double expression for x that reads back as the same double.
-function cNumber(x) {
-  if (Number.isNaN(x)) return 'kNaN';
-  if (x === Infinity) return 'kInf';
-  if (x === -Infinity) return '-kInf';
-  if (Object.is(x, -0)) return '-0.0';
-  const s = String(x);
-  return /[.e]/.test(s) ? s : s + '.0';
 }
 
 // The exact decimal value of a finite double: its digits and the number of
@@ -240,4 +229,4 @@ function row(x, digits, text, node, why) {
   table('kToPrecisionRows', 'toPrecision(digits).', rows);
 }
 
-process.stdout.write(out.join('\n'));
+print('');

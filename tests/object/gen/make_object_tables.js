@@ -8,23 +8,7 @@
 //     node tests/object/gen/make_object_tables.js > tests/object/gen/object_tables.inc
 'use strict';
 
-const out = [];
-const emit = (line) => out.push(line);
-
-function cText(s) {
-  let r = '"';
-  for (const b of Buffer.from(s, 'utf8')) {
-    if (b === 0x22) r += '\\"';
-    else if (b === 0x5c) r += '\\\\';
-    else if (b >= 0x20 && b < 0x7f) r += String.fromCharCode(b);
-    else r += '\\' + b.toString(8).padStart(3, '0');
-  }
-  return r + '"';
-}
-
-function row(fields, why) {
-  return '    {' + fields.join(', ') + '},' + (why ? '  // ' + why : '');
-}
+const { emit, print, cText, row } = require('./c_literals');
 
 // A tri-state attribute of a descriptor object: -1 absent, 0 false, 1 true.
 const tri = (v) => (v === undefined ? '-1' : v ? '1' : '0');
@@ -301,4 +285,4 @@ for (const [name, make] of Object.entries(namesObjects)) {
 }
 emit('};');
 
-process.stdout.write(out.join('\n') + '\n');
+print();

@@ -9,8 +9,7 @@
 //     node tests/object/gen/make_string_tables.js > tests/object/gen/string_tables.inc
 'use strict';
 
-const out = [];
-const emit = (line) => out.push(line);
+const { emit, print, cNumber } = require('./c_literals');
 
 // The runtime's UTF-8 form of a JavaScript string: a surrogate pair is one
 // four-byte character, a lone surrogate the three-byte form of its own
@@ -53,15 +52,6 @@ const cText = (s) => cBytes(runtimeBytes(s));
 // Raw bytes, for results that are no JavaScript string (pieces of a
 // character cut into its bytes).
 const raw = (...bytes) => Buffer.from(bytes);
-
-function cNumber(x) {
-  if (Number.isNaN(x)) return 'kNaN';
-  if (x === Infinity) return 'kInf';
-  if (x === -Infinity) return '-kInf';
-  if (Object.is(x, -0)) return '-0.0';
-  const s = String(x);
-  return /[.e]/.test(s) ? s : s + '.0';
-}
 
 function cArg(v) {
   if (v === undefined) return "{'u', 0.0, nullptr}";
@@ -281,4 +271,4 @@ section('trim', [
 ]);
 
 emit('};');
-process.stdout.write(out.join('\n') + '\n');
+print();
