@@ -176,7 +176,11 @@ protected:
     void StartWith(const std::vector<Row>& rows)
     {
         std::vector<Program> programs;
-        for (const Row& row : rows) programs.push_back({row.name, Lines(row.program)});
+        // Program names never meet a built-in's or a helper's: a script of a
+        // built-in's name would be called in its place.
+        m_names.clear();
+        for (const Row& row : rows) m_names.push_back(std::string("p_") + row.name);
+        for (size_t i = 0; i < rows.size(); ++i) programs.push_back({m_names[i].c_str(), Lines(rows[i].program)});
         Start(GameJson(programs), {});
     }
 
@@ -208,11 +212,11 @@ protected:
     {
         StartWith(rows);
         if (HasFatalFailure()) return;
-        for (const Row& row : rows) {
-            if (getenv("VMPROG_DEBUG")) fprintf(stderr, "row %s\n", row.name);
-            Expect(RunScript(row.name), row.expected, std::string(row.name) + ": " + row.program);
-        }
+        for (size_t i = 0; i < rows.size(); ++i)
+            Expect(RunScript(m_names[i].c_str()), rows[i].expected, std::string(rows[i].name) + ": " + rows[i].program);
     }
+
+    std::vector<std::string> m_names;
 
     static CInstance* Instance(int id) { return CInstance::ms_ID2Instance.Find(static_cast<uint32_t>(id)); }
 };
@@ -319,8 +323,8 @@ TEST_F(VMProgramGame, CallsAndReturns)
         {"builtin", "push.i -3 / conv.i.v / call.i abs 1", "real 3"},
         {"builtin_two", "push.i 2 / conv.i.v / push.i 9 / conv.i.v / call.i max 2", "real 9"},
         {"script", "push.i 21 / conv.i.v / call.i twice 1", "real 42"},
-        {"exec_by_name", "push.i 5 / conv.i.v / push.i 1 / conv.i.v / call.i script_execute 2", "real 10"},
-        {"exec_by_id", "push.i 6 / conv.i.v / push.i 1 / conv.i.v / call.i #499999 2", "real 12"},
+        {"script_execute", "push.i 5 / conv.i.v / push.i 1 / conv.i.v / call.i script_execute 2", "real 10"},
+        {"script_execute_id", "push.i 6 / conv.i.v / push.i 1 / conv.i.v / call.i #499999 2", "real 12"},
         {"short_args", "push.i 4 / conv.i.v / call.i second 1", "undefined"},
         {"long_count",
          "push.i 20 / conv.i.v / push.i 19 / conv.i.v / push.i 18 / conv.i.v / push.i 17 / conv.i.v / push.i 16 / "
@@ -358,13 +362,42 @@ TEST_F(VMProgramGame, CallsAndReturns)
     });
 }
 
-// Function ids at and above 500000 are extension functions: a game without
-// extensions has none to call.
-TEST_F(VMProgramGame, ExtensionIdsCallNothing)
+// Function ids from 500000 are extension functions. A run of words as they
+// stand calls whatever extension function the id names: with none loaded,
+// nothing is called and the number 0 takes the arguments' place. A packed
+// game whose byte code names an extension it does not have is refused at
+// load, naming the code entry, and that code then runs as nothing.
+TEST(VMProgramCalls, ExtensionIdsFrom500000)
 {
-    RunRows({
-        {"extension", "push.i 7 / conv.i.v / call.i #500000 1", "real 0"},
-    });
+    const struct {
+        const char* program;
+        const char* expected;
+    } rows[] = {
+        {"call.i #500000 0", "real 0"},
+        {"push.v arg.0 / call.i #500000 1", "real 0"},
+        {"push.v arg.0 / push.v arg.0 / call.i #500001 2", "real 0"},
+        {"push.v arg.0 / push.v arg.0 / call.i #500001 2 / popz.v", "real 7"},
+    };
+    for (const auto& row : rows) {
+        Arguments args;
+        args.Real(7);
+        Expect(vm_program::Run(Lines("push.v arg.0 / " + std::string(row.program)), &args), row.expected, row.program);
+    }
+}
+
+TEST_F(VMProgramGame, MissingExtensionIsRefusedAtLoad)
+{
+    testing::internal::CaptureStderr();
+    StartWith({{"extension", "push.i 7 / conv.i.v / call.i #500000 1", ""}});
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (HasFatalFailure()) return;
+    EXPECT_NE(err.find("Byte code of gml_Script_p_extension refused: the call at byte 12 names function id 500000, "
+                       "which does not exist"),
+              std::string::npos)
+        << err;
+    const Outcome got = RunScript("p_extension");
+    EXPECT_EQ(got.value, "unset");
+    EXPECT_EQ(got.errors, "");
 }
 
 }  // namespace
