@@ -116,6 +116,14 @@ public:
         return Add(v);
     }
 
+    // A copy of any value (an object value is kept by the object runtime).
+    Arguments& Value(const RValue& value)
+    {
+        RValue v{};
+        COPY_RValue(&v, &value);
+        return Add(v);
+    }
+
     int Count() const { return static_cast<int>(m_values.size()); }
     RValue* Data() { return m_values.data(); }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "operand_stack.h"
 #include "vm_program.h"
 
 namespace {
@@ -474,6 +475,36 @@ TEST(VMProgramArith, ComparisonKinds)
         {"push.s \"7\" / push.d 7 / cmp.d.s 15 / conv.b.v", "bool 1"},
     };
     for (const auto& row : typed) Expect(vm_program::Run(Lines(row.program)), row.expected, row.program);
+}
+
+// The object runtime's kinds over object values: membership by name, and
+// equality by identity.
+class VMProgramObjects : public vm_test::HandlerFixture {};
+
+TEST_F(VMProgramObjects, MembershipAndIdentity)
+{
+    RValue& first = *BareObject();
+    first.pObj->Add("x", 1.0, 0);
+    RValue& second = *BareObject();
+    const struct {
+        const char* program;
+        const char* expected;
+    } rows[] = {
+        // arg.0 and arg.1 are two objects (the first has x), arg.2 "x", arg.3 "y".
+        {"push.v arg.2 / push.v arg.0 / cmp.v.v in / conv.b.v", "bool 1"},
+        {"push.v arg.3 / push.v arg.0 / cmp.v.v in / conv.b.v", "bool 0"},
+        {"push.v arg.2 / push.v arg.1 / cmp.v.v in / conv.b.v", "bool 0"},
+        {"push.v arg.0 / push.v arg.0 / cmp.v.v oeq / conv.b.v", "bool 1"},
+        {"push.v arg.0 / push.v arg.1 / cmp.v.v seq / conv.b.v", "bool 0"},
+        {"push.v arg.0 / push.v arg.1 / cmp.v.v sne / conv.b.v", "bool 1"},
+        {"push.v arg.0 / push.v arg.0 / cmp.v.v eq / conv.b.v", "bool 1"},
+        {"push.v arg.0 / push.v arg.1 / cmp.v.v ne / conv.b.v", "bool 1"},
+    };
+    for (const auto& row : rows) {
+        Arguments args;
+        args.Value(first).Value(second).String("x").String("y");
+        Expect(vm_program::Run(Lines(row.program), &args), row.expected, row.program);
+    }
 }
 
 // ---------------------------------------------------------------------------
