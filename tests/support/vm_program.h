@@ -227,6 +227,20 @@ inline Outcome Run(const std::vector<std::string>& lines, Arguments* args = null
     return outcome;
 }
 
+// Checks a program's outcome against a row's expectation: a value as
+// Describe gives it (and no report), or "!" followed by the error report's
+// message (the value is then not checked). A fatal report ends the run's
+// reporting, so a run makes one report at most.
+inline void Expect(const Outcome& got, const std::string& expected, const std::string& what)
+{
+    if (!expected.empty() && expected[0] == '!') {
+        EXPECT_EQ(got.errors, expected.substr(1)) << what;
+    } else {
+        EXPECT_EQ(got.value, expected) << what;
+        EXPECT_EQ(got.errors, "") << what;
+    }
+}
+
 // Splits a program written on one line with "/" between instructions.
 inline std::vector<std::string> Lines(const std::string& program)
 {

@@ -16,6 +16,7 @@ namespace {
 
 using vm_program::Arguments;
 using vm_program::Lines;
+using vm_program::Expect;
 using vm_program::Outcome;
 
 // An operand given as text: "real 7", "int32 7", "int64 7", "bool 1",
@@ -44,18 +45,6 @@ void AddOperand(Arguments& args, const std::string& spec)
         args.Pointer(&target);
     } else {
         ADD_FAILURE() << "unknown operand " << spec;
-    }
-}
-
-// A row's expectation: a value as vm_program::Describe gives it, or "!"
-// followed by the error report's message (the value is then not checked).
-void Expect(const Outcome& got, const std::string& expected, const std::string& program)
-{
-    if (!expected.empty() && expected[0] == '!') {
-        EXPECT_EQ(got.errors, expected.substr(1)) << program;
-    } else {
-        EXPECT_EQ(got.value, expected) << program;
-        EXPECT_EQ(got.errors, "") << program;
     }
 }
 

@@ -17,23 +17,8 @@ namespace {
 
 using vm_program::Arguments;
 using vm_program::Lines;
+using vm_program::Expect;
 using vm_program::Outcome;
-
-// A row's expectation: a value as vm_program::Describe gives it, "!"
-// followed by the message of the run's first error report, or "~" followed
-// by the message of one of its reports.
-void Expect(const Outcome& got, const std::string& expected, const std::string& what)
-{
-    if (!expected.empty() && expected[0] == '~') {
-        EXPECT_NE((" | " + got.errors + " | ").find(" | " + expected.substr(1) + " | "), std::string::npos)
-            << what << ": " << got.errors;
-    } else if (!expected.empty() && expected[0] == '!') {
-        EXPECT_EQ(got.errors.substr(0, got.errors.find(" | ")), expected.substr(1)) << what;
-    } else {
-        EXPECT_EQ(got.value, expected) << what;
-        EXPECT_EQ(got.errors, "") << what;
-    }
-}
 
 // ---------------------------------------------------------------------------
 // Duplicating, reordering and discarding stack values (arg.0 is the string
