@@ -79,6 +79,17 @@ inline int32_t VMBranchOffset(uint32_t word)
 // of the running code (a jump).
 void VMJumpTo(VMExec* frame, int32_t offset);
 
+// Pieces of both interpreter loops: the return of a called script whose
+// code ran off its end (the number 0 as its value), and the run's result
+// taken from the stack top when the run left a value there.
+uint8_t* VMFallOffReturn(VMExec* frame, uint8_t* sp);
+void VMTakeResult(VMExec& frame, uint8_t* sp, RValue* result);
+
+class QXObjectBase;
+// While the collector is on, a locals object's slot 0 holds the arguments
+// object of its call (the write barrier recorded).
+void VMSetArgumentsSlot(QXObjectBase* locals, QXObjectBase* argumentsObject);
+
 // Releases a stack slot of a type: a string slot drops its reference, a
 // variable slot is freed (FREE_RValue) and left undefined; other types hold
 // nothing to release.
