@@ -110,6 +110,7 @@ void VM::ExecRelease(VMExec& frame, RValue* result)
                 if (g_caughtExec != &frame) break;
                 sp = VMExec_TakeException(&frame);
             }
+            sp = VMGuardStack(frame, sp);
         }
         if (frame.m_callDepth <= 0 || g_fDoExceptionUnwind) break;
         sp = VMFallOffReturn(&frame, sp);
@@ -137,6 +138,19 @@ void VMTakeResult(VMExec& frame, uint8_t* sp, RValue* result)
         FREE_RValue(result);
         std::memcpy(result, sp, sizeof(RValue));
     }
+}
+
+uint8_t* VMStackFault(VMExec& frame, uint8_t* sp)
+{
+    if (sp > frame.m_pFrameRecord) {
+        VMError(&frame, "%s", "Stack underflow: the code took more values from the stack than it pushed");
+        return VMExec_EndAll(&frame);
+    }
+    if (frame.m_stackSize + kVMStackBlockSize > kVMStackLimit) {
+        VMError(&frame, "Stack overflow: the code needs more than %d bytes of stack", kVMStackLimit);
+        return VMExec_EndAll(&frame);
+    }
+    return VMExec_GrowStack(&frame, sp);
 }
 
 void VMSetArgumentsSlot(QXObjectBase* locals, QXObjectBase* argumentsObject)

@@ -142,6 +142,7 @@ void VM::ExecDebug(VMExec& frame, RValue* result, bool freeLocals)
                 if (g_caughtExec != &frame) break;
                 sp = VMExec_TakeException(&frame);
             }
+            sp = VMGuardStack(frame, sp);
         }
         if (frame.m_callDepth <= 0 || g_fDoExceptionUnwind) break;
         sp = VMFallOffReturn(&frame, sp);
