@@ -22,7 +22,6 @@
 #include "ashen/fighter.h"
 #include "ashen_game.h"
 #include "ashen_tables.h"
-#include "assembler.h"
 #include "code/script.h"
 #include "gamepack.h"
 #include "world/builtins_instance_commands.h"
@@ -34,7 +33,6 @@ using namespace ashen;
 // ---------------------------------------------------------------------------
 // The byte code. Each script reads its arguments into locals and goes
 // through the same built-ins, arithmetic and variables as its native form.
-// `new_array` stands for the array literal's built-in (bound below).
 
 struct ByteCodeScript {
     const char* name;  // the script's name; its code entry is "bc_Script_" + name
@@ -291,7 +289,7 @@ const ByteCodeScript kScripts[] = {
         push.i 0
         push.v local.knock[]
         mul.v.v
-        call.i new_array 2
+        call.i @@NewZVLArray@@ 2
         push.v local.target
         conv.v.i
         pop.v.v [stack].velocity
@@ -310,7 +308,7 @@ const ByteCodeScript kScripts[] = {
         push.v self.image_xscale
         push.i 32
         mul.i.v
-        call.i new_array 2
+        call.i @@NewZVLArray@@ 2
         push.v local.target
         conv.v.i
         pop.v.v [stack].velocity
@@ -468,7 +466,7 @@ const ByteCodeScript kScripts[] = {
         conv.d.v
         push.d 1
         conv.d.v
-        call.i new_array 4
+        call.i @@NewZVLArray@@ 4
         pop.v.v self.stat_array
         exit.i
     )"},
@@ -562,22 +560,11 @@ bool ByteCodeDescription(std::string& json, std::string& error)
     text << in.rdbuf();
     json = text.str();
 
-    std::string code, arrayRefs;
+    std::string code;
     for (size_t i = 0; i < std::size(kScripts); ++i) {
         const ByteCodeScript& s = kScripts[i];
         const std::string entry = std::string("bc_Script_") + s.name;
-        std::string source = s.source;
-        // The array literal's built-in has a name the source form cannot
-        // spell: its calls are written by number and bound through a
-        // function record that names them by their places.
-        std::vector<std::string> strings;
-        const gamepack::AsmProgram program = gamepack::Assemble({source}, entry, true, strings);
-        for (const gamepack::AsmFunctionUse& use : program.functions) {
-            if (use.name != "new_array") continue;
-            if (!arrayRefs.empty()) arrayRefs += ", ";
-            arrayRefs += "{\"code\": " + JsonText(entry) + ", \"at\": " + std::to_string(use.at) + "}";
-        }
-        source = std::regex_replace(source, std::regex("call\\.i new_array"), "call.i #0");
+        const std::string source = s.source;
         if (i > 0) code += ",\n";
         code += "{\"name\": " + JsonText(entry) + ", \"arguments\": " + std::to_string(s.arguments) +
                 ", \"asm\": " + JsonText(source) + "}";
@@ -598,8 +585,7 @@ bool ByteCodeDescription(std::string& json, std::string& error)
     }
     const int slots = kGlobalVariables + kInstanceVariables;
     variables += "],\n \"variable_counts\": {\"globals\": " + std::to_string(slots) +
-                 ", \"instances\": " + std::to_string(slots) + "},\n \"functions\": [{\"name\": \"@@NewZVLArray@@\", " +
-                 "\"refs\": [" + arrayRefs + "]}],\n";
+                 ", \"instances\": " + std::to_string(slots) + "},\n";
 
     if (firstCode < 0 || AppendToArray(json, "scripts", scripts) < 0 || json.empty() || json[0] != '{') {
         error = joined.string() + " is not laid out as the build writes it";
