@@ -15,4 +15,8 @@ bool AnimationEnded(CInstance* self);
 // stops.
 void RestartAndStop(CInstance* self, CInstance* other);
 
+// The player's run: velocity[0] += x_direction * horizontal_acceleration,
+// held within +-max_velocity_x.
+void DriveHorizontally(CInstance* self, CInstance* other);
+
 }  // namespace ashen

@@ -12,9 +12,9 @@ QXRValue Negated(const QXRValue& value)
     return value * -1;
 }
 
-// velocity[0] += x_direction * horizontal_acceleration, held within
-// +-max_velocity_x.
-void DriveHorizontally(CInstance* self, CInstance* other)
+}  // namespace
+
+void ashen::DriveHorizontally(CInstance* self, CInstance* other)
 {
     QXRValue acceleration = V(self, iv::x_direction) * V(self, iv::horizontal_acceleration);
     QXRValue speed = Call(self, other, fn::clamp,
@@ -22,8 +22,6 @@ void DriveHorizontally(CInstance* self, CInstance* other)
                            V(self, iv::max_velocity_x)});
     ElemRef(V(self, iv::velocity), 0) = speed;
 }
-
-}  // namespace
 
 // The keyboard turned into x_direction and queued requests (1 attack,
 // 2 dodge, 5 special); the head is consumed while the player moves freely.

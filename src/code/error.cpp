@@ -126,11 +126,7 @@ void VMError(VMExec* frame, const char* format, ...)
     // arguments are released as a return releases them; then the program
     // counter goes to the end of the code.
     if (g_fSuppressErrors) {
-        if (frame != nullptr) {
-            while (frame->m_callDepth > 0) PerformReturn(nullptr, frame);
-            frame->m_callDepth = 0;
-            frame->m_pc = frame->m_codeLength;
-        }
+        if (frame != nullptr) VMExec_EndAll(frame);
         return;
     }
     char text[1024];

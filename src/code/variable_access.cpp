@@ -21,6 +21,21 @@
 
 bool g_fInstanceNotFound = false;
 
+bool Variable_HoldsSlots(const QXObjectBase* obj)
+{
+    return obj != nullptr && obj->m_slotCount != 0;
+}
+
+RValue* Variable_FindSlot(QXObjectBase* obj, int slot)
+{
+    if (obj == nullptr || slot < 0) return nullptr;
+    if (obj->m_denseValues != nullptr && static_cast<uint32_t>(slot) < obj->m_capacity)
+        return &obj->m_denseValues[slot];
+    if (obj->m_pPropertyMap == nullptr) return nullptr;
+    RValue** found = obj->m_pPropertyMap->Find(slot);
+    return found != nullptr ? *found : nullptr;
+}
+
 namespace {
 
 // One flag per global slot: declared as a global by name.
@@ -51,25 +66,6 @@ int SlotOfId(int id)
     return id >= kVariableIdBase ? id - kVariableIdBase : -1;
 }
 
-// ---- slots -----------------------------------------------------------------
-
-bool HoldsSlots(const QXObjectBase* obj)
-{
-    return obj != nullptr && obj->m_slotCount != 0;
-}
-
-// The value of a slot for reading, or null when the object does not hold
-// it (a read of it gives unset, exactly what a freshly made slot would).
-// Reads never add map entries, so an odd slot number costs no memory.
-RValue* FindSlot(QXObjectBase* obj, int slot)
-{
-    if (obj == nullptr || slot < 0) return nullptr;
-    if (obj->m_denseValues != nullptr && static_cast<uint32_t>(slot) < obj->m_capacity)
-        return &obj->m_denseValues[slot];
-    if (obj->m_pPropertyMap == nullptr) return nullptr;
-    RValue** found = obj->m_pPropertyMap->Find(slot);
-    return found != nullptr ? *found : nullptr;
-}
 
 // The value of a slot for writing, made when missing; null for a negative
 // slot (or when the value pool cannot grow).
@@ -84,7 +80,7 @@ RValue* SlotForWrite(QXObjectBase* obj, int slot)
 // GET_RValue of a slot; a slot not held reads as unset.
 bool ReadSlot(QXObjectBase* obj, int slot, int arrayIndex, RValue* result)
 {
-    RValue* src = FindSlot(obj, slot);
+    RValue* src = Variable_FindSlot(obj, slot);
     if (src != nullptr) return GET_RValue(result, src, arrayIndex);
     RValue unset = MakeUnsetValue();
     return GET_RValue(result, &unset, arrayIndex);
@@ -118,13 +114,13 @@ bool IsAccessor(const RValue* v)
 // An accessor object keeps its getter in slot 0 and its setter in slot 1.
 void Call_Accessor_Get(QXObjectBase* self, RValue* result, RValue* accessor)
 {
-    RValue* getter = FindSlot(accessor->pObj, 0);
+    RValue* getter = Variable_FindSlot(accessor->pObj, 0);
     if (getter != nullptr && JS_IsCallable(*getter)) Call_RValue(self, result, getter, 0, nullptr);
 }
 
 void Call_Accessor_Set(QXObjectBase* self, RValue* value, RValue* accessor)
 {
-    RValue* setter = FindSlot(accessor->pObj, 1);
+    RValue* setter = Variable_FindSlot(accessor->pObj, 1);
     if (setter != nullptr && JS_IsCallable(*setter)) Call_RValue(self, nullptr, setter, 1, value);
 }
 
@@ -238,7 +234,7 @@ bool ReadInstance(CInstance* inst, int id, int arrayIndex, RValue* result)
         return builtin->f_getroutine(inst, arrayIndex, result);
     }
     const int slot = SlotOfId(id);
-    if (slot < 0 || !HoldsSlots(inst)) return false;
+    if (slot < 0 || !Variable_HoldsSlots(inst)) return false;
     return ReadSlot(inst, slot, arrayIndex, result);
 }
 
@@ -251,7 +247,7 @@ bool WriteInstance(CInstance* inst, int id, int arrayIndex, RValue* value)
     }
     const int slot = SlotOfId(id);
     if (slot < 0) return false;
-    if (HoldsSlots(inst)) WriteSlot(inst, slot, arrayIndex, value);
+    if (Variable_HoldsSlots(inst)) WriteSlot(inst, slot, arrayIndex, value);
     return true;
 }
 
@@ -311,7 +307,7 @@ bool Variable_Global_Declared(int id)
 void Variable_Global_SetVar(int id, int arrayIndex, RValue* value)
 {
     const int slot = SlotOfId(id);
-    if (slot < 0 || value == nullptr || !HoldsSlots(g_pGlobal)) return;
+    if (slot < 0 || value == nullptr || !Variable_HoldsSlots(g_pGlobal)) return;
     RValue* dst = SlotForWrite(g_pGlobal, slot);
     if (dst != nullptr) WriteSlotKeepingFlags(g_pGlobal, dst, arrayIndex, value);
 }
@@ -319,7 +315,7 @@ void Variable_Global_SetVar(int id, int arrayIndex, RValue* value)
 bool Variable_Global_GetVar(int id, int arrayIndex, RValue* result)
 {
     const int slot = SlotOfId(id);
-    if (slot < 0 || result == nullptr || !HoldsSlots(g_pGlobal)) return false;
+    if (slot < 0 || result == nullptr || !Variable_HoldsSlots(g_pGlobal)) return false;
     const bool read = ReadSlot(g_pGlobal, slot, arrayIndex, result);
     if (result->kind == VALUE_UNSET &&
         FunctionForName(Code_Variable_Find_Name(nullptr, VARIABLE_SCOPE_GLOBAL, id), result))
@@ -339,7 +335,7 @@ bool Variable_Scope_GetVar(int id, int arrayIndex, RValue* result)
     if (slot < 0) return false;
     bool read = false;
     for (QXObjectBase* scope = g_pScopeHead; scope != nullptr; scope = scope->m_pScopeLink) {
-        if (!HoldsSlots(scope)) continue;
+        if (!Variable_HoldsSlots(scope)) continue;
         read = ReadSlot(scope, slot, arrayIndex, result);
         if (result->kind == VALUE_UNSET) continue;
         if (!IsAccessor(result)) return read;
@@ -359,15 +355,15 @@ void Variable_Scope_SetVar(int id, int arrayIndex, RValue* value)
     if (slot < 0 || value == nullptr) return;
     QXObjectBase* target = nullptr;
     for (QXObjectBase* scope = g_pScopeHead; scope != nullptr; scope = scope->m_pScopeLink) {
-        if (!HoldsSlots(scope)) continue;
-        const RValue* v = FindSlot(scope, slot);
+        if (!Variable_HoldsSlots(scope)) continue;
+        const RValue* v = Variable_FindSlot(scope, slot);
         if (v != nullptr && KIND_RValue(v) != VALUE_UNSET) {
             target = scope;
             break;
         }
     }
     if (target == nullptr) {
-        if (!HoldsSlots(g_pScopeHead)) return;
+        if (!Variable_HoldsSlots(g_pScopeHead)) return;
         target = g_pScopeHead;
     }
     RValue* dst = SlotForWrite(target, slot);
@@ -385,8 +381,8 @@ bool Variable_Scope_DeleteVar(int id, int arrayIndex)
     const int slot = SlotOfId(id);
     if (slot < 0) return true;
     for (QXObjectBase* scope = g_pScopeHead; scope != nullptr; scope = scope->m_pScopeLink) {
-        if (!HoldsSlots(scope)) continue;
-        RValue* v = FindSlot(scope, slot);
+        if (!Variable_HoldsSlots(scope)) continue;
+        RValue* v = Variable_FindSlot(scope, slot);
         if (v == nullptr || KIND_RValue(v) == VALUE_UNSET) continue;
         if ((v->flags & RVALUE_FLAG_CONFIGURABLE) == 0) return false;
         RValue unset = MakeUnsetValue();
@@ -412,7 +408,7 @@ bool Variable_GetValue_Direct(QXObjectBase* obj, int id, int arrayIndex, RValue*
         return builtin->f_getroutine(self, arrayIndex, result);
     }
     const int slot = SlotOfId(id);
-    if (slot < 0 || !HoldsSlots(obj)) return false;
+    if (slot < 0 || !Variable_HoldsSlots(obj)) return false;
     return ReadSlot(obj, slot, arrayIndex, result);
 }
 
@@ -427,7 +423,7 @@ bool Variable_SetValue_Direct(QXObjectBase* obj, int id, int arrayIndex, RValue*
     }
     const int slot = SlotOfId(id);
     if (slot < 0) return false;
-    if (HoldsSlots(obj)) WriteSlot(obj, slot, arrayIndex, value);
+    if (Variable_HoldsSlots(obj)) WriteSlot(obj, slot, arrayIndex, value);
     return true;
 }
 

@@ -60,6 +60,13 @@ bool Variable_Scope_DeleteVar(int id, int arrayIndex);
 // ---------------------------------------------------------------------------
 // One object
 
+// Whether an object holds variable slots at all, and the value of one of
+// its slots for reading: the dense element when the block covers it, else
+// the property-map entry; null when the object does not hold it. Reads never
+// add map entries, so an odd slot number from byte code costs no memory.
+bool Variable_HoldsSlots(const QXObjectBase* obj);
+RValue* Variable_FindSlot(QXObjectBase* obj, int slot);
+
 // A built-in through its getter (obj is passed as the instance only when it
 // is one), else slot id - 100000 of obj. False when obj holds no slots.
 bool Variable_GetValue_Direct(QXObjectBase* obj, int id, int arrayIndex, RValue* result);

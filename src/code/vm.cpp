@@ -110,24 +110,61 @@ void VM::ExecRelease(VMExec& frame, RValue* result)
                 if (g_caughtExec != &frame) break;
                 sp = VMExec_TakeException(&frame);
             }
+            sp = VMGuardStack(frame, sp);
         }
         if (frame.m_callDepth <= 0 || g_fDoExceptionUnwind) break;
-        // Falling off the end of a called script returns the number 0.
-        sp = PerformReturn(sp, &frame);
-        RValue zero{};
-        zero.kind = VALUE_REAL;
-        sp = VMPush(sp, zero);
+        sp = VMFallOffReturn(&frame, sp);
     }
     g_ArgumentCount = savedCount;
+    VMTakeResult(frame, sp, result);
+}
+
+uint8_t* VMFallOffReturn(VMExec* frame, uint8_t* sp)
+{
+    // Falling off the end of a called script returns the number 0.
+    sp = PerformReturn(sp, frame);
+    RValue zero{};
+    zero.kind = VALUE_REAL;
+    return VMPush(sp, zero);
+}
+
+void VMTakeResult(VMExec& frame, uint8_t* sp, RValue* result)
+{
     // A run that a suppressed error ended left its stack as the failing
     // instruction had it: nothing there is the run's value.
     const bool endedByError = g_fSuppressErrors && Code_Error_Occured;
-    if (result != nullptr && !endedByError && sp != nullptr &&
-        frame.m_pFrameRecord != nullptr &&
+    if (result != nullptr && !endedByError && sp != nullptr && frame.m_pFrameRecord != nullptr &&
         frame.m_pFrameRecord - sp >= static_cast<ptrdiff_t>(sizeof(RValue))) {
         FREE_RValue(result);
         std::memcpy(result, sp, sizeof(RValue));
     }
+}
+
+uint8_t* VMStackFault(VMExec& frame, uint8_t* sp)
+{
+    if (sp > frame.m_pFrameRecord) {
+        VMError(&frame, "%s", "Stack underflow: the code took more values from the stack than it pushed");
+        return VMExec_EndAll(&frame);
+    }
+    if (frame.m_stackSize + kVMStackBlockSize > kVMStackLimit) {
+        VMError(&frame, "Stack overflow: the code needs more than %d bytes of stack", kVMStackLimit);
+        return VMExec_EndAll(&frame);
+    }
+    return VMExec_GrowStack(&frame, sp);
+}
+
+void VMSetArgumentsSlot(QXObjectBase* locals, QXObjectBase* argumentsObject)
+{
+    if (!g_fJSGarbageCollection || locals == nullptr) return;
+    PushContextStack(locals);
+    if (RValue* slot = JS_SlotValue(locals, 0)) {
+        FREE_RValue(slot);
+        slot->pObj = argumentsObject;
+        slot->flags = 5;
+        slot->kind = VALUE_OBJECT;
+        if (argumentsObject != nullptr) WriteBarrierOnCopy(argumentsObject);
+    }
+    PopContextStack();
 }
 
 void VM::Exec(CCode* code, QXObjectBase* self, QXObjectBase* other, RValue* result, QXObjectBase* locals, int argc,
@@ -149,17 +186,7 @@ void VM::Exec(CCode* code, QXObjectBase* self, QXObjectBase* other, RValue* resu
     VMExec frame;
     VMExec_Begin(&frame, ref, self, other, locals, borrowed, argc, args);
 
-    if (g_fJSGarbageCollection) {
-        PushContextStack(locals);
-        if (RValue* slot = JS_SlotValue(locals, 0)) {
-            FREE_RValue(slot);
-            slot->pObj = argumentsObject;
-            slot->flags = 5;
-            slot->kind = VALUE_OBJECT;
-            if (argumentsObject != nullptr) WriteBarrierOnCopy(argumentsObject);
-        }
-        PopContextStack();
-    }
+    VMSetArgumentsSlot(locals, argumentsObject);
 
     if (DebuggerIsConnected())
         ExecDebug(frame, result, false);

@@ -503,17 +503,8 @@ uint8_t* DoCallScript(CScript* script, int argc, uint8_t* args, VMExec* frame, Q
     if (!noLocals && locals == nullptr) {
         locals = QXAllocLocalStackNew(code->m_localsCount);
         borrowed = false;
-    } else if (locals != nullptr && g_fJSGarbageCollection) {
-        // The given locals hold the arguments object in slot 0.
-        PushContextStack(locals);
-        if (RValue* slot = JS_SlotValue(locals, 0)) {
-            FREE_RValue(slot);
-            slot->pObj = argumentsObject;
-            slot->flags = 5;
-            slot->kind = VALUE_OBJECT;
-            if (argumentsObject != nullptr) WriteBarrierOnCopy(argumentsObject);
-        }
-        PopContextStack();
+    } else if (locals != nullptr) {
+        VMSetArgumentsSlot(locals, argumentsObject);
     }
 
     code->m_pVM->convertBuffer();

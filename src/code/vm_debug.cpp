@@ -142,20 +142,13 @@ void VM::ExecDebug(VMExec& frame, RValue* result, bool freeLocals)
                 if (g_caughtExec != &frame) break;
                 sp = VMExec_TakeException(&frame);
             }
+            sp = VMGuardStack(frame, sp);
         }
         if (frame.m_callDepth <= 0 || g_fDoExceptionUnwind) break;
-        // Falling off the end of a called script returns the number 0.
-        sp = PerformReturn(sp, &frame);
-        RValue zero{};
-        zero.kind = VALUE_REAL;
-        sp = VMPush(sp, zero);
+        sp = VMFallOffReturn(&frame, sp);
     }
     g_ArgumentCount = savedCount;
-    if (result != nullptr && sp != nullptr && frame.m_pFrameRecord != nullptr &&
-        frame.m_pFrameRecord - sp >= static_cast<ptrdiff_t>(sizeof(RValue))) {
-        FREE_RValue(result);
-        std::memcpy(result, sp, sizeof(RValue));
-    }
+    VMTakeResult(frame, sp, result);
     if (freeLocals) FreeFrameLocals(frame);
 }
 

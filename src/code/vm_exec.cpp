@@ -281,3 +281,11 @@ uint8_t* VMExec_TakeException(VMExec* frame)
     g_fDoExceptionUnwind = false;
     return sp;
 }
+
+uint8_t* VMExec_EndAll(VMExec* frame)
+{
+    while (frame->m_callDepth > 0) PerformReturn(nullptr, frame);
+    frame->m_callDepth = 0;
+    frame->m_pc = frame->m_codeLength;
+    return frame->m_pFrameRecord;
+}

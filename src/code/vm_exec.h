@@ -63,6 +63,10 @@ struct VMFrameRecord {
 // pointer under which a script call grows the block by that much again.
 constexpr int32_t kVMStackBlockSize = 16384;
 constexpr int32_t kVMStackReserve = 1024;
+// The most a run's stack block may grow to: byte code that recurses or
+// pushes without end is stopped with an error there (some 5,000 levels of
+// script calls fit).
+constexpr int32_t kVMStackLimit = 1024 * 1024;
 
 // The code an activation runs: its words, where it starts, and what the
 // error report and the debugger read about it.
@@ -159,6 +163,11 @@ uint8_t* VMExec_GrowStack(VMExec* frame, uint8_t* sp);
 // call's arguments popped. For the run's first record (no caller) it only
 // lowers the call depth and returns the address just above the record.
 uint8_t* PerformReturn(uint8_t* sp, VMExec* frame);
+
+// Ends every script activation of frame (each returned from as a return
+// does, so their locals and arguments are released) and moves the program
+// counter to the end of the run's code. Returns the run's empty stack.
+uint8_t* VMExec_EndAll(VMExec* frame);
 
 // The catching frame's resumption after a throw (the interpreter loop does
 // this when it sees g_fDoExceptionUnwind and is g_caughtExec): the thrown

@@ -15,11 +15,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "code/vm_exec.h"
 #include "code/vm_format.h"
 #include "value/ref_string.h"
 #include "value/rvalue.h"
-
-class VMExec;
 
 using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* frame);
 
@@ -78,6 +77,29 @@ inline int32_t VMBranchOffset(uint32_t word)
 // Moves the frame's program counter and instruction index to a byte offset
 // of the running code (a jump).
 void VMJumpTo(VMExec* frame, int32_t offset);
+
+// Pieces of both interpreter loops: the return of a called script whose
+// code ran off its end (the number 0 as its value), and the run's result
+// taken from the stack top when the run left a value there.
+uint8_t* VMFallOffReturn(VMExec* frame, uint8_t* sp);
+void VMTakeResult(VMExec& frame, uint8_t* sp, RValue* result);
+
+// Checked after every instruction: byte code from the game data may push
+// without end or take more values than it pushed. The block grows while
+// there is room under its limit; beyond it, or below the activation's
+// frame record, the run is reported and ended.
+uint8_t* VMStackFault(VMExec& frame, uint8_t* sp);
+inline uint8_t* VMGuardStack(VMExec& frame, uint8_t* sp)
+{
+    if (sp - frame.m_pStack >= kVMStackReserve && sp <= frame.m_pFrameRecord && frame.m_stackSize <= kVMStackLimit)
+        return sp;
+    return VMStackFault(frame, sp);
+}
+
+class QXObjectBase;
+// While the collector is on, a locals object's slot 0 holds the arguments
+// object of its call (the write barrier recorded).
+void VMSetArgumentsSlot(QXObjectBase* locals, QXObjectBase* argumentsObject);
 
 // Releases a stack slot of a type: a string slot drops its reference, a
 // variable slot is freed (FREE_RValue) and left undefined; other types hold

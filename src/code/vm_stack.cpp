@@ -156,33 +156,16 @@ inline RValue TakeValue(const uint8_t* at)
 
 // ---- slots -----------------------------------------------------------------
 
-bool HoldsSlots(const QXObjectBase* obj)
-{
-    return obj != nullptr && obj->m_slotCount != 0;
-}
-
-// The value of a slot for reading: the dense element when the block covers
-// it, else the property-map entry; null when the object does not hold it.
-RValue* HeldSlot(QXObjectBase* obj, int slot)
-{
-    if (obj == nullptr || slot < 0) return nullptr;
-    if (obj->m_denseValues != nullptr && static_cast<uint32_t>(slot) < obj->m_capacity)
-        return &obj->m_denseValues[slot];
-    if (obj->m_pPropertyMap == nullptr) return nullptr;
-    RValue** found = obj->m_pPropertyMap->Find(slot);
-    return found != nullptr ? *found : nullptr;
-}
-
 bool SlotIsSet(QXObjectBase* obj, int slot)
 {
-    const RValue* v = HeldSlot(obj, slot);
+    const RValue* v = Variable_FindSlot(obj, slot);
     return v != nullptr && !IsUnset(*v);
 }
 
 // GET_RValue of a slot; a slot not held reads as unset.
 bool ReadSlot(QXObjectBase* obj, int slot, int index, RValue* out)
 {
-    if (RValue* src = HeldSlot(obj, slot)) return GET_RValue(out, src, index);
+    if (RValue* src = Variable_FindSlot(obj, slot)) return GET_RValue(out, src, index);
     RValue unset = MakeUnsetValue();
     return GET_RValue(out, &unset, index);
 }
@@ -238,9 +221,9 @@ ArgumentPlace FindArgument(VMExec* frame, int id)
     }
     QXObjectBase* scope = frame->m_pLocals;
     for (int d = 0; d < depth && scope != nullptr; ++d) scope = scope->m_pScopeLink;
-    const RValue* arguments = HeldSlot(scope, 0);
+    const RValue* arguments = Variable_FindSlot(scope, 0);
     if (arguments == nullptr || !IsObjectValue(*arguments)) return place;
-    const RValue* store = HeldSlot(arguments->pObj, 1);
+    const RValue* store = Variable_FindSlot(arguments->pObj, 1);
     if (store == nullptr || !IsObjectValue(*store)) return place;
     place.store = store->pObj;
     place.found = true;
@@ -349,7 +332,7 @@ void ReadProperty(VMExec* frame, const VarRef& ref, RValue& object, RValue* out)
     const int slot = SlotOf(ref.id);
     SET_Undefined(out);
     for (QXObjectBase* at = obj; at != nullptr; at = at->m_pPrototype) {
-        RValue* v = HeldSlot(at, slot);
+        RValue* v = Variable_FindSlot(at, slot);
         if (v == nullptr || IsUnset(*v)) continue;
         if (IsObjectValue(*v) && v->pObj->m_kind == OBJECT_KIND_ACCESSOR) {
             RValue accessor = *v;  // an object value: nothing to count
@@ -427,10 +410,10 @@ bool ReadVariable(VMExec* frame, const VarRef& ref, RValue* out, bool& viaServic
             if (Variable_Global_Declared(ref.id)) return Variable_Global_GetVar(ref.id, ref.index, out);
             return Variable_GetValue_Direct(frame->m_pSelf, ref.id, ref.index, out);
         case kLocal:
-            if (!HoldsSlots(locals) || slot < 0) return true;
+            if (!Variable_HoldsSlots(locals) || slot < 0) return true;
             return ReadSlot(locals, slot, ref.index, out);
         case kLocalOrSelf:
-            if (ref.id >= kVariableIdBase && HoldsSlots(locals) && SlotIsSet(locals, slot))
+            if (ref.id >= kVariableIdBase && Variable_HoldsSlots(locals) && SlotIsSet(locals, slot))
                 return ReadSlot(locals, slot, ref.index, out);
             return Variable_GetValue_Direct(frame->m_pSelf, ref.id, ref.index, out);
         case kScope:
@@ -570,7 +553,7 @@ void StoreVariable(VMExec* frame, const VarRef& ref, RValue* value)
                 ok = Variable_SetValue_Direct(frame->m_pSelf, ref.id, ref.index, value);
             break;
         case kLocal:
-            if (HoldsSlots(locals) && slot >= 0) WriteSlot(locals, slot, ref.index, value);
+            if (Variable_HoldsSlots(locals) && slot >= 0) WriteSlot(locals, slot, ref.index, value);
             break;
         case kScope:
             Variable_Scope_SetVar(ref.id, ref.index, value);
@@ -622,7 +605,7 @@ RValue DeleteVariable(VMExec* frame, const VarRef& ref, RValue* object, RValue* 
     const int slot = SlotOf(ref.id);
     switch (ref.instance) {
         case kLocal: {
-            const RValue* v = HeldSlot(frame->m_pLocals, slot);
+            const RValue* v = Variable_FindSlot(frame->m_pLocals, slot);
             return BoolValue(v != nullptr && KIND_RValue(v) == VALUE_UNDEFINED);
         }
         case kProperty:
@@ -651,7 +634,7 @@ RValue DeleteVariable(VMExec* frame, const VarRef& ref, RValue* object, RValue* 
         case kScopeChain: {
             QXObjectBase* holder = slot >= 0 ? ChainHolder(frame, slot) : nullptr;
             if (holder == nullptr) return BoolValue(true);
-            RValue* v = HeldSlot(holder, slot);
+            RValue* v = Variable_FindSlot(holder, slot);
             const bool configurable = (v->flags & RVALUE_FLAG_CONFIGURABLE) != 0;
             FREE_RValue(v);
             SET_Undefined(v);
@@ -786,7 +769,7 @@ uint8_t* DoPushLocal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec*
 {
     const int id = static_cast<int>(Operand32(word, operand) & kRefIdMask);
     RValue result = MakeUnsetValue();
-    if (const RValue* v = HeldSlot(frame->m_pLocals, SlotOf(id))) COPY_RValue(&result, v);
+    if (const RValue* v = Variable_FindSlot(frame->m_pLocals, SlotOf(id))) COPY_RValue(&result, v);
     if (IsUnset(result))
         VMError(frame, "local variable %s(%d, %d) not set before reading it.", VariableName(frame, kLocal, id), id,
                 ARRAY_INDEX_NO_INDEX);
@@ -799,7 +782,7 @@ uint8_t* DoPushGlobal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec
 {
     const int id = static_cast<int>(Operand32(word, operand) & kRefIdMask);
     RValue result = MakeUnsetValue();
-    if (const RValue* v = HeldSlot(g_pGlobal, SlotOf(id))) COPY_RValue(&result, v);
+    if (const RValue* v = Variable_FindSlot(g_pGlobal, SlotOf(id))) COPY_RValue(&result, v);
     if (IsUnset(result))
         VMError(frame, "global variable name '%s' index (%d) not set before reading it.",
                 VariableName(frame, kGlobal, id), id);
@@ -944,7 +927,7 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* frame
                 // The locals object's own slot (slot 0, the arguments, excepted).
                 const int slot = SlotOf(ref.id);
                 if (slot > 0) {
-                    if (RValue* v = HeldSlot(frame->m_pLocals, slot)) {
+                    if (RValue* v = Variable_FindSlot(frame->m_pLocals, slot)) {
                         FREE_RValue(v);
                         SET_Undefined(v);
                     }
@@ -997,7 +980,7 @@ uint8_t* DoPopLocalVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, 
     RValue value = TakeValue(sp);
     QXObjectBase* locals = frame->m_pLocals;
     const int slot = SlotOf(static_cast<int>(bits & kRefIdMask));
-    if (HoldsSlots(locals) && slot >= 0) WriteSlot(locals, slot, index, &value);
+    if (Variable_HoldsSlots(locals) && slot >= 0) WriteSlot(locals, slot, index, &value);
     FREE_RValue(&value);
     return sp + kValueBytes;
 }

@@ -9,6 +9,7 @@
 
 #include "ashen/api.h"
 #include "ashen_game.h"
+#include "ashen_tables.h"
 #include "world/builtins_instance_commands.h"
 
 namespace {
@@ -66,20 +67,7 @@ protected:
 TEST_F(AshenCombat, TriangleInRectangleByVertexOrCorner)
 {
     // Box (0, 0) - (10, 10).
-    struct Case {
-        const char* what;
-        double x1, y1, x2, y2, x3, y3;
-        double expected;
-    };
-    const Case cases[] = {
-        {"a vertex inside", 5, 5, 20, 20, 30, 5, 1},
-        {"a vertex on the edge", 10, 5, 20, 20, 30, 5, 1},
-        {"the box enclosed", -50, -10, 60, -10, 5, 80, 1},
-        {"one corner inside, no vertex in the box", -20, -20, 30, -20, -20, 30, 1},
-        {"a thin sliver across, no vertex or corner inside", -10, 4, 20, 5, -10, 6, 0},
-        {"apart", 20, 20, 30, 20, 25, 30, 0},
-    };
-    for (const Case& c : cases) {
+    for (const auto& c : ashen_tables::kTriangleCases) {
         QXRValue r = Script(zvl_Script_triangle_in_rectangle, attacker, attacker,
                             {c.x1, c.y1, c.x2, c.y2, c.x3, c.y3, 0, 0, 10, 10});
         EXPECT_EQ(KIND_RValue(&r), VALUE_REAL) << c.what;
@@ -150,21 +138,7 @@ TEST_F(AshenCombat, HitTestMakesNoTestForNoTargetOrAnEmptyFrame)
 TEST_F(AshenCombat, DamageTable)
 {
     // [knockback, [damage, sweetspot damage], cost, poise damage, special]
-    struct Case {
-        const char* what;
-        double sweetspot, headshot, xscale, poise;
-        double vitalityTaken, poiseTaken, specialGained, score;
-        double vx, vy, state;
-    };
-    const Case cases[] = {
-        {"plain", 0, 0, 1, 100, 50, 10, 2, 50, 32, 0, 0},
-        {"plain facing left", 0, 0, -1, 100, 50, 10, 2, 50, -32, 0, 0},
-        {"sweetspot", 1, 0, 1, 100, 80, 20, 4, 80, 32, 0, 0},
-        {"headshot: pain, knocked back", 0, 1, 1, 100, 100, 20, 4, 200, 10, -5, 3},
-        {"sweetspot headshot", 1, 1, -1, 100, 160, 40, 8, 320, -10, -5, 3},
-        {"poise broken exactly at 0", 0, 0, 1, 10, 50, 10, 2, 50, 10, -5, 3},
-    };
-    for (const Case& c : cases) {
+    for (const auto& c : ashen_tables::kDamageCases) {
         attacker->SetImageScaleX(static_cast<float>(c.xscale));
         harness::SetSlot(attacker, iv::special, 5);
         harness::SetSlot(attacker, iv::NPC, 0);

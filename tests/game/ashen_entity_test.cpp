@@ -7,6 +7,7 @@
 
 #include "ashen/api.h"
 #include "ashen_game.h"
+#include "ashen_tables.h"
 #include "room/layer_manager.h"
 
 namespace {
@@ -119,14 +120,7 @@ TEST_F(AshenEntity, StateMachineRunsTheScriptOfTheTruncatedState)
     ASSERT_NE(reptile, nullptr);
     const int kStateScripts[] = {iv::script_movement, iv::script_attack, iv::script_dodge, iv::script_pain,
                                  iv::script_recover,  iv::script_special, iv::script_death};
-    const struct {
-        double state;
-        int marked;  // the state whose script is the set-up script; -1 every state's
-        bool runs;
-    } kCases[] = {
-        {0.9, 0, true}, {-0.5, 0, true}, {2.7, 2, true}, {2.7, 3, false}, {7, -1, false}, {-1, -1, false},
-    };
-    for (const auto& c : kCases) {
+    for (const auto& c : ashen_tables::kStateCases) {
         for (int s = 0; s < 7; ++s) {
             const bool marked = c.marked == -1 || c.marked == s;
             harness::SetSlot(reptile, kStateScripts[s], marked ? scr::entity_setup : scr::init_surfaces);

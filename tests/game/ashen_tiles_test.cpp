@@ -9,6 +9,7 @@
 
 #include "ashen/api.h"
 #include "ashen_game.h"
+#include "ashen_tables.h"
 #include "recording_console.h"
 
 namespace {
@@ -58,26 +59,7 @@ protected:
 
 TEST_F(AshenTiles, ProbeFindsAnySolidPointInTheList)
 {
-    const struct {
-        const char* what;
-        std::vector<std::pair<double, double>> points;
-        double solid;
-    } kCases[] = {
-        {"empty list", {}, 0},
-        {"open air", {{100, 500}}, 0},
-        {"only the last point on the floor", {{100, 500}, {200, 600}, {100, 900}}, 1},
-        {"the first point on the floor", {{100, 900}, {100, 500}}, 1},
-        {"on the platform", {{450, 770}}, 1},
-        {"left of the tilemap", {{-1, 900}}, 0},
-        {"above the tilemap", {{100, -1}}, 0},
-        {"right of the tilemap", {{3200, 900}}, 0},
-        {"below the tilemap", {{100, 1024}}, 0},
-        {"on the floor's top boundary", {{100, 896}}, 1},
-        {"one pixel above the floor", {{100, 895}}, 0},
-        {"on the wall's right boundary", {{32, 500}}, 0},
-        {"inside the wall's last column", {{31.5, 500}}, 1},
-    };
-    for (const auto& c : kCases) {
+    for (const auto& c : ashen_tables::kProbeCases) {
         const QXRValue result = Probe(m_tilemap, c.points);
         EXPECT_EQ(KIND_RValue(&result), VALUE_REAL) << c.what;
         EXPECT_EQ(R(result), c.solid) << c.what;

@@ -201,6 +201,11 @@ TEST(Assembler, ReferencesRecordNameScopeAndInstruction)
     EXPECT_EQ(p.functions[0].at, 72u);
     EXPECT_EQ(p.functions[1].at, 88u);
     EXPECT_EQ(p.functions[1].line, 12);
+
+    // The runner's hook names, which array and object literals call.
+    const AsmProgram hook = Assemble({"call.i @@NewZVLArray@@ 2"}, strings);
+    ASSERT_EQ(hook.functions.size(), 1u);
+    EXPECT_EQ(hook.functions[0].name, "@@NewZVLArray@@");
 }
 
 TEST(Assembler, FaultsNameTheLine)
@@ -236,6 +241,7 @@ TEST(Assembler, FaultsNameTheLine)
         {{"push.i 1 2"}, true, "line 1: unexpected \"2\" after the operands"},
         {{"push.i"}, true, "line 1: \"push.i\" needs more operands"},
         {{"call.i \"abs\" 1"}, true, "line 1: expected a function name or #id, not \"abs\""},
+        {{"call.i @@NewZVLArray 1"}, true, "line 1: expected a function name or #id, not \"@@NewZVLArray\""},
         {{"dup.v 2 1"}, true, "line 1: a dup with two counts is the swap form: \"dup.v A B swap\""},
         {{"pop.i.v self.x fixed"}, false,
          "line 1: \"fixed\" (bit 28) needs header version 15 on: before, the bit belongs to the chain"},

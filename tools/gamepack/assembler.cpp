@@ -175,6 +175,15 @@ bool IsIdentifier(const std::string& s)
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
 }
 
+// A function name: an identifier, or one of the runner's hook names that
+// byte code calls to make arrays and objects ("@@NewZVLArray@@").
+bool IsFunctionName(const std::string& s)
+{
+    if (s.size() > 4 && s.compare(0, 2, "@@") == 0 && s.compare(s.size() - 2, 2, "@@") == 0)
+        return IsIdentifier(s.substr(2, s.size() - 4));
+    return IsIdentifier(s);
+}
+
 // A number as written: an integer (sign and magnitude, so that the full
 // unsigned 64-bit range is kept) or a real.
 struct Number {
@@ -564,7 +573,7 @@ void Assembler::Instruction(const std::vector<Token>& tokens, size_t first, cons
         uint32_t operand = 0;
         if (!f.quoted && f.text.size() > 1 && f.text[0] == '#') {
             operand = static_cast<uint32_t>(ReadInteger(Token{f.text.substr(1)}, 0, INT32_MAX, line));
-        } else if (!f.quoted && IsIdentifier(f.text)) {
+        } else if (!f.quoted && IsFunctionName(f.text)) {
             program.functions.push_back(AsmFunctionUse{f.text, ByteOffset(), line.number});
         } else {
             line.Fail("expected a function name or #id, not \"" + f.text + "\"");

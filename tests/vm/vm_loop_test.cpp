@@ -1,4 +1,5 @@
-// Decoding a stream into its handler table and index map.
+// Decoding a stream into its handler table and index map, and the loop's
+// guard over the value stack.
 #include <gtest/gtest.h>
 
 #include "code/vm_handlers.h"
@@ -48,6 +49,30 @@ TEST(VMDecode, SpecialisedHandlersAndIndexMap)
     for (int i = 0; i < 8; ++i) EXPECT_EQ(buffer.m_pIndexMap[starts[i]], i) << i;
     buffer.convertBuffer();
     EXPECT_EQ(buffer.m_pHandlers, table);  // a second call changes nothing
+}
+
+// Byte code comes from the game data: pushing without end or popping more
+// than was pushed is reported and ends the run, never writes outside the
+// stack block.
+TEST(VMLoop, StackOverflowAndUnderflowEndTheRun)
+{
+    const struct {
+        std::vector<uint32_t> words;
+        const char* report;
+    } cases[] = {
+        {{Word(eVMI_PUSHI, eVMT_Short, 0, 1), (uint32_t{eVMI_B} << 24) | 0x7FFFFFu},  // loop: pushi.e 1; b loop
+         "Stack overflow: the code needs more than 1048576 bytes of stack"},
+        {{Word(eVMI_PUSHI, eVMT_Short, 0, 1), Word(eVMI_POPNULL, eVMT_Int), Word(eVMI_POPNULL, eVMT_Int)},
+         "Stack underflow: the code took more values from the stack than it pushed"},
+    };
+    for (const auto& c : cases) {
+        vm_test::VMErrorsRecorded errors;
+        vm_test::WordsRun run(c.words);
+        RValue result = run.Run();
+        EXPECT_TRUE(errors.Contains(c.report)) << c.report << "\n" << errors.Text();
+        EXPECT_EQ(result.kind, static_cast<uint32_t>(VALUE_UNSET));
+        aborterror = false;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,898 @@
+// Five of Ashen Drift's scripts written as byte code: the tile probe, the
+// triangle-in-box test, the damage a strike applies, the state machine's
+// dispatch and the player's run acceleration. The game's own data is packed
+// again with these scripts added as byte-code entries, and started as a
+// byte-code game (the game's variable and built-in tables are handed over,
+// its function table is not), so that the native functions and the byte
+// code run in the same runner on the same instances and tilemap. Every case
+// runs both ways and must give the same results and side effects.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ashen/api.h"
+#include "ashen/fighter.h"
+#include "ashen_game.h"
+#include "ashen_tables.h"
+#include "code/script.h"
+#include "gamepack.h"
+#include "world/builtins_instance_commands.h"
+
+namespace {
+
+using namespace ashen;
+
+// ---------------------------------------------------------------------------
+// The byte code. Each script reads its arguments into locals and goes
+// through the same built-ins, arithmetic and variables as its native form.
+
+struct ByteCodeScript {
+    const char* name;  // the script's name; its code entry is "bc_Script_" + name
+    int arguments;
+    const char* source;
+};
+
+const ByteCodeScript kScripts[] = {
+    // tile_collide_at_points(tilemap, points)
+    {"bc_tile_collide_at_points", 2, R"(
+        push.v arg.0
+        pop.v.v local.tilemap
+        push.v arg.1
+        pop.v.v local.points
+        push.d 0
+        pop.v.d local.collided
+        push.i 0
+        pop.v.i local.i
+    loop:
+        push.v local.i
+        push.v local.points
+        call.i array_length_1d 1
+        cmp.v.v lt
+        bf done
+        push.v local.i
+        conv.v.i
+        push.v local.points[]
+        pop.v.v local.point
+        ; once a point is solid the tilemap is not read again
+        push.v local.collided
+        conv.v.i
+        push.i 0
+        cmp.i.i gt
+        bf probe
+        push.d 1
+        pop.v.d local.collided
+        b next
+    probe:
+        push.i 1
+        push.v local.point[]
+        push.i 0
+        push.v local.point[]
+        push.v local.tilemap
+        call.i tilemap_get_at_pixel 3
+        pop.v.v local.cell
+        push.v local.cell
+        conv.v.d
+        push.d 0.5
+        cmp.d.d gt
+        bf free
+        push.d 1
+        pop.v.d local.collided
+        b next
+    free:
+        push.d 0
+        pop.v.d local.collided
+    next:
+        push.v local.i
+        push.i 1
+        add.i.v
+        pop.v.v local.i
+        b loop
+    done:
+        push.v local.collided
+        ret.v
+    )"},
+
+    // triangle_in_rectangle(x1, y1, x2, y2, x3, y3, left, top, right, bottom)
+    {"bc_triangle_in_rectangle", 10, R"(
+        push.v arg.9
+        push.v arg.8
+        push.v arg.7
+        push.v arg.6
+        push.v arg.1
+        push.v arg.0
+        call.i point_in_rectangle 6
+        conv.v.b
+        bt hit
+        push.v arg.9
+        push.v arg.8
+        push.v arg.7
+        push.v arg.6
+        push.v arg.3
+        push.v arg.2
+        call.i point_in_rectangle 6
+        conv.v.b
+        bt hit
+        push.v arg.9
+        push.v arg.8
+        push.v arg.7
+        push.v arg.6
+        push.v arg.5
+        push.v arg.4
+        call.i point_in_rectangle 6
+        conv.v.b
+        bt hit
+        push.v arg.5
+        push.v arg.4
+        push.v arg.3
+        push.v arg.2
+        push.v arg.1
+        push.v arg.0
+        push.v arg.9
+        push.v arg.8
+        push.v arg.7
+        push.v arg.6
+        call.i rectangle_in_triangle 10
+        conv.v.b
+        bt hit
+        push.d 0
+        conv.d.v
+        ret.v
+    hit:
+        push.d 1
+        conv.d.v
+        ret.v
+    )"},
+
+    // apply_damage_other(stats, target, sweetspot, headshot)
+    {"bc_apply_damage_other", 4, R"(
+        push.v arg.0
+        pop.v.v local.stats
+        push.v arg.1
+        pop.v.v local.target
+        push.v arg.2
+        pop.v.v local.sweetspot
+        push.v arg.3
+        pop.v.v local.headshot
+        ; an invincible or dead target takes nothing
+        push.v local.target
+        conv.v.i
+        push.v [stack].invincible
+        conv.v.b
+        bt out
+        push.v local.target
+        conv.v.i
+        push.v [stack].dead
+        conv.v.b
+        bt out
+        ; nor does the player nearest to the attacker under godmode
+        push.i 6                ; o_player
+        conv.i.v
+        push.v self.y
+        push.v self.x
+        call.i instance_nearest 3
+        pop.v.v local.nearest
+        push.v local.target
+        push.v local.nearest
+        cmp.v.v eq
+        bf strike
+        push.v global.godmode
+        conv.v.i
+        push.i 0
+        cmp.i.i gt
+        bt out
+    strike:
+        push.i 0
+        push.v local.stats[]
+        pop.v.v local.knock
+        push.i 1
+        push.v local.stats[]
+        pop.v.v local.dmg
+        push.d 0
+        pop.v.d local.vitalityDamage
+        push.d 0
+        pop.v.d local.poiseDamage
+        push.d 0
+        pop.v.d local.specialGain
+        push.v local.sweetspot
+        conv.v.b
+        bf plain
+        push.i 1
+        push.v local.dmg[]
+        pop.v.v local.vitalityDamage
+        push.i 3
+        push.v local.stats[]
+        push.i 2
+        mul.i.v
+        pop.v.v local.poiseDamage
+        push.i 4
+        push.v local.stats[]
+        push.i 2
+        mul.i.v
+        pop.v.v local.specialGain
+        b doubled
+    plain:
+        push.i 0
+        push.v local.dmg[]
+        pop.v.v local.vitalityDamage
+        push.i 3
+        push.v local.stats[]
+        pop.v.v local.poiseDamage
+        push.i 4
+        push.v local.stats[]
+        pop.v.v local.specialGain
+    doubled:
+        push.v local.headshot
+        conv.v.b
+        bf apply
+        push.v local.vitalityDamage
+        push.i 2
+        mul.i.v
+        pop.v.v local.vitalityDamage
+        push.v local.poiseDamage
+        push.i 2
+        mul.i.v
+        pop.v.v local.poiseDamage
+        push.v local.specialGain
+        push.i 2
+        mul.i.v
+        pop.v.v local.specialGain
+    apply:
+        push.v local.target
+        conv.v.i
+        push.v [stack].vitality
+        push.v local.vitalityDamage
+        sub.v.v
+        push.v local.target
+        conv.v.i
+        pop.v.v [stack].vitality
+        push.v local.target
+        conv.v.i
+        push.v [stack].poise
+        push.v local.poiseDamage
+        sub.v.v
+        push.v local.target
+        conv.v.i
+        pop.v.v [stack].poise
+        push.v self.special
+        push.v local.specialGain
+        add.v.v
+        pop.v.v self.special
+        push.d 1
+        push.v local.target
+        conv.v.i
+        pop.v.d [stack].just_hit
+        ; a broken poise or a headshot knocks the target into pain
+        push.v local.target
+        conv.v.i
+        push.v [stack].poise
+        conv.v.d
+        push.d 0
+        cmp.d.d le
+        bt pain
+        push.v local.headshot
+        conv.v.i
+        push.i 0
+        cmp.i.i gt
+        bf shove
+    pain:
+        push.i 1
+        push.v local.knock[]
+        push.v self.image_xscale
+        push.i 0
+        push.v local.knock[]
+        mul.v.v
+        call.i @@NewZVLArray@@ 2
+        push.v local.target
+        conv.v.i
+        pop.v.v [stack].velocity
+        push.d 3
+        push.v local.target
+        conv.v.i
+        pop.v.d [stack].current_state
+        push.d 1
+        push.v local.target
+        conv.v.i
+        pop.v.d [stack].starting
+        b score
+    shove:
+        push.d 0
+        conv.d.v
+        push.v self.image_xscale
+        push.i 32
+        mul.i.v
+        call.i @@NewZVLArray@@ 2
+        push.v local.target
+        conv.v.i
+        pop.v.v [stack].velocity
+    score:
+        ; the player's strikes score, a headshot's double
+        push.v self.NPC
+        conv.v.b
+        bt popup
+        push.i 1
+        pop.v.i local.factor
+        push.v local.headshot
+        conv.v.i
+        push.i 0
+        cmp.i.i gt
+        bf scored
+        push.i 2
+        pop.v.i local.factor
+    scored:
+        push.v self.score
+        push.v local.vitalityDamage
+        push.v local.factor
+        mul.v.v
+        add.v.v
+        pop.v.v self.score
+    popup:
+        push.s "layer_instance_popups"
+        conv.s.v
+        call.i layer_get_id 1
+        pop.v.v local.layer
+        push.i 10               ; o_damage_popup
+        conv.i.v
+        push.v local.layer
+        push.v local.target
+        conv.v.i
+        push.v [stack].hitbox_head_top
+        push.v local.target
+        conv.v.i
+        push.v [stack].x
+        call.i instance_create_layer 4
+        pop.v.v local.popup
+        push.v local.vitalityDamage
+        push.v local.popup
+        conv.v.i
+        pop.v.v [stack].damage
+        push.v local.headshot
+        push.v local.popup
+        conv.v.i
+        pop.v.v [stack].headshot
+        push.v local.sweetspot
+        push.v local.popup
+        conv.v.i
+        pop.v.v [stack].sweetspot
+    out:
+        exit.i
+    )"},
+
+    // FSM_switch(): runs the script of the current state, its number
+    // truncated toward zero; a state outside the seven runs nothing.
+    {"bc_FSM_switch", 0, R"(
+        push.v self.current_state
+        conv.v.d
+        pop.v.d local.state
+        push.v local.state
+        push.d -1
+        cmp.d.v gt
+        bf out
+        push.v local.state
+        push.d 7
+        cmp.d.v lt
+        bf out
+        push.v local.state
+        conv.v.i
+        pop.v.i local.k
+        push.v local.k
+        push.i 0
+        cmp.i.v eq
+        bt movement
+        push.v local.k
+        push.i 1
+        cmp.i.v eq
+        bt attack
+        push.v local.k
+        push.i 2
+        cmp.i.v eq
+        bt dodge
+        push.v local.k
+        push.i 3
+        cmp.i.v eq
+        bt pain
+        push.v local.k
+        push.i 4
+        cmp.i.v eq
+        bt recover
+        push.v local.k
+        push.i 5
+        cmp.i.v eq
+        bt special
+        push.v self.script_death
+        b run
+    movement:
+        push.v self.script_movement
+        b run
+    attack:
+        push.v self.script_attack
+        b run
+    dodge:
+        push.v self.script_dodge
+        b run
+    pain:
+        push.v self.script_pain
+        b run
+    recover:
+        push.v self.script_recover
+        b run
+    special:
+        push.v self.script_special
+    run:
+        call.i script_execute 1
+        popz.v
+    out:
+        exit.i
+    )"},
+
+    // The player's run: velocity[0] += x_direction * horizontal_acceleration,
+    // held within +-max_velocity_x.
+    {"bc_drive_horizontally", 0, R"(
+        push.v self.x_direction
+        push.v self.horizontal_acceleration
+        mul.v.v
+        pop.v.v local.acceleration
+        push.v self.max_velocity_x
+        push.v self.max_velocity_x
+        push.i -1
+        mul.i.v
+        push.i 0
+        push.v self.velocity[]
+        push.v local.acceleration
+        add.v.v
+        call.i clamp 3
+        pop.v.v local.speed
+        push.v local.speed
+        push.i 0
+        pop.v.v self.velocity[]
+        exit.i
+    )"},
+
+    // The state scripts of the state machine's cases: one leaves a
+    // four-entry stat list, the other does nothing.
+    {"bc_state_marked", 0, R"(
+        push.d 4
+        conv.d.v
+        push.d 3
+        conv.d.v
+        push.d 2
+        conv.d.v
+        push.d 1
+        conv.d.v
+        call.i @@NewZVLArray@@ 4
+        pop.v.v self.stat_array
+        exit.i
+    )"},
+    {"bc_state_idle", 0, R"(
+        exit.i
+    )"},
+};
+
+// The game variables the byte code names, at the slots the native
+// functions address (kind -1 instance, -5 global).
+struct Binding {
+    const char* name;
+    int kind;
+    int slot;
+};
+const Binding kBindings[] = {
+    {"godmode", -5, gv::godmode},
+    {"invincible", -1, iv::invincible},
+    {"dead", -1, iv::dead},
+    {"vitality", -1, iv::vitality},
+    {"poise", -1, iv::poise},
+    {"special", -1, iv::special},
+    {"just_hit", -1, iv::just_hit},
+    {"velocity", -1, iv::velocity},
+    {"current_state", -1, iv::current_state},
+    {"starting", -1, iv::starting},
+    {"NPC", -1, iv::NPC},
+    {"hitbox_head_top", -1, iv::hitbox_head_top},
+    {"damage", -1, iv::damage},
+    {"headshot", -1, iv::headshot},
+    {"sweetspot", -1, iv::sweetspot},
+    {"script_movement", -1, iv::script_movement},
+    {"script_attack", -1, iv::script_attack},
+    {"script_dodge", -1, iv::script_dodge},
+    {"script_pain", -1, iv::script_pain},
+    {"script_recover", -1, iv::script_recover},
+    {"script_special", -1, iv::script_special},
+    {"script_death", -1, iv::script_death},
+    {"stat_array", -1, iv::stat_array},
+    {"x_direction", -1, iv::x_direction},
+    {"horizontal_acceleration", -1, iv::horizontal_acceleration},
+    {"max_velocity_x", -1, iv::max_velocity_x},
+};
+
+std::string JsonText(const std::string& text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+// Puts `items` at the end of the top-level array `key` of a description
+// written with one space of indent per level (as the build writes it), and
+// gives the number of items that were there (objects, each starting on a
+// line of its own); -1 when there is no such array.
+int AppendToArray(std::string& json, const std::string& key, const std::string& items)
+{
+    const size_t open = json.find("\n \"" + key + "\": [");
+    if (open == std::string::npos) return -1;
+    const size_t close = json.find("\n ]", open);
+    if (close == std::string::npos) return -1;
+    int count = 0;
+    for (size_t at = json.find("\n  {", open); at < close; at = json.find("\n  {", at + 1)) ++count;
+    json.insert(close, ",\n" + items);
+    return count;
+}
+
+// Ashen Drift's description as the build joined it, with the byte-code
+// scripts added behind its code entries and scripts, the variables they
+// name bound to the game's slots, and no room creation code (the rooms'
+// creation code is native, and this game is started without the native
+// function table).
+bool ByteCodeDescription(std::string& json, std::string& error)
+{
+    const std::filesystem::path joined = std::filesystem::path(ASHEN_GAME_FILE).parent_path() / "game.json";
+    std::ifstream in(joined);
+    if (!in) {
+        error = "cannot read " + joined.string();
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    json = text.str();
+
+    std::string code;
+    for (size_t i = 0; i < std::size(kScripts); ++i) {
+        const ByteCodeScript& s = kScripts[i];
+        const std::string entry = std::string("bc_Script_") + s.name;
+        const std::string source = s.source;
+        if (i > 0) code += ",\n";
+        code += "{\"name\": " + JsonText(entry) + ", \"arguments\": " + std::to_string(s.arguments) +
+                ", \"asm\": " + JsonText(source) + "}";
+    }
+    // The byte-code entries come after the game's own code entries.
+    const int firstCode = AppendToArray(json, "code", code);
+    std::string scripts;
+    for (size_t i = 0; i < std::size(kScripts); ++i) {
+        if (i > 0) scripts += ",\n";
+        scripts += "{\"name\": " + JsonText(kScripts[i].name) + ", \"code\": " +
+                   std::to_string(firstCode + static_cast<int>(i)) + "}";
+    }
+    std::string variables = "\"variables\": [";
+    for (size_t i = 0; i < std::size(kBindings); ++i) {
+        if (i > 0) variables += ", ";
+        variables += "{\"name\": " + JsonText(kBindings[i].name) + ", \"kind\": " + std::to_string(kBindings[i].kind) +
+                     ", \"slot\": " + std::to_string(kBindings[i].slot) + "}";
+    }
+    const int slots = kGlobalVariables + kInstanceVariables;
+    variables += "],\n \"variable_counts\": {\"globals\": " + std::to_string(slots) +
+                 ", \"instances\": " + std::to_string(slots) + "},\n";
+
+    if (firstCode < 0 || AppendToArray(json, "scripts", scripts) < 0 || json.empty() || json[0] != '{') {
+        error = joined.string() + " is not laid out as the build writes it";
+        return false;
+    }
+    json.insert(1, "\n " + variables);
+    json = std::regex_replace(json, std::regex("\"creation_code\": [0-9]+"), "\"creation_code\": -1");
+    return true;
+}
+
+// The game's hand-over without its function table: the runner then runs
+// the code entries' byte code, while the variable and built-in records the
+// native functions use are bound as in the compiled game.
+void ByteCodeInitLLVM(SLLVMVars* vars)
+{
+    InitLLVM(vars);
+    vars->pCode = nullptr;
+    vars->nCode = 0;
+}
+
+class AshenByteCode : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string json, error;
+        ASSERT_TRUE(ByteCodeDescription(json, error)) << error;
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(gamepack::PackJson(json, std::filesystem::path(ASHEN_GAME_FILE).parent_path().string(), bytes,
+                                       error))
+            << error;
+        m_path = (std::filesystem::temp_directory_path() / ("ashen_bytecode_" + std::to_string(::getpid()) + ".ios"))
+                     .string();
+        std::ofstream(m_path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        ASSERT_TRUE(m_game.StartGameFile(m_path, ByteCodeInitLLVM)) << m_game.Error();
+        // The first playing room: its collision tilemap and pop-up layer.
+        ASSERT_TRUE(ashen_test::GotoRoom(m_game, 4));
+        m_self = Make(100, 100);
+        m_target = Make(300, 100);
+        ASSERT_NE(m_self, nullptr);
+        ASSERT_NE(m_target, nullptr);
+    }
+
+    void TearDown() override
+    {
+        m_game.Stop();
+        if (!m_path.empty()) std::filesystem::remove(m_path);
+    }
+
+    // A bare instance (an object without events).
+    static CInstance* Make(float x, float y)
+    {
+        const int id = QXZVL_instance_create(x, y, obj::o_abstract_parent);
+        return CInstance::ms_ID2Instance.Find(static_cast<uint32_t>(id));
+    }
+
+    static int ScriptIndex(const char* name)
+    {
+        const int index = Script_Find(name);
+        EXPECT_GE(index, 0) << name;
+        return index;
+    }
+
+    // Runs a byte-code script through the runner on self.
+    QXRValue RunByteCode(const char* name, CInstance* self, std::vector<QXRValue> args = {})
+    {
+        std::vector<RValue> cells(args.size());
+        for (size_t i = 0; i < args.size(); ++i) COPY_RValue(&cells[i], &args[i]);
+        DynamicArrayOfRValue array{static_cast<int>(cells.size()), cells.data()};
+        QXRValue result;
+        EXPECT_TRUE(Script_Perform(ScriptIndex(name), self, self, static_cast<int>(cells.size()), &result, &array))
+            << name;
+        for (RValue& cell : cells) FREE_RValue(&cell);
+        return result;
+    }
+
+    std::string m_path;
+    harness::HeadlessGame m_game;
+    CInstance* m_self = nullptr;
+    CInstance* m_target = nullptr;
+};
+
+// Kind and value of a result, for comparing both ways at once.
+std::pair<int, double> Outcome(const QXRValue& value)
+{
+    return {KIND_RValue(&value), R(value)};
+}
+
+TEST_F(AshenByteCode, TileProbeAsNative)
+{
+    const QXRValue layer = Call(m_self, m_self, fn::layer_get_id, {QXRValue("layer_tile_collision")});
+    const QXRValue tilemap = Call(m_self, m_self, fn::layer_tilemap_get_id, {layer});
+    ASSERT_GE(R(tilemap), 0);
+    for (const auto& c : ashen_tables::kProbeCases) {
+        QXRValue list = Array(m_self, m_self);
+        for (size_t i = 0; i < c.points.size(); ++i)
+            ElemRef(list, static_cast<int>(i)) = Array(m_self, m_self, {c.points[i].first, c.points[i].second});
+        const QXRValue native = Script(zvl_Script_tile_collide_at_points, m_self, m_self, {tilemap, list});
+        const QXRValue byteCode = RunByteCode("bc_tile_collide_at_points", m_self, {tilemap, list});
+        EXPECT_EQ(Outcome(byteCode), Outcome(native)) << c.what;
+        EXPECT_EQ(Outcome(byteCode), std::make_pair(static_cast<int>(VALUE_REAL), c.solid)) << c.what;
+    }
+
+    // A list that is not an array, and a tilemap id that names no tilemap.
+    QXRValue onFloor = Array(m_self, m_self, {Array(m_self, m_self, {100, 900})});
+    const std::pair<QXRValue, QXRValue> kOdd[] = {{tilemap, 5}, {-1, onFloor}};
+    for (const auto& [map, list] : kOdd) {
+        const QXRValue native = Script(zvl_Script_tile_collide_at_points, m_self, m_self, {map, list});
+        const QXRValue byteCode = RunByteCode("bc_tile_collide_at_points", m_self, {map, list});
+        EXPECT_EQ(Outcome(byteCode), Outcome(native));
+        EXPECT_EQ(Outcome(byteCode), std::make_pair(static_cast<int>(VALUE_REAL), 0.0));
+    }
+}
+
+TEST_F(AshenByteCode, TriangleInRectangleAsNative)
+{
+    for (const auto& c : ashen_tables::kTriangleCases) {
+        const QXRValue native = Script(zvl_Script_triangle_in_rectangle, m_self, m_self,
+                                       {c.x1, c.y1, c.x2, c.y2, c.x3, c.y3, 0, 0, 10, 10});
+        const QXRValue byteCode = RunByteCode("bc_triangle_in_rectangle", m_self,
+                                              {c.x1, c.y1, c.x2, c.y2, c.x3, c.y3, 0, 0, 10, 10});
+        EXPECT_EQ(Outcome(byteCode), Outcome(native)) << c.what;
+        EXPECT_EQ(Outcome(byteCode), std::make_pair(static_cast<int>(VALUE_REAL), c.expected)) << c.what;
+    }
+}
+
+// What a strike leaves behind: the result, the target's and the attacker's
+// variables, and the pop-up it made (0 0 0 when it made none).
+struct StrikeEffects {
+    double result, vitality, poise, special, score, justHit, vx, vy, state, starting;
+    double popups, popupDamage, popupHeadshot, popupSweetspot;
+    bool operator==(const StrikeEffects&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const StrikeEffects& e)
+{
+    return out << "{result " << e.result << ", vitality " << e.vitality << ", poise " << e.poise << ", special "
+               << e.special << ", score " << e.score << ", just_hit " << e.justHit << ", velocity [" << e.vx << ", "
+               << e.vy << "], state " << e.state << ", starting " << e.starting << ", pop-ups " << e.popups << " "
+               << e.popupDamage << "/" << e.popupHeadshot << "/" << e.popupSweetspot << "}";
+}
+
+// One strike of m_self with the stats of the shared damage table on a
+// target freshly set up (vitality 1000), natively or as byte code.
+struct Strike {
+    CInstance* target;
+    double sweetspot, headshot, xscale, poise;
+    double npc = 0, invincible = 0, dead = 0;
+};
+
+class AshenByteCodeDamage : public AshenByteCode {
+protected:
+    StrikeEffects Run(const Strike& s, bool byteCode)
+    {
+        m_self->SetImageScaleX(static_cast<float>(s.xscale));
+        harness::SetSlot(m_self, iv::special, 5);
+        harness::SetSlot(m_self, iv::NPC, s.npc);
+        Set(m_self, bv::score, 1000.0);
+        const std::pair<int, double> fresh[] = {
+            {iv::invincible, s.invincible}, {iv::dead, s.dead},           {iv::vitality, 1000},
+            {iv::poise, s.poise},           {iv::current_state, 0},       {iv::starting, 0},
+            {iv::just_hit, 0},              {iv::hitbox_head_top, 60}};
+        for (const auto& [slot, value] : fresh) harness::SetSlot(s.target, slot, value);
+        V(s.target, iv::velocity) = Array(m_self, m_self, {0, 0});
+        QXRValue stats =
+            Array(m_self, m_self, {Array(m_self, m_self, {10, -5}), Array(m_self, m_self, {50, 80}), 0, 10, 2});
+        const double target = s.target->i_id;
+        const size_t before = ashen_test::InstancesOf(obj::o_damage_popup).size();
+        const QXRValue r =
+            byteCode ? RunByteCode("bc_apply_damage_other", m_self, {stats, target, s.sweetspot, s.headshot})
+                     : Script(zvl_Script_apply_damage_other, m_self, m_self, {stats, target, s.sweetspot, s.headshot});
+        const std::vector<CInstance*> popups = ashen_test::InstancesOf(obj::o_damage_popup);
+        StrikeEffects e{R(r),
+                        harness::Slot(s.target, iv::vitality),
+                        harness::Slot(s.target, iv::poise),
+                        harness::Slot(m_self, iv::special),
+                        R(Get(m_self, bv::score)),
+                        harness::Slot(s.target, iv::just_hit),
+                        R(Elem(V(s.target, iv::velocity), 0)),
+                        R(Elem(V(s.target, iv::velocity), 1)),
+                        harness::Slot(s.target, iv::current_state),
+                        harness::Slot(s.target, iv::starting),
+                        static_cast<double>(popups.size() - before),
+                        0,
+                        0,
+                        0};
+        if (popups.size() > before) {
+            e.popupDamage = harness::Slot(popups.back(), iv::damage);
+            e.popupHeadshot = harness::Slot(popups.back(), iv::headshot);
+            e.popupSweetspot = harness::Slot(popups.back(), iv::sweetspot);
+        }
+        return e;
+    }
+};
+
+TEST_F(AshenByteCodeDamage, DamageAsNative)
+{
+    for (const auto& c : ashen_tables::kDamageCases) {
+        const Strike strike{m_target, c.sweetspot, c.headshot, c.xscale, c.poise};
+        const StrikeEffects native = Run(strike, false);
+        const StrikeEffects byteCode = Run(strike, true);
+        EXPECT_EQ(byteCode, native) << c.what;
+        const StrikeEffects expected{0,
+                                     1000 - c.vitalityTaken,
+                                     c.poise - c.poiseTaken,
+                                     5 + c.specialGained,
+                                     1000 + c.score,
+                                     1,
+                                     c.vx,
+                                     c.vy,
+                                     c.state,
+                                     c.state == 3 ? 1.0 : 0.0,
+                                     1,
+                                     c.vitalityTaken,
+                                     c.headshot,
+                                     c.sweetspot};
+        EXPECT_EQ(byteCode, expected) << c.what;
+    }
+}
+
+// Who is spared: an invincible or dead target, and under godmode the
+// player nearest to the attacker; an NPC's strikes do not score.
+TEST_F(AshenByteCodeDamage, DamageGuardsAsNative)
+{
+    CInstance* player = ashen_test::FirstOf(obj::o_player);
+    ASSERT_NE(player, nullptr);
+    const struct {
+        const char* what;
+        bool onPlayer;
+        double godmode, npc, invincible, dead;
+        bool struck, scored;
+    } kCases[] = {
+        {"invincible target", false, 0, 0, 1, 0, false, false},
+        {"dead target", false, 0, 0, 0, 1, false, false},
+        {"an NPC strikes", false, 0, 1, 0, 0, true, false},
+        {"godmode spares the player", true, 1, 0, 0, 0, false, false},
+        {"godmode spares no one else", false, 1, 0, 0, 0, true, true},
+        {"the player without godmode", true, 0, 0, 0, 0, true, true},
+    };
+    for (const auto& c : kCases) {
+        harness::SetGlobalSlot(gv::godmode, c.godmode);
+        const Strike strike{c.onPlayer ? player : m_target, 0, 1, 1, 100, c.npc, c.invincible, c.dead};
+        const StrikeEffects native = Run(strike, false);
+        const StrikeEffects byteCode = Run(strike, true);
+        EXPECT_EQ(byteCode, native) << c.what;
+        EXPECT_EQ(byteCode.vitality, c.struck ? 900 : 1000) << c.what;
+        EXPECT_EQ(byteCode.popups, c.struck ? 1 : 0) << c.what;
+        EXPECT_EQ(byteCode.score, c.scored ? 1200 : 1000) << c.what;
+    }
+}
+
+// The native dispatch runs a state script through the compiled game's
+// function table, which a byte-code game has none of: the byte code is
+// held to the rows the native test holds the native dispatch to, with
+// byte-code state scripts in place of the game's.
+TEST_F(AshenByteCode, StateMachineAsNative)
+{
+    const int kStateScripts[] = {iv::script_movement, iv::script_attack, iv::script_dodge, iv::script_pain,
+                                 iv::script_recover,  iv::script_special, iv::script_death};
+    const int marked = ScriptIndex("bc_state_marked");
+    const int idle = ScriptIndex("bc_state_idle");
+    for (const auto& c : ashen_tables::kStateCases) {
+        for (int s = 0; s < 7; ++s)
+            harness::SetSlot(m_self, kStateScripts[s], c.marked == -1 || c.marked == s ? marked : idle);
+        harness::SetSlot(m_self, iv::current_state, c.state);
+        harness::SetSlot(m_self, iv::stat_array, 0);
+        RunByteCode("bc_FSM_switch", m_self);
+        const QXRValue stats = V(m_self, iv::stat_array);
+        EXPECT_EQ(KIND_RValue(&stats) == VALUE_ARRAY, c.runs) << "state " << c.state;
+        EXPECT_EQ(harness::Slot(m_self, iv::current_state), c.state);
+    }
+}
+
+TEST_F(AshenByteCode, RunAccelerationAsNative)
+{
+    // The player's own figures (0.5 a step up to 8) and a few others.
+    const struct {
+        const char* what;
+        double direction, acceleration, cap, start;
+        double expected;
+    } kCases[] = {
+        {"from rest to the right", 1, 0.5, 8, 0, 0.5},
+        {"to the left", -1, 0.5, 8, 0, -0.5},
+        {"held at the cap", 1, 0.5, 8, 7.75, 8},
+        {"held at the cap going left", -1, 0.5, 8, -7.75, -8},
+        {"no direction keeps the speed", 0, 0.5, 8, 3, 3},
+        {"above the cap is brought down", 0, 0.5, 8, 12, 8},
+        {"turning round", -1, 2, 8, 1, -1},
+    };
+    for (const auto& c : kCases) {
+        double results[2];
+        for (const bool byteCode : {false, true}) {
+            harness::SetSlot(m_self, iv::x_direction, c.direction);
+            harness::SetSlot(m_self, iv::horizontal_acceleration, c.acceleration);
+            harness::SetSlot(m_self, iv::max_velocity_x, c.cap);
+            V(m_self, iv::velocity) = Array(m_self, m_self, {c.start, -3});
+            if (byteCode) {
+                RunByteCode("bc_drive_horizontally", m_self);
+            } else {
+                DriveHorizontally(m_self, m_self);
+            }
+            results[byteCode] = R(Elem(V(m_self, iv::velocity), 0));
+            EXPECT_EQ(R(Elem(V(m_self, iv::velocity), 1)), -3) << c.what;
+        }
+        EXPECT_EQ(results[1], results[0]) << c.what;
+        EXPECT_EQ(results[1], c.expected) << c.what;
+    }
+}
+
+}  // namespace

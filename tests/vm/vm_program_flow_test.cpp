@@ -1,0 +1,388 @@
+// Stack and variable instructions, with-blocks, calls and events as short
+// programs. The stack forms run in the test process; programs that name
+// variables, scripts and built-ins are packed as a small byte-code game and
+// run for one of its instances, each program a script of the game.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "code/script.h"
+#include "code/vm.h"
+#include "world/instance.h"
+#include "../code/packed_game_fixture.h"
+#include "vm_program.h"
+
+namespace {
+
+using vm_program::Arguments;
+using vm_program::Lines;
+using vm_program::Expect;
+using vm_program::Outcome;
+
+// ---------------------------------------------------------------------------
+// Duplicating, reordering and discarding stack values (arg.0 is the string
+// "ab", arg.1 the number 7, arg.2 the number 2).
+
+TEST(VMProgramStack, DupReorderAndDiscard)
+{
+    const struct {
+        const char* program;
+        const char* expected;
+    } rows[] = {
+        {"push.i 3 / dup.i 1 / add.i.i / conv.i.v", "real 6"},
+        {"push.l 5 / dup.l 1 / mul.l.l / conv.l.v", "int64 25"},
+        {"push.i 10 / push.i 3 / dup.i 2 / sub.i.i / conv.i.v", "real 7"},
+        {"push.i 10 / push.i 3 / push.i 1 / dup.i below 2 / conv.i.v", "real 10"},
+        {"push.d 10 / push.d 3 / push.d 1 / dup.d below 1 / conv.d.v", "real 3"},
+        {"push.s \"ab\" / dup.s 1 / add.s.s / conv.s.v", "string \"abab\""},
+        {"push.v arg.0 / dup.v 1 / add.v.v", "string \"abab\""},
+        {"push.v arg.0 / push.v arg.1 / dup.v 2 / popz.v / popz.v / popz.v", "string \"ab\""},
+        {"push.v arg.1 / push.v arg.2 / dup.v 1 1 swap / sub.v.v", "real -5"},
+        {"push.v arg.0 / push.v arg.1 / push.v arg.2 / dup.v 1 2 swap / popz.v / popz.v", "real 2"},
+        {"push.i 10 / push.i 3 / pop.e.i 1 0 / sub.i.i / conv.i.v", "real -7"},
+        {"push.v arg.1 / push.i 2 / popz.i", "real 7"},
+        {"push.v arg.1 / push.d 2 / popz.d", "real 7"},
+        {"push.v arg.1 / push.v arg.0 / popz.v", "real 7"},
+        {"push.v arg.1 / push.s \"x\" / popz.s", "real 7"},
+        {"pushi.e -5 / conv.i.v", "real -5"},
+        {"push.e 300 / conv.i.v", "real 300"},
+        // Arguments are variables of the run: written, then read back.
+        {"push.i 9 / pop.v.i arg.1 / push.v arg.1", "real 9"},
+        // A 64-bit value beneath the reference stays int64; on top it becomes a
+        // number.
+        {"push.l 9 / pop.v.l arg.1 / push.v arg.1", "int64 9"},
+        {"push.l 9 / pop.i.l arg.1 / push.v arg.1", "real 9"},
+        {"push.b true / pop.v.b arg.1 / push.v arg.1", "bool 1"},
+        {"push.v arg.3", "undefined"},
+        // Branches: a loop adding 1 to 5 five times.
+        {"push.i 5 / conv.i.v / pop.v.v arg.1 / push.i 0 / conv.i.v / pop.v.v arg.2 / top: push.v arg.1 / "
+         "push.i 0 / cmp.i.v gt / bf done / push.v arg.2 / push.v arg.1 / add.v.v / pop.v.v arg.2 / "
+         "push.v arg.1 / push.i 1 / sub.i.v / pop.v.v arg.1 / b top / done: push.v arg.2",
+         "real 15"},
+    };
+    for (const auto& row : rows) {
+        Arguments args;
+        args.String("ab").Real(7).Real(2);
+        Expect(vm_program::Run(Lines(row.program), &args), row.expected, row.program);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A packed byte-code game: obj_a (two instances, ids 100001 at x 10 and
+// 100002 at x 20), obj_b (one, 100003 at x 30) and obj_c (none). obj_a's
+// user event 0 and obj_b's Create event are byte code; every program below is
+// a script, run for self 100001 and other 100003.
+
+struct Program {
+    const char* name;
+    std::vector<std::string> lines;
+};
+
+// Scripts the programs call.
+const Program kHelpers[] = {
+    // down(n): 0 when n <= 0, else down(n - 1) + 1.
+    {"down",
+     {"push.v arg.0", "push.i 0", "cmp.i.v le", "bf more", "push.i 0", "conv.i.v", "ret.v", "more:",
+      "push.v arg.0", "push.i 1", "sub.i.v", "call.i down 1", "push.i 1", "add.i.v", "ret.v"}},
+    {"twice", {"push.v arg.0", "push.i 2", "mul.i.v", "ret.v"}},
+    {"second", {"push.v arg.1", "ret.v"}},
+    {"count", {"pushbltn.v argument_count", "ret.v"}},
+    {"last", {"push.v arg.19", "ret.v"}},
+    {"early", {"push.i 1", "pop.v.i global.e", "exit.i", "push.i 2", "pop.v.i global.e"}},
+    {"greet", {"push.s \"hi\"", "conv.s.v", "ret.v"}},
+    {"nothing", {"push.i 1", "popz.i"}},
+    {"undef", {"ret.e"}},
+    {"overwrite", {"push.i 5", "pop.v.i arg.0", "push.v arg.0", "ret.v"}},
+    {"outer_arg", {"push.i 1", "pop.v.i arg[1].0", "push.i 0", "conv.i.v", "ret.v"}},
+    {"locals_own", {"push.i 99", "pop.v.i local.t", "pushloc.v t", "ret.v"}},
+};
+
+// Event code: obj_a's user event 0 (keeps twice(5) plus its own x in
+// global.ev, through a script call of its own), obj_b's Create event.
+const Program kEvents[] = {
+    {"gml_Object_obj_a_Other_10",
+     {"push.i 5", "conv.i.v", "call.i twice 1", "push.v self.x", "add.v.v", "pop.v.v global.ev"}},
+    {"gml_Object_obj_b_Create_0", {"push.v self.x", "pop.v.v global.made"}},
+};
+
+// Quotes a text as a JSON string.
+std::string Json(const std::string& text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string CodeEntry(const std::string& name, const std::vector<std::string>& lines)
+{
+    std::string entry = "{\"name\": " + Json(name) + ", \"asm\": [";
+    for (size_t i = 0; i < lines.size(); ++i) entry += (i ? ", " : "") + Json(lines[i]);
+    return entry + "]}";
+}
+
+// The game's description: the event code first (entries 0 and 1), then the
+// helpers and the programs, each a script of its own name.
+std::string GameJson(const std::vector<Program>& programs)
+{
+    std::vector<Program> scripts(std::begin(kHelpers), std::end(kHelpers));
+    scripts.insert(scripts.end(), programs.begin(), programs.end());
+    std::string code = CodeEntry(kEvents[0].name, kEvents[0].lines) + ", " + CodeEntry(kEvents[1].name, kEvents[1].lines);
+    std::string list;
+    for (size_t i = 0; i < scripts.size(); ++i) {
+        code += ", " + CodeEntry(std::string("gml_Script_") + scripts[i].name, scripts[i].lines);
+        list += (i ? ", " : "") + std::string("{\"name\": ") + Json(scripts[i].name) +
+                ", \"code\": " + std::to_string(i + 2) + "}";
+    }
+    return R"({"header": {"version": 15, "room_order": [0]},
+        "objects": [{"name": "obj_a", "events": [{"type": 7, "number": 10, "code": 0}]},
+                    {"name": "obj_b", "events": [{"type": 0, "number": 0, "code": 1}]},
+                    {"name": "obj_c"}],
+        "rooms": [{"name": "r", "width": 64, "height": 64, "instances": [
+            {"x": 10, "y": 0, "object": 0, "id": 100001},
+            {"x": 20, "y": 0, "object": 0, "id": 100002},
+            {"x": 30, "y": 0, "object": 1, "id": 100003}]}],
+        "code": [)" +
+           code + "], \"scripts\": [" + list + "]}";
+}
+
+class VMProgramGame : public packed_game_test::PackedGame {
+protected:
+    struct Row {
+        const char* name;
+        std::string program;  // instructions separated by " / "
+        const char* expected;
+    };
+
+    // Packs the rows' programs beside the helpers and starts the game.
+    void StartWith(const std::vector<Row>& rows)
+    {
+        std::vector<Program> programs;
+        // Program names never meet a built-in's or a helper's: a script of a
+        // built-in's name would be called in its place.
+        m_names.clear();
+        for (const Row& row : rows) m_names.push_back(std::string("p_") + row.name);
+        for (size_t i = 0; i < rows.size(); ++i) programs.push_back({m_names[i].c_str(), Lines(rows[i].program)});
+        Start(GameJson(programs), {});
+    }
+
+    // Runs the script of that name for self 100001 and other 100003.
+    Outcome RunScript(const char* name)
+    {
+        const int index = Script_Find(name);
+        CScript* script = Script_Data(index);
+        if (script == nullptr || script->m_code == nullptr) {
+            ADD_FAILURE() << "no script " << name;
+            return {};
+        }
+        vm_test::VMErrorsRecorded errors;
+        aborterror = false;
+        RValue result = MakeUnsetValue();
+        VM::Exec(script->m_code, Instance(100001), Instance(100003), &result, nullptr, 0, nullptr, 0, nullptr);
+        Outcome outcome{vm_program::Describe(result), ""};
+        FREE_RValue(&result);
+        for (const std::string& m : test_support::ErrorMessages(errors.lines)) {
+            if (!outcome.errors.empty()) outcome.errors += " | ";
+            outcome.errors += m;
+        }
+        aborterror = false;
+        return outcome;
+    }
+
+    // Starts the game with the rows and runs them in order.
+    void RunRows(const std::vector<Row>& rows)
+    {
+        StartWith(rows);
+        if (HasFatalFailure()) return;
+        for (size_t i = 0; i < rows.size(); ++i)
+            Expect(RunScript(m_names[i].c_str()), rows[i].expected, std::string(rows[i].name) + ": " + rows[i].program);
+    }
+
+    std::vector<std::string> m_names;
+
+    static CInstance* Instance(int id) { return CInstance::ms_ID2Instance.Find(static_cast<uint32_t>(id)); }
+};
+
+// Reads and writes through every instance code of a variable reference.
+TEST_F(VMProgramGame, VariablesByInstanceCode)
+{
+    RunRows({
+        {"self_rw", "push.i 5 / pop.v.i self.hp / push.v self.hp", "real 5"},
+        {"self_x", "push.v self.x", "real 10"},
+        {"other_rw", "push.i 6 / pop.v.i other.hp / push.v other.hp", "real 6"},
+        {"other_x", "push.v other.x", "real 30"},
+        {"all_read", "push.v all.x", "real 10"},
+        {"all_write", "push.i 1 / pop.v.i all.hp", "!Pop :: Execution Error - Variable references invalid object (-3).hp"},
+        // Nothing is found through noone: the first report is the unset read.
+        {"noone_read", "push.v noone.x", "!Variable <unknown_object>.x(0, -2147483648) not set before reading it."},
+        {"noone_write", "push.i 1 / pop.v.i noone.hp",
+         "!Pop :: Execution Error - Variable references invalid object (-4).hp"},
+        {"global_rw", "push.i 7 / pop.v.i global.total / push.v global.total", "real 7"},
+        {"global_glb", "push.i 8 / pop.v.i global.total / pushglb.v total", "real 8"},
+        {"builtin_rw", "push.i 3 / pop.v.i builtin.hp / push.v self.hp", "real 3"},
+        {"local_rw", "push.i 9 / pop.v.i local.t / push.v local.t", "real 9"},
+        {"local_loc", "push.i 4 / pop.v.i local.t / pushloc.v t", "real 4"},
+        {"localself_rd", "push.i 2 / pop.v.i local.t / push.v localself.t", "real 2"},
+        {"objval_rd", "push.v self.x / push.v objval.hp", "undefined"},
+        {"objkey_rd",
+         "push.i 1 / conv.i.v / push.i 7 / conv.i.v / push.i 2 / conv.i.v / call.i array_create 2 / "
+         "push.v objkey.hp",
+         "real 7"},
+        {"scope_rw", "push.i 11 / pop.v.i scope.hp / push.v scope.hp", "real 11"},
+        {"chain_rd", "push.i 6 / pop.v.i local.t / push.v chain.t", "real 6"},
+        {"arg_rd", "push.i 4 / conv.i.v / push.i 3 / conv.i.v / call.i second 2", "real 4"},
+        {"arg_wr", "push.i 1 / conv.i.v / call.i overwrite 1", "real 5"},
+        {"arg_outer", "call.i outer_arg 0", "!Unable to find any instance for argument scope '0 / 1'"},
+        // An unset value, reported as such while the collector is off.
+        {"unset_rd", "push.i 1 / conv.i.v / push.v unset.hp",
+         "!Variable <unknown_object>.hp(100000, -2147483648) not set before reading it."},
+        {"unset_wr", "push.i 1 / pop.v.i unset.hp",
+         "!Pop :: Execution Error - Variable references invalid object (-14).hp"},
+        {"object_rd", "push.v 1.x", "real 30"},
+        {"id_rd", "push.v 100002.x", "real 20"},
+        {"id_wr", "push.i 12 / pop.v.i 100002.hp / push.v 100002.hp", "real 12"},
+        {"none_rd", "push.v 2.x", "!Unable to find any instance for object index '2' name 'obj_c'"},
+        {"stack_rd", "push.i 100003 / push.v [stack].x", "real 30"},
+    });
+}
+
+// With-blocks count the instances they visit in global.n and sum their x in
+// global.s; self and other inside and after the block.
+TEST_F(VMProgramGame, WithBlocksOverTargets)
+{
+    const std::string count = "push.i 0 / pop.v.i global.n / push.i 0 / pop.v.i global.s / ";
+    const std::string body =
+        "pushenv end / body: push.v global.n / push.i 1 / add.i.v / pop.v.v global.n / push.v global.s / "
+        "push.v self.x / add.v.v / pop.v.v global.s / end: popenv body / push.v global.n / push.i 100 / "
+        "mul.i.v / push.v global.s / add.v.v";
+    RunRows({
+        {"with_object", count + "pushi.e 0 / " + body, "real 230"},
+        {"with_instance", count + "push.i 100003 / " + body, "real 130"},
+        {"with_self", count + "pushi.e -1 / " + body, "real 110"},
+        {"with_other", count + "pushi.e -2 / " + body, "real 130"},
+        {"with_all", count + "pushi.e -3 / " + body, "real 360"},
+        {"with_noone", count + "pushi.e -4 / " + body, "real 0"},
+        {"with_empty", count + "pushi.e 2 / " + body, "real 0"},
+        // Inside, other is the code's self; after, self is itself again.
+        {"with_inner",
+         "pushi.e 1 / pushenv end / body: push.v other.x / pop.v.v global.o / end: popenv body / push.v global.o / "
+         "push.v self.x / add.v.v",
+         "real 20"},
+        // Leaving the block early visits one instance.
+        {"with_break",
+         "push.i 0 / pop.v.i global.n / pushi.e -3 / pushenv end / body: push.v global.n / push.i 1 / add.i.v / "
+         "pop.v.v global.n / popenv.break / b after / end: popenv body / after: push.v global.n / push.v self.x / "
+         "add.v.v",
+         "real 11"},
+    });
+}
+
+// Deactivated instances are not visited; an instance destroyed inside the
+// block finishes its turn and is not visited again.
+TEST_F(VMProgramGame, WithBlocksSkipDeactivatedAndDestroyedInstances)
+{
+    RunRows({
+        {"deactivate",
+         "push.i 1 / conv.i.v / call.i instance_deactivate_object 1 / popz.v / push.i 0 / pop.v.i global.n / "
+         "pushi.e -3 / pushenv end / body: push.v global.n / push.v self.x / add.v.v / pop.v.v global.n / "
+         "end: popenv body / push.v global.n",
+         "real 30"},
+        {"destroy",
+         "push.i 0 / pop.v.i global.n / pushi.e 0 / pushenv end / body: push.v global.n / push.i 1 / add.i.v / "
+         "pop.v.v global.n / call.i instance_destroy 0 / popz.v / push.v global.n / push.i 10 / add.i.v / "
+         "pop.v.v global.n / end: popenv body / pushi.e 0 / pushenv end2 / body2: push.v global.n / push.i 100 / "
+         "add.i.v / pop.v.v global.n / end2: popenv body2 / push.v global.n",
+         "real 22"},
+    });
+}
+
+// Script calls, built-ins, script_execute, argument counts, exit and return
+// values, and events raised from byte code that run byte code of their own.
+TEST_F(VMProgramGame, CallsAndReturns)
+{
+    RunRows({
+        {"deep", "push.i 5000 / conv.i.v / call.i down 1", "real 5000"},
+        {"builtin", "push.i -3 / conv.i.v / call.i abs 1", "real 3"},
+        {"builtin_two", "push.i 2 / conv.i.v / push.i 9 / conv.i.v / call.i max 2", "real 9"},
+        {"script", "push.i 21 / conv.i.v / call.i twice 1", "real 42"},
+        {"script_execute", "push.i 5 / conv.i.v / push.i 1 / conv.i.v / call.i script_execute 2", "real 10"},
+        {"script_execute_id", "push.i 6 / conv.i.v / push.i 1 / conv.i.v / call.i #499999 2", "real 12"},
+        {"short_args", "push.i 4 / conv.i.v / call.i second 1", "undefined"},
+        {"long_count",
+         "push.i 20 / conv.i.v / push.i 19 / conv.i.v / push.i 18 / conv.i.v / push.i 17 / conv.i.v / push.i 16 / "
+         "conv.i.v / push.i 15 / conv.i.v / push.i 14 / conv.i.v / push.i 13 / conv.i.v / push.i 12 / conv.i.v / "
+         "push.i 11 / conv.i.v / push.i 10 / conv.i.v / push.i 9 / conv.i.v / push.i 8 / conv.i.v / push.i 7 / "
+         "conv.i.v / push.i 6 / conv.i.v / push.i 5 / conv.i.v / push.i 4 / conv.i.v / push.i 3 / conv.i.v / "
+         "push.i 2 / conv.i.v / push.i 1 / conv.i.v / call.i count 20",
+         "real 20"},
+        {"long_last",
+         "push.i 20 / conv.i.v / push.i 19 / conv.i.v / push.i 18 / conv.i.v / push.i 17 / conv.i.v / push.i 16 / "
+         "conv.i.v / push.i 15 / conv.i.v / push.i 14 / conv.i.v / push.i 13 / conv.i.v / push.i 12 / conv.i.v / "
+         "push.i 11 / conv.i.v / push.i 10 / conv.i.v / push.i 9 / conv.i.v / push.i 8 / conv.i.v / push.i 7 / "
+         "conv.i.v / push.i 6 / conv.i.v / push.i 5 / conv.i.v / push.i 4 / conv.i.v / push.i 3 / conv.i.v / "
+         "push.i 2 / conv.i.v / push.i 1 / conv.i.v / call.i last 20",
+         "real 20"},
+        {"exit_value", "call.i early 0", "real 0"},
+        {"exit_stops", "call.i early 0 / popz.v / push.v global.e", "real 1"},
+        {"ret_string", "call.i greet 0", "string \"hi\""},
+        {"ret_nothing", "call.i nothing 0", "real 0"},
+        {"ret_undefined", "call.i undef 0", "undefined"},
+        // A callee's locals are its own.
+        {"own_locals", "push.i 3 / pop.v.i local.t / call.i locals_own 0 / pushloc.v t / add.v.v", "real 102"},
+        // event_user(0) runs obj_a's user event in a nested run with its
+        // own frame: the caller's locals and stack are intact afterwards.
+        {"event_user",
+         "push.i 3 / pop.v.i local.t / push.i 1000 / conv.i.v / push.i 0 / conv.i.v / call.i event_user 1 / "
+         "popz.v / push.v global.ev / add.v.v / pushloc.v t / add.v.v",
+         "real 1023"},
+        // instance_create_depth runs obj_b's Create event in byte code.
+        {"create_event",
+         "push.i 1 / conv.i.v / push.i 0 / conv.i.v / push.i 0 / conv.i.v / push.i 55 / conv.i.v / "
+         "call.i instance_create_depth 4 / popz.v / "
+         "push.v global.made",
+         "real 55"},
+    });
+}
+
+// Function ids from 500000 are extension functions. A run of words as they
+// stand calls whatever extension function the id names: with none loaded,
+// nothing is called and the number 0 takes the arguments' place. A packed
+// game whose byte code names an extension it does not have is refused at
+// load, naming the code entry, and that code then runs as nothing.
+TEST(VMProgramCalls, ExtensionIdsFrom500000)
+{
+    const struct {
+        const char* program;
+        const char* expected;
+    } rows[] = {
+        {"call.i #500000 0", "real 0"},
+        {"push.v arg.0 / call.i #500000 1", "real 0"},
+        {"push.v arg.0 / push.v arg.0 / call.i #500001 2", "real 0"},
+        {"push.v arg.0 / push.v arg.0 / call.i #500001 2 / popz.v", "real 7"},
+    };
+    for (const auto& row : rows) {
+        Arguments args;
+        args.Real(7);
+        Expect(vm_program::Run(Lines("push.v arg.0 / " + std::string(row.program)), &args), row.expected, row.program);
+    }
+}
+
+TEST_F(VMProgramGame, MissingExtensionIsRefusedAtLoad)
+{
+    testing::internal::CaptureStderr();
+    StartWith({{"extension", "push.i 7 / conv.i.v / call.i #500000 1", ""}});
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (HasFatalFailure()) return;
+    EXPECT_NE(err.find("Byte code of gml_Script_p_extension refused: the call at byte 12 names function id 500000, "
+                       "which does not exist"),
+              std::string::npos)
+        << err;
+    const Outcome got = RunScript("p_extension");
+    EXPECT_EQ(got.value, "unset");
+    EXPECT_EQ(got.errors, "");
+}
+
+}  // namespace
