@@ -353,6 +353,17 @@ bool CarriesByteCode(const ChunkReader& c, uint32_t count)
     return false;
 }
 
+// A hand-over of records only: no code table, but variable or built-in
+// records that native functions linked into the program use while they run
+// beside the byte code. It binds no code, so it has nothing to step aside
+// from, and its records must still be bound.
+bool RecordsOnly(const SLLVMVars& rec)
+{
+    const bool records = (rec.ppVars != nullptr && rec.ppVars[0] != nullptr) ||
+                         (rec.ppFuncs != nullptr && rec.ppFuncs[0] != nullptr);
+    return rec.pCode == nullptr && records;
+}
+
 }  // namespace
 
 bool Code_Load(unsigned char* body, unsigned length, unsigned char* file)
@@ -365,7 +376,7 @@ bool Code_Load(unsigned char* body, unsigned length, unsigned char* file)
     // a compiled game linked into the program steps aside before the chunk
     // walk. Its first binding would otherwise name the variable slots after
     // its own table, dropping the names the variable chunk has just given.
-    if (g_pLLVMVars != nullptr && CarriesByteCode(c, count)) {
+    if (g_pLLVMVars != nullptr && !RecordsOnly(*g_pLLVMVars) && CarriesByteCode(c, count)) {
         init_csol->Output("%s", "The game data carries byte code: the compiled game is not used\n");
         FINALIZE_LLVM();
     }

@@ -42,9 +42,10 @@ extern int g_DebugInstNameCount;
 // CODE in the pre-scan: g_nQXCode = the entry count, g_ppQXCode = the offset
 // list, g_fCompiledToVM set. When an entry holds byte code, a compiled game
 // handed over at start-up steps aside (FINALIZE_LLVM): the data decides the
-// mode. Otherwise, in a compiled game (g_fQXC) only the flag is set and the
-// count stays the compiled table's. False when the list does not fit the
-// chunk.
+// mode. A hand-over of variable and built-in records without a code table
+// stays (native functions beside byte code need their records bound).
+// Otherwise, in a compiled game (g_fQXC) only the flag is set and the count
+// stays the compiled table's. False when the list does not fit the chunk.
 bool Code_Load(unsigned char* body, unsigned length, unsigned char* file);
 
 // CODE in the walk: checks every entry's byte code (each instruction and its
