@@ -106,11 +106,7 @@ void VM::ExecRelease(VMExec& frame, RValue* result)
             frame.m_currentInstruction = pc;
             frame.m_pc = pc + StepSize(word);
             sp = handler(word, sp, at + 4, &frame);
-            if (g_fDoExceptionUnwind) {
-                if (g_caughtExec != &frame) break;
-                sp = VMExec_TakeException(&frame);
-            }
-            sp = VMGuardStack(frame, sp);
+            if (!VMAfterInstruction(frame, sp)) break;
         }
         if (frame.m_callDepth <= 0 || g_fDoExceptionUnwind) break;
         sp = VMFallOffReturn(&frame, sp);

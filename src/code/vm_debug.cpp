@@ -138,11 +138,7 @@ void VM::ExecDebug(VMExec& frame, RValue* result, bool freeLocals)
             frame.m_currentInstruction = pc;
             frame.m_pc = pc + StepSize(word);
             sp = g_instructions[VMOpcode(word)](word, sp, at + 4, &frame);
-            if (g_fDoExceptionUnwind) {
-                if (g_caughtExec != &frame) break;
-                sp = VMExec_TakeException(&frame);
-            }
-            sp = VMGuardStack(frame, sp);
+            if (!VMAfterInstruction(frame, sp)) break;
         }
         if (frame.m_callDepth <= 0 || g_fDoExceptionUnwind) break;
         sp = VMFallOffReturn(&frame, sp);

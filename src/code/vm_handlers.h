@@ -15,8 +15,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "code/vm_exceptions.h"
 #include "code/vm_exec.h"
 #include "code/vm_format.h"
+#include "object/exceptions.h"
 #include "value/ref_string.h"
 #include "value/rvalue.h"
 
@@ -94,6 +96,19 @@ inline uint8_t* VMGuardStack(VMExec& frame, uint8_t* sp)
     if (sp - frame.m_pStack >= kVMStackReserve && sp <= frame.m_pFrameRecord && frame.m_stackSize <= kVMStackLimit)
         return sp;
     return VMStackFault(frame, sp);
+}
+
+// What both loops do after each instruction: a throw that this frame
+// catches resumes here with the thrown value pushed; one that another frame
+// catches stops this loop (false). Then the stack guard.
+inline bool VMAfterInstruction(VMExec& frame, uint8_t*& sp)
+{
+    if (g_fDoExceptionUnwind) {
+        if (g_caughtExec != &frame) return false;
+        sp = VMExec_TakeException(&frame);
+    }
+    sp = VMGuardStack(frame, sp);
+    return true;
 }
 
 class QXObjectBase;
