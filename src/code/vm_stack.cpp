@@ -102,13 +102,18 @@ uint8_t* DecodeRef(uint32_t word, uint32_t operand, uint8_t* sp, VarRef& ref)
         ref.index = VMRead<int32_t>(sp);
         sp += 4;
     }
-    if ((operand & kRefInstanceInWord) != 0) {
+    const bool fromStack = (operand & kRefInstanceInWord) == 0;
+    if (!fromStack) {
         ref.instance = static_cast<int16_t>(word & 0xFFFFu);
     } else {
         ref.instance = VMRead<int32_t>(sp);
         sp += 4;
     }
     if ((operand & kRefAddInstanceBase) != 0) ref.instance += kInstanceBase;
+    // The object forms take values from the stack; the load check follows
+    // them only when the word names them. An instance the code computed
+    // never selects them: it names no instance.
+    if (fromStack && (ref.instance == kProperty || ref.instance == kElement)) ref.instance = kNoone;
     return sp;
 }
 

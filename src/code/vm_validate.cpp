@@ -1,8 +1,8 @@
 // The load check of byte code from the game data: what the interpreter
 // trusts without checking at run time (operands inside the stream, jump
 // targets on instruction starts, ids and indexes inside their tables) is
-// checked here once, before the code can run. The depth of the value stack
-// is not followed.
+// checked here once, before the code can run; then what every path leaves
+// on the value stack (vm_verify.cpp).
 #include "code/vm_validate.h"
 
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include "code/script.h"
 #include "code/vm_format.h"
 #include "code/vm_handlers.h"
+#include "code/vm_verify.h"
 #include "runtime/game_file.h"
 
 namespace {
@@ -61,7 +62,7 @@ public:
         }
         for (int32_t at : m_starts)
             if (!CheckInstruction(at, why)) return false;
-        return true;
+        return VM_VerifyStack(m_code, m_length, start, m_starts, why);
     }
 
 private:

@@ -653,6 +653,34 @@ TEST_F(VMStackObjectTest, CollectorOnReadsUnsetSilentlyAndRefusesUnsetStores)
     g_fJSGarbageCollection = false;
 }
 
+// The object forms take their object value from the stack only when the
+// word names them: an instance code the code pushed (-9 or -10) names no
+// instance, and the value beneath it is left alone.
+TEST_F(VMStackObjectTest, ObjectFormsAreNeverChosenByAnInstanceFromTheStack)
+{
+    for (const int code : {-9, -10}) {
+        SCOPED_TRACE(code);
+        RValue object = Unset();
+        QXObjectBase* obj = JS_NewOrdinaryObject(&object);
+        PushValue(Real(5));
+        PushValue(object);
+        Run(DoPop, PopWord(-9, eVMT_Variable, eVMT_Variable), Ref(kScoreId));
+        ASSERT_EQ(SlotNumber(obj, kScore), 5);
+
+        PushValue(object);
+        PushInt(code);
+        Run(DoPush, PushVarWord(0), static_cast<uint32_t>(kScoreId) | kNoIndexBit);
+        EXPECT_EQ(Depth(), 32);
+        RValue read = PopValue();
+        EXPECT_NE(KIND_RValue(&read), VALUE_REAL);
+        FREE_RValue(&read);
+        RValue beneath = PopValue();
+        EXPECT_EQ(KIND_RValue(&beneath), VALUE_OBJECT);
+        EXPECT_EQ(beneath.pObj, obj);
+        FREE_RValue(&beneath);
+    }
+}
+
 TEST_F(VMStackObjectTest, PropertiesOfObjectValues)
 {
     RValue object = Unset();

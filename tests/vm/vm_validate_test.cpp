@@ -45,6 +45,9 @@ const uint32_t kPushArgument = Word(eVMI_PUSH, eVMT_Variable, 0, 0xFFF3, true); 
 const uint32_t kPushBuiltin = Word(eVMI_PUSHBLTN, eVMT_Variable, 0, 0xFFFF, true);
 const uint32_t kPushDouble = Word(eVMI_PUSH, eVMT_Double, 0, 0, true);
 const uint32_t kDiscard = Word(eVMI_POPNULL, eVMT_Short);
+const uint32_t kPushZero = Word(eVMI_PUSHI, eVMT_Short);
+const uint32_t kPushSelf = Word(eVMI_PUSHI, eVMT_Short, 0, 0xFFFF);  // instance -1
+const uint32_t kExit = Word(eVMI_EXIT, eVMT_Int);
 // A variable reference with the instance in the word.
 constexpr uint32_t kInWord = 0xA0000000u;
 
@@ -59,7 +62,7 @@ TEST(VMValidate, AcceptsWellFormedStreamsAndNamesTheFaultOfBadOnes)
 {
     const std::vector<StreamCase> cases = {
         {"empty stream", {}, 0, nullptr},
-        {"jump to the end and back to the start", {kDiscard, Branch(eVMI_B, 2), Branch(eVMI_BT, -1)}, 0, nullptr},
+        {"jump to the end and back to the start", {kPushZero, Branch(eVMI_BT, 2), Branch(eVMI_B, -2)}, 0, nullptr},
         {"calls of a built-in, a script, the script-running built-in and an extension function",
          {kCall, 9, kCall, 100001, kCall, 499999, kCall, 500003},
          0,
@@ -70,10 +73,11 @@ TEST(VMValidate, AcceptsWellFormedStreamsAndNamesTheFaultOfBadOnes)
          0,
          nullptr},
         {"with-block and its leaving form",
-         {Branch(eVMI_PUSHENV, 2), Branch(eVMI_POPENV, -1), Word(eVMI_POPENV, 0, 0xF)},
+         {kPushSelf, Branch(eVMI_PUSHENV, 4), kPushZero, Branch(eVMI_BT, 4), Branch(eVMI_B, 1),
+          Branch(eVMI_POPENV, -3), Branch(eVMI_B, 2), Word(eVMI_POPENV, 0, 0xF)},
          0,
          nullptr},
-        {"sub-function start on an instruction", {kPushDouble, 0, 0, kDiscard}, 12, nullptr},
+        {"sub-function start on an instruction", {kPushDouble, 0, 0, kExit, kPushZero}, 16, nullptr},
 
         {"jump into an operand", {kDiscard, kDiscard, kPushDouble, 0, 0, Branch(eVMI_B, -2)}, 0,
          "the jump at byte 20 leads to byte 12, which is not an instruction"},
