@@ -29,8 +29,7 @@ constexpr int kInstanceProperty = -9;
 constexpr int kInstanceElement = -10;
 constexpr uint32_t kLeaveWithForm = 0xF0u;
 constexpr uint32_t kWithObjectFlag = 1u << 23;
-// Bytes a with-record takes at least (three 8-byte entries): enough to say
-// whether a run's end could read a value over it.
+// Bytes a with-record takes at least (three 8-byte entries).
 constexpr int kWithBytes = 24;
 
 int SizeOf(Kind k)
@@ -138,13 +137,13 @@ private:
         return true;
     }
 
-    // Running off the end: the run's value is read from the top 16 bytes when
-    // the stack holds that many, so they must be a whole variable.
+    // Running off the end: the run's value is read from the top 16 bytes of
+    // the stack, so whatever is left there must be a whole variable. (A
+    // caught throw may resume with one variable beneath what the code
+    // expects: then an empty stack ends with that variable on top.)
     bool End(int32_t from, const Stack& stack, std::string& why)
     {
-        int bytes = 0;
-        for (Kind k : stack) bytes += SizeOf(k);
-        if (bytes >= 16 && stack.back() != Kind::Var16)
+        if (!stack.empty() && stack.back() != Kind::Var16)
             return Fail(why, "the code that ends after byte %d leaves a value on the stack that is not a variable",
                         from);
         return true;

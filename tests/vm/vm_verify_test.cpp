@@ -59,6 +59,8 @@ TEST(VMVerify, RefusesForgedAndMismatchedStacksAndAcceptsWellFormedCode)
          "the instruction at byte 8 takes a variable, but the stack holds a 4-byte number there"},
         {"a run's value made of four ints", "push.i 1 / push.i 2 / push.i 3 / push.i 4",
          "the code that ends after byte 24 leaves a value on the stack that is not a variable"},
+        {"a number left at the end", "push.v arg.0 / push.i 1",
+         "the code that ends after byte 8 leaves a value on the stack that is not a variable"},
         // Shapes.
         {"paths that meet with different stacks", "push.i 1 / bt done / push.i 2 / done: exit.i",
          "the stacks that meet at byte 20 differ"},
