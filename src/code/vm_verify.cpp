@@ -22,6 +22,9 @@ enum class Kind : uint8_t { Int4, Num8, Str8, Var16, With };
 using Stack = std::vector<Kind>;
 
 constexpr size_t kMaxSlots = 4096;
+// Slots kept over all instruction starts: a long stream that runs with a
+// deep stack costs memory and time in proportion; beyond this it is refused.
+constexpr size_t kMaxKeptSlots = size_t{1} << 25;
 constexpr uint32_t kRefNoIndex = 1u << 31;
 constexpr uint32_t kRefInstanceInWord = 1u << 29;
 constexpr uint32_t kRefAddInstanceBase = 1u << 30;
@@ -128,6 +131,9 @@ private:
         if (to == m_length) return End(from, stack, why);
         State& state = m_states[static_cast<size_t>(to / 4)];
         if (!state.seen) {
+            m_keptSlots += stack.size();
+            if (m_keptSlots > kMaxKeptSlots)
+                return Fail(why, "the stack at byte %d holds more values than the check follows", from);
             state.seen = true;
             state.stack = std::move(stack);
             m_work.push_back(to);
@@ -477,6 +483,7 @@ private:
     const std::vector<int32_t>& m_starts;
     std::vector<State> m_states;  // by word
     std::deque<int32_t> m_work;
+    size_t m_keptSlots = 0;
 };
 
 }  // namespace

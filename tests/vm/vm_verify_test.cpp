@@ -142,6 +142,14 @@ TEST(VMVerify, RefusesAStackDeeperThanItFollows)
     std::string why;
     EXPECT_FALSE(Check(lines, why));
     EXPECT_EQ(why, "the stack at byte 16384 holds more values than the check follows");
+
+    // A long stream run with a deep stack: what the check keeps for every
+    // instruction start is bounded too.
+    lines.assign(4000, "pushi.e 0");
+    lines.insert(lines.end(), 10000, "popz.e");
+    lines.push_back("exit.i");
+    EXPECT_FALSE(Check(lines, why));
+    EXPECT_EQ(why, "the stack at byte 41552 holds more values than the check follows");
 }
 
 }  // namespace
