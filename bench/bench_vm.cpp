@@ -56,7 +56,7 @@ constexpr const char* kGame = R"({
   "rooms": [{"name": "rm_bench", "width": 64, "height": 64, "instances": [{"x": 0, "y": 0, "object": 0}]}],
   "objects": [{"name": "obj_runner"}],
   "code": [
-    {"name": "gml_Script_arith_loop", "asm": [
+    {"name": "bc_Script_arith_loop", "asm": [
       "  push.i 0",
       "  pop.v.i local.i",
       "  push.i 0",
@@ -82,7 +82,7 @@ constexpr const char* kGame = R"({
       "done:",
       "  pushloc.v s",
       "  ret.v"]},
-    {"name": "gml_Script_fib", "arguments": 1, "asm": [
+    {"name": "bc_Script_fib", "arguments": 1, "asm": [
       "  push.v arg.0",
       "  push.i 2",
       "  cmp.i.v lt",
@@ -100,7 +100,7 @@ constexpr const char* kGame = R"({
       "  call.i fib 1",
       "  add.v.v",
       "  ret.v"]},
-    {"name": "gml_Script_fib_run", "asm": [
+    {"name": "bc_Script_fib_run", "asm": [
       "  push.i 22",
       "  conv.i.v",
       "  call.i fib 1",

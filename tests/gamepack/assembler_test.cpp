@@ -422,7 +422,7 @@ TEST_F(AssembledGame, RunnerBindsEveryAssembledReference)
     Start(R"({"header": {"version": 15}, "strings": ["first"],
         "rooms": [{"name": "r", "width": 64, "height": 64}],
         "code": [
-          {"name": "gml_Script_sum", "arguments": 2, "asm": [
+          {"name": "bc_Script_sum", "arguments": 2, "asm": [
             "push.v arg.0", "push.v arg.1", "add.v.v", "ret.v"]},
           {"name": "main", "asm": [
             "  push.s \"hello\"      ; 0",

@@ -101,9 +101,9 @@ const Program kHelpers[] = {
 // Event code: obj_a's user event 0 (keeps twice(5) plus its own x in
 // global.ev, through a script call of its own), obj_b's Create event.
 const Program kEvents[] = {
-    {"gml_Object_obj_a_Other_10",
+    {"bc_Object_obj_a_Other_10",
      {"push.i 5", "conv.i.v", "call.i twice 1", "push.v self.x", "add.v.v", "pop.v.v global.ev"}},
-    {"gml_Object_obj_b_Create_0", {"push.v self.x", "pop.v.v global.made"}},
+    {"bc_Object_obj_b_Create_0", {"push.v self.x", "pop.v.v global.made"}},
 };
 
 // Quotes a text as a JSON string.
@@ -133,7 +133,7 @@ std::string GameJson(const std::vector<Program>& programs)
     std::string code = CodeEntry(kEvents[0].name, kEvents[0].lines) + ", " + CodeEntry(kEvents[1].name, kEvents[1].lines);
     std::string list;
     for (size_t i = 0; i < scripts.size(); ++i) {
-        code += ", " + CodeEntry(std::string("gml_Script_") + scripts[i].name, scripts[i].lines);
+        code += ", " + CodeEntry(std::string("bc_Script_") + scripts[i].name, scripts[i].lines);
         list += (i ? ", " : "") + std::string("{\"name\": ") + Json(scripts[i].name) +
                 ", \"code\": " + std::to_string(i + 2) + "}";
     }
@@ -376,7 +376,7 @@ TEST_F(VMProgramGame, MissingExtensionIsRefusedAtLoad)
     StartWith({{"extension", "push.i 7 / conv.i.v / call.i #500000 1", ""}});
     const std::string err = testing::internal::GetCapturedStderr();
     if (HasFatalFailure()) return;
-    EXPECT_NE(err.find("Byte code of gml_Script_p_extension refused: the call at byte 12 names function id 500000, "
+    EXPECT_NE(err.find("Byte code of bc_Script_p_extension refused: the call at byte 12 names function id 500000, "
                        "which does not exist"),
               std::string::npos)
         << err;
