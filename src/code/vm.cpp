@@ -8,6 +8,7 @@
 #include "code/vm_buffer.h"
 #include "code/vm_exceptions.h"
 #include "code/vm_exec.h"
+#include "code/function_table.h"
 #include "code/vm_handlers.h"
 #include "net/debugger_link.h"
 #include "object/exceptions.h"
@@ -36,11 +37,6 @@ const VMHandler g_instructions[32] = {
 
 namespace {
 
-// Bytes of the instruction that starts with word, as the interpreter walks.
-inline int32_t StepSize(uint32_t word)
-{
-    return 4 + ((word & kVMOperandFlag) != 0 ? g_paramSize[(word >> kVMTypeShift) & 0xFu] : 0);
-}
 
 // The handler decoding chooses for one instruction.
 VMHandler ChooseHandler(uint32_t word, const uint8_t* operand, const uint8_t* end)
@@ -50,8 +46,8 @@ VMHandler ChooseHandler(uint32_t word, const uint8_t* operand, const uint8_t* en
         return DoPopLocalVariable;
     if (opcode == eVMI_CALL && VMFirstType(word) == eVMT_Int && (word & kVMOperandFlag) != 0 && operand + 4 <= end) {
         const int32_t id = VMRead<int32_t>(operand);
-        if (id != kVMScriptExecuteId && id >= kVMScriptIdBase && id < kVMExtensionIdBase) return DoCallVAZ;
-        if (id >= 0 && id < kVMScriptIdBase) return DoCallLibrary;
+        if (id != FUNCTION_ID_SCRIPT_EXECUTE && id >= FUNCTION_ID_SCRIPT_BASE && id < FUNCTION_ID_EXTENSION_BASE) return DoCallVAZ;
+        if (id >= 0 && id < FUNCTION_ID_SCRIPT_BASE) return DoCallLibrary;
         return DoCall;
     }
     if (opcode == eVMI_CONV && VMModeBits(word) == 0 && VMFirstType(word) == eVMT_Int &&
@@ -67,7 +63,7 @@ void VMBuffer::convertBuffer()
     if (m_pHandlers != nullptr) return;
     const int32_t length = m_size > 0 ? m_size : 0;
     int count = 0;
-    for (int32_t at = 0; at + 4 <= length; at += StepSize(VMRead<uint32_t>(m_pCode + at))) ++count;
+    for (int32_t at = 0; at + 4 <= length; at += VMStepSize(VMRead<uint32_t>(m_pCode + at))) ++count;
 
     auto* handlers = static_cast<VMHandler*>(
         MemoryManager::Alloc(sizeof(VMHandler) * static_cast<size_t>(count + 1), __FILE__, __LINE__, true));
@@ -78,7 +74,7 @@ void VMBuffer::convertBuffer()
         const uint32_t word = VMRead<uint32_t>(m_pCode + at);
         m_pIndexMap[at / 4] = index;
         handlers[index] = ChooseHandler(word, m_pCode + at + 4, m_pCode + length);
-        at += StepSize(word);
+        at += VMStepSize(word);
     }
     m_pIndexMap[length / 4] = index;
     handlers[index] = nullptr;
@@ -104,7 +100,7 @@ void VM::ExecRelease(VMExec& frame, RValue* result)
             const uint32_t word = VMRead<uint32_t>(at);
             const VMHandler handler = static_cast<VMHandler*>(frame.m_pHandlers)[frame.m_instructionIndex++];
             frame.m_currentInstruction = pc;
-            frame.m_pc = pc + StepSize(word);
+            frame.m_pc = pc + VMStepSize(word);
             sp = handler(word, sp, at + 4, &frame);
             if (!VMAfterInstruction(frame, sp)) break;
         }

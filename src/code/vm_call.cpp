@@ -206,7 +206,7 @@ uint8_t* CallExtension(int id, int argc, uint8_t* sp, VMExec* frame)
     RValue result = NumberZero();
     {
         NativeArguments args(sp, argc);
-        Extension_Call_DLL_Function(id - kVMExtensionIdBase, argc, args.Get(), &result);
+        Extension_Call_DLL_Function(id - FUNCTION_ID_EXTENSION_BASE, argc, args.Get(), &result);
     }
     g_pCurrentExec = frame;
     return ReplaceArguments(sp, argc, result);
@@ -232,9 +232,9 @@ uint8_t* CallScriptExecute(int argc, uint8_t* sp, VMExec* frame)
 uint8_t* CallById(int id, int argc, uint8_t* sp, VMExec* frame, bool withContext)
 {
     if (!ArgumentsOnStack(frame, sp, argc)) return sp;
-    if (id >= kVMExtensionIdBase) return CallExtension(id, argc, sp, frame);
-    if (id == kVMScriptExecuteId) return CallScriptExecute(argc, sp, frame);
-    if (id >= kVMScriptIdBase) return DoCallScript(Script_Data(id - kVMScriptIdBase), argc, sp, frame, nullptr, nullptr);
+    if (id >= FUNCTION_ID_EXTENSION_BASE) return CallExtension(id, argc, sp, frame);
+    if (id == FUNCTION_ID_SCRIPT_EXECUTE) return CallScriptExecute(argc, sp, frame);
+    if (id >= FUNCTION_ID_SCRIPT_BASE) return DoCallScript(Script_Data(id - FUNCTION_ID_SCRIPT_BASE), argc, sp, frame, nullptr, nullptr);
     if (!BuiltinIdValid(frame, id)) return sp;
     return CallBuiltin(id, argc, sp, frame, withContext);
 }
@@ -627,7 +627,7 @@ QXRValue& QXZVL_CallExtensionFunction(CInstance*, CInstance*, QXRValue& result, 
     if (argc < 0 || args == nullptr) argc = 0;
     std::vector<RValue> copies(static_cast<size_t>(argc));
     for (int i = 0; i < argc; ++i) COPY_RValue(&copies[static_cast<size_t>(i)], args[i]);
-    Extension_Call_DLL_Function(id - kVMExtensionIdBase, argc, copies.empty() ? nullptr : copies.data(), &result);
+    Extension_Call_DLL_Function(id - FUNCTION_ID_EXTENSION_BASE, argc, copies.empty() ? nullptr : copies.data(), &result);
     for (RValue& copy : copies) FREE_RValue(&copy);
     return result;
 }

@@ -45,11 +45,6 @@ inline bool IsBreakWord(uint32_t word)
     return (word >> 24) == 0xFFu;
 }
 
-// Bytes of the instruction that starts with word, as the interpreter walks.
-inline int32_t StepSize(uint32_t word)
-{
-    return 4 + ((word & kVMOperandFlag) != 0 ? g_paramSize[(word >> kVMTypeShift) & 0xFu] : 0);
-}
 
 bool SameText(const char* a, const char* b)
 {
@@ -78,7 +73,7 @@ uint8_t* RunInstructionAtPC(VMExec* frame, uint8_t* sp)
     const uint8_t* at = frame->m_pCode + pc;
     const uint32_t word = VMRead<uint32_t>(at);
     frame->m_currentInstruction = pc;
-    frame->m_pc = pc + StepSize(word);
+    frame->m_pc = pc + VMStepSize(word);
     g_pCurrentExec = frame;
     return g_instructions[VMOpcode(word)](word, sp, at + 4, frame);
 }
@@ -136,7 +131,7 @@ void VM::ExecDebug(VMExec& frame, RValue* result, bool freeLocals)
                 word = kStepWord;
             }
             frame.m_currentInstruction = pc;
-            frame.m_pc = pc + StepSize(word);
+            frame.m_pc = pc + VMStepSize(word);
             sp = g_instructions[VMOpcode(word)](word, sp, at + 4, &frame);
             if (!VMAfterInstruction(frame, sp)) break;
         }

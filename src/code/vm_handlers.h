@@ -31,6 +31,13 @@ extern const VMHandler g_instructions[32];
 // 8, 4, 4, 4, 4 for types 0..7, 0 for 8..15.
 extern const int g_paramSize[16];
 
+// Bytes of the instruction that starts with word, as the interpreter walks
+// a stream: 4, plus its operand.
+inline int32_t VMStepSize(uint32_t word)
+{
+    return 4 + ((word & kVMOperandFlag) != 0 ? g_paramSize[(word >> kVMTypeShift) & 0xFu] : 0);
+}
+
 // Bytes a value of a type takes on the value stack: 8, 4, 4, 8, 4, 16, 8 for
 // types 0..6, 0 for any other (a debug string is pushed as a string).
 int ParamSizeOnStack(int type);
@@ -215,10 +222,3 @@ uint8_t* DoCallScript(CScript* script, int argc, uint8_t* args, VMExec* frame, Q
 // The break words (vm_debug.cpp): reached from DoPopNull for words whose top
 // byte is 0xFF.
 uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* frame);
-
-// Function ids of DoCall: built-ins below kVMScriptIdBase, scripts from it,
-// the script-running built-in, extension functions from kVMExtensionIdBase
-// (id 500000 is extension function 0).
-constexpr int32_t kVMScriptIdBase = 100000;
-constexpr int32_t kVMScriptExecuteId = 499999;
-constexpr int32_t kVMExtensionIdBase = 500000;

@@ -74,7 +74,7 @@ private:
         m_isStart.assign(static_cast<size_t>(m_length / 4) + 1, false);
         for (int32_t at = 0; at < m_length;) {
             const uint32_t word = WordAt(at);
-            const int32_t size = 4 + ((word & kVMOperandFlag) != 0 ? g_paramSize[VMFirstType(word)] : 0);
+            const int32_t size = VMStepSize(word);
             if (size > m_length - at) {
                 why = Format("the operand of the instruction at byte %lld runs past the end of the stream", at);
                 return false;
@@ -110,11 +110,11 @@ private:
     bool CheckVariable(int32_t at, uint32_t word, uint32_t reference, std::string& why) const
     {
         const uint32_t id = reference & kVariableIdMask;
-        if (static_cast<int64_t>(id) < m_limits.builtinVariables || id >= static_cast<uint32_t>(kVMScriptIdBase))
+        if (static_cast<int64_t>(id) < m_limits.builtinVariables || id >= static_cast<uint32_t>(FUNCTION_ID_SCRIPT_BASE))
             return true;
         if ((reference & kInstanceInWord) != 0) {
             int32_t instance = static_cast<int16_t>(word & 0xFFFFu);
-            if ((reference & kInstancePlusBase) != 0) instance += kVMScriptIdBase;
+            if ((reference & kInstancePlusBase) != 0) instance += FUNCTION_ID_SCRIPT_BASE;
             if (instance == kArgumentInstance && id <= kArgumentIdLimit) return true;
         }
         why = Format("the variable reference at byte %lld names variable id %lld, which does not exist", at, id);
@@ -124,15 +124,15 @@ private:
     bool CheckCall(int32_t at, int32_t id, std::string& why) const
     {
         bool known = false;
-        if (id >= 0 && id < kVMScriptIdBase)
+        if (id >= 0 && id < FUNCTION_ID_SCRIPT_BASE)
             known = id < m_limits.builtinFunctions;
-        else if (id == kVMScriptExecuteId)
+        else if (id == FUNCTION_ID_SCRIPT_EXECUTE)
             known = true;
-        else if (id >= kVMScriptIdBase && id < kVMExtensionIdBase)
-            known = id - kVMScriptIdBase < m_limits.scripts;
-        else if (id >= kVMExtensionIdBase)
+        else if (id >= FUNCTION_ID_SCRIPT_BASE && id < FUNCTION_ID_EXTENSION_BASE)
+            known = id - FUNCTION_ID_SCRIPT_BASE < m_limits.scripts;
+        else if (id >= FUNCTION_ID_EXTENSION_BASE)
             known = m_limits.extensionFunctionExists != nullptr &&
-                    m_limits.extensionFunctionExists(id - kVMExtensionIdBase);
+                    m_limits.extensionFunctionExists(id - FUNCTION_ID_EXTENSION_BASE);
         if (!known) why = Format("the call at byte %lld names function id %lld, which does not exist", at, id);
         return known;
     }

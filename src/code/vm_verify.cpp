@@ -12,6 +12,7 @@
 #include <deque>
 
 #include "code/vm_format.h"
+#include "code/function_table.h"
 #include "code/vm_handlers.h"
 
 namespace {
@@ -190,7 +191,7 @@ private:
         instance = 0;
         if ((operand & kRefInstanceInWord) != 0) {
             instance = static_cast<int16_t>(word & 0xFFFFu);
-            if ((operand & kRefAddInstanceBase) != 0) instance += kVMScriptIdBase;
+            if ((operand & kRefAddInstanceBase) != 0) instance += FUNCTION_ID_SCRIPT_BASE;
         } else if (!Take(s, Kind::Int4, at, why)) {
             return false;
         }
@@ -336,7 +337,7 @@ private:
         const int mode = VMModeBits(word);
         const bool hasOperand = (word & kVMOperandFlag) != 0;
         const uint32_t operand = hasOperand && g_paramSize[type] >= 4 ? WordAt(at + 4) : 0;
-        const int32_t next = at + 4 + (hasOperand ? g_paramSize[type] : 0);
+        const int32_t next = at + VMStepSize(word);
         const int32_t target = at + 4 * VMBranchOffset(word);
 
         switch (opcode) {
