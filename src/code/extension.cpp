@@ -1,29 +1,17 @@
 #include "code/extension.h"
 
-// No package is loaded yet, so no function has a name or an id.
+// Pending: the extension table is being built; it stays empty.
 
-int Extension_Function_GetId(const char* name)
-{
-    (void)name;
-    return -1;
-}
-
-int Extension_Function_GetArguments(int id)
-{
-    (void)id;
-    return -100;
-}
-
-bool Extension_Prepare()
-{
-    return true;
-}
-
-bool Extension_Call_DLL_Function(int id, int argc, RValue* args, RValue* result)
-{
-    (void)id;
-    (void)argc;
-    (void)args;
-    (void)result;
-    return false;
-}
+bool Extension_Load(unsigned char*, unsigned, unsigned char*) { return true; }
+bool Extension_Prepare() { return true; }
+bool Extension_Initialize() { return true; }
+bool Extension_Finalize() { return true; }
+bool Extension_Call_DLL_Function(int, int, RValue*, RValue*) { return false; }
+int Extension_Function_GetId(const char*) { return -1; }
+int Extension_Function_GetArguments(int) { return -100; }
+int Extension_Count() { return 0; }
+CExtensionPackage* Extension_Package(int) { return nullptr; }
+int Extension_MaxFunction() { return 0; }
+int Extension_CallIndex(int) { return -1; }
+bool Extension_HasFunction(int) { return false; }
+void Extension_Clear() {}

@@ -1,0 +1,17 @@
+#pragma once
+// Native shared libraries: opening one by path, finding a symbol in it and
+// closing it. The only place that calls the system's dynamic loader.
+#include <string>
+
+namespace platform {
+
+// Opens the shared library at `path` with lazy binding. The path is always
+// taken as a path (never searched for on the system's library path). Null,
+// with the loader's own words for why in `reason`, when it cannot be opened.
+void* OpenLibrary(const std::string& path, std::string* reason);
+// The address of `name` in an open library; null when it is not exported.
+void* LibrarySymbol(void* library, const char* name);
+// Closes a library opened by OpenLibrary; null does nothing.
+void CloseLibrary(void* library);
+
+}  // namespace platform
