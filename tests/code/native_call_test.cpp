@@ -406,17 +406,25 @@ TEST_F(NativeCall, CallbackRegistrationRunsOnceAndItsFunctionsWorkFromAnotherThr
     });
     for (int i = 0; i < kEach; ++i) EXPECT_GE(Number(report, {Real(70)}), 0);
     worker.join();
+    // The posting function alone, from two threads at once.
+    std::thread poster([] {
+        for (int i = 0; i < kEach; ++i) CreateAsynEventWithDSMap(-1, 72);
+    });
+    for (int i = 0; i < kEach; ++i) CreateAsynEventWithDSMap(-1, 72);
+    poster.join();
 
     g_delivered.clear();
     AsyncQueue_Deliver(RecordEvent);
-    ASSERT_EQ(g_delivered.size(), 2u * kEach);
-    int main = 0, other = 0;
+    ASSERT_EQ(g_delivered.size(), 4u * kEach);
+    int main = 0, other = 0, bare = 0;
     for (const std::string& seen : g_delivered) {
         if (seen == "70:fixture;7.5;from the fixture;") ++main;
         if (seen == "71:fixture;7.5;from the fixture;") ++other;
+        if (seen == "72:") ++bare;
     }
     EXPECT_EQ(main, kEach);
     EXPECT_EQ(other, kEach);
+    EXPECT_EQ(bare, 2 * kEach);
     EXPECT_EQ(g_pHttpHead, nullptr);
 }
 
