@@ -164,9 +164,10 @@ int Command_Unzip(const char* archive, const char* folder, int namesMax, int str
 
     const zip_int64_t count = zip_get_num_entries(zip, 0);
     const int n = count < 0 ? 0 : count > INT_MAX ? INT_MAX : static_cast<int>(count);
-    // An entry that is refused or cannot be written makes the whole
-    // extraction fail (0), though the other entries are still written: a
-    // caller must not take a partial copy for the whole archive.
+    // An entry that cannot be written makes the whole extraction fail (0),
+    // though the other entries are still written: a caller must not take a
+    // partial copy for the whole archive. A refused entry is only reported:
+    // it is never meant to be part of the copy.
     bool whole = true;
     for (int i = 0; i < n; ++i) {
         const zip_uint64_t index = static_cast<zip_uint64_t>(i);
@@ -185,7 +186,7 @@ int Command_Unzip(const char* archive, const char* folder, int namesMax, int str
             continue;
         if (!NameStaysInside(name) || output.size() > kMaxOutputPath || !ResolvesInside(root, output)) {
             rel_csol->Output("UNZIP: entry %s refused: it would be written outside %s\n", name, folder);
-            whole = false;
+            std::fprintf(stderr, "UNZIP: entry %s refused: it would be written outside %s\n", name, folder);
             continue;
         }
         // Opened by index: two entries whose names differ only in case stay

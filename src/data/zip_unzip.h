@@ -6,8 +6,8 @@
 //
 // An entry whose name is absolute or has a ".." component, or that would
 // land outside the folder through a link already in it, is refused with one
-// console line and the rest are still extracted: nothing is ever written
-// outside the folder.
+// console line (and the same line on stderr) and the rest are still
+// extracted: nothing is ever written outside the folder.
 
 // Extracts the archive at `archive` into `folder`. When `namesOut` is given,
 // slot i (at i * `stride` bytes, for i below `namesMax`) receives
@@ -16,6 +16,6 @@
 // whose Unix mode bits are not all 0 gets those permissions (the low 9
 // bits). Returns the number of entries in the archive; 0 when it cannot be
 // opened ("Unable to open %s for decompression\n" on the console), or when
-// any entry was refused, could not be written or had damaged data (the
-// other entries are still written).
+// any entry could not be written or had damaged data (the other entries are
+// still written). Refused entries count with the others.
 int Command_Unzip(const char* archive, const char* folder, int namesMax, int stride, char* namesOut);

@@ -25,13 +25,13 @@ protected:
     // damaged; placed in the save area as in/a.zip.
     std::string MakeArchive()
     {
-        const fs::path tree = m_area.Folder() / "tree";
+        const fs::path tree = Folder() / "tree";
         WriteBytes(tree / "data" / "a.txt", "alpha");
         WriteBytes(tree / "data" / "run.sh", "#!/bin/sh\n");
         fs::permissions(tree / "data" / "run.sh", static_cast<fs::perms>(0755));
         WriteBytes(tree / "empty.txt", "");
         WriteBytes(tree / "top.txt", "top");
-        const fs::path archive = m_area.Folder() / "a.zip";
+        const fs::path archive = Folder() / "a.zip";
         const std::string command =
             "cd '" + tree.string() + "' && zip -q -0 -r '" + archive.string() + "' data empty.txt top.txt";
         EXPECT_EQ(std::system(command.c_str()), 0) << "the zip tool (Debian package zip) is needed";
@@ -63,15 +63,17 @@ TEST_F(ZipBuiltin, EntriesThatLeaveTheFolderAreRefused)
 {
     WriteBytes(Saved("in/slip.zip"), ReadBytes(fs::path(TEST_DATA_DIR) / "zip_slip.zip"));
     fs::remove("/tmp/zip_slip_absolute.txt");
+    // Refused entries are reported and still counted with the others.
     testing::internal::CaptureStderr();
-    EXPECT_EQ(Unzip("in/slip.zip", "out/inner"), 0);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("in/slip.zip could not be extracted"), std::string::npos);
+    EXPECT_EQ(Unzip("in/slip.zip", "out/inner"), 4);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    for (const char* name : {"../escape.txt", "/tmp/zip_slip_absolute.txt", "a/../../escape2.txt"})
+        EXPECT_NE(errors.find(std::string("UNZIP: entry ") + name + " refused"), std::string::npos) << name;
     EXPECT_EQ(ReadBytes(Saved("out/inner/ok.txt")), "fine");
     EXPECT_FALSE(fs::exists(Saved("out/escape.txt")));
     EXPECT_FALSE(fs::exists(Saved("escape2.txt")));
     EXPECT_FALSE(fs::exists(Saved("out/escape2.txt")));
     EXPECT_FALSE(fs::exists("/tmp/zip_slip_absolute.txt"));
-    EXPECT_TRUE(m_release.Contains("refused"));
 }
 
 TEST_F(ZipBuiltin, DamagedArchivesAreRefusedWithAMessage)
@@ -109,18 +111,18 @@ TEST_F(ZipBuiltin, DamagedArchivesAreRefusedWithAMessage)
 TEST_F(ZipBuiltin, ATargetOutsideTheSaveAreaIsRefused)
 {
     MakeArchive();
-    const fs::path elsewhere = m_area.Folder() / "elsewhere";
+    const fs::path elsewhere = Folder() / "elsewhere";
     fs::create_directories(elsewhere);
     fs::create_directory_symlink(elsewhere, Saved("link"));
-    const std::string targets[] = {"../../outside", (m_area.Folder() / "absolute").string(), "link", "link/deeper"};
+    const std::string targets[] = {"../../outside", (Folder() / "absolute").string(), "link", "link/deeper"};
     for (const std::string& target : targets) {
         SCOPED_TRACE(target);
         testing::internal::CaptureStderr();
         EXPECT_EQ(Unzip("in/a.zip", target), 0);
         EXPECT_NE(testing::internal::GetCapturedStderr().find("outside the save area"), std::string::npos);
     }
-    EXPECT_FALSE(fs::exists(m_area.Folder() / "outside"));
-    EXPECT_FALSE(fs::exists(m_area.Folder() / "absolute"));
+    EXPECT_FALSE(fs::exists(Folder() / "outside"));
+    EXPECT_FALSE(fs::exists(Folder() / "absolute"));
     EXPECT_TRUE(fs::is_empty(elsewhere));
 }
 
