@@ -95,13 +95,21 @@ TEST_F(Csv, AGridLargerThanAnyGridIsRefused)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("more than a grid holds"), std::string::npos);
 }
 
-TEST_F(Csv, LoadCsvReadsSaveAreaFiles)
+TEST_F(Csv, LoadCsvReadsTheSaveAreaThenTheBundle)
 {
     WriteBytes(Saved("tables/items.csv"), "name,price\r\n\"Sword, rusty\",12\r\nShield\r\n");
     const double id = Number("load_csv", {"tables/items.csv"});
     ASSERT_GE(id, 0);
     EXPECT_EQ(GridRows(static_cast<int>(id)), (Rows{{"name", "price"}, {"Sword, rusty", "12"}, {"Shield", "<0>"}}));
     EXPECT_EQ(Text("ds_grid_get", {id, 0.0, 1.0}), "Sword, rusty");
+
+    // The bundle's file is read when the save area has none of that name.
+    WriteBytes(m_bundle / "shipped.csv", "bundle,1\n");
+    const double shipped = Number("load_csv", {"shipped.csv"});
+    EXPECT_EQ(GridRows(static_cast<int>(shipped)), (Rows{{"bundle", "1"}}));
+    WriteBytes(Saved("shipped.csv"), "saved,2\n");
+    const double saved = Number("load_csv", {"shipped.csv"});
+    EXPECT_EQ(GridRows(static_cast<int>(saved)), (Rows{{"saved", "2"}}));
 
     WriteBytes(Saved("empty.csv"), "");
     EXPECT_EQ(Number("load_csv", {"empty.csv"}), -1);

@@ -236,6 +236,16 @@ TEST_F(IniBuiltins, FilesAreReadFromAndWrittenToTheSaveArea)
     EXPECT_EQ(ReadBytes(Saved("flush.ini")), "[s]\r\nk=\"v\"\r\n");
     EXPECT_EQ(Number("ini_section_exists", {"SYSTEM_COMMAND"}), 0);
 
+    // A file shipped in the bundle is read, and written back into the save
+    // area only.
+    formats_test::WriteBytes(m_bundle / "shipped.ini", "[s]\nk=shipped\n");
+    Call("ini_open", {"shipped.ini"});
+    EXPECT_EQ(Text("ini_read_string", {"s", "k", ""}), "shipped");
+    Call("ini_write_string", {"s", "k", "changed"});
+    Call("ini_close");
+    EXPECT_EQ(ReadBytes(m_bundle / "shipped.ini"), "[s]\nk=shipped\n");
+    EXPECT_EQ(ReadBytes(Saved("shipped.ini")), "[s]\r\nk=\"changed\"\r\n");
+
     // An INI made from text is never written.
     Call("ini_open_from_string", {"[x]\ny=1\n"});
     Call("ini_write_string", {"x", "y", "2"});
