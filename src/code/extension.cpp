@@ -250,9 +250,11 @@ bool Extension_Prepare()
                 const int resultFlag = function->GetReturnType() == CExtensionFunction::kString ? 1 : 0;
                 const int convention = function->GetKind() == CExtensionFunction::kKindCDecl ? 0 : 1;
                 // Without a library or a symbol name there is nothing to
-                // look up: the function stays unbound.
+                // look up, and no signature has a negative argument count:
+                // the function stays unbound.
                 int index = -1;
-                if (file->GetFileName() != nullptr && function->GetExternalName() != nullptr)
+                if (file->GetFileName() != nullptr && function->GetExternalName() != nullptr &&
+                    function->GetArgCount() >= 0)
                     index = DLL_Define(file->GetFileName(), function->GetExternalName(), convention,
                                        function->GetArgCount(), flags, resultFlag);
                 s_callList[static_cast<size_t>(id)] = index;
