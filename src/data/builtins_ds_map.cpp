@@ -5,6 +5,7 @@
 #include "code/builtin_accessor.h"
 #include "data/builtins_ds.h"
 #include "data/builtins_ds_support.h"
+#include "data/builtins_ds_secure.h"
 #include "data/ds_list.h"
 #include "data/ds_map.h"
 #include "value/make_value.h"
@@ -270,10 +271,6 @@ void F_DsMapRead(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 
 // Saving a map bound to the device needs the JSON mapping and the digests,
 // which are not built yet.
-FUNCTION_NOT_AVAILABLE(F_DsMapSecureSave, "ds_map_secure_save")
-FUNCTION_NOT_AVAILABLE(F_DsMapSecureLoad, "ds_map_secure_load")
-FUNCTION_NOT_AVAILABLE(F_DsMapSecureLoadBuffer, "ds_map_secure_load_buffer")
-FUNCTION_NOT_AVAILABLE(F_DsMapSecureSaveBuffer, "ds_map_secure_save_buffer")
 
 // ---------------------------------------------------------------------------
 // Entry functions for other subsystems

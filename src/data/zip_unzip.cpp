@@ -1,4 +1,5 @@
 #include "data/zip_unzip.h"
+#include "data/load_save.h"
 
 #include <zip.h>
 

@@ -16,13 +16,3 @@
 // bits). Returns the number of entries in the archive, or 0 when it cannot
 // be opened ("Unable to open %s for decompression\n" on the console).
 int Command_Unzip(const char* archive, const char* folder, int namesMax, int stride, char* namesOut);
-
-// The file layer's entry points over the save area and the bundle. Only the
-// zip expansion exists yet; the rest of the file layer joins it here.
-class LoadSave {
-public:
-    // Command_Unzip(archive, folder, namesMax, stride, namesOut): the number
-    // of entries, below 1 on failure.
-    static int _ExpandCompressedFile(const char* folder, const char* archive, char* namesOut, int stride,
-                                     int namesMax);
-};

@@ -1,8 +1,8 @@
 // The file area's registration, and the process and environment built-ins:
 // starting other programs (always refused), the runner's command line and
-// environment variables. The file, INI, HTTP, JSON, zip and CSV names are
-// registered in their places with bodies that say they are not available
-// yet, so the ids around them never move.
+// environment variables. The file, INI, JSON, zip and CSV bodies live beside
+// the code they call; they are registered here, in the area's order. The
+// HTTP names answer that they are not available yet.
 #include "runtime/builtins_process.h"
 
 #include <string>
@@ -14,77 +14,16 @@
 #include "value/console.h"
 #include "value/conversion.h"
 #include "value/rvalue.h"
+#include "data/builtins_file.h"
+#include "data/builtins_file_formats.h"
+#include "data/builtins_json.h"
 
 namespace {
 
-FUNCTION_NOT_AVAILABLE(F_FileBinOpen, "file_bin_open")
-FUNCTION_NOT_AVAILABLE(F_FileBinRewrite, "file_bin_rewrite")
-FUNCTION_NOT_AVAILABLE(F_FileBinClose, "file_bin_close")
-FUNCTION_NOT_AVAILABLE(F_FileBinPosition, "file_bin_position")
-FUNCTION_NOT_AVAILABLE(F_FileBinSize, "file_bin_size")
-FUNCTION_NOT_AVAILABLE(F_FileBinSeek, "file_bin_seek")
-FUNCTION_NOT_AVAILABLE(F_FileBinReadByte, "file_bin_read_byte")
-FUNCTION_NOT_AVAILABLE(F_FileBinWriteByte, "file_bin_write_byte")
-FUNCTION_NOT_AVAILABLE(F_FileTextOpenFromString, "file_text_open_from_string")
-FUNCTION_NOT_AVAILABLE(F_FileTextOpenRead, "file_text_open_read")
-FUNCTION_NOT_AVAILABLE(F_FileTextOpenWrite, "file_text_open_write")
-FUNCTION_NOT_AVAILABLE(F_FileTextOpenAppend, "file_text_open_append")
-FUNCTION_NOT_AVAILABLE(F_FileTextClose, "file_text_close")
-FUNCTION_NOT_AVAILABLE(F_FileTextReadString, "file_text_read_string")
-FUNCTION_NOT_AVAILABLE(F_FileTextReadReal, "file_text_read_real")
-FUNCTION_NOT_AVAILABLE(F_FileTextReadln, "file_text_readln")
-FUNCTION_NOT_AVAILABLE(F_FileTextEof, "file_text_eof")
-FUNCTION_NOT_AVAILABLE(F_FileTextEoln, "file_text_eoln")
-FUNCTION_NOT_AVAILABLE(F_FileTextWriteString, "file_text_write_string")
-FUNCTION_NOT_AVAILABLE(F_FileTextWriteReal, "file_text_write_real")
-FUNCTION_NOT_AVAILABLE(F_FileTextWriteln, "file_text_writeln")
-FUNCTION_NOT_AVAILABLE(F_FileOpenRead, "file_open_read")
-FUNCTION_NOT_AVAILABLE(F_FileOpenWrite, "file_open_write")
-FUNCTION_NOT_AVAILABLE(F_FileOpenAppend, "file_open_append")
-FUNCTION_NOT_AVAILABLE(F_FileClose, "file_close")
-FUNCTION_NOT_AVAILABLE(F_FileReadString, "file_read_string")
-FUNCTION_NOT_AVAILABLE(F_FileReadReal, "file_read_real")
-FUNCTION_NOT_AVAILABLE(F_FileReadln, "file_readln")
-FUNCTION_NOT_AVAILABLE(F_FileEof, "file_eof")
-FUNCTION_NOT_AVAILABLE(F_FileWriteString, "file_write_string")
-FUNCTION_NOT_AVAILABLE(F_FileWriteReal, "file_write_real")
-FUNCTION_NOT_AVAILABLE(F_FileWriteln, "file_writeln")
-FUNCTION_NOT_AVAILABLE(F_FileExists, "file_exists")
-FUNCTION_NOT_AVAILABLE(F_FileDelete, "file_delete")
-FUNCTION_NOT_AVAILABLE(F_FileRename, "file_rename")
-FUNCTION_NOT_AVAILABLE(F_FileCopy, "file_copy")
-FUNCTION_NOT_AVAILABLE(F_DirectoryExists, "directory_exists")
-FUNCTION_NOT_AVAILABLE(F_DirectoryCreate, "directory_create")
-FUNCTION_NOT_AVAILABLE(F_DirectoryDestroy, "directory_destroy")
-FUNCTION_NOT_AVAILABLE(F_FileFindFirst, "file_find_first")
-FUNCTION_NOT_AVAILABLE(F_FileFindNext, "file_find_next")
-FUNCTION_NOT_AVAILABLE(F_FileFindClose, "file_find_close")
-FUNCTION_NOT_AVAILABLE(F_FileAttributes, "file_attributes")
-FUNCTION_NOT_AVAILABLE(F_FilenameName, "filename_name")
-FUNCTION_NOT_AVAILABLE(F_FilenamePath, "filename_path")
-FUNCTION_NOT_AVAILABLE(F_FilenameDir, "filename_dir")
-FUNCTION_NOT_AVAILABLE(F_FilenameDrive, "filename_drive")
-FUNCTION_NOT_AVAILABLE(F_FilenameExt, "filename_ext")
-FUNCTION_NOT_AVAILABLE(F_FilenameChangeExt, "filename_change_ext")
-FUNCTION_NOT_AVAILABLE(F_IniOpenFromString, "ini_open_from_string")
-FUNCTION_NOT_AVAILABLE(F_IniOpen, "ini_open")
-FUNCTION_NOT_AVAILABLE(F_IniClose, "ini_close")
-FUNCTION_NOT_AVAILABLE(F_IniReadString, "ini_read_string")
-FUNCTION_NOT_AVAILABLE(F_IniReadReal, "ini_read_real")
-FUNCTION_NOT_AVAILABLE(F_IniWriteString, "ini_write_string")
-FUNCTION_NOT_AVAILABLE(F_IniWriteReal, "ini_write_real")
-FUNCTION_NOT_AVAILABLE(F_IniKeyExists, "ini_key_exists")
-FUNCTION_NOT_AVAILABLE(F_IniSectionExists, "ini_section_exists")
-FUNCTION_NOT_AVAILABLE(F_IniKeyDelete, "ini_key_delete")
-FUNCTION_NOT_AVAILABLE(F_IniSectionDelete, "ini_section_delete")
 FUNCTION_NOT_AVAILABLE(F_HttpPostString, "http_post_string")
 FUNCTION_NOT_AVAILABLE(F_HttpGet, "http_get")
 FUNCTION_NOT_AVAILABLE(F_HttpGetFile, "http_get_file")
 FUNCTION_NOT_AVAILABLE(F_HttpRequest, "http_request")
-FUNCTION_NOT_AVAILABLE(F_JsonEncode, "json_encode")
-FUNCTION_NOT_AVAILABLE(F_JsonDecode, "json_decode")
-FUNCTION_NOT_AVAILABLE(F_ZipUnzip, "zip_unzip")
-FUNCTION_NOT_AVAILABLE(F_LoadCsv, "load_csv")
 
 // The runner never starts other programs on behalf of game code: a program
 // name from game data would otherwise run with the user's rights. Both

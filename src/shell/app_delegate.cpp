@@ -6,7 +6,7 @@
 
 #include "code/error.h"
 #include "data/run_failure.h"
-#include "data/zip_unzip.h"
+#include "data/load_save.h"
 #include "platform/files.h"
 #include "platform/os.h"
 #include "platform/platform.h"

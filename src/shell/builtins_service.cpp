@@ -6,6 +6,7 @@
 #include "code/builtin_accessor.h"
 #include "code/error.h"
 #include "code/function_table.h"
+#include "data/builtins_digest.h"
 #include "input/input.h"
 #include "input/input_pause.h"
 #include "input/input_virtual_keys.h"
@@ -392,14 +393,6 @@ FUNCTION_NOT_AVAILABLE(F_FacebookSendInvite, "facebook_send_invite")
 FUNCTION_NOT_AVAILABLE(F_FacebookCheckPermission, "facebook_check_permission")
 FUNCTION_NOT_AVAILABLE(F_FacebookRequestReadPermissions, "facebook_request_read_permissions")
 FUNCTION_NOT_AVAILABLE(F_FacebookRequestPublishPermissions, "facebook_request_publish_permissions")
-FUNCTION_NOT_AVAILABLE(F_Base64Encode, "base64_encode")
-FUNCTION_NOT_AVAILABLE(F_Base64Decode, "base64_decode")
-FUNCTION_NOT_AVAILABLE(F_Md5StringUnicode, "md5_string_unicode")
-FUNCTION_NOT_AVAILABLE(F_Md5StringUtf8, "md5_string_utf8")
-FUNCTION_NOT_AVAILABLE(F_Md5File, "md5_file")
-FUNCTION_NOT_AVAILABLE(F_Sha1StringUnicode, "sha1_string_unicode")
-FUNCTION_NOT_AVAILABLE(F_Sha1StringUtf8, "sha1_string_utf8")
-FUNCTION_NOT_AVAILABLE(F_Sha1File, "sha1_file")
 FUNCTION_NOT_AVAILABLE(F_OsIsNetworkConnected, "os_is_network_connected")
 FUNCTION_NOT_AVAILABLE(F_OsPowersaveEnable, "os_powersave_enable")
 FUNCTION_NOT_AVAILABLE(F_OsLockOrientation, "os_lock_orientation")

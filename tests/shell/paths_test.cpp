@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "data/save_area.h"
+#include "data/load_save.h"
 #include "data/zip_unzip.h"
 #include "runtime/builtins_global_vars.h"
 #include "runtime/game_identity.h"
