@@ -9,10 +9,12 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "code/builtin_accessor.h"
@@ -42,7 +44,10 @@ enum TextStatus : int { kClosed = 0, kReading = 1, kWriting = 2 };
 char* textfiles[kSlots];
 _QXFILE* textfile[kSlots];
 int filestatus[kSlots];
-std::FILE* s_oldFile = nullptr;
+// The older text file and the C library's end-of-file indicator: set when a
+// read met the end, cleared by a seek.
+platform::File s_oldFile;
+bool s_oldEof = false;
 
 struct BinFile {
     char* name;
@@ -169,15 +174,30 @@ int OpenTextSlot(const std::string& path, const char* mode, int status)
 
 void CloseOldFile()
 {
-    if (s_oldFile != nullptr && std::fclose(s_oldFile) != 0)
-        std::fprintf(stderr, "Could not write the file %s\n", textfiles[0] != nullptr ? textfiles[0] : "");
-    s_oldFile = nullptr;
+    if (s_oldFile.IsOpen() && !s_oldFile.Close())
+        std::fprintf(stderr, "Could not write the file %s: %s\n", textfiles[0] != nullptr ? textfiles[0] : "",
+                     s_oldFile.Why().c_str());
+    s_oldEof = false;
     ClearName(textfiles[0]);
     filestatus[0] = kClosed;
 }
 
+// The next byte of the older text file, or EOF.
+int OldGetc()
+{
+    unsigned char c = 0;
+    if (s_oldFile.Read(&c, 1) == 1) return c;
+    s_oldEof = true;
+    return EOF;
+}
+
+bool OldOpen(int status)
+{
+    return filestatus[0] == status && s_oldFile.IsOpen();
+}
+
 // The older text file opened with a C library mode on the save-area path.
-void OpenOldForWriting(const char* name, const char* mode, const char* message)
+void OpenOldForWriting(const char* name, platform::OpenMode mode, const char* message)
 {
     if (name == nullptr || name[0] == '\0') {
         Report(message);
@@ -190,8 +210,7 @@ void OpenOldForWriting(const char* name, const char* mode, const char* message)
         return;
     }
     EnsureDirectoryIsCreated(path.c_str());
-    s_oldFile = std::fopen(path.c_str(), mode);
-    if (s_oldFile == nullptr) return;
+    if (!s_oldFile.Open(path, mode)) return;
     SetName(textfiles[0], path.c_str());
     filestatus[0] = kWriting;
 }
@@ -587,20 +606,19 @@ void F_FileOpenRead(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     if (name == nullptr || !FileExists(name)) return;
     const std::string path = Resolve(name, false);
     if (path.empty()) return;
-    s_oldFile = std::fopen(path.c_str(), "rt");
-    if (s_oldFile == nullptr) return;
+    if (!s_oldFile.Open(path, platform::OpenMode::Read)) return;
     SetName(textfiles[0], path.c_str());
     filestatus[0] = kReading;
 }
 
 void F_FileOpenWrite(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 {
-    OpenOldForWriting(Text(args, argc, 0), "w+", "Error opening file for writing.");
+    OpenOldForWriting(Text(args, argc, 0), platform::OpenMode::Write, "Error opening file for writing.");
 }
 
 void F_FileOpenAppend(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 {
-    OpenOldForWriting(Text(args, argc, 0), "a+", "Error opening file for appending.");
+    OpenOldForWriting(Text(args, argc, 0), platform::OpenMode::Append, "Error opening file for appending.");
 }
 
 void F_FileClose(RValue&, CInstance*, CInstance*, int, RValue*)
@@ -610,22 +628,22 @@ void F_FileClose(RValue&, CInstance*, CInstance*, int, RValue*)
 
 void F_FileEof(RValue& result, CInstance*, CInstance*, int, RValue*)
 {
-    if (filestatus[0] != kReading || s_oldFile == nullptr) {
+    if (!OldOpen(kReading)) {
         Report(kNotForReading);
         return;
     }
-    Builtin_SetBool(&result, std::feof(s_oldFile) != 0);
+    Builtin_SetBool(&result, s_oldEof);
 }
 
 void F_FileReadString(RValue& result, CInstance*, CInstance*, int, RValue*)
 {
-    if (filestatus[0] != kReading || s_oldFile == nullptr) {
+    if (!OldOpen(kReading)) {
         Report(kNotForReadingOld);
         return;
     }
     std::string text;
     while (text.size() < 1023) {
-        const int c = std::fgetc(s_oldFile);
+        const int c = OldGetc();
         if (c == EOF || c == '\n' || c == '\r') break;
         text += static_cast<char>(c);
     }
@@ -634,13 +652,13 @@ void F_FileReadString(RValue& result, CInstance*, CInstance*, int, RValue*)
 
 void F_FileReadln(RValue& result, CInstance*, CInstance*, int, RValue*)
 {
-    if (filestatus[0] != kReading || s_oldFile == nullptr) {
+    if (!OldOpen(kReading)) {
         Report(kNotForReadingOld);
         return;
     }
     std::string text;
     while (text.size() < 1023) {
-        const int c = std::fgetc(s_oldFile);
+        const int c = OldGetc();
         if (c == EOF) break;
         text += static_cast<char>(c);
         if (c == '\n') break;
@@ -650,41 +668,55 @@ void F_FileReadln(RValue& result, CInstance*, CInstance*, int, RValue*)
 
 void F_FileReadReal(RValue& result, CInstance*, CInstance*, int, RValue*)
 {
-    if (filestatus[0] != kReading || s_oldFile == nullptr) {
+    if (!OldOpen(kReading)) {
         Report(kNotForReadingOld);
         return;
     }
+    // As "%lf" reads: white space skipped, then the longest number.
+    int c = OldGetc();
+    while (c != EOF && std::isspace(c)) c = OldGetc();
     double number = 0;
-    if (std::fscanf(s_oldFile, "%lf", &number) != 1) number = 0;
+    if (c != EOF) {
+        const int64_t start = s_oldFile.Tell() - 1;
+        std::string text(1, static_cast<char>(c));
+        char more[256];
+        text.append(more, s_oldFile.Read(more, sizeof more));
+        char* end = nullptr;
+        number = std::strtod(text.c_str(), &end);
+        s_oldFile.Seek(start + (end - text.c_str()), platform::SeekFrom::Start);
+        s_oldEof = false;
+    }
     Builtin_SetReal(&result, number);
 }
 
 void F_FileWriteString(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 {
-    if (filestatus[0] != kWriting || s_oldFile == nullptr) {
+    if (!OldOpen(kWriting)) {
         Report(kNotForWriting);
         return;
     }
     const char* text = Text(args, argc, 0);
-    std::fprintf(s_oldFile, "%s", text != nullptr ? text : "");
+    if (text != nullptr) s_oldFile.Write(std::string_view(text));
 }
 
 void F_FileWriteReal(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 {
-    if (filestatus[0] != kWriting || s_oldFile == nullptr) {
+    if (!OldOpen(kWriting)) {
         Report(kNotForWriting);
         return;
     }
-    std::fprintf(s_oldFile, "%10.4f", argc > 0 ? QXGetReal(args, 0) : 0.0);
+    char text[400];
+    std::snprintf(text, sizeof text, "%10.4f", argc > 0 ? QXGetReal(args, 0) : 0.0);
+    s_oldFile.Write(std::string_view(text));
 }
 
 void F_FileWriteln(RValue&, CInstance*, CInstance*, int, RValue*)
 {
-    if (filestatus[0] != kWriting || s_oldFile == nullptr) {
+    if (!OldOpen(kWriting)) {
         Report(kNotForWriting);
         return;
     }
-    std::fprintf(s_oldFile, "\n");
+    s_oldFile.Write(std::string_view("\n"));
 }
 
 // ---------------------------------------------------------------------------
@@ -710,7 +742,7 @@ void F_FileRename(RValue& result, CInstance*, CInstance*, int argc, RValue* args
     if (from == nullptr || !LoadSave::SaveFileExists(from)) return;
     const std::string fromPath = SavePath(from);
     const std::string toPath = SavePath(to);
-    Builtin_SetBool(&result, !fromPath.empty() && !toPath.empty() && std::rename(fromPath.c_str(), toPath.c_str()) == 0);
+    Builtin_SetBool(&result, !fromPath.empty() && !toPath.empty() && platform::RenameFile(fromPath, toPath));
 }
 
 void F_FileCopy(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
