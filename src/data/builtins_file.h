@@ -5,6 +5,10 @@
 
 class CInstance;
 
+// Empties the text and binary file slots and the file search (at
+// registration; open files of an earlier run are let go unwritten).
+void File_ClearSlots();
+
 void F_FileBinOpen(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_FileBinRewrite(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_FileBinClose(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

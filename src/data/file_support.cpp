@@ -5,8 +5,6 @@ void INITIALIZE_Support_File() {}
 
 void FINALIZE_Support_File() {}
 
-// The file built-ins are not written yet, so no file can be open.
-void FINALIZE_Function_File() {}
 
 bool NameStaysInside(std::string_view name)
 {

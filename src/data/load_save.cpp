@@ -1,10 +1,7 @@
 #include "data/load_save.h"
 
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -162,15 +159,6 @@ bool Exists(const std::string& path)
     return !path.empty() && platform::KindOf(path) != platform::PathKind::Missing;
 }
 
-void ReportSystemError(const char* what, const char* path)
-{
-    const int error = errno;
-    if (path != nullptr)
-        std::fprintf(stderr, "%s : %s : %s\n", what, path, std::strerror(error));
-    else
-        std::fprintf(stderr, "%s : %s\n", what, std::strerror(error));
-}
-
 }  // namespace
 
 void LoadSave::_GetSaveFileName(char* out, int outSize, const char* name)
@@ -234,43 +222,36 @@ bool LoadSave::RemoveSaveFile(const char* name)
 {
     const std::string path = SaveFileName(name);
     if (path.empty()) return false;
-    return unlink(path.c_str()) == 0;
+    return platform::KindOf(path) == platform::PathKind::File && platform::RemoveFile(path);
 }
 
 uint8_t* LoadSave::_ReadFile(const char* path, int* length)
 {
     if (length != nullptr) *length = 0;
     if (path == nullptr || path[0] == '\0') return nullptr;
-    std::FILE* file = std::fopen(path, "rb");
-    struct stat info {};
-    if (file != nullptr && (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode))) {
-        std::fclose(file);
-        file = nullptr;
-        errno = EISDIR;
-    }
-    if (file == nullptr) {
-        ReportSystemError("_ReadFile", path);
+    platform::File file;
+    uint64_t size = 0;
+    if (!file.Open(path, platform::OpenMode::Read) || !platform::FileSize(path, &size)) {
+        const std::string why = file.IsOpen() ? "not a regular file" : file.Why();
+        std::fprintf(stderr, "_ReadFile : %s : %s\n", path, why.c_str());
         dbg_csol->Output("filename is %s\n", path);
         return nullptr;
     }
-    // The length field of the file system sizes the block, so it is
-    // checked: no file past the signed 32-bit lengths the callers keep.
-    if (info.st_size < 0 || info.st_size > INT_MAX - 1) {
-        std::fclose(file);
+    // The file system's length sizes the block, so it is checked first: no
+    // file past the signed 32-bit lengths the callers keep.
+    if (size > static_cast<uint64_t>(INT_MAX - 1)) {
         std::fprintf(stderr, "_ReadFile : %s : the file is too large\n", path);
         return nullptr;
     }
-    const size_t size = static_cast<size_t>(info.st_size);
     // One byte more than the data, zero, so text readers find an end.
     auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(size + 1, __FILE__, __LINE__, true));
     size_t done = 0;
     while (done < size) {
-        const size_t got = std::fread(block + done, 1, size - done, file);
+        const size_t got = file.Read(block + done, size - done);
         if (got == 0) break;
         done += got;
         if (done < size) std::printf("read underflow detected\n");
     }
-    std::fclose(file);
     // A file that shrank while being read gives what was there.
     if (length != nullptr) *length = static_cast<int>(done);
     return block;
@@ -279,24 +260,11 @@ uint8_t* LoadSave::_ReadFile(const char* path, int* length)
 bool LoadSave::_WriteFile(const char* path, const void* data, int length)
 {
     if (path == nullptr || path[0] == '\0' || length < 0 || (data == nullptr && length > 0)) return false;
-    std::FILE* file = std::fopen(path, "wb");
-    if (file == nullptr) {
-        ReportSystemError("_WriteFile", path);
-        return false;
-    }
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    size_t done = 0;
-    const size_t size = static_cast<size_t>(length);
-    while (done < size) {
-        const size_t put = std::fwrite(bytes + done, 1, size - done, file);
-        if (put == 0) break;
-        done += put;
-    }
-    // The bytes reach the system only at the flush: a full disk shows there.
-    const bool flushed = std::fflush(file) == 0;
-    const bool closed = std::fclose(file) == 0;
-    if (done < size || !flushed || !closed) {
-        ReportSystemError("_WriteFile", path);
+    platform::File file;
+    // The bytes reach the system only at the close: a full disk shows there.
+    if (!file.Open(path, platform::OpenMode::Write) || !file.Write(data, static_cast<size_t>(length)) ||
+        !file.Close()) {
+        std::fprintf(stderr, "_WriteFile : %s : %s\n", path, file.Why().c_str());
         return false;
     }
     return true;
@@ -304,10 +272,9 @@ bool LoadSave::_WriteFile(const char* path, const void* data, int length)
 
 int LoadSave::_GetSize(const char* path)
 {
-    if (path == nullptr || path[0] == '\0') return -1;
-    struct stat info {};
-    if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return -1;
-    return info.st_size > INT_MAX ? INT_MAX : static_cast<int>(info.st_size);
+    uint64_t size = 0;
+    if (path == nullptr || path[0] == '\0' || !platform::FileSize(path, &size)) return -1;
+    return size > static_cast<uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(size);
 }
 
 // ---------------------------------------------------------------------------
@@ -447,7 +414,7 @@ bool ForceDirectories(const char* path)
     char* parent = ExtractFilePath(folder.c_str());
     const bool parentMade = ForceDirectories(parent);
     MemoryManager::Free(parent);
-    if (platform::KindOf(folder) != platform::PathKind::Folder) return mkdir(folder.c_str(), 0775) == 0;
+    if (platform::KindOf(folder) != platform::PathKind::Folder) return platform::MakeFolders(folder);
     return parentMade;
 }
 

@@ -71,6 +71,7 @@ void F_EnvironmentGetVariable(RValue& result, CInstance*, CInstance*, int, RValu
 
 void InitFileFunctions()
 {
+    File_ClearSlots();
     Function_Add("file_bin_open", F_FileBinOpen, 2, false);
     Function_Add("file_bin_rewrite", F_FileBinRewrite, 1, false);
     Function_Add("file_bin_close", F_FileBinClose, 1, false);

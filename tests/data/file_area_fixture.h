@@ -14,11 +14,32 @@
 #include "runtime/save_paths.h"
 #include "scoped_save_area.h"
 #include "value/memory_manager.h"
+#include "data/load_save.h"
 #include "value/ref_string.h"
 
 namespace file_test {
 
 namespace fs = std::filesystem;
+
+// Whitelist nodes added inside a test are taken off again at its end.
+class WhitelistScope {
+public:
+    WhitelistScope() : m_head(g_pSaveWhitelist) {}
+    ~WhitelistScope()
+    {
+        while (g_pSaveWhitelist != m_head) {
+            QXWhitelistFilename* node = g_pSaveWhitelist;
+            g_pSaveWhitelist = node->m_next;
+            MemoryManager::Free(node->m_name);
+            MemoryManager::Free(node);
+        }
+    }
+    WhitelistScope(const WhitelistScope&) = delete;
+    WhitelistScope& operator=(const WhitelistScope&) = delete;
+
+private:
+    QXWhitelistFilename* m_head;
+};
 
 class FileArea : public ::testing::Test {
 protected:

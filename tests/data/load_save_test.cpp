@@ -36,26 +36,6 @@ std::string Taken(char* text)
     return copy;
 }
 
-// Whitelist nodes added inside a test are taken off again at its end.
-class WhitelistScope {
-public:
-    WhitelistScope() : m_head(g_pSaveWhitelist) {}
-    ~WhitelistScope()
-    {
-        while (g_pSaveWhitelist != m_head) {
-            QXWhitelistFilename* node = g_pSaveWhitelist;
-            g_pSaveWhitelist = node->m_next;
-            MemoryManager::Free(node->m_name);
-            MemoryManager::Free(node);
-        }
-    }
-    WhitelistScope(const WhitelistScope&) = delete;
-    WhitelistScope& operator=(const WhitelistScope&) = delete;
-
-private:
-    QXWhitelistFilename* m_head;
-};
-
 class CurrentFolderScope {
 public:
     explicit CurrentFolderScope(const char* folder) : m_old(fs::current_path()) { fs::current_path(folder); }
