@@ -212,20 +212,36 @@ uint32_t CDS_Map::PlaceOf(const RValue& key)
     return HashedAsNumber(key) ? NumberPlace(REAL_RValue_Ex(&key)) : DsMapKeyHash(key);
 }
 
+// Every block is aligned by hand inside a larger plain allocation, with the
+// start of that allocation kept in the word just before the block. The
+// system's aligned allocation splits off the unaligned remainders and frees
+// them; with many small maps (a decoded JSON document makes one per object)
+// those fragments fill the heap's free lists, and then every allocation of
+// the process walks them.
 void* DsIndexAllocate(size_t bytes)
 {
     constexpr size_t kHuge = size_t{2} << 20;
+    constexpr size_t kHeader = sizeof(void*);
     if (bytes < kHuge) {
         // Cache-line aligned: entries are one line each (see MapStore).
-        void* block = platform::AllocateAligned(alignof(MapStore), bytes);
-        if (block == nullptr) throw std::bad_alloc();
+        constexpr size_t kLine = alignof(MapStore);
+        void* raw = std::malloc(bytes + kLine + kHeader);
+        if (raw == nullptr) throw std::bad_alloc();
+        const uintptr_t start = (reinterpret_cast<uintptr_t>(raw) + kHeader + kLine - 1) & ~(uintptr_t{kLine} - 1);
+        void* block = reinterpret_cast<void*>(start);
+        static_cast<void**>(block)[-1] = raw;
         return block;
     }
-    void* block = platform::AllocateAligned(kHuge, (bytes + kHuge - 1) / kHuge * kHuge);
-    if (block == nullptr) throw std::bad_alloc();
+    // A large block starts one huge page into its allocation; only the page
+    // that holds the header word of that first huge page is ever touched.
+    const size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
+    void* raw = platform::AllocateAligned(kHuge, rounded + kHuge);
+    if (raw == nullptr) throw std::bad_alloc();
+    void* block = static_cast<char*>(raw) + kHuge;
+    static_cast<void**>(block)[-1] = raw;
     // Only advice: the table works the same on small pages.
     static bool told = false;
-    if (!platform::AdviseHugePages(block, bytes) && !told) {
+    if (!platform::AdviseHugePages(block, rounded) && !told) {
         told = true;
         DsReport("ds_map: the system refused huge pages for a large map; it uses small pages");
     }
@@ -237,8 +253,7 @@ static_assert(std::is_trivially_default_constructible_v<MapStore> && std::is_tri
 
 void DsIndexFree(void* block) noexcept
 {
-    // Both sizes came aligned, as heap blocks that free releases.
-    std::free(block);
+    if (block != nullptr) std::free(static_cast<void**>(block)[-1]);
 }
 
 uint32_t DsMapKeyHash(const RValue& key)
