@@ -23,6 +23,8 @@
 #include "net/async_queue.h"
 #include "net/buffer_async_queue.h"
 #include "platform/thread.h"
+#include "render/builtins_vertex.h"
+#include "render/vertex_buffer.h"
 #include "recording_console.h"
 #include "scoped_save_area.h"
 #include "value/console.h"
@@ -330,6 +332,69 @@ TEST_F(BufferBuiltins, GroupMisuseEndsTheGame)
     EXPECT_EQ(Number("buffer_async_group_option", {"temprloc", "/tmp"}), 0);
     EXPECT_EQ(Number("buffer_async_group_option", {"subtitle", "Saving"}), 1);
     EXPECT_EQ(Number("buffer_async_group_option", {"bogus", 1.0}), 0);
+}
+
+// Byte buffers made from vertex buffers and back: the vertex bytes pass
+// unchanged, counts are clipped to the vertices there are, and the checks
+// come in the order of their messages.
+TEST_F(BufferBuiltins, VertexBuffersAndByteBuffersCopyEachOther)
+{
+    InitBufferVertexFunctions();
+    ASSERT_EQ(VertexFormat_Begin(), FormatStep::Ok);
+    VertexFormat_Add(2, 1);  // position: two floats
+    VertexFormat_Add(5, 2);  // colour: four bytes
+    const double format = VertexFormat_End();
+    ASSERT_EQ(GetVertexFormat(static_cast<int>(format))->stride, 12);
+    const int vb = AllocBufferVertex(256);
+    Buffer_Vertex* v = GetBufferVertex(vb);
+    for (int i = 0; i < 36; ++i) v->store[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
+    v->writeOffset = 36;
+    v->vertexCount = 3;
+    v->format = static_cast<int>(format);
+
+    // Vertices 1 and 2 (five asked, two there).
+    const double part = Number("buffer_create_from_vertex_buffer_ext", {vb, 1.0, 1.0, 1.0, 5.0});
+    ASSERT_GE(part, 0);
+    IBuffer* b = GetIBuffer(static_cast<int>(part));
+    ASSERT_EQ(b->Size(), 24);
+    EXPECT_EQ(b->Data()[0], 12);
+    EXPECT_EQ(b->Data()[23], 35);
+    // Vertex 0 into a grow buffer at 30: it grows to take it.
+    Call("buffer_copy_from_vertex_buffer", {vb, 0.0, 1.0, part, 30.0});
+    ASSERT_EQ(b->Size(), 42);
+    EXPECT_EQ(b->Data()[41], 11);
+
+    // And back: a vertex buffer of the byte buffer's used bytes.
+    const double back = Number("vertex_create_buffer_from_buffer", {part, format});
+    ASSERT_GE(back, 0);
+    const Buffer_Vertex* w = GetBufferVertex(static_cast<int>(back));
+    EXPECT_EQ(w->writeOffset, 42);
+    EXPECT_EQ(w->vertexCount, 3);
+    EXPECT_EQ(w->store[0], 12);
+    // From a wrap buffer the copy runs round its end.
+    const double ring = Number("buffer_create", {6.0, 2.0, 1.0});
+    for (int i = 0; i < 6; ++i) Call("buffer_poke", {ring, static_cast<double>(i), 1.0, 100.0 + i});
+    const double wrapped = Number("vertex_create_buffer_from_buffer_ext", {ring, format, 4.0, 1.0});
+    const Buffer_Vertex* r = GetBufferVertex(static_cast<int>(wrapped));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->writeOffset, 12);
+    EXPECT_EQ(r->store[0], 104);
+    EXPECT_EQ(r->store[2], 100);
+    EXPECT_EQ(r->store[11], 103);
+
+    EXPECT_TRUE(Errors().empty());
+    Number("buffer_create_from_vertex_buffer", {99.0, 1.0, 1.0});
+    Number("buffer_create_from_vertex_buffer_ext", {vb, 1.0, 1.0, 3.0, 1.0});
+    v->frozen = true;
+    Call("buffer_copy_from_vertex_buffer", {vb, 0.0, 1.0, part, 0.0});
+    EXPECT_EQ(Errors(), (std::vector<std::string>{
+                            "buffer_create_from_vertex_buffer: Specified vertex buffer doesn't exist.",
+                            "buffer_create_from_vertex_buffer_ext: Specified start vertex out of range.",
+                            "buffer_copy_from_vertex_buffer: Can't copy from frozen vertex buffer.",
+                        }));
+    v->frozen = false;
+    FreeAllBufferVertex();
+    FINALIZE_VertexFormats();
 }
 
 }  // namespace
