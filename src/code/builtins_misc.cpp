@@ -8,6 +8,7 @@
 
 #include "code/builtin_accessor.h"
 #include "code/builtin_variables.h"
+#include "code/builtins_external.h"
 #include "code/events.h"
 #include "code/function_table.h"
 #include "code/variable_access.h"
@@ -70,31 +71,6 @@ void QXZVL_show_debug_message(const RValue& value)
 }
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// External libraries: calls into native libraries are not built yet.
-
-FUNCTION_NOT_AVAILABLE(F_ExternalDefine, "external_define")
-FUNCTION_NOT_AVAILABLE(F_ExternalCall, "external_call")
-FUNCTION_NOT_AVAILABLE(F_ExternalFree, "external_free")
-FUNCTION_NOT_AVAILABLE(F_ExternalDefine0, "external_define0")
-FUNCTION_NOT_AVAILABLE(F_ExternalCall0, "external_call0")
-FUNCTION_NOT_AVAILABLE(F_ExternalDefine1, "external_define1")
-FUNCTION_NOT_AVAILABLE(F_ExternalCall1, "external_call1")
-FUNCTION_NOT_AVAILABLE(F_ExternalDefine2, "external_define2")
-FUNCTION_NOT_AVAILABLE(F_ExternalCall2, "external_call2")
-FUNCTION_NOT_AVAILABLE(F_ExternalDefine3, "external_define3")
-FUNCTION_NOT_AVAILABLE(F_ExternalCall3, "external_call3")
-FUNCTION_NOT_AVAILABLE(F_ExternalDefine4, "external_define4")
-FUNCTION_NOT_AVAILABLE(F_ExternalCall4, "external_call4")
-FUNCTION_NOT_AVAILABLE(F_ExternalDefine5, "external_define5")
-FUNCTION_NOT_AVAILABLE(F_ExternalCall5, "external_call5")
-FUNCTION_NOT_AVAILABLE(F_ExternalDefine6, "external_define6")
-FUNCTION_NOT_AVAILABLE(F_ExternalCall6, "external_call6")
-FUNCTION_NOT_AVAILABLE(F_ExternalDefine7, "external_define7")
-FUNCTION_NOT_AVAILABLE(F_ExternalCall7, "external_call7")
-FUNCTION_NOT_AVAILABLE(F_ExternalDefine8, "external_define8")
-FUNCTION_NOT_AVAILABLE(F_ExternalCall8, "external_call8")
 
 // ---------------------------------------------------------------------------
 // Window, program and clipboard. The window and its context belong to the

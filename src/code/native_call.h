@@ -28,12 +28,15 @@ struct DLL_RFunction {
     int32_t m_argCount;    // 0 .. 16
     int32_t m_argKinds[kNativeMaxArgs];  // 1 string, 0 real
     int32_t m_resultKind;                // 1 string, 0 real
+    char* m_requestedName;  // the file name the definition asked for (owned)
 };
 
 // Looks a library up by its file name and opens it (or reuses the handle of
-// an earlier definition from the same path). Writes the path it tried into
-// `path` (`size` bytes). Null when it cannot be opened, after the release
-// console got "error trying to load %s - %s\n".
+// an earlier definition from the same path). Only a plain file name is
+// taken (no folder part, no ".."); the library is looked for beside the
+// game data file, then beside the executable, never in the save area.
+// Writes the path it tried into `path` (`size` bytes). Null when it cannot
+// be opened, after the release console got "error trying to load %s - %s\n".
 void* TryLoadModule(const char* name, char* path, int size);
 
 // Defines a native function and returns its index, or -1. `flags` holds at
@@ -41,12 +44,13 @@ void* TryLoadModule(const char* name, char* path, int size);
 // string result.
 int DLL_Define(const char* file, const char* symbol, int convention, int argc, const int* flags, int resultFlag);
 
-// Calls function `index` with `argc` values from `args`; result becomes the
-// function's value, the real 0 when nothing could be called.
+// Calls function `index` with `argc` values from `args`; result (whose
+// content is released first) becomes the function's value, the real 0 when
+// nothing could be called.
 void DLL_Call(int index, int argc, RValue* args, RValue* result);
 
-// Closes the library opened from `path`; its functions stay defined but are
-// refused from then on.
+// Closes the library opened from `path`, or defined under that file name;
+// its functions stay defined but are refused from then on.
 void DLL_Free(const char* path);
 
 // The number of defined functions and one of them (null outside the table).

@@ -10,6 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 
+// An in-memory file (data/qx_file.h).
+struct _QXFILE;
+
 class LoadSave {
 public:
     // The save-area path of a name, or "" when the name may not be written
@@ -38,6 +41,22 @@ public:
     // of entries, below 1 on failure.
     static int _ExpandCompressedFile(const char* folder, const char* archive, char* namesOut, int stride,
                                      int namesMax);
+
+    // In-memory files (data/qx_file.cpp): read whole when opened, written
+    // back to the save area when a writable one is closed.
+    static _QXFILE* fopen(const char* name, const char* mode);
+    // Writes a writable file back and frees it; false (with a line on
+    // stderr) when the write-back failed.
+    static bool fclose(_QXFILE* file);
+    static int ftell(_QXFILE* file);
+    static int fseek(_QXFILE* file, int offset, int origin);
+    static bool qxfeof(_QXFILE* file);
+    static bool qxfeoln(_QXFILE* file);
+    static int fgetc(_QXFILE* file);
+    static int freadreal(_QXFILE* file, double* number);
+    static int fread(void* memory, int size, int count, _QXFILE* file);
+    static int fwrite(const void* memory, int size, int count, _QXFILE* file);
+    static int fputs(_QXFILE* file, const char* text);
 };
 
 // The save whitelist: absolute names outside the save area that may still

@@ -52,6 +52,9 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* text, AsyncResultFn result, Async
         url = text;
         hasUrl = true;
     }
+    // Records are also made on other threads (a native library posting an
+    // event through CreateAsynEventWithDSMap): the counter is shared.
+    DS_AutoMutex lock;
     id = g_HTTP_ID++;
 }
 

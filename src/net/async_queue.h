@@ -3,7 +3,7 @@
 // (audio group loads now; HTTP, dialogs and the like later) posts a record
 // here, and the asynchronous-event stage of every game step turns each
 // completed record into an asynchronous "other" event with a ds_map that
-// the game reads as async_load. Main thread only.
+// the game reads as async_load. Main thread only, except where said.
 #include <memory>
 #include <string>
 
@@ -52,7 +52,8 @@ HTTP_REQ_CONTEXT* AsyncQueue_Post(std::unique_ptr<HTTP_REQ_CONTEXT> record, bool
 
 // Posts a completed record that delivers the ds_map as that event; the map
 // then belongs to the queue. Records posted this way are delivered in the
-// order of posting.
+// order of posting. Safe on any thread (native libraries post from their
+// own): making and linking a record take the ds mutex.
 void CreateAsynEventWithDSMap(int mapId, int eventNumber);
 
 // Delivers every completed record once: raise(number) runs the event on the

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "code/error.h"
+#include "code/native_call.h"
 #include "data/run_failure.h"
 #include "data/timing.h"
 #include "diag/graphics_perf.h"
@@ -133,6 +134,7 @@ int GetNextCmd(int index, char* text)
 void ProcessCommandLine(char* text)
 {
     DebugMode = false;
+    ExtDisabled = false;
     g_IO_Record = false;
     g_IO_Playback = false;
     g_fVMUse = true;
@@ -171,6 +173,8 @@ void ProcessCommandLine(char* text)
             g_fVMTrace = true;
         } else if (is("-vmtrace")) {
             g_fVMDebug = true;
+        } else if (is("-ext")) {
+            ExtDisabled = true;
         } else if (is("-noerrors")) {
             option_displayerrors = false;
         } else if (is("-oldexec")) {

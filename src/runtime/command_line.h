@@ -34,7 +34,7 @@ extern char* g_pPlayerLaunchArg;
 int GetNextCmd(int index, char* text);
 
 // Parses the text and sets the run configuration. First resets DebugMode,
-// g_IO_Record, g_IO_Playback, g_fVMUse, g_fNoAudio,
+// ExtDisabled, g_IO_Record, g_IO_Playback, g_fVMUse, g_fNoAudio,
 // g_fInAWindow and the overlay flags; a null text stops there. Then the
 // tokens of an earlier parse are released, and every token is compared with
 // the options, exactly and case-sensitively; a token that is no option is

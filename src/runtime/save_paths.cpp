@@ -43,6 +43,15 @@ std::string FilePrefixOf(const char* game)
 // read or written.
 [[maybe_unused]] const bool s_saveAreaInstalled = (SetSaveAreaLookups(sysGetFilePrePend, sysGetSavePrePend), true);
 
+// Relative game names hang under the working directory; the file layer
+// makes them absolute with GetFullPathName.
+const char* WorkingDirectoryLookup()
+{
+    return g_pWorkingDirectory;
+}
+[[maybe_unused]] const bool s_savePathsInstalled =
+    (SetSavePathLookups(WorkingDirectoryLookup, GetFullPathName), true);
+
 }  // namespace
 
 std::string ShellGameFolderName()

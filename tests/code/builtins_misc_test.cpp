@@ -123,9 +123,9 @@ TEST_F(MiscBuiltins, EveryNameReachesABodyThatRuns)
         {"event_perform", 2, false, {EVENT_STEP, 2}, {21}, untouched},
         {"event_user", 1, false, {3}, {0}, untouched},
         {"event_perform_object", 3, false, {0, EVENT_STEP, 2}, {10}, untouched},
-        {"external_define", -1, true, {}, {}, notYet},
-        {"external_call", -1, true, {}, {}, notYet},
-        {"external_free", 1, true, {0}, {}, notYet},
+        {"external_define", -1, true, {}, {}, nullptr},
+        {"external_call", -1, true, {}, {}, nullptr},
+        {"external_free", 1, true, {0}, {}, nullptr},
     };
     // external_define0 .. external_call8: the defines of 5 to 8 arguments
     // are registered with 3.
@@ -136,8 +136,8 @@ TEST_F(MiscBuiltins, EveryNameReachesABodyThatRuns)
         "external_define5", "external_call5", "external_define6", "external_call6", "external_define7",
         "external_call7",   "external_define8", "external_call8"};
     for (int n = 0; n <= 8; ++n) {
-        cases.push_back({externalNames[2 * n], defineCounts[n], true, {}, {}, notYet});
-        cases.push_back({externalNames[2 * n + 1], n + 1, true, {}, {}, notYet});
+        cases.push_back({externalNames[2 * n], defineCounts[n], true, {}, {}, nullptr});
+        cases.push_back({externalNames[2 * n + 1], n + 1, true, {}, {}, nullptr});
     }
     const std::vector<Case> middle = {
         {"window_handle", 0, false, {}, {}, notYet},
@@ -192,6 +192,9 @@ TEST_F(MiscBuiltins, EveryNameReachesABodyThatRuns)
         EXPECT_EQ(argCount, c.argCount);
         EXPECT_EQ(flag, c.flag ? 1 : 0);
         ASSERT_NE(routine, nullptr);
+        // The external-library group runs against a real library in its
+        // own tests (builtins_external_test.cpp).
+        if (c.check == nullptr) continue;
 
         g_runs.clear();
         std::vector<RValue> args;

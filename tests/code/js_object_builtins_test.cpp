@@ -599,7 +599,9 @@ TEST_F(JsObjectBuiltinsTest, BadArgumentsThrowTypeErrorsWithTheirTexts)
         SCOPED_TRACE(c.why);
         Held r(Static(c.name, c.args(obj, noText)));
         EXPECT_TRUE(TakeThrow("TypeError", c.message));
-        if (c.resultStays) EXPECT_EQ(KIND_RValue(&r), VALUE_UNDEFINED);
+        if (c.resultStays) {
+            EXPECT_EQ(KIND_RValue(&r), VALUE_UNDEFINED);
+        }
     }
     EXPECT_FALSE(JS_HasProperty(obj, "p"));
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "code/native_call.h"
 #include "startup_test_support.h"
 
 namespace {
@@ -41,6 +42,7 @@ TEST_F(CommandLineTest, EveryOptionSetsItsGlobals)
         {"-debug", [] { return DebugMode && GraphicsPerf::ms_DisplayFlags == 2 && CPhysicsWorld::ms_debugMode; }},
         {"-trace", [] { return g_fVMTrace; }},
         {"-vmtrace", [] { return g_fVMDebug; }},
+        {"-ext", [] { return ExtDisabled; }},
         {"-noerrors", [] { return !option_displayerrors; }},
         {"-oldexec", [] { return !g_fVMUse; }},
         {"-noaudio", [] { return g_fNoAudio; }},
@@ -87,6 +89,7 @@ TEST_F(CommandLineTest, ResetsItsFlagsOnEveryParseAndOnANullText)
     Parse("-debug -ext -record r -playback p -oldexec -noaudio -inawindow -audiodebug");
     ProcessCommandLine(nullptr);
     EXPECT_FALSE(DebugMode);
+    EXPECT_FALSE(ExtDisabled);
     EXPECT_FALSE(g_IO_Record);
     EXPECT_FALSE(g_IO_Playback);
     EXPECT_TRUE(g_fVMUse);

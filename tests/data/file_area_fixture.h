@@ -1,0 +1,67 @@
+#pragma once
+// A temporary folder holding a bundle (the game file's folder, also the
+// working directory) and, through a scoped data home, the save area; the
+// runtime's globals that locate them are put back afterwards.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "runtime/builtins_global_vars.h"
+#include "runtime/game_load.h"
+#include "runtime/save_paths.h"
+#include "scoped_save_area.h"
+#include "value/memory_manager.h"
+#include "value/ref_string.h"
+
+namespace file_test {
+
+namespace fs = std::filesystem;
+
+class FileArea : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_area = std::make_unique<test_support::ScopedSaveArea>("file_area");
+        m_bundle = m_area->Folder() / "bundle";
+        fs::create_directories(m_bundle);
+        m_oldGame = g_pGameName;
+        m_oldWorking = g_pWorkingDirectory;
+        g_pGameName = QXStrDup((m_bundle / "game.ios").c_str());
+        g_pWorkingDirectory = QXStrDup((m_bundle.string() + "/").c_str());
+        g_InitFilePathBuffer = false;
+        m_save = fs::path(sysGetSavePrePend());
+    }
+    void TearDown() override
+    {
+        QXStrFree(g_pGameName);
+        QXStrFree(g_pWorkingDirectory);
+        g_pGameName = m_oldGame;
+        g_pWorkingDirectory = m_oldWorking;
+        m_area.reset();
+        g_InitFilePathBuffer = false;
+    }
+
+    static void Put(const fs::path& path, const std::string& bytes)
+    {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static std::string Get(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // Outside both the bundle and the save area.
+    fs::path Outside() const { return m_area->Folder() / "outside"; }
+
+    std::unique_ptr<test_support::ScopedSaveArea> m_area;
+    fs::path m_bundle;
+    fs::path m_save;  // with the trailing "/"
+    char* m_oldGame = nullptr;
+    char* m_oldWorking = nullptr;
+};
+
+}  // namespace file_test
