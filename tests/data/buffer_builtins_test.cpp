@@ -19,6 +19,7 @@
 #include "data/ds_map.h"
 #include "data/ds_services.h"
 #include "data/ds_tables.h"
+#include "data/load_save.h"
 #include "ds_test_fixture.h"
 #include "net/async_queue.h"
 #include "net/buffer_async_queue.h"
@@ -148,6 +149,8 @@ TEST_F(BufferBuiltins, EveryNameResolvesThroughTheTableAndRuns)
     };
     for (const auto& [name, args] : cases) Call(name, args);
     const double loaded = Number("buffer_load", {"one.bin"});
+    ASSERT_GE(loaded, 0);
+    EXPECT_EQ(Number("buffer_get_size", {loaded}), 16);
     const double decoded = Number("buffer_base64_decode", {"Zm9v"});
     EXPECT_EQ(Number("buffer_get_size", {decoded}), 3);
     const double asyncLoad = Number("buffer_load_async", {c, "one.bin", 0.0, -1.0});
@@ -330,6 +333,8 @@ TEST_F(BufferBuiltins, GroupMisuseEndsTheGame)
     }
     // "temprloc" never widens where files may be written.
     EXPECT_EQ(Number("buffer_async_group_option", {"temprloc", "/tmp"}), 0);
+    EXPECT_FALSE(IsDirectoryInWhitelist(g_pSaveWhitelist, "/tmp"));
+    EXPECT_FALSE(IsFilenameInWhiteList(g_pSaveWhitelist, "/tmp/x.bin"));
     EXPECT_EQ(Number("buffer_async_group_option", {"subtitle", "Saving"}), 1);
     EXPECT_EQ(Number("buffer_async_group_option", {"bogus", 1.0}), 0);
 }
