@@ -34,15 +34,22 @@ public:
     CDsTable& operator=(const CDsTable&) = delete;
 
     // Reserves an id by the allocation rule; its slot stays empty until Store.
+    // The search starts at the lowest slot that may be empty, so making n
+    // structures in a row costs n steps, not n * n / 2.
     int Reserve()
     {
-        for (int i = 0; i < m_used; ++i)
-            if (m_items[static_cast<size_t>(i)] == nullptr) return i;
+        for (int i = m_lowestFree; i < m_used; ++i)
+            if (m_items[static_cast<size_t>(i)] == nullptr) return m_lowestFree = i;
+        m_lowestFree = m_used;
         if (m_used >= static_cast<int>(m_items.size())) m_items.resize(static_cast<size_t>(m_used) + 16, nullptr);
         return m_used++;
     }
     // Stores a structure into a reserved (empty) slot.
-    void Store(int id, std::unique_ptr<T> item) { m_items[static_cast<size_t>(id)] = item.release(); }
+    void Store(int id, std::unique_ptr<T> item)
+    {
+        m_items[static_cast<size_t>(id)] = item.release();
+        if (id == m_lowestFree && m_items[static_cast<size_t>(id)] != nullptr) ++m_lowestFree;
+    }
     int Add(std::unique_ptr<T> item)
     {
         const int id = Reserve();
@@ -60,6 +67,7 @@ public:
         if (!InLiveRange(id)) return;
         std::unique_ptr<T> item(m_items[static_cast<size_t>(id)]);
         m_items[static_cast<size_t>(id)] = nullptr;
+        if (id < m_lowestFree) m_lowestFree = id;
     }
     // Destroys every structure; the table starts again from id 0.
     void DestroyAll()
@@ -67,6 +75,7 @@ public:
         for (int i = 0; i < m_used; ++i) Destroy(i);
         m_items.clear();
         m_used = 0;
+        m_lowestFree = 0;
     }
 
     int Used() const { return m_used; }
@@ -76,6 +85,7 @@ public:
 private:
     std::vector<T*> m_items;  // owned; null for an empty slot
     int m_used = 0;
+    int m_lowestFree = 0;  // no slot below it is empty
 };
 
 CDsTable<CDS_Stack>& DsStacks();

@@ -119,8 +119,9 @@ unsigned EntryMode(zip_t* zip, zip_uint64_t index)
 }
 
 // Copies the open entry into the file at `out` (its folders created).
-// False when the file cannot be written. A short read says so on standard
-// output; what was read is kept.
+// False when the file cannot be written or the entry's data is damaged: a
+// short read says so on standard output (what was read is kept), and a
+// checksum that does not match fails the read after the last byte.
 bool WriteEntry(zip_file_t* entry, zip_uint64_t size, const std::string& out)
 {
     platform::File file;
@@ -135,7 +136,13 @@ bool WriteEntry(zip_file_t* entry, zip_uint64_t size, const std::string& out)
         if (written) written = file.Write(buffer.data(), static_cast<size_t>(got));
         done += static_cast<zip_uint64_t>(got);
     }
-    if (done < size) std::printf("%s\n", "read underflow detected");
+    if (done < size) {
+        std::printf("%s\n", "read underflow detected");
+        written = false;
+    } else {
+        char probe;
+        if (zip_fread(entry, &probe, 1) != 0) written = false;  // the checksum is checked at the end
+    }
     return file.Close() && written;
 }
 
@@ -157,10 +164,18 @@ int Command_Unzip(const char* archive, const char* folder, int namesMax, int str
 
     const zip_int64_t count = zip_get_num_entries(zip, 0);
     const int n = count < 0 ? 0 : count > INT_MAX ? INT_MAX : static_cast<int>(count);
+    // An entry that cannot be written makes the whole extraction fail (0),
+    // though the other entries are still written: a caller must not take a
+    // partial copy for the whole archive. A refused entry is only reported:
+    // it is never meant to be part of the copy.
+    bool whole = true;
     for (int i = 0; i < n; ++i) {
         const zip_uint64_t index = static_cast<zip_uint64_t>(i);
         const char* name = zip_get_name(zip, index, ZIP_FL_UNCHANGED);
-        if (name == nullptr) continue;
+        if (name == nullptr) {
+            whole = false;
+            continue;
+        }
         const std::string output = std::string(folder) + "/" + name;
         if (namesOut != nullptr && stride > 0 && i < namesMax)
             std::snprintf(namesOut + static_cast<size_t>(i) * static_cast<size_t>(stride), static_cast<size_t>(stride),
@@ -171,6 +186,7 @@ int Command_Unzip(const char* archive, const char* folder, int namesMax, int str
             continue;
         if (!NameStaysInside(name) || output.size() > kMaxOutputPath || !ResolvesInside(root, output)) {
             rel_csol->Output("UNZIP: entry %s refused: it would be written outside %s\n", name, folder);
+            std::fprintf(stderr, "UNZIP: entry %s refused: it would be written outside %s\n", name, folder);
             continue;
         }
         // Opened by index: two entries whose names differ only in case stay
@@ -178,19 +194,21 @@ int Command_Unzip(const char* archive, const char* folder, int namesMax, int str
         zip_file_t* entry = zip_fopen_index(zip, index, 0);
         if (entry == nullptr) {
             dbg_csol->Output("%s", "UNZIP: Failed to write compressed file entry :o\n");
+            whole = false;
             continue;
         }
         const bool written = WriteEntry(entry, stat.size, output);
         zip_fclose(entry);
         if (!written) {
             dbg_csol->Output("%s", "UNZIP: Failed to write compressed file entry :o\n");
+            whole = false;
             continue;
         }
         if (const unsigned mode = EntryMode(zip, index); mode != 0) platform::SetPermissions(output, mode);
     }
     if (zip_close(zip) != 0) zip_discard(zip);
     zip_error_fini(&file.error);
-    return n;
+    return whole ? n : 0;
 }
 
 int LoadSave::_ExpandCompressedFile(const char* folder, const char* archive, char* namesOut, int stride, int namesMax)

@@ -2,6 +2,7 @@
 
 #include <sched.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -156,6 +157,43 @@ bool HaveNetworkInterface()
         if (state >> word && word == "up") return true;
     }
     return false;
+}
+
+namespace {
+
+std::string g_deviceOverride;
+
+// The first line of a file without surrounding blanks; "" when unreadable.
+std::string FirstLine(const char* path)
+{
+    std::ifstream in(path);
+    std::string line;
+    if (!std::getline(in, line)) return {};
+    const size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return {};
+    return line.substr(first, line.find_last_not_of(" \t\r") + 1 - first);
+}
+
+}  // namespace
+
+std::string DeviceIdentifier()
+{
+    if (!g_deviceOverride.empty()) return g_deviceOverride;
+    static const std::string own = [] {
+        for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+            std::string id = FirstLine(path);
+            if (!id.empty()) return id;
+        }
+        char host[256] = {};
+        if (gethostname(host, sizeof host - 1) == 0 && host[0] != '\0') return std::string(host);
+        return std::string("unknown-device");
+    }();
+    return own;
+}
+
+void SetDeviceIdentifier(const std::string& id)
+{
+    g_deviceOverride = id;
 }
 
 bool AdviseHugePages(void* block, size_t bytes)

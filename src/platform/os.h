@@ -64,6 +64,14 @@ bool LocalTimeNow(std::tm* out);
 // it is up.
 bool HaveNetworkInterface();
 
+// This machine's identifier: the text of /etc/machine-id (or of the D-Bus
+// copy when that is missing), else the host name, else a fixed text; the
+// same on every run. Read once.
+std::string DeviceIdentifier();
+// Makes DeviceIdentifier answer id instead, as another machine would (for
+// tests); "" gives the machine's own back.
+void SetDeviceIdentifier(const std::string& id);
+
 // Asks the system to back a large block with huge pages. Only advice: false
 // when the system refuses, and the block works the same on small pages.
 bool AdviseHugePages(void* block, size_t bytes);

@@ -10,6 +10,7 @@
 #include "audio/sound.h"
 #include "code/code.h"
 #include "code/error.h"
+#include "code/extension.h"
 #include "code/js_engine_object.h"
 #include "code/js_setup.h"
 #include "code/script.h"
@@ -89,7 +90,7 @@ namespace {
 // and gets its own entry in LoadChunk. (AGRP, recorded only for the sound
 // engine, has its entry in LoadChunk already.)
 constexpr const char* kDeferredChunkTags[] = {
-    "EXTN", "SOND", "PATH", "AUDO",
+    "SOND", "PATH", "AUDO",
 };
 
 // Chunks the walk passes over: the pre-scan has read the first two, and the
@@ -611,6 +612,7 @@ bool LoadChunk(const Chunk& chunk, uint8_t* file, bool& known)
     if (TagIs(tag, "FONT")) return Font_Load(chunk.body, chunk.length, file);
     if (TagIs(tag, "SCPT")) return Script_Load(chunk.body, chunk.length, file);
     if (TagIs(tag, "TMLN")) return TimeLine_Load(chunk.body, chunk.length, file);
+    if (TagIs(tag, "EXTN")) return Extension_Load(chunk.body, chunk.length, file);
     // Audio groups exist only for the sound engine; the legacy sound layer
     // has none and passes over them.
     if (TagIs(tag, "AGRP")) return g_UseNewAudio ? AudioGroup_Load(chunk.body, chunk.length, file) : true;
@@ -722,6 +724,7 @@ bool LoadGameData(void* data, unsigned length)
     Option_Init();
     Script_Init();
     TimeLine_Init();
+    Extension_Clear();
     // Layer-format games draw through cameras: the default one is made first
     // and so has id 0.
     if (g_isOrvex) {

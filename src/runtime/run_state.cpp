@@ -10,6 +10,7 @@
 #include "code/code.h"
 #include "code/error.h"
 #include "code/events.h"
+#include "code/extension.h"
 #include "audio/audio_engine.h"
 #include "draw/draw_color.h"
 #include "draw/particles.h"
@@ -298,6 +299,9 @@ void StartGame()
     Cursor_Sprite = -1;
     Cursor_Subimage = 0;
     Transition_Kind = 0;
+    // A package's initialisation that cannot run has reported the error
+    // and ended the game: no room starts.
+    if (!Extension_Initialize()) return;
 
     const int rooms = Room_Number();
     Run_Room_List.setLength(0);
@@ -327,6 +331,9 @@ void Run_EndGame()
     Run_Room = nullptr;
     Current_Room = -1;
     FreeCarriedInstances();
+    // A finalisation that cannot run has reported the error; the rest of
+    // the ending is skipped.
+    if (!Extension_Finalize()) return;
     // What the ended game set must not carry into the next one: its sounds,
     // its text state and drawing colour, and its render states.
     Audio_StopAll(true);

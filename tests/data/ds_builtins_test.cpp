@@ -111,8 +111,6 @@ TEST_F(DsBuiltins, EveryNameResolvesThroughTheTableAndRuns)
     }
     EXPECT_TRUE(Errors().empty()) << Errors()[0];
     EXPECT_TRUE(test_support::ExitStatuses().empty());
-    // The four device-bound map built-ins are not built yet and say so.
-    EXPECT_TRUE(m_debug.Contains("ds_map_secure_save"));
 }
 
 TEST_F(DsBuiltins, BadIdsAreReportedAndChangeNothing)

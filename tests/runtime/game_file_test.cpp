@@ -198,7 +198,8 @@ TEST_F(GameFileTest, WalkProcessesEveryChunkInFileOrder)
                               c.tag != "TXTR" && c.tag != "GLOB" && c.tag != "STRG" && c.tag != "CODE" &&
                               c.tag != "VARI" && c.tag != "FUNC" && c.tag != "OBJT" && c.tag != "ROOM" &&
                               c.tag != "SHDR" && c.tag != "SPRT" && c.tag != "EMBI" && c.tag != "SCPT" &&
-                              c.tag != "TMLN" && c.tag != "BGND" && c.tag != "FONT" && c.length != 0 &&
+                              c.tag != "TMLN" && c.tag != "EXTN" && c.tag != "BGND" && c.tag != "FONT" &&
+                              c.length != 0 &&
                               c.tag != "AGRP" && ((c.tag != "SOND" && c.tag != "AUDO") || !g_UseNewAudio);
         if (recorded) deferred.push_back(c.tag);
     }

@@ -590,7 +590,7 @@ TEST_F(ServiceRegistration, DesktopAnswers)
         {"device_get_tilt_y", {}, 0},       {"device_get_tilt_z", {}, 0},       {"device_is_keypad_open", {}, 0},
         {"os_request_permission", {3}, 0},  {"os_check_permission", {3}, 0},
         // Services this runner does not have say so.
-        {"achievement_login", {}, -1},      {"url_open", {0}, -1},              {"base64_encode", {0}, -1},
+        {"achievement_login", {}, -1},      {"url_open", {0}, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

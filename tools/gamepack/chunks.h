@@ -19,6 +19,7 @@ struct Layout {
 void WriteGEN8(Writer& w, const Description& d, Layout& layout);
 void WriteOPTN(Writer& w, const Description& d, Layout& layout);
 void WriteLANG(Writer& w, const Description& d, Layout& layout);
+void WriteEXTN(Writer& w, const Description& d, Layout& layout);
 void WriteGLOB(Writer& w, const Description& d, Layout& layout);
 void WriteSPRT(Writer& w, const Description& d, Layout& layout);
 void WriteBGND(Writer& w, const Description& d, Layout& layout);

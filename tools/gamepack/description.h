@@ -90,6 +90,33 @@ struct EmptyList {
     bool asked = false;
 };
 
+// Extension packages (EXTN). The constants do not go into that chunk: the
+// options chunk carries them, before the game's own option constants.
+struct ExtensionFunctionEntry {
+    std::string name;
+    std::string externalName;
+    int32_t id = 0;
+    int32_t kind = 12;       // 12: the C calling convention
+    int32_t returnType = 2;  // 1 string, 2 real
+    std::vector<int32_t> argTypes;
+};
+
+struct ExtensionFileEntry {
+    std::string fileName;
+    int32_t kind = 1;
+    std::string init;   // empty: none
+    std::string final;  // empty: none
+    std::vector<ExtensionFunctionEntry> functions;
+    std::vector<OptionConstant> constants;
+};
+
+struct ExtensionPackageEntry {
+    std::string name;
+    std::string folder;
+    std::string className;
+    std::vector<ExtensionFileEntry> files;
+};
+
 // A script slot: empty, or a name with a code index (or, instead, its
 // source text for a game without code).
 struct ScriptEntry {
@@ -397,7 +424,8 @@ struct Description {
     std::vector<TexturePage> texturePages;
     std::vector<TextureItem> textureItems;
     std::vector<int32_t> globalScripts;
-    EmptyList sounds, audioGroups, paths, fonts, audio, extensions;
+    EmptyList sounds, audioGroups, paths, fonts, audio;
+    std::vector<ExtensionPackageEntry> extensions;
     std::vector<BackgroundEntry> backgrounds;
     std::vector<FontEntry> fontEntries;
     std::vector<SoundEntry> soundEntries;
@@ -441,6 +469,9 @@ void ParseFonts(JsonObject& top, const std::string& baseDir, Description& d);
 void ParseSounds(JsonObject& top, const std::string& baseDir, Description& d);
 void ParseGlobalScripts(JsonObject& top, Description& d);
 void ParseEmptyLists(JsonObject& top, Description& d);
+// Reads "extensions" after the options: their constants join the options'
+// constant list.
+void ParseExtensions(JsonObject& top, Description& d);
 void ParseScripts(JsonObject& top, Description& d);
 void ParseTimelines(JsonObject& top, Description& d);
 void ParseObjects(JsonObject& top, Description& d);

@@ -31,6 +31,7 @@ void ParseDescription(const std::string& jsonText, const std::string& baseDir, D
     ParseEmbeddedImages(top, d);
     ParseGlobalScripts(top, d);
     ParseEmptyLists(top, d);
+    ParseExtensions(top, d);
     ParseSounds(top, baseDir, d);
     ParseScripts(top, d);
     ParseTimelines(top, d);
@@ -51,7 +52,7 @@ static void WriteAll(Writer& w, const Description& d)
     WriteGEN8(w, d, layout);
     WriteOPTN(w, d, layout);
     WriteLANG(w, d, layout);
-    WriteEmptyList(w, "EXTN");
+    WriteEXTN(w, d, layout);
     WriteSOND(w, d, layout);
     WriteAGRP(w, d, layout);
     WriteSPRT(w, d, layout);
