@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "data/digest.h"
+#include "data/load_save.h"
 #include "value/conversion.h"
 #include "value/memory_manager.h"
 #include "value/ref_string.h"
@@ -46,6 +50,13 @@ uint64_t LoadLittleEndian(const uint8_t* bytes, int n)
     return value;
 }
 
+// n taken into 0 .. m - 1 (m > 0), for negative n too.
+int Modulo(int64_t n, int m)
+{
+    int64_t r = n % m;
+    return static_cast<int>(r < 0 ? r + m : r);
+}
+
 int32_t ClampToInt32(int64_t n)
 {
     return static_cast<int32_t>(std::clamp<int64_t>(n, INT32_MIN, INT32_MAX));
@@ -55,8 +66,11 @@ int32_t ClampToInt32(int64_t n)
 // pointed at. n is -1 when the value yields nothing to write.
 struct ValueBytes {
     uint8_t fixed[8] = {};
-    const uint8_t* bytes = fixed;
+    const uint8_t* text = nullptr;  // a text's bytes, when not fixed
     int n = -1;
+    // Where the bytes are; worked out on each use, so a copied ValueBytes
+    // never points into the object it was copied from.
+    const uint8_t* Bytes() const { return text != nullptr ? text : fixed; }
 };
 
 ValueBytes ConvertForWrite(eBuffer_Type type, const RValue* value)
@@ -112,7 +126,7 @@ ValueBytes ConvertForWrite(eBuffer_Type type, const RValue* value)
         case eBuffer_Text: {
             const char* text = QXGetString(value, 0);
             if (text == nullptr) break;
-            out.bytes = reinterpret_cast<const uint8_t*>(text);
+            out.text = reinterpret_cast<const uint8_t*>(text);
             size_t length = std::strlen(text) + (type == eBuffer_String ? 1 : 0);
             if (length > static_cast<size_t>(IBuffer::kMaxSize)) break;
             out.n = static_cast<int>(length);
@@ -171,6 +185,8 @@ void ConvertRead(eBuffer_Type type, const uint8_t* bytes, RValue* out)
 }
 
 }  // namespace
+
+BufferSurfaceHooks g_BufferSurfaceHooks = {nullptr, nullptr, nullptr};
 
 // ---------------------------------------------------------------------------
 
@@ -238,9 +254,11 @@ int IBuffer::SizeOf(eBuffer_Type type)
 
 int IBuffer::AlignmentFor(int argument)
 {
-    int low = argument & 511;
+    // Taken into 1 .. 1024 rather than cut to its low 9 bits, so that 512
+    // and 1024 (which buffer_create accepts) give what they ask for.
+    int wanted = std::clamp(argument, 1, 1024);
     int alignment = 1;
-    while (alignment < low) alignment *= 2;
+    while (alignment < wanted) alignment *= 2;
     return alignment;
 }
 
@@ -293,7 +311,7 @@ int IBuffer::Write(eBuffer_Type type, RValue* value)
     if (end > m_size) {
         if (m_format == eBuffer_Format_Wrap) {
             for (int i = 0; i < bytes.n; ++i) {
-                m_pData[m_cursor++] = bytes.bytes[i];
+                m_pData[m_cursor++] = bytes.Bytes()[i];
                 if (m_cursor >= m_size) {
                     m_wrapOffset = (m_size + m_wrapOffset) % m_alignment;
                     m_cursor = 0;
@@ -304,7 +322,7 @@ int IBuffer::Write(eBuffer_Type type, RValue* value)
         }
         if (m_format != eBuffer_Format_Grow || !GrowToFit(end)) return -2;
     }
-    if (bytes.n > 0) std::memcpy(m_pData + m_cursor, bytes.bytes, static_cast<size_t>(bytes.n));
+    if (bytes.n > 0) std::memcpy(m_pData + m_cursor, bytes.Bytes(), static_cast<size_t>(bytes.n));
     m_cursor = static_cast<int32_t>(end);
     RaiseUsedSize(m_cursor);
     return 0;
@@ -437,6 +455,482 @@ char* IBuffer::ReadString()
     return copy;
 }
 
+void IBuffer::Peek(int offset, eBuffer_Type type, RValue* out)
+{
+    SetNumber(out, 0.0);
+    const int n = SizeOf(type);
+    if (offset < 0 || n == 0 || type == eBuffer_F16 || m_size <= 0) return;
+    uint8_t bytes[8] = {};
+    if (m_format == eBuffer_Format_Wrap) {
+        const int start = offset % m_size;
+        for (int i = 0; i < n; ++i) bytes[i] = m_pData[(start + i) % m_size];
+    } else {
+        if (offset > m_size - n) return;
+        std::memcpy(bytes, m_pData + offset, static_cast<size_t>(n));
+    }
+    ConvertRead(type, bytes, out);
+}
+
+void IBuffer::Poke(int offset, eBuffer_Type type, RValue* value)
+{
+    if (offset < 0 || type < eBuffer_U8 || type > eBuffer_Text || type == eBuffer_F16 || m_size <= 0) return;
+    const ValueBytes bytes = ConvertForWrite(type, value);
+    if (bytes.n < 0) return;
+    if (m_format == eBuffer_Format_Wrap) {
+        const int start = offset % m_size;
+        for (int i = 0; i < bytes.n; ++i) m_pData[(start + i) % m_size] = bytes.Bytes()[i];
+        RaiseUsedSize(static_cast<int64_t>(start) + bytes.n);
+        return;
+    }
+    if (static_cast<int64_t>(offset) + bytes.n > m_size || offset >= m_size) return;
+    if (bytes.n > 0) std::memcpy(m_pData + offset, bytes.Bytes(), static_cast<size_t>(bytes.n));
+    RaiseUsedSize(static_cast<int64_t>(offset) + bytes.n);
+}
+
+void IBuffer::ClampRange(int offset, int size, int* start, int* n) const
+{
+    *start = 0;
+    *n = 0;
+    if (m_size <= 0) return;
+    *start = std::clamp(offset, 0, m_size - 1);
+    *n = size < 0 ? m_size - *start : std::min(size, m_size - *start);
+}
+
+bool IBuffer::RangeBytes(int offset, int size, const uint8_t** bytes, int* n, uint8_t** owned) const
+{
+    *owned = nullptr;
+    if (m_size <= 0) return false;
+    if (m_format != eBuffer_Format_Wrap) {
+        int start = 0;
+        ClampRange(offset, size, &start, n);
+        *bytes = m_pData + start;
+        return true;
+    }
+    // A wrap buffer's range runs round the block, as many laps as it asks.
+    const int start = Modulo(offset, m_size);
+    const int count = size < 0 ? m_size : size;
+    if (count <= m_size - start) {
+        *bytes = m_pData + start;
+        *n = count;
+        return true;
+    }
+    auto* copy = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<size_t>(count), __FILE__, __LINE__, false));
+    int done = 0, at = start;
+    while (done < count) {
+        const int piece = std::min(count - done, m_size - at);
+        std::memcpy(copy + done, m_pData + at, static_cast<size_t>(piece));
+        done += piece;
+        at = 0;
+    }
+    *bytes = copy;
+    *n = count;
+    *owned = copy;
+    return true;
+}
+
+bool IBuffer::Save(const char* name, int offset, int size)
+{
+    if (name == nullptr) return false;
+    int start = 0, n = 0;
+    ClampRange(offset, size, &start, &n);
+    return LoadSave::WriteFile(name, m_pData != nullptr ? m_pData + start : m_pData, n);
+}
+
+namespace {
+
+bool IsWebName(const char* name)
+{
+    return std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0;
+}
+
+// The whole file from the save area, else from the bundle.
+uint8_t* ReadGameFile(const char* name, int* length)
+{
+    *length = 0;
+    if (name == nullptr || IsWebName(name)) return nullptr;
+    uint8_t* data = LoadSave::ReadSaveFile(name, length);
+    if (data == nullptr) data = LoadSave::ReadBundleFile(name, length);
+    if (data == nullptr || *length < 0) {
+        if (data != nullptr) MemoryManager::Free(data);
+        *length = 0;
+        return nullptr;
+    }
+    return data;
+}
+
+}  // namespace
+
+bool IBuffer::Load(const char* name, int srcOffset, int size, int destOffset)
+{
+    int length = 0;
+    uint8_t* data = ReadGameFile(name, &length);
+    if (data == nullptr) return false;
+    LoadFromFileInMemory(data, length, srcOffset, size, destOffset);
+    MemoryManager::Free(data);
+    return true;
+}
+
+bool IBuffer::LoadFromFileInMemory(const uint8_t* memory, int length, int srcOffset, int size, int destOffset)
+{
+    if (memory == nullptr) return false;
+    // An empty file copies nothing, and is still a file that was read.
+    if (length < 1) return true;
+    const bool grow = m_format == eBuffer_Format_Grow || m_size == 0;
+    return CopyMemoryToBuffer(this, memory, length, srcOffset, size, destOffset, grow,
+                              m_format == eBuffer_Format_Wrap, false) >= 0;
+}
+
+bool IBuffer::SaveToFileInMemory(uint8_t** memory, int* length, int offset, int size, bool wrap)
+{
+    *memory = nullptr;
+    *length = 0;
+    if (m_size <= 0) return false;
+    int start = 0, n = 0;
+    const uint8_t* bytes = nullptr;
+    uint8_t* owned = nullptr;
+    if (wrap) {
+        const eBuffer_Format format = m_format;
+        m_format = eBuffer_Format_Wrap;
+        RangeBytes(offset, size, &bytes, &n, &owned);
+        m_format = format;
+    } else {
+        ClampRange(offset, size, &start, &n);
+        bytes = m_pData + start;
+    }
+    *memory = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<size_t>(n) + 1, __FILE__, __LINE__, true));
+    if (n > 0) std::memcpy(*memory, bytes, static_cast<size_t>(n));
+    *length = n;
+    if (owned != nullptr) MemoryManager::Free(owned);
+    return true;
+}
+
+void IBuffer::Base64encode(RValue* out, int offset, int size)
+{
+    int start = 0, n = 0;
+    ClampRange(offset, size, &start, &n);
+    const std::string text = Base64Encode(n > 0 ? m_pData + start : nullptr, static_cast<size_t>(n));
+    QXCreateString(out, text.c_str());
+}
+
+bool IBuffer::Base64decode(const char* text, int destOffset, int size)
+{
+    std::vector<uint8_t> bytes;
+    if (text == nullptr || !Base64Decode(text, &bytes)) return false;
+    // Exactly the decoded bytes: nothing pads the buffer with zeros.
+    if (bytes.empty() || bytes.size() > static_cast<size_t>(kMaxSize)) return bytes.empty();
+    const bool grow = m_format == eBuffer_Format_Grow || m_size == 0;
+    return CopyMemoryToBuffer(this, bytes.data(), static_cast<int>(bytes.size()), 0, size, destOffset, grow,
+                              m_format == eBuffer_Format_Wrap, false) >= 0;
+}
+
+void IBuffer::MD5(RValue* out, int offset, int size)
+{
+    const uint8_t* bytes = nullptr;
+    uint8_t* owned = nullptr;
+    int n = 0;
+    if (!RangeBytes(offset, size, &bytes, &n, &owned)) return;
+    QXCreateString(out, MD5Text(bytes, static_cast<size_t>(n)).c_str());
+    if (owned != nullptr) MemoryManager::Free(owned);
+}
+
+void IBuffer::SHA1(RValue* out, int offset, int size)
+{
+    const uint8_t* bytes = nullptr;
+    uint8_t* owned = nullptr;
+    int n = 0;
+    if (!RangeBytes(offset, size, &bytes, &n, &owned)) return;
+    QXCreateString(out, SHA1Text(bytes, static_cast<size_t>(n)).c_str());
+    if (owned != nullptr) MemoryManager::Free(owned);
+}
+
+void IBuffer::Copy(int srcOffset, int size, IBuffer* dest, int destOffset)
+{
+    if (dest == nullptr || m_size <= 0) return;
+    const bool grow = dest->m_format == eBuffer_Format_Grow || dest->m_size == 0;
+    const bool wrapDest = dest->m_format == eBuffer_Format_Wrap;
+    const bool wrapSrc = m_format == eBuffer_Format_Wrap;
+    if (dest != this) {
+        CopyMemoryToBuffer(dest, m_pData, m_size, srcOffset, size, destOffset, grow, wrapDest, wrapSrc);
+        return;
+    }
+    // Within one buffer the source is copied first: growing would free the
+    // block the copy reads from.
+    std::vector<uint8_t> source(m_pData, m_pData + m_size);
+    CopyMemoryToBuffer(this, source.data(), m_size, srcOffset, size, destOffset, grow, wrapDest, wrapSrc);
+}
+
+namespace {
+
+// The bytes a fill repeats: as a typed write gives them, except that the
+// integer types of one, two and four bytes all come from the signed 32-bit
+// conversion.
+ValueBytes ConvertForFill(eBuffer_Type type, const RValue* value)
+{
+    ValueBytes out;
+    switch (type) {
+        case eBuffer_U8:
+        case eBuffer_S8:
+        case eBuffer_Bool:
+        case eBuffer_U16:
+        case eBuffer_S16:
+        case eBuffer_U32:
+        case eBuffer_S32:
+            out.n = IBuffer::SizeOf(type);
+            StoreLittleEndian(out.fixed, static_cast<uint32_t>(QXGetInt32(value, 0)), out.n);
+            return out;
+        default:
+            return ConvertForWrite(type, value);
+    }
+}
+
+}  // namespace
+
+void IBuffer::Fill(int offset, int size, eBuffer_Type type, RValue* value, int stride, bool zeroGaps)
+{
+    if (m_size <= 0 || type < eBuffer_U8 || type > eBuffer_Text || type == eBuffer_F16) return;
+    const ValueBytes bytes = ConvertForFill(type, value);
+    // An empty text has nothing to repeat (and would never move on).
+    if (bytes.n <= 0) return;
+    const bool wrap = m_format == eBuffer_Format_Wrap;
+    int64_t count = size < 0 ? m_size : size;
+    if (wrap) {
+        offset = Modulo(offset, m_size);
+        // One lap covers every byte; more would only write the same again.
+        count = std::min<int64_t>(count, m_size);
+    } else {
+        if (offset < 0 || offset >= m_size) return;
+        count = std::min<int64_t>(count, m_size - offset);
+    }
+    const int piece = stride > 0 && stride < bytes.n ? stride : bytes.n;
+    const int64_t end = offset + count;
+    const int64_t mask = m_alignment - 1;
+    auto put = [&](int64_t at, const uint8_t* from, int64_t n) {
+        for (int64_t i = 0; i < n; ++i) m_pData[(at + i) % m_size] = from != nullptr ? from[i] : 0;
+    };
+    auto reach = [&](int64_t at) { RaiseUsedSize(wrap ? std::min<int64_t>(at, m_size) : at); };
+
+    int64_t at = offset;
+    // Without a stride the first piece sits on an alignment boundary.
+    if (stride <= 0 && (at & mask) != 0) {
+        const int64_t next = std::min((at + mask) & ~mask, end);
+        if (zeroGaps) put(at, nullptr, next - at);
+        reach(next);
+        at = next;
+    }
+    while (at < end && end - at >= piece) {
+        put(at, bytes.Bytes(), piece);
+        int64_t next = stride > 0 ? at + stride : ((at + piece + mask) & ~mask);
+        next = std::min(next, end);
+        if (zeroGaps && next > at + piece) put(at + piece, nullptr, next - at - piece);
+        reach(std::max(next, at + piece));
+        at = next;
+    }
+}
+
+void IBuffer::GetSurface(int surface, int, int offset, int rowGap)
+{
+    int w = 0, h = 0;
+    if (g_BufferSurfaceHooks.size == nullptr || g_BufferSurfaceHooks.grab == nullptr ||
+        !g_BufferSurfaceHooks.size(surface, &w, &h) || w <= 0 || h <= 0)
+        return;
+    const int64_t row = static_cast<int64_t>(w) * 4;
+    const int64_t gap = std::max(rowGap, 0);
+    const int64_t total = row * h + gap * (h - 1);
+    if (offset < 0 || offset + total > m_size) return;
+    uint8_t* pixels = g_BufferSurfaceHooks.grab(surface, w, h);
+    if (pixels == nullptr) return;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(m_pData + offset + y * (row + gap), pixels + y * row, static_cast<size_t>(row));
+    MemoryManager::Free(pixels);
+    RaiseUsedSize(offset + total);
+}
+
+void IBuffer::SetSurface(int surface, int offset, int)
+{
+    int w = 0, h = 0;
+    if (g_BufferSurfaceHooks.size == nullptr || g_BufferSurfaceHooks.set == nullptr ||
+        !g_BufferSurfaceHooks.size(surface, &w, &h) || w <= 0 || h <= 0)
+        return;
+    if (offset < 0 || offset + static_cast<int64_t>(w) * h * 4 > m_size) return;
+    g_BufferSurfaceHooks.set(surface, m_pData + offset, w, h);
+}
+
+int IBuffer::Write(const void* memory, int elementSize, int count)
+{
+    const int64_t asked = static_cast<int64_t>(elementSize) * count;
+    if (memory == nullptr || asked <= 0 || asked > kMaxSize) return 0;
+    const auto* src = static_cast<const uint8_t*>(memory);
+    int n = static_cast<int>(asked);
+    m_cursor = std::max(m_cursor, 0);
+    if (m_format == eBuffer_Format_Wrap) {
+        if (m_size <= 0) return 0;
+        m_cursor %= m_size;
+        for (int done = 0; done < n;) {
+            const int piece = std::min(n - done, m_size - m_cursor);
+            std::memcpy(m_pData + m_cursor, src + done, static_cast<size_t>(piece));
+            done += piece;
+            RaiseUsedSize(static_cast<int64_t>(m_cursor) + piece);
+            m_cursor = (m_cursor + piece) % m_size;
+        }
+        return n;
+    }
+    if (m_format == eBuffer_Format_Grow) {
+        const int64_t need = static_cast<int64_t>(m_cursor) + n;
+        if (need > kMaxSize) return 0;
+        if (need > m_size) Resize(static_cast<int>(need));
+    } else {
+        if (m_size <= 0 || m_cursor >= m_size) return 0;
+        n = std::min(n, m_size - m_cursor);
+    }
+    std::memcpy(m_pData + m_cursor, src, static_cast<size_t>(n));
+    m_cursor += n;
+    RaiseUsedSize(m_cursor);
+    return n;
+}
+
+int IBuffer::Read(void* memory, int elementSize, int count)
+{
+    const int64_t asked = static_cast<int64_t>(elementSize) * count;
+    if (memory == nullptr || asked <= 0 || asked > kMaxSize || m_size <= 0) return 0;
+    auto* dst = static_cast<uint8_t*>(memory);
+    int n = static_cast<int>(asked);
+    m_cursor = std::max(m_cursor, 0);
+    if (m_format == eBuffer_Format_Wrap) {
+        m_cursor %= m_size;
+        for (int done = 0; done < n;) {
+            const int piece = std::min(n - done, m_size - m_cursor);
+            std::memcpy(dst + done, m_pData + m_cursor, static_cast<size_t>(piece));
+            done += piece;
+            m_cursor = (m_cursor + piece) % m_size;
+        }
+        return n;
+    }
+    if (m_cursor >= m_size) return 0;
+    n = std::min(n, m_size - m_cursor);
+    std::memcpy(dst, m_pData + m_cursor, static_cast<size_t>(n));
+    m_cursor += n;
+    return n;
+}
+
+namespace {
+
+// The shared walk of the two block copies: pieces bounded by both ends, each
+// end wrapping on its own. reached is told the destination position after
+// each piece.
+template <typename Reached>
+int CopyPieces(uint8_t* dest, int destLength, const uint8_t* src, int srcLength, int s, int d, int64_t size,
+               bool wrapDest, Reached reached)
+{
+    while (size > 0) {
+        int64_t piece = std::min<int64_t>(size, srcLength - s);
+        piece = std::min<int64_t>(piece, destLength - d);
+        if (piece <= 0) break;
+        std::memmove(dest + d, src + s, static_cast<size_t>(piece));
+        s += static_cast<int>(piece);
+        d += static_cast<int>(piece);
+        reached(d);
+        if (s >= srcLength) s = 0;
+        if (d >= destLength) {
+            if (!wrapDest) break;
+            d = 0;
+        }
+        size -= piece;
+    }
+    return d;
+}
+
+// The source range: the offset brought into the source and, without
+// wrapping, the size clipped at its end. False when there is nothing.
+bool SourceRange(int srcLength, int* srcOffset, int64_t* size, bool wrapSrc)
+{
+    if (*size < 0) *size = srcLength;
+    if (wrapSrc) {
+        *srcOffset = Modulo(*srcOffset, srcLength);
+    } else {
+        *srcOffset = std::clamp(*srcOffset, 0, srcLength - 1);
+        *size = std::min<int64_t>(*size, srcLength - *srcOffset);
+    }
+    return *size > 0;
+}
+
+}  // namespace
+
+int IBuffer::CopyMemoryToBuffer(IBuffer* dest, const uint8_t* src, int srcLength, int srcOffset, int size,
+                                int destOffset, bool grow, bool wrapDest, bool wrapSrc)
+{
+    if (dest == nullptr || src == nullptr || srcLength < 1) return -1;
+    int64_t count = size;
+    if (!SourceRange(srcLength, &srcOffset, &count, wrapSrc)) return std::max(destOffset, 0);
+    if (grow) {
+        destOffset = std::max(destOffset, 0);
+        // Checked before anything is allocated: a size from game code or a
+        // file may ask for more than a buffer can hold.
+        if (destOffset + count > kMaxSize) return -1;
+        if (dest->m_size < destOffset + count) dest->Resize(static_cast<int>(destOffset + count));
+        wrapDest = false;
+    } else {
+        if (dest->m_size <= 0) return -1;
+        if (wrapDest) {
+            destOffset = Modulo(destOffset, dest->m_size);
+        } else {
+            destOffset = std::max(destOffset, 0);
+            if (destOffset >= dest->m_size) return -1;
+            count = std::min<int64_t>(count, dest->m_size - destOffset);
+        }
+    }
+    return CopyPieces(dest->m_pData, dest->m_size, src, srcLength, srcOffset, destOffset, count, wrapDest,
+                      [dest](int reached) { dest->RaiseUsedSize(reached); });
+}
+
+int IBuffer::CopyMemoryToMemory(uint8_t* dest, int destLength, const uint8_t* src, int srcLength, int srcOffset,
+                                int size, int destOffset, bool wrapDest, bool wrapSrc)
+{
+    if (dest == nullptr || src == nullptr || srcLength < 1 || destLength < 1) return -1;
+    int64_t count = size;
+    if (!SourceRange(srcLength, &srcOffset, &count, wrapSrc)) return std::max(destOffset, 0);
+    if (wrapDest) {
+        destOffset = Modulo(destOffset, destLength);
+    } else {
+        destOffset = std::max(destOffset, 0);
+        if (destOffset >= destLength) return -1;
+        count = std::min<int64_t>(count, destLength - destOffset);
+    }
+    return CopyPieces(dest, destLength, src, srcLength, srcOffset, destOffset, count, wrapDest, [](int) {});
+}
+
+namespace {
+
+bool HeaderFrom(const uint8_t* bytes, size_t length, BufferFileHeader* header)
+{
+    if (bytes == nullptr || length < 20) return false;
+    BufferFileHeader h;
+    h.magic = static_cast<uint32_t>(LoadLittleEndian(bytes, 4));
+    h.version = static_cast<uint32_t>(LoadLittleEndian(bytes + 4, 4));
+    for (int i = 0; i < 3; ++i) h.words[i] = static_cast<uint32_t>(LoadLittleEndian(bytes + 8 + 4 * i, 4));
+    if (h.magic != 0x46465542u || h.version != 1) return false;
+    *header = h;
+    return true;
+}
+
+}  // namespace
+
+bool IBuffer::GetBufferFileHeader(const char* name, BufferFileHeader* header)
+{
+    int length = 0;
+    uint8_t* data = ReadGameFile(name, &length);
+    if (data == nullptr) return false;
+    const bool found = HeaderFrom(data, static_cast<size_t>(length), header);
+    MemoryManager::Free(data);
+    return found;
+}
+
+bool IBuffer::GetBufferFileHeaderFromBase64(const char* text, BufferFileHeader* header)
+{
+    std::vector<uint8_t> bytes;
+    if (text == nullptr || !Base64Decode(text, &bytes)) return false;
+    return HeaderFrom(bytes.data(), bytes.size(), header);
+}
+
 // ---------------------------------------------------------------------------
 
 int Buffer_Fast::Write(eBuffer_Type type, RValue* value)
@@ -454,4 +948,15 @@ int Buffer_Fast::Read(eBuffer_Type type, RValue* out)
     if (m_cursor >= m_size) return -2;
     SetNumber(out, m_pData[m_cursor++]);
     return 0;
+}
+
+void Buffer_Fast::Peek(int offset, eBuffer_Type type, RValue* out)
+{
+    SetNumber(out, 0.0);
+    if (type == eBuffer_U8 && offset >= 0 && offset < m_size) SetNumber(out, m_pData[offset]);
+}
+
+void Buffer_Fast::Poke(int offset, eBuffer_Type type, RValue* value)
+{
+    if (type == eBuffer_U8 && offset >= 0 && offset < m_size) m_pData[offset] = static_cast<uint8_t>(QXGetInt32(value, 0));
 }

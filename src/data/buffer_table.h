@@ -15,5 +15,30 @@ int AllocateIBuffer(void* memory, int size, bool owns);
 void FreeIBuffer(int id);
 // Puts an already made buffer in the lowest empty slot: its id.
 int AddIBuffer(IBuffer* buffer);
+// A number that changes whenever the buffer in that slot goes: work that
+// finishes later keeps (id, serial) and writes only into the same buffer.
+uint32_t GetIBufferSerial(int id);
+// The slot count of the table.
+int GetIBufferCount();
+// Destroys every buffer and empties the table (end of a game, tests).
+void FreeAllIBuffers();
+// Asynchronous saves and loads do their file work on a thread of their
+// own and finish on the main thread. The asynchronous event queue, above
+// this floor, installs g_pfnBufferAsyncPost: it takes the work, polls it
+// once a step, and when Poll answers true raises the event whose ds_map
+// EventMap makes. Without the queue no request starts.
+struct BufferAsyncWork {
+    virtual ~BufferAsyncWork() = default;
+    // Main thread: true once the work is finished (a load has then copied
+    // its bytes into its buffers).
+    virtual bool Poll() = 0;
+    // Main thread, once, after Poll answered true: the event's ds_map.
+    virtual int EventMap(int requestId) = 0;
+};
+// Takes the work (deleting it when it cannot post); the request id, or -1.
+extern int (*g_pfnBufferAsyncPost)(BufferAsyncWork* work);
+// The event number of finished asynchronous saves and loads.
+constexpr int kBufferAsyncEvent = 72;
+
 // The buffer built-ins' registration.
 void InitBufferFunctions();

@@ -8,6 +8,11 @@
 #include "code/builtin_accessor.h"
 #include "code/error.h"
 #include "code/function_table.h"
+#include "data/buffer.h"
+#include "data/buffer_table.h"
+#include "data/builtins_buffer.h"
+#include "render/render_target.h"
+#include "render/screen_grab.h"
 #include "render/texture.h"
 #include "render/vertex_batch.h"
 #include "render/vertex_buffer.h"
@@ -329,9 +334,107 @@ BODY(F_VertexGetBufferSize)
     Builtin_SetReal(&result, static_cast<double>(b->capacity));
 }
 
-// Byte buffers come with the buffer_* area.
-FUNCTION_NOT_AVAILABLE(F_VertexCreateBufferFromBuffer, "vertex_create_buffer_from_buffer")
-FUNCTION_NOT_AVAILABLE(F_VertexCreateBufferFromBufferExt, "vertex_create_buffer_from_buffer_ext")
+// A closed vertex buffer of capacity bytes holding the first `filled`
+// bytes the copy puts there; its id, or -1 when the store could not be
+// made (the record is then freed).
+int VertexBufferFrom(const VertexFormat& format, int formatId, int capacity, int filled,
+                     int (*copy)(uint8_t* store, int capacity, void* context), void* context)
+{
+    const int id = AllocBufferVertex(capacity);
+    Buffer_Vertex* vb = GetBufferVertex(id);
+    if (vb == nullptr || vb->store == nullptr || vb->capacity < static_cast<uint32_t>(capacity)) {
+        if (vb != nullptr) FreeBufferVertex(id);
+        return -1;
+    }
+    copy(vb->store.get(), capacity, context);
+    vb->writeOffset = filled;
+    vb->vertexCount = format.stride > 0 ? filled / format.stride : 0;
+    vb->format = formatId;
+    vb->openFormat = -1;
+    return id;
+}
+
+BODY(F_VertexCreateBufferFromBuffer)
+{
+    Builtin_SetReal(&result, -1.0);
+    if (argc != 2) {
+        Error_Show_Action("vertex_create_buffer_from_buffer: Illegal argument count", true);
+        return;
+    }
+    IBuffer* buffer = GetIBuffer(QXGetInt32(args, 0));
+    if (buffer == nullptr) {
+        Error_Show_Action("vertex_create_buffer_from_buffer: specified buffer doesn't exists", true);
+        return;
+    }
+    const int formatId = QXGetInt32(args, 1);
+    const VertexFormat* format = GetVertexFormat(formatId);
+    if (format == nullptr) {
+        Error_Show_Action("vertex_create_buffer_from_buffer: specified vertex format doesn't exist", true);
+        return;
+    }
+    // The store is at least 256 bytes; only the buffer's used bytes are
+    // copied (a smaller buffer is never read past its end).
+    const int used = std::clamp(buffer->UsedSize(), 0, buffer->Size());
+    const int id = VertexBufferFrom(
+        *format, formatId, std::max(used, 256), used,
+        [](uint8_t* store, int, void* context) {
+            const IBuffer* b = static_cast<const IBuffer*>(context);
+            const int n = std::clamp(b->UsedSize(), 0, b->Size());
+            if (n > 0) std::memcpy(store, b->Data(), static_cast<size_t>(n));
+            return n;
+        },
+        buffer);
+    if (id < 0) {
+        Error_Show_Action("vertex_create_buffer_from_buffer: could not create vertex buffer", true);
+        return;
+    }
+    Builtin_SetReal(&result, id);
+}
+
+BODY(F_VertexCreateBufferFromBufferExt)
+{
+    Builtin_SetReal(&result, -1.0);
+    if (argc != 4) {
+        Error_Show_Action("vertex_create_buffer_from_buffer_ext: Illegal argument count", true);
+        return;
+    }
+    IBuffer* buffer = GetIBuffer(QXGetInt32(args, 0));
+    if (buffer == nullptr) {
+        Error_Show_Action("vertex_create_buffer_from_buffer_ext: specified buffer doesn't exists", true);
+        return;
+    }
+    const int formatId = QXGetInt32(args, 1);
+    const VertexFormat* format = GetVertexFormat(formatId);
+    if (format == nullptr) {
+        Error_Show_Action("vertex_create_buffer_from_buffer_ext: specified vertex format doesn't exist", true);
+        return;
+    }
+    // The count is checked before the store is sized from it.
+    const int count = QXGetInt32(args, 3);
+    const int64_t bytes = static_cast<int64_t>(format->stride) * count;
+    if (count < 1 || bytes <= 0 || bytes > 1073741824) {
+        Error_Show_Action("vertex_create_buffer_from_buffer_ext: could not create vertex buffer", true);
+        return;
+    }
+    struct Source {
+        IBuffer* buffer;
+        int offset;
+    } source{buffer, QXGetInt32(args, 2)};
+    const int id = VertexBufferFrom(
+        *format, formatId, static_cast<int>(bytes), static_cast<int>(bytes),
+        [](uint8_t* store, int capacity, void* context) {
+            const auto* src = static_cast<const Source*>(context);
+            return IBuffer::CopyMemoryToMemory(store, capacity, src->buffer->Data(), src->buffer->Size(),
+                                               src->offset, capacity, 0, false,
+                                               src->buffer->Format() == eBuffer_Format_Wrap);
+        },
+        &source);
+    if (id < 0) {
+        Error_Show_Action("vertex_create_buffer_from_buffer_ext: could not create vertex buffer", true);
+        return;
+    }
+    Builtin_SetReal(&result, id);
+}
 
 struct Switched {
     const char* name;
@@ -490,3 +593,54 @@ void QXZVL_vertex_ubyte4(int buffer, int a, int b, int c, int d)
                           uint32_t(uint8_t(d)) << 24;
     PutDirectWord(buffer, word);
 }
+
+// --- Hooks of the byte buffers -------------------------------------------------------
+
+namespace {
+
+bool BufferVertexViewOf(int id, BufferVertexView* view)
+{
+    const Buffer_Vertex* vb = GetBufferVertex(id);
+    if (vb == nullptr) return false;
+    const VertexFormat* format = GetVertexFormat(vb->format);
+    view->frozen = vb->frozen;
+    view->vertexCount = vb->vertexCount;
+    view->format = vb->format;
+    view->formatExists = format != nullptr;
+    view->stride = format != nullptr ? format->stride : 0;
+    view->data = vb->store.get();
+    // Never more vertices than the store holds.
+    if (view->stride > 0 && view->data != nullptr)
+        view->vertexCount = std::min<int64_t>(view->vertexCount, vb->writeOffset / view->stride);
+    return true;
+}
+
+bool BufferSurfaceSize(int surface, int* width, int* height)
+{
+    if (!GR_Surface_Exists(surface)) return false;
+    *width = GR_Surface_Get_Width(surface);
+    *height = GR_Surface_Get_Height(surface);
+    return true;
+}
+
+uint8_t* BufferSurfaceGrab(int surface, int width, int height)
+{
+    Texture* texture = GR_Texture_Get(GR_Surface_Get_Texture(surface));
+    return texture != nullptr ? Graphics::Surface_GrabRect(texture, 0, 0, width, height) : nullptr;
+}
+
+void BufferSurfaceSet(int surface, const uint8_t* pixels, int width, int height)
+{
+    Texture* texture = GR_Texture_Get(GR_Surface_Get_Texture(surface));
+    if (texture != nullptr) Graphics::Surface_SetRect(pixels, texture, 0, 0, width, height);
+}
+
+struct BufferHooksInstaller {
+    BufferHooksInstaller()
+    {
+        g_pfnBufferVertexView = BufferVertexViewOf;
+        g_BufferSurfaceHooks = {BufferSurfaceSize, BufferSurfaceGrab, BufferSurfaceSet};
+    }
+} s_bufferHooksInstaller;
+
+}  // namespace

@@ -2,11 +2,13 @@
 
 #include "audio/builtins_audio.h"
 #include "code/builtins_misc.h"
+#include "data/buffer_table.h"
 #include "data/ds_registration.h"
 #include "draw/builtins_graphics.h"
 #include "draw/builtins_particles.h"
 #include "input/builtins_gamepad.h"
 #include "input/builtins_input.h"
+#include "net/buffer_async_queue.h"
 #include "render/builtins_3d.h"
 #include "render/builtins_shader.h"
 #include "render/builtins_vertex.h"
@@ -51,7 +53,9 @@ void InitZVLFunctions()
     init_csol->Output("%s", "Physics..");    // InitPhysicsFunctions
     init_csol->Output("%s", "Gamepad..");
     InitGamepadFunctions();
-    init_csol->Output("%s", "Buffers..");    // InitBufferFunctions
+    init_csol->Output("%s", "Buffers..");
+    InstallBufferAsyncQueue();
+    InitBufferFunctions();
     InitBufferVertexFunctions();
     init_csol->Output("%s", "Networking..");  // InitNetworkingFunctions
     InitVertexFormats();

@@ -2,7 +2,8 @@
 // the alignment rule (counted over the whole stream in a wrap buffer),
 // fixed buffers refusing what does not fit, grow buffers doubling, wrap
 // buffers running round, reads that would pass the end refused, texts, the
-// cursor's seeks and resizing, and the fast buffer.
+// cursor's seeks and resizing, the fast buffer, peeks and pokes, fills,
+// block copies, raw transfers, digests and base64 of ranges.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "data/buffer.h"
+#include "data/digest.h"
 #include "real_value.h"
 #include "value/conversion.h"
 #include "value/memory_manager.h"
@@ -106,7 +108,9 @@ TEST_F(BufferTest, SizesAndAlignmentArguments)
 
     const struct {
         int argument, alignment;
-    } cases[] = {{-5, 512}, {0, 1}, {1, 1}, {2, 2}, {3, 4}, {4, 4}, {5, 8}, {300, 512}, {511, 512}, {512, 1}, {1024, 1}};
+    } cases[] = {{-5, 1},      {0, 1},      {1, 1},       {2, 2},       {3, 4},      {4, 4},
+                 {5, 8},       {300, 512},  {511, 512},   {512, 512},   {600, 1024}, {1024, 1024},
+                 {5000, 1024}};
     for (const auto& c : cases) {
         EXPECT_EQ(IBuffer::AlignmentFor(c.argument), c.alignment) << c.argument;
         Buffer_Standard b(3, eBuffer_Format_Fixed, c.argument);
@@ -374,6 +378,285 @@ TEST_F(BufferTest, FastBufferMovesSingleBytesOnly)
     EXPECT_EQ(out.val, 255.0);
     ASSERT_EQ(b.Read(eBuffer_U8, &out), 0);
     EXPECT_EQ(b.Read(eBuffer_U8, &out), -2);
+}
+
+// Every type written and read back at every alignment, in each format
+// that keeps what it is given; a byte written first puts the cursor off
+// the boundary so each value has to be aligned.
+TEST_F(BufferTest, EveryTypeRoundTripsAtEveryAlignment)
+{
+    RValue text{};
+    QXSetString(&text, "twelve chars");
+    for (int alignment = 1; alignment <= 1024; alignment *= 2) {
+        for (eBuffer_Format format : {eBuffer_Format_Grow, eBuffer_Format_Fixed, eBuffer_Format_Wrap}) {
+            SCOPED_TRACE(testing::Message() << "alignment " << alignment << " format " << format);
+            Buffer_Standard b(format == eBuffer_Format_Grow ? 1 : 40 * 1024, format, alignment);
+            ASSERT_EQ(b.Alignment(), alignment);
+            for (const TypeCase& c : kTypeCases) {
+                ASSERT_EQ(WriteNumber(b, eBuffer_U8, 1), 0);
+                ASSERT_EQ(WriteNumber(b, c.type, c.written), 0);
+            }
+            ASSERT_EQ(b.Write(eBuffer_String, &text), 0);
+            ASSERT_EQ(b.Write(eBuffer_Text, &text), 0);
+            ASSERT_EQ(WriteNumber(b, eBuffer_U8, 0), 0);  // ends the text
+
+            b.Seek(eBuffer_Seek_Start, 0);
+            RValue out = Real(0);
+            for (const TypeCase& c : kTypeCases) {
+                ASSERT_EQ(b.Read(eBuffer_U8, &out), 0);
+                ASSERT_EQ(b.Read(c.type, &out), 0);
+                EXPECT_EQ(out.kind, c.kindBack) << c.type;
+                EXPECT_EQ(NumberOf(out), c.back) << c.type;
+            }
+            for (eBuffer_Type type : {eBuffer_String, eBuffer_Text}) {
+                ASSERT_EQ(b.Read(type, &out), 0);
+                ASSERT_EQ(out.kind, VALUE_STRING);
+                EXPECT_STREQ(out.pRefString->get(), "twelve chars");
+            }
+            FREE_RValue(&out);
+        }
+    }
+    FREE_RValue(&text);
+}
+
+TEST_F(BufferTest, PeekAndPokeUseAbsoluteOffsetsAndLeaveTheCursor)
+{
+    Buffer_Standard b(8, eBuffer_Format_Fixed, 4);
+    RValue v = Real(1.5);
+    b.Poke(0, eBuffer_F64, &v);
+    RValue out = Real(7);
+    b.Peek(0, eBuffer_F64, &out);
+    EXPECT_EQ(out.val, 1.5);
+    EXPECT_EQ(b.Tell(), 0);
+
+    // Unaligned offsets are taken as they are.
+    v = Real(-2);
+    b.Poke(3, eBuffer_S16, &v);
+    EXPECT_EQ(Bytes(b, 3, 2), (std::vector<uint8_t>{0xfe, 0xff}));
+    b.Peek(3, eBuffer_S16, &out);
+    EXPECT_EQ(out.kind, VALUE_INT32);
+    EXPECT_EQ(out.v32, -2);
+
+    // Outside the block: nothing written, a peek gives the number 0.
+    const std::vector<uint8_t> before = Bytes(b, 0, 8);
+    for (int offset : {-1, 5, 8, 1000}) {
+        v = Real(0x01020304);
+        b.Poke(offset, eBuffer_U32, &v);
+        b.Peek(offset, eBuffer_U32, &out);
+        EXPECT_EQ(out.kind, VALUE_REAL) << offset;
+        EXPECT_EQ(out.val, 0.0) << offset;
+    }
+    EXPECT_EQ(Bytes(b, 0, 8), before);
+    // Texts are poked but never peeked.
+    RValue hi{};
+    QXSetString(&hi, "hi");
+    b.Poke(5, eBuffer_String, &hi);
+    EXPECT_EQ(Bytes(b, 5, 3), (std::vector<uint8_t>{'h', 'i', 0}));
+    b.Peek(5, eBuffer_String, &out);
+    EXPECT_EQ(out.kind, VALUE_REAL);
+    FREE_RValue(&hi);
+
+    // A wrap buffer takes the offset modulo the size and wraps each byte.
+    Buffer_Standard w(6, eBuffer_Format_Wrap, 1);
+    v = Real(0x44332211);
+    w.Poke(10, eBuffer_U32, &v);
+    EXPECT_EQ(Bytes(w, 0, 6), (std::vector<uint8_t>{0x33, 0x44, 0, 0, 0x11, 0x22}));
+    w.Peek(4, eBuffer_U32, &out);
+    EXPECT_EQ(out.v64, 0x44332211);
+    EXPECT_EQ(w.Tell(), 0);
+}
+
+TEST_F(BufferTest, FillPlacesValuesOnBoundariesAndZeroesTheGaps)
+{
+    const struct {
+        int size, alignment;
+        eBuffer_Format format;
+        int offset, count, stride;
+        eBuffer_Type type;
+        double value;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        // The built-in's form: stride -1, gaps zeroed.
+        {8, 4, eBuffer_Format_Fixed, 0, 8, -1, eBuffer_U8, 7, {7, 0, 0, 0, 7, 0, 0, 0}},
+        {8, 1, eBuffer_Format_Fixed, 2, -1, -1, eBuffer_U16, 0x0102, {9, 9, 2, 1, 2, 1, 2, 1}},
+        // A piece that no longer fits is not placed.
+        {7, 2, eBuffer_Format_Fixed, 0, -1, -1, eBuffer_S32, -1, {0xff, 0xff, 0xff, 0xff, 9, 9, 9}},
+        // An unaligned start moves to the next boundary.
+        {8, 4, eBuffer_Format_Fixed, 1, 7, -1, eBuffer_U8, 5, {9, 0, 0, 0, 5, 0, 0, 0}},
+        // A stride shorter than the value cuts the piece.
+        {6, 1, eBuffer_Format_Fixed, 0, 6, 2, eBuffer_U32, 0x0A0B0C0D, {0x0D, 0x0C, 0x0D, 0x0C, 0x0D, 0x0C}},
+        // A wrap buffer brings the offset into the block and wraps.
+        {4, 1, eBuffer_Format_Wrap, 6, 4, -1, eBuffer_U16, 0x0201, {1, 2, 1, 2}},
+        // Outside a fixed buffer: nothing.
+        {4, 1, eBuffer_Format_Fixed, 4, 4, -1, eBuffer_U8, 1, {9, 9, 9, 9}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "offset " << c.offset << " type " << c.type);
+        Buffer_Standard b(c.size, c.format, c.alignment);
+        std::memset(b.Data(), 9, static_cast<size_t>(c.size));
+        RValue v = Real(c.value);
+        b.Fill(c.offset, c.count, c.type, &v, c.stride, true);
+        EXPECT_EQ(Bytes(b, 0, c.size), c.bytes);
+    }
+    // An empty text has nothing to repeat: the fill ends at once.
+    Buffer_Standard b(4, eBuffer_Format_Fixed, 1);
+    RValue empty{};
+    QXSetString(&empty, "");
+    b.Fill(0, -1, eBuffer_Text, &empty, -1, true);
+    EXPECT_EQ(Bytes(b, 0, 4), std::vector<uint8_t>(4, 0));
+    FREE_RValue(&empty);
+}
+
+TEST_F(BufferTest, BlockCopiesGrowClipAndWrap)
+{
+    const uint8_t src[] = {1, 2, 3, 4, 5, 6};
+    // Grow: the destination is resized to offset + size.
+    Buffer_Standard grow(2, eBuffer_Format_Grow, 1);
+    EXPECT_EQ(IBuffer::CopyMemoryToBuffer(&grow, src, 6, 1, 4, 3, true, false, false), 7);
+    EXPECT_EQ(grow.Size(), 7);
+    EXPECT_EQ(Bytes(grow, 0, 7), (std::vector<uint8_t>{0, 0, 0, 2, 3, 4, 5}));
+
+    // Fixed: the size is clipped at the destination's end; an offset past it
+    // copies nothing.
+    Buffer_Standard fixed(4, eBuffer_Format_Fixed, 1);
+    EXPECT_EQ(IBuffer::CopyMemoryToBuffer(&fixed, src, 6, 0, -1, 2, false, false, false), 4);
+    EXPECT_EQ(Bytes(fixed, 0, 4), (std::vector<uint8_t>{0, 0, 1, 2}));
+    EXPECT_EQ(IBuffer::CopyMemoryToBuffer(&fixed, src, 6, 0, -1, 4, false, false, false), -1);
+    EXPECT_EQ(IBuffer::CopyMemoryToBuffer(&fixed, src, 0, 0, -1, 0, false, false, false), -1);
+
+    // Both ends wrapping: a source of 6 from 4, five bytes, into a block of 4 from 3.
+    Buffer_Standard wrap(4, eBuffer_Format_Wrap, 1);
+    EXPECT_EQ(IBuffer::CopyMemoryToBuffer(&wrap, src, 6, 4, 5, 3, false, true, true), 0);
+    // 5 6 1 2 3 placed from 3: the destination wraps after the first byte.
+    EXPECT_EQ(Bytes(wrap, 0, 4), (std::vector<uint8_t>{6, 1, 2, 3}));
+
+    // A size from a file or game code that no buffer can hold is refused
+    // before anything is allocated.
+    EXPECT_EQ(IBuffer::CopyMemoryToBuffer(&grow, src, 6, 0, 6, IBuffer::kMaxSize, true, false, true), -1);
+    EXPECT_EQ(grow.Size(), 7);
+
+    uint8_t plain[4] = {};
+    EXPECT_EQ(IBuffer::CopyMemoryToMemory(plain, 4, src, 6, 5, 3, 1, false, true), 4);
+    EXPECT_EQ(std::vector<uint8_t>(plain, plain + 4), (std::vector<uint8_t>{0, 6, 1, 2}));
+
+    // Copy between buffers, and within one buffer that grows as it copies.
+    Buffer_Standard from(6, eBuffer_Format_Fixed, 1);
+    std::memcpy(from.Data(), src, 6);
+    Buffer_Standard to(3, eBuffer_Format_Fixed, 1);
+    from.Copy(2, 10, &to, 1);
+    EXPECT_EQ(Bytes(to, 0, 3), (std::vector<uint8_t>{0, 3, 4}));
+    Buffer_Standard self(4, eBuffer_Format_Grow, 1);
+    std::memcpy(self.Data(), src, 4);
+    self.Copy(0, 4, &self, 4);
+    EXPECT_EQ(Bytes(self, 0, 8), (std::vector<uint8_t>{1, 2, 3, 4, 1, 2, 3, 4}));
+}
+
+TEST_F(BufferTest, RawTransfersGrowClipAndWrap)
+{
+    const uint8_t data[] = {1, 2, 3, 4, 5};
+    Buffer_Standard grow(2, eBuffer_Format_Grow, 8);
+    EXPECT_EQ(grow.Write(data, 1, 5), 5);  // no alignment; exactly cursor + n
+    EXPECT_EQ(grow.Size(), 5);
+    Buffer_Standard fixed(3, eBuffer_Format_Fixed, 1);
+    EXPECT_EQ(fixed.Write(data, 1, 5), 3);
+    EXPECT_EQ(fixed.Write(data, 1, 5), 0);
+    Buffer_Standard wrap(3, eBuffer_Format_Wrap, 1);
+    EXPECT_EQ(wrap.Write(data, 1, 5), 5);
+    EXPECT_EQ(Bytes(wrap, 0, 3), (std::vector<uint8_t>{4, 5, 3}));
+    EXPECT_EQ(wrap.Tell(), 2);
+
+    uint8_t back[5] = {};
+    wrap.Seek(eBuffer_Seek_Start, 1);
+    EXPECT_EQ(wrap.Read(back, 1, 5), 5);
+    EXPECT_EQ(std::vector<uint8_t>(back, back + 5), (std::vector<uint8_t>{5, 3, 4, 5, 3}));
+    fixed.Seek(eBuffer_Seek_Start, 1);
+    EXPECT_EQ(fixed.Read(back, 2, 4), 2);
+    EXPECT_EQ(fixed.Read(back, 2, 4), 0);
+    // Counts whose product overflows move nothing.
+    EXPECT_EQ(grow.Write(data, 65536, 65536), 0);
+}
+
+// Ranges of a buffer over "abcdef": expected values from
+// tests/data/gen/gen_buffer_digests.py (hashlib, base64).
+struct DigestCase {
+    bool wrap;
+    int offset, size;
+    const char* md5;
+    const char* sha1;
+    const char* base64;
+};
+const DigestCase kDigestCases[] = {
+    {false, 0, -1, "e80b5017098950fc58aad83c8c14978e", "1f8ac10f23c5b5bc1167bda84b833e5c057a77d2", "YWJjZGVm"},
+    {false, 2, 3, "a256e6b336afdc38c564789c399b516c", "5af13954a67eab2973b4ade01186602dd8739787", "Y2Rl"},
+    {false, -4, 2, "187ef4436122d1cc2f40dc2b92f0eba0", "da23614e02469a0d7c7bd1bdab5c9c474b1904dc", "YWI="},
+    {false, 4, 100, "feb78cc258bdc76867354f01c22dbe43", "f822051471957b7bbebb8ab088fe9bd6d14f4261", "ZWY="},
+    {true, 4, 5, "57180d84de11326487efd35d7af975a9", "c9cc7115e1e22832b6f045735bd6b1c63ec7c9ed", "ZWY="},
+    {true, -1, 8, "ed84abd95f61019e4d44fc79ffed7162", "6ec12b0c6a969cec7adee5be8c3cdf38c4342d2f", "YWJjZGVm"},
+};
+
+TEST_F(BufferTest, DigestsAndBase64OfRanges)
+{
+    for (const DigestCase& c : kDigestCases) {
+        SCOPED_TRACE(testing::Message() << "wrap " << c.wrap << " offset " << c.offset << " size " << c.size);
+        Buffer_Standard b(6, c.wrap ? eBuffer_Format_Wrap : eBuffer_Format_Fixed, 1);
+        std::memcpy(b.Data(), "abcdef", 6);
+        RValue out{};
+        b.MD5(&out, c.offset, c.size);
+        ASSERT_EQ(out.kind, VALUE_STRING);
+        EXPECT_STREQ(out.pRefString->get(), c.md5);
+        b.SHA1(&out, c.offset, c.size);
+        EXPECT_STREQ(out.pRefString->get(), c.sha1);
+        b.Base64encode(&out, c.offset, c.size);
+        EXPECT_STREQ(out.pRefString->get(), c.base64);
+        FREE_RValue(&out);
+    }
+    // A buffer of size 0 leaves the digest's value as it was.
+    Buffer_Standard empty;
+    RValue out = Real(5);
+    empty.MD5(&out, 0, -1);
+    EXPECT_EQ(out.val, 5.0);
+}
+
+TEST_F(BufferTest, Base64DecodeGivesExactlyTheDecodedBytes)
+{
+    // RFC 4648 section 10: "foobar".
+    Buffer_Standard b;
+    ASSERT_TRUE(b.Base64decode("Zm9vYmFy", 0, -1));
+    EXPECT_EQ(b.Size(), 6);  // no trailing zeros
+    EXPECT_EQ(Bytes(b, 0, 6), (std::vector<uint8_t>{'f', 'o', 'o', 'b', 'a', 'r'}));
+    // Into a fixed buffer at an offset, clipped at its end.
+    Buffer_Standard fixed(4, eBuffer_Format_Fixed, 1);
+    ASSERT_TRUE(fixed.Base64decode("Zm8=", 2, -1));
+    EXPECT_EQ(Bytes(fixed, 0, 4), (std::vector<uint8_t>{0, 0, 'f', 'o'}));
+    EXPECT_FALSE(fixed.Base64decode(nullptr, 0, -1));
+
+    // The file header is read from base64 text: "BUFF", version 1, 3 words.
+    const uint8_t header[20] = {'B', 'U', 'F', 'F', 1, 0, 0, 0, 7, 0, 0, 0, 8, 0, 0, 0, 9, 0, 0, 0};
+    BufferFileHeader h{};
+    EXPECT_TRUE(IBuffer::GetBufferFileHeaderFromBase64(Base64Encode(header, 20).c_str(), &h));
+    EXPECT_EQ(h.magic, 0x46465542u);
+    EXPECT_EQ(h.words[2], 9u);
+    EXPECT_FALSE(IBuffer::GetBufferFileHeaderFromBase64(Base64Encode(header, 19).c_str(), &h));
+    uint8_t version2[20];
+    std::memcpy(version2, header, 20);
+    version2[4] = 2;
+    EXPECT_FALSE(IBuffer::GetBufferFileHeaderFromBase64(Base64Encode(version2, 20).c_str(), &h));
+}
+
+TEST_F(BufferTest, FastBufferPeeksAndPokesBytesOnly)
+{
+    Buffer_Fast b(2, 1);
+    RValue v = Real(0x1AB);
+    b.Poke(1, eBuffer_U8, &v);
+    b.Poke(0, eBuffer_U16, &v);
+    b.Poke(2, eBuffer_U8, &v);
+    EXPECT_EQ(Bytes(b, 0, 2), (std::vector<uint8_t>{0, 0xAB}));
+    RValue out = Real(3);
+    b.Peek(1, eBuffer_U8, &out);
+    EXPECT_EQ(out.kind, VALUE_REAL);
+    EXPECT_EQ(out.val, 171.0);
+    b.Peek(0, eBuffer_S16, &out);
+    EXPECT_EQ(out.val, 0.0);
 }
 
 }  // namespace
