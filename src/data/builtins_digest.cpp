@@ -8,6 +8,7 @@
 #include "code/builtin_accessor.h"
 #include "data/digest.h"
 #include "data/load_save.h"
+#include "platform/files.h"
 #include "value/conversion.h"
 #include "value/memory_manager.h"
 #include "value/utf8.h"
@@ -44,14 +45,12 @@ std::string FileDigest(const char* name, Start start, Add add, Finish finish)
     if (LoadSave::SaveFileExists(name)) {
         char path[1024];
         LoadSave::_GetSaveFileName(path, sizeof path, name);
-        std::FILE* file = path[0] != '\0' ? std::fopen(path, "rb") : nullptr;
-        if (file == nullptr) return {};
+        platform::File file;
+        if (path[0] == '\0' || !file.Open(path, platform::OpenMode::Read)) return {};
         unsigned char piece[2048];
         size_t got = 0;
-        while ((got = std::fread(piece, 1, sizeof piece, file)) > 0) add(&context, piece, static_cast<unsigned>(got));
-        const bool failed = std::ferror(file) != 0;
-        std::fclose(file);
-        if (failed) return {};
+        while ((got = file.Read(piece, sizeof piece)) > 0) add(&context, piece, static_cast<unsigned>(got));
+        if (!file.Why().empty()) return {};
         return finish(&context);
     }
     int length = 0;
