@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "data/buffer_table.h"
 #include "data/digest.h"
 #include "data/ds_map.h"
 #include "data/ds_secure.h"
@@ -101,6 +102,32 @@ TEST_F(DsSecure, AnotherMachineOrAnAlteredTextIsRefused)
     const int id = Load(SecureMapText(0));
     ASSERT_GE(id, 0);
     EXPECT_EQ(Value(id, "name"), "hero");
+}
+
+// The buffer forms: the text is written at the buffer's cursor and read
+// from the cursor on; the unused tail of a larger block does not disturb the
+// load, and another machine's buffer is refused like its file.
+TEST_F(DsSecure, BuffersCarryTheTextAndAreCheckedLikeFiles)
+{
+    InitBufferFunctions();
+    const std::string text = SavedMap();
+    const double buffer = Number("buffer_create", {1024.0, 1.0, 1.0});
+    ASSERT_GE(buffer, 0);
+    const double written = Number("ds_map_secure_save_buffer", {0.0, buffer});
+    EXPECT_GE(written, 0);
+    EXPECT_EQ(Number("buffer_tell", {buffer}), static_cast<double>(text.size()));
+
+    Call("buffer_seek", {buffer, 0.0, 0.0});
+    const double id = Number("ds_map_secure_load_buffer", {buffer});
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(Value(static_cast<int>(id), "name"), "hero");
+
+    platform::SetDeviceIdentifier("0123456789abcdef0123456789abcdef");
+    ClearRecords();
+    Call("buffer_seek", {buffer, 0.0, 0.0});
+    EXPECT_EQ(Number("ds_map_secure_load_buffer", {buffer}), -1);
+    EXPECT_EQ(ReleaseLines().size(), 1u);
+    FreeAllIBuffers();
 }
 
 }  // namespace
