@@ -1,12 +1,18 @@
 // The interaction area's registration and the keyboard and mouse
-// built-ins. The dialog, splash, message, high-score and gesture names are
+// built-ins, with the high-score table's built-ins. The dialog, splash,
+// message and gesture names are
 // registered in their places with bodies that say they are not available
 // yet, so the ids of the names after them never move.
 #include "input/builtins_input.h"
 
+#include <cstdio>
+
 #include "code/builtin_accessor.h"
 #include "code/function_table.h"
+#include "draw/text_layout.h"
 #include "input/input.h"
+#include "runtime/highscore.h"
+#include "runtime/score.h"
 #include "runtime/game_file.h"
 #include "runtime/startup.h"
 #include "runtime/window_control.h"
@@ -44,19 +50,105 @@ FUNCTION_NOT_AVAILABLE(F_ShowQuestionAsync, "show_question_async")
 FUNCTION_NOT_AVAILABLE(F_ShowError, "show_error")
 FUNCTION_NOT_AVAILABLE(F_ShowInfo, "show_info")
 FUNCTION_NOT_AVAILABLE(F_LoadInfo, "load_info")
-FUNCTION_NOT_AVAILABLE(F_HighscoreShow, "highscore_show")
-FUNCTION_NOT_AVAILABLE(F_HighscoreSetBackground, "highscore_set_background")
-FUNCTION_NOT_AVAILABLE(F_HighscoreSetBorder, "highscore_set_border")
-FUNCTION_NOT_AVAILABLE(F_HighscoreSetFont, "highscore_set_font")
-FUNCTION_NOT_AVAILABLE(F_HighscoreSetStrings, "highscore_set_strings")
-FUNCTION_NOT_AVAILABLE(F_HighscoreSetColors, "highscore_set_colors")
-FUNCTION_NOT_AVAILABLE(F_HighscoreShowExt, "highscore_show_ext")
-FUNCTION_NOT_AVAILABLE(F_HighscoreClear, "highscore_clear")
-FUNCTION_NOT_AVAILABLE(F_HighscoreAdd, "highscore_add")
-FUNCTION_NOT_AVAILABLE(F_HighscoreAddCurrent, "highscore_add_current")
-FUNCTION_NOT_AVAILABLE(F_HighscoreValue, "highscore_value")
-FUNCTION_NOT_AVAILABLE(F_HighscoreName, "highscore_name")
-FUNCTION_NOT_AVAILABLE(F_DrawHighscore, "draw_highscore")
+// The high-score table's built-ins. Showing the table is left to the game
+// on this platform; the settings are kept for it.
+void F_HighscoreShow(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    HighScore_Show(QXGetInt32(args, 0));
+    IO_Clear();
+}
+
+void F_HighscoreSetBackground(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    HighScore_Background = QXGetInt32(args, 0);
+}
+
+void F_HighscoreSetBorder(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    HighScore_Border = QXGetBool(args, 0);
+}
+
+void F_HighscoreSetFont(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    const char* name = QXGetString(args, 0);
+    if (name == nullptr) return;
+    HighScore_SetFontName(name);
+    HighScore_Fontsize = QXGetInt32(args, 1);
+}
+
+void F_HighscoreSetStrings(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    HighScore_SetStrings(QXGetString(args, 0), QXGetString(args, 1), QXGetString(args, 2));
+}
+
+void F_HighscoreSetColors(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    HighScore_BackColor = QXGetInt32(args, 0);
+    HighScore_Color1 = QXGetInt32(args, 1);
+    HighScore_Color2 = QXGetInt32(args, 2);
+}
+
+void F_HighscoreShowExt(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    HighScore_Background = QXGetInt32(args, 1);
+    HighScore_Border = QXGetBool(args, 2);
+    HighScore_Color1 = QXGetInt32(args, 3);
+    HighScore_Color2 = QXGetInt32(args, 4);
+    HighScore_SetFontName(QXGetString(args, 5));
+    HighScore_Fontsize = QXGetInt32(args, 6);
+    HighScore_Show(QXGetInt32(args, 0));
+    IO_Clear();
+}
+
+void F_HighscoreClear(RValue&, CInstance*, CInstance*, int, RValue*)
+{
+    HighScore_Clear();
+}
+
+void F_HighscoreAdd(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    HighScore_Add(QXGetString(args, 0), QXGetInt32(args, 1));
+}
+
+void F_HighscoreAddCurrent(RValue&, CInstance*, CInstance*, int, RValue*)
+{
+    HighScore_Add("DEFAULT", Score);
+    IO_Clear();
+}
+
+void F_HighscoreValue(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    Builtin_SetReal(&result, HighScore_Value(QXGetInt32(args, 0)));
+}
+
+void F_HighscoreName(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    const char* name = nullptr;
+    HighScore_Name(name, QXGetInt32(args, 0));
+    Builtin_SetString(&result, name);
+}
+
+// Names left-aligned at x1, scores right-aligned at x2, ten rows from y1
+// in whole steps of a tenth of the height.
+void F_DrawHighscore(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    const int x1 = QXGetInt32(args, 0);
+    const int y1 = QXGetInt32(args, 1);
+    const int x2 = QXGetInt32(args, 2);
+    const int y2 = QXGetInt32(args, 3);
+    const int step = static_cast<int>((static_cast<int64_t>(y2) - y1) / 10);
+    int64_t y = y1;
+    for (int place = 1; place <= kHighScoreCount; ++place, y += step) {
+        const char* name = nullptr;
+        HighScore_Name(name, place);
+        char score[16];
+        std::snprintf(score, sizeof score, "%d", HighScore_Value(place));
+        const float fy = static_cast<float>(y);
+        GR_Text_Draw(static_cast<float>(x1), fy, name != nullptr ? name : "", -1, -1);
+        GR_Text_Draw(static_cast<float>(x2 - GR_Text_Width(score, -1, -1)), fy, score, -1, -1);
+    }
+}
+
 FUNCTION_NOT_AVAILABLE(F_ShowMessageExt, "show_message_ext")
 FUNCTION_NOT_AVAILABLE(F_MessageBackground, "message_background")
 FUNCTION_NOT_AVAILABLE(F_MessageButton, "message_button")

@@ -13,9 +13,11 @@
 #include "render/builtins_shader.h"
 #include "render/builtins_vertex.h"
 #include "room/layer_manager.h"
+#include "runtime/builtins_action.h"
 #include "runtime/builtins_game.h"
 #include "runtime/builtins_process.h"
 #include "runtime/builtins_resource.h"
+#include "runtime/highscore.h"
 #include "runtime/services.h"
 #include "value/builtins_math.h"
 #include "value/console.h"
@@ -26,14 +28,16 @@
 // before it never move.
 void InitZVLFunctions()
 {
-    init_csol->Output("%s", "HighScore..");  // HighScore_InitLoad
+    init_csol->Output("%s", "HighScore..");
+    HighScore_InitLoad();
     init_csol->Output("%s", "Game..");
     InitGameFunctions();
     init_csol->Output("%s", "Math..");
     InitMathFunctions();
     init_csol->Output("%s", "Graphic..");
     InitGraphicFunctions();
-    init_csol->Output("%s", "Action..");     // InitActionFunctions
+    init_csol->Output("%s", "Action..");
+    InitActionFunctions();
     init_csol->Output("%s", "File..");
     InitFileFunctions();
     init_csol->Output("%s", "Resource..");

@@ -41,11 +41,5 @@ void Run_ScoreState_Free()
     Drop(Health_Caption);
 }
 
-// The high-score table is not kept yet: nothing to fill.
-void INITIALIZE_Score() {}
-
-// Nothing is kept, so nothing to write.
-void FINALIZE_Score() {}
-
 // The form is drawn by the game itself on this platform: nothing to make.
 void Run_Score::Create() {}

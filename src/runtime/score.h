@@ -27,6 +27,7 @@ void Run_ScoreState_Free();
 
 // --- The high-score table -------------------------------------------------
 
+// The high-score table (runtime/highscore.h).
 // Fills the table with its empty entries at start-up.
 void INITIALIZE_Score();
 // Writes the table to its file when it changed, at the end of the game.
