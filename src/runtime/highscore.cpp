@@ -124,7 +124,9 @@ void HighScore_Free()
 void HighScore_InitLoad()
 {
     int length = 0;
-    uint8_t* data = LoadSave::ReadSaveFile(g_pHiScoreFilename, &length);
+    // No file yet is the usual first run: nothing to say.
+    uint8_t* data =
+            LoadSave::SaveFileExists(g_pHiScoreFilename) ? LoadSave::ReadSaveFile(g_pHiScoreFilename, &length) : nullptr;
     if (data != nullptr) {
         const size_t size = length > 0 ? static_cast<size_t>(length) : 0;
         if (size < 8 || std::memcmp(data, "HISC", 4) != 0 || ReadU32(data + 4) > size) {

@@ -9,6 +9,7 @@
 
 #include "../code/packed_game_fixture.h"
 #include "code/code.h"
+#include "code/error.h"
 #include "code/events.h"
 #include "code/function_table.h"
 #include "room/room.h"
@@ -114,9 +115,12 @@ protected:
         m_self = Run_Room->m_Active.m_pFirst;
         ASSERT_NE(m_self, nullptr);
         Argument_Relative = false;
+        // Reports go to the console only: an error window would end the game.
+        g_fNoErrorWindow = true;
     }
     void TearDown() override
     {
+        g_fNoErrorWindow = false;
         Argument_Relative = false;
         PackedGame::TearDown();
     }

@@ -130,7 +130,7 @@ TEST_F(HighScoreTest, TableIsKeptBetweenTwoRuns)
     ASSERT_EQ(bytes.size(), 168u);
     EXPECT_EQ(bytes.substr(0, 8), "HISC" + U32(168));
     EXPECT_EQ(bytes.substr(8, 16), Entry("Alice", 500));
-    EXPECT_EQ(bytes.substr(13, 3), "\xF0\xF0\xF0");
+    EXPECT_EQ(bytes.substr(17, 3), "\xF0\xF0\xF0");
 
     NewRun();
     for (int i = 1; i <= 10; ++i) {
