@@ -8,6 +8,11 @@
 #include <vector>
 
 #include "../code/packed_game_fixture.h"
+#include "draw/draw_color.h"
+#include "graphics_device.h"
+#include "draw/primitives.h"
+#include "render/graphics.h"
+#include "render/vertex_batch.h"
 #include "code/code.h"
 #include "code/error.h"
 #include "code/events.h"
@@ -437,6 +442,90 @@ TEST_F(Actions, MissingResourcesAreReported)
         Do(c.name, args);
         EXPECT_TRUE(AnyConsoleContains(c.message)) << c.name;
     }
+}
+
+// The drawing actions on real pixels of a 64 x 64 device.
+class ActionDrawing : public ::testing::Test {
+protected:
+    static constexpr int kSize = 64;
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_device.open()) << m_device.console().Text();
+        ASSERT_TRUE(GR_D3D_Start_Frame());
+        GR_D3D_Set_View_Port(0, 0, kSize, kSize);
+        GR_D3D_Set_View_Area(0, 0, kSize, kSize, 0);
+        INITIALIZE_Graphics_Draw();
+        Draw_Alpha = 255;
+        Draw_Color = 0xFFFFFFFF;
+        GR_Draw_Clear(0xFF000000);
+        InitActionFunctions();
+        m_health = Health;
+    }
+    void TearDown() override
+    {
+        Health = m_health;
+        FINALIZE_Code_Function();
+        GR_D3D_Finish_Frame(false);
+        Draw_Color = 0xFF000000;
+    }
+    uint32_t Pixel(int x, int y)
+    {
+        Graphics::Flush();
+        return m_device.gl().ReadPixel(x, kSize - 1 - y);
+    }
+    static void Draw(const char* name, std::vector<double> numbers)
+    {
+        std::vector<RValue> args;
+        for (double d : numbers) args.push_back(Real(d));
+        RValue result = Real(0);
+        int id = -1;
+        ASSERT_TRUE(Code_Function_Find(name, &id)) << name;
+        TRoutine routine = nullptr;
+        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
+        routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
+        FREE_RValue(&result);
+    }
+
+    test_support::DeviceOn m_device{kSize, kSize};
+    double m_health = 100;
+};
+
+TEST_F(ActionDrawing, HealthBarZeroIsRedFiftyYellowHundredGreen)
+{
+    const struct {
+        double health;
+        uint32_t inside;
+    } cases[] = {
+            {100, test_support::PackRGBA(0, 255, 0, 255)},
+            {50, test_support::PackRGBA(255, 255, 0, 255)},
+            {0, test_support::PackRGBA(0, 0, 0, 255)},  // back index 0: no back
+    };
+    for (const auto& c : cases) {
+        GR_Draw_Clear(0xFF000000);
+        Health = c.health;
+        Draw("action_draw_health", {0, 0, 40, 10, 0, 0});
+        EXPECT_EQ(Pixel(4, 5), c.inside) << c.health;
+    }
+    // Back index 4 is white.
+    GR_Draw_Clear(0xFF000000);
+    Health = 0;
+    Draw("action_draw_health", {0, 0, 40, 10, 4, 0});
+    EXPECT_EQ(Pixel(20, 5), test_support::PackRGBA(255, 255, 255, 255));
+}
+
+TEST_F(ActionDrawing, GradientAndRectangleUseTheirColours)
+{
+    Draw("action_draw_gradient_vert", {0, 0, 20, 40, 0x0000FF, 0xFF0000});
+    const uint32_t top = Pixel(10, 1), bottom = Pixel(10, 39);
+    EXPECT_GT(top & 0xFF, 200u);
+    EXPECT_LT((top >> 16) & 0xFF, 60u);
+    EXPECT_GT((bottom >> 16) & 0xFF, 200u);
+    EXPECT_LT(bottom & 0xFF, 60u);
+
+    Draw("action_colour", {0x00FF00});
+    Draw("action_draw_rectangle", {30, 30, 50, 50, 1});
+    EXPECT_EQ(Pixel(30, 40), test_support::PackRGBA(0, 255, 0, 255));
+    EXPECT_EQ(Pixel(40, 40), test_support::PackRGBA(0, 0, 0, 255));
 }
 
 }  // namespace
