@@ -89,7 +89,7 @@ namespace {
 // and gets its own entry in LoadChunk. (AGRP, recorded only for the sound
 // engine, has its entry in LoadChunk already.)
 constexpr const char* kDeferredChunkTags[] = {
-    "EXTN", "SOND", "PATH", "AUDO",
+    "EXTN", "SOND", "AUDO",
 };
 
 // Chunks the walk passes over: the pre-scan has read the first two, and the
@@ -611,6 +611,7 @@ bool LoadChunk(const Chunk& chunk, uint8_t* file, bool& known)
     if (TagIs(tag, "FONT")) return Font_Load(chunk.body, chunk.length, file);
     if (TagIs(tag, "SCPT")) return Script_Load(chunk.body, chunk.length, file);
     if (TagIs(tag, "TMLN")) return TimeLine_Load(chunk.body, chunk.length, file);
+    if (TagIs(tag, "PATH")) return Path_Load(chunk.body, chunk.length, file);
     // Audio groups exist only for the sound engine; the legacy sound layer
     // has none and passes over them.
     if (TagIs(tag, "AGRP")) return g_UseNewAudio ? AudioGroup_Load(chunk.body, chunk.length, file) : true;

@@ -277,9 +277,7 @@ TEST_F(GraphicsRegistration, NamesNotBuiltYetSaySoAndAnswerMinusOne)
     test_support::RecordingConsole console;
     test_support::ConsoleRoute route(dbg_csol, console);
     EXPECT_EQ(CallByName("draw_get_swf_aa_level", {}), -1.0);
-    EXPECT_EQ(CallByName("draw_path", {}), -1.0);
-    EXPECT_EQ(console.lines, (std::vector<std::string>{"draw_get_swf_aa_level: not available yet\n",
-                                                       "draw_path: not available yet\n"}));
+    EXPECT_EQ(console.lines, (std::vector<std::string>{"draw_get_swf_aa_level: not available yet\n"}));
 }
 
 TEST_F(GraphicsRegistration, TheAreaKeepsItsNamesTogetherAfterTheAreasBeforeIt)

@@ -100,6 +100,17 @@ struct ScriptEntry {
     std::string source;
 };
 
+// A path slot: empty, or a name with the path's settings and its control
+// points (x, y, speed in percent).
+struct PathEntry {
+    bool empty = false;
+    std::string name;
+    bool smooth = false;
+    bool closed = true;
+    int32_t precision = 4;
+    std::vector<std::array<float, 3>> points;
+};
+
 // A timeline moment: its step and the code index its event runs.
 struct TimelineMoment {
     int32_t step = 0;
@@ -397,7 +408,8 @@ struct Description {
     std::vector<TexturePage> texturePages;
     std::vector<TextureItem> textureItems;
     std::vector<int32_t> globalScripts;
-    EmptyList sounds, audioGroups, paths, fonts, audio, extensions;
+    EmptyList sounds, audioGroups, fonts, audio, extensions;
+    std::vector<PathEntry> paths;
     std::vector<BackgroundEntry> backgrounds;
     std::vector<FontEntry> fontEntries;
     std::vector<SoundEntry> soundEntries;
@@ -443,6 +455,7 @@ void ParseGlobalScripts(JsonObject& top, Description& d);
 void ParseEmptyLists(JsonObject& top, Description& d);
 void ParseScripts(JsonObject& top, Description& d);
 void ParseTimelines(JsonObject& top, Description& d);
+void ParsePaths(JsonObject& top, Description& d);
 void ParseObjects(JsonObject& top, Description& d);
 // Reads "shaders"; source and blob files resolve against baseDir.
 void ParseShaders(JsonObject& top, const std::string& baseDir, Description& d);
