@@ -413,10 +413,12 @@ void CPath::ComputeCurved()
     if (n <= 0) return;
     const int c = m_closed ? 1 : 0;
     // A precision read from game data is stored as it is, but the
-    // subdivision goes no deeper than SetPrecision allows: a deeper (or
-    // negative, never ending) split of far-apart points would take time and
-    // memory without bound.
-    const int depth = m_precision < 0 ? 0 : (m_precision > kMaxPrecision ? kMaxPrecision : m_precision);
+    // subdivision goes no deeper than SetPrecision allows: a deeper split
+    // (or a negative depth, which never counts down to 0) of far-apart
+    // points would take time and memory without bound. Up to legs of about
+    // a thousand pixels the result is the same, since the split stops at
+    // legs of 4 pixels.
+    const int depth = (m_precision < 0 || m_precision > kMaxPrecision) ? kMaxPrecision : m_precision;
     if (!m_closed) AddInternalPoint(m_points[0].x, m_points[0].y, m_points[0].speed);
     for (int i = 0; i <= n + 2 * c - 3; ++i) {
         const PathPoint& a = m_points[i % n];
@@ -473,8 +475,13 @@ void CPath::ComputeLength()
 
 namespace {
 
+struct PathRelease {
+    void operator()(CPath* path) const { CPath::Free(path); }
+};
+
+// A slot owns its path; a slot refilled by Path_Assign has no name.
 struct PathSlot {
-    CPath* path = nullptr;
+    std::unique_ptr<CPath, PathRelease> path;
     bool named = false;
     std::string name;
 };
@@ -483,7 +490,6 @@ std::vector<PathSlot> s_paths;
 
 void ReleaseAll()
 {
-    for (PathSlot& slot : s_paths) CPath::Free(slot.path);
     s_paths.clear();
     s_paths.shrink_to_fit();
 }
@@ -499,7 +505,7 @@ int AppendSlot()
     char name[256];
     std::snprintf(name, sizeof name, "__newpath%d", index);
     PathSlot slot;
-    slot.path = new CPath();
+    slot.path.reset(new CPath());
     slot.named = true;
     slot.name = name;
     s_paths.push_back(std::move(slot));
@@ -538,28 +544,18 @@ bool Path_Load(unsigned char* body, unsigned length, unsigned char* file)
 
     // Built aside and kept only when every record checks out.
     std::vector<PathSlot> slots(count);
-    auto release = [&slots]() {
-        for (PathSlot& slot : slots) CPath::Free(slot.path);
-    };
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t record = c.Word(4 + 4ull * i);
         if (record == 0) continue;
-        if (!c.file.Holds(record, kRecordHeader)) {
-            release();
+        if (!c.file.Holds(record, kRecordHeader))
             return c.Refuse("path %u: its record lies outside the game data", i);
-        }
         const uint32_t nameAt = c.file.Word(record);
         const int32_t points = static_cast<int32_t>(c.file.Word(record + 16ull));
-        if (points < 0 || !c.file.Holds(record + kRecordHeader, kPointSize * static_cast<uint64_t>(points))) {
-            release();
+        if (points < 0 || !c.file.Holds(record + kRecordHeader, kPointSize * static_cast<uint64_t>(points)))
             return c.Refuse("path %u: its %d points run past the end of the game data", i, points);
-        }
         const char* name = nameAt != 0 ? c.file.Text(nameAt) : "";
-        if (name == nullptr) {
-            release();
-            return c.Refuse("path %u: its name does not end inside the game data", i);
-        }
-        slots[i].path = new CPath();
+        if (name == nullptr) return c.Refuse("path %u: its name does not end inside the game data", i);
+        slots[i].path.reset(new CPath());
         slots[i].path->LoadFromChunk(reinterpret_cast<const QXPath*>(c.file.base + record), c.file.base);
         slots[i].named = true;
         slots[i].name = name;
@@ -592,7 +588,7 @@ bool Path_Load(CStream* stream)
         slot.named = true;
         slot.name = name != nullptr ? name : "";
         MemoryManager::Free(name);
-        slot.path = new CPath();
+        slot.path.reset(new CPath());
         if (!slot.path->LoadFromStream(from)) return false;
     }
     return true;
@@ -626,7 +622,7 @@ int Path_Find(const char* name)
 
 CPath* Path_Data(int index)
 {
-    return Filled(index) ? s_paths[static_cast<size_t>(index)].path : nullptr;
+    return Filled(index) ? s_paths[static_cast<size_t>(index)].path.get() : nullptr;
 }
 
 int Path_Add()
@@ -637,9 +633,7 @@ int Path_Add()
 bool Path_Delete(int index)
 {
     if (!Filled(index)) return false;
-    PathSlot& slot = s_paths[static_cast<size_t>(index)];
-    CPath::Free(slot.path);
-    slot = PathSlot{};
+    s_paths[static_cast<size_t>(index)] = PathSlot{};
     return true;
 }
 
@@ -647,7 +641,7 @@ int Path_Duplicate(int index)
 {
     if (!Filled(index)) return -1;
     const int copy = AppendSlot();
-    s_paths[static_cast<size_t>(copy)].path->Assign(s_paths[static_cast<size_t>(index)].path);
+    s_paths[static_cast<size_t>(copy)].path->Assign(s_paths[static_cast<size_t>(index)].path.get());
     return copy;
 }
 
@@ -661,10 +655,10 @@ bool Path_Assign(int target, int source)
     }
     PathSlot& slot = s_paths[static_cast<size_t>(target)];
     if (slot.path == nullptr) {
-        slot.path = new CPath();
+        slot.path.reset(new CPath());
         slot.named = false;
         slot.name.clear();
     }
-    slot.path->Assign(s_paths[static_cast<size_t>(source)].path);
+    slot.path->Assign(s_paths[static_cast<size_t>(source)].path.get());
     return true;
 }

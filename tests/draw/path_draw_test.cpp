@@ -134,16 +134,17 @@ TEST_F(PathDraw, VertexCountFollowsTheLength)
 
 TEST_F(PathDraw, PixelsWhereItLiesAndMoved)
 {
-    // An L: (10, 10) to (50, 10) to (50, 30); length 60, 15 segments.
-    const int path = StraightPath({{10, 10}, {50, 10}, {50, 30}});
+    // An L through pixel centres: (10.5, 10.5) to (50.5, 10.5) to
+    // (50.5, 30.5); length 60, 15 segments.
+    const int path = StraightPath({{10.5f, 10.5f}, {50.5f, 10.5f}, {50.5f, 30.5f}});
     DrawPath(path, 0, 0, true);
     std::set<std::pair<int, int>> expected = Box(10, 10, 49, 10);
     for (const auto& p : Box(50, 10, 50, 29)) expected.insert(p);
     EXPECT_EQ(Lit(), expected);
 
-    // With its start put at (5, 40); x and y are ignored when absolute.
+    // With its start put at (5.5, 40.5).
     GR_Draw_Clear(0xFF000000);
-    DrawPath(path, 5, 40, false);
+    DrawPath(path, 5.5f, 40.5f, false);
     expected = Box(5, 40, 44, 40);
     for (const auto& p : Box(45, 40, 45, 59)) expected.insert(p);
     EXPECT_EQ(Lit(), expected);

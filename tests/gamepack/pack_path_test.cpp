@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "code/asset_find.h"
 #include "runtime/game_file.h"
 #include "world/path.h"
 #include "loaded_game.h"
@@ -92,13 +93,37 @@ TEST_F(PathChunk, RunnerLoadsTheTable)
     EXPECT_FALSE(corner->GetClosed());
     EXPECT_EQ(corner->GetPrecision(), 2);
     EXPECT_FLOAT_EQ(corner->GetPathLength(), 200);
-    // 100 px at speed 100 and 100 px between speeds 50 and 100.
-    EXPECT_FLOAT_EQ(corner->GetPathTime(), 100 + 100 / 0.75f);
+    // Twice 100 px between speeds 100 and 50.
+    EXPECT_FLOAT_EQ(corner->GetPathTime(), 2 * 100 / 0.75f);
     const CPath* loop = Path_Data(2);
     ASSERT_NE(loop, nullptr);
     EXPECT_EQ(loop->GetKind(), 1);
     EXPECT_TRUE(loop->GetClosed());
     EXPECT_GT(loop->InternalCount(), 4);
+}
+
+// A precision beyond 8 (or below 0, which never counts down) is kept as
+// the file gives it, but the subdivision goes no deeper than 8: points a
+// billion pixels apart would otherwise be split about thirty levels deep,
+// into billions of points.
+TEST_F(PathChunk, PrecisionFromTheFileSplitsAtMostEightDeep)
+{
+    const size_t loop = packed::U32(m_file, m_body + 12);
+    for (int32_t precision : {1000, -1}) {
+        SetUp();
+        Put(loop + 12, static_cast<uint32_t>(precision));
+        const float far[] = {0, 0, 100, 1e9f, 0, 100, 1e9f, 1e9f, 100};
+        std::memcpy(m_file.data() + loop + 20, far, sizeof far);
+        ASSERT_TRUE(Load()) << m_dbg.Text();
+        const CPath* path = Path_Data(2);
+        ASSERT_NE(path, nullptr);
+        EXPECT_EQ(path->GetPrecision(), precision);
+        // Three pieces of at most 255 points each, and the closing point.
+        EXPECT_LE(path->InternalCount(), 3 * 255 + 1) << precision;
+        EXPECT_GT(path->InternalCount(), 3 * 200) << precision;
+        Path_Quit();
+        test_support::ReleaseLoadedGame();
+    }
 }
 
 TEST_F(PathChunk, DamagedChunksAreRefused)

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "../code/packed_game_fixture.h"
+#include "code/asset_find.h"
+#include "code/error.h"
 #include "real_value.h"
 #include "world/path.h"
 
@@ -27,9 +29,16 @@ protected:
     {
         PackedGame::SetUp();
         Start(kGame, {});
+        // Without the error window, which would end the game at the first
+        // report and silence the ones after it.
+        g_fNoErrorWindow = true;
+    }
+    void TearDown() override
+    {
+        g_fNoErrorWindow = false;
+        PackedGame::TearDown();
     }
 
-    // The reports since the last call.
     bool Reported(const std::string& text) const { return AnyConsoleContains(text); }
     void ForgetReports()
     {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "code/asset_find.h"
 #include "data/memory_stream.h"
 #include "world/path.h"
 
