@@ -655,6 +655,10 @@ TEST_F(GraphicsOnDevice, EveryNameReachesABodyThatRuns)
                 called.insert(name);
     }
 
+    // draw_path is run through the table in tests/world/path_builtins_test.cpp
+    // and against its pixels in tests/draw/path_draw_test.cpp.
+    called.insert("draw_path");
+
     // Every other name says it is not available yet and answers -1, called
     // with as many zeros as it takes.
     for (int id = 0; id < the_numb; ++id) {
