@@ -18,12 +18,11 @@
 #include "world/builtins_instance.h"
 #include "world/builtins_instance_commands.h"
 #include "world/builtins_motion.h"
+#include "world/builtins_path.h"
 
 namespace {
 
-// Paths, motion planning and its grids and saved games are not built yet.
-FUNCTION_NOT_AVAILABLE(F_PathStart, "path_start")
-FUNCTION_NOT_AVAILABLE(F_PathEnd, "path_end")
+// Motion planning and its grids and saved games are not built yet.
 FUNCTION_NOT_AVAILABLE(F_MpLinearStep, "mp_linear_step")
 FUNCTION_NOT_AVAILABLE(F_MpLinearPath, "mp_linear_path")
 FUNCTION_NOT_AVAILABLE(F_MpLinearStepObject, "mp_linear_step_object")
