@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "world/instance.h"
 #include "world/motion_grid.h"
 #include "world/path.h"
+#include "graphics_device.h"
+#include "render/graphics.h"
 #include "solid_png.h"
 
 namespace {
@@ -71,6 +74,7 @@ protected:
     void SetUp() override
     {
         PackedGame::SetUp();
+        BeforeStart();
         m_dir = fs::temp_directory_path() / ("motion_grid_" + std::to_string(getpid()));
         fs::create_directories(m_dir);
         ASSERT_TRUE(test_support::WriteSolidPng(m_dir / "block.png", 16, 255, 255, 255));
@@ -86,6 +90,7 @@ protected:
         std::error_code ignored;
         fs::remove_all(m_dir, ignored);
     }
+    virtual void BeforeStart() {}
 
     static double Num(const char* name, const std::vector<double>& args)
     {
@@ -416,6 +421,36 @@ TEST_F(MotionGrid, CopiesIntoADsGridOfTheSameSizeOnly)
         EXPECT_TRUE(AnyConsoleContains(c.message)) << m_dbg.Text() << m_init.Text() << m_rel.Text();
     }
     for (int x = 0; x < 3; ++x) EXPECT_EQ(Num("ds_grid_get", {narrow, double(x), 0}), 5);
+}
+
+// --- Drawing ---------------------------------------------------------------------
+
+class MotionGridDrawn : public MotionGrid {
+protected:
+    void BeforeStart() override
+    {
+        m_device = std::make_unique<test_support::DeviceOn>(64, 64);
+        ASSERT_TRUE(m_device->open()) << m_device->console().Text();
+    }
+    void TearDown() override
+    {
+        MotionGrid::TearDown();
+        m_device.reset();
+    }
+    std::unique_ptr<test_support::DeviceOn> m_device;
+};
+
+TEST_F(MotionGridDrawn, ForbiddenCellsAreRedAndFreeOnesGreen)
+{
+    // Two 32 x 64 cells over the 64 x 64 device: the left one free, the
+    // right one forbidden. Read back as 0xAABBGGRR.
+    const double grid = Num("mp_grid_create", {0, 0, 2, 1, 32, 64});
+    Num("mp_grid_add_cell", {grid, 1, 0});
+    Num("draw_clear", {0});
+    Num("mp_grid_draw", {grid});
+    Graphics::Flush();
+    EXPECT_EQ(m_device->gl().ReadPixel(16, 32), 0xFF008000u);
+    EXPECT_EQ(m_device->gl().ReadPixel(48, 32), 0xFF0000FFu);
 }
 
 }  // namespace
