@@ -638,6 +638,25 @@ bool VertexView(int id, const char* prefix, const char* missing, const char* fro
     return true;
 }
 
+// Checks a vertex range of the view, with the built-in's prefix on the
+// messages; the count is cut to the vertices there are from start.
+bool VertexRange(const char* prefix, const BufferVertexView& view, int start, int* count)
+{
+    const char* problem = nullptr;
+    if (*count < 1)
+        problem = "Specified number of verts invalid.";
+    else if (start < 0 || start >= view.vertexCount)
+        problem = "Specified start vertex out of range.";
+    else if (!view.formatExists)
+        problem = "vertex format is invalid.";
+    if (problem != nullptr) {
+        Error_Show_Action((std::string(prefix) + problem).c_str(), false);
+        return false;
+    }
+    *count = std::min(*count, view.vertexCount - start);
+    return true;
+}
+
 // A new buffer holding count vertices' bytes from start; its id or -1.
 int BufferFromVertices(const BufferVertexView& view, int format, int alignment, int start, int count)
 {
@@ -698,19 +717,7 @@ BODY(F_BufferCreateFromVertexBufferExt)
     }
     const int start = QXGetInt32(args, 3);
     int count = QXGetInt32(args, 4);
-    if (count < 1) {
-        Error_Show_Action("buffer_create_from_vertex_buffer_ext: Specified number of verts invalid.", false);
-        return;
-    }
-    if (start < 0 || start >= view.vertexCount) {
-        Error_Show_Action("buffer_create_from_vertex_buffer_ext: Specified start vertex out of range.", false);
-        return;
-    }
-    if (!view.formatExists) {
-        Error_Show_Action("buffer_create_from_vertex_buffer_ext: vertex format is invalid.", false);
-        return;
-    }
-    count = std::min(count, view.vertexCount - start);
+    if (!VertexRange(prefix, view, start, &count)) return;
     const int id = BufferFromVertices(view, QXGetInt32(args, 1), alignment, start, count);
     if (id < 0) {
         Error_Show_Action("buffer_create_from_vertex_buffer: Error occurred created buffer", false);
@@ -728,21 +735,9 @@ BODY(F_BufferCopyFromVertexBuffer)
         return;
     const int start = QXGetInt32(args, 1);
     int count = QXGetInt32(args, 2);
-    if (count < 1) {
-        Error_Show_Action("buffer_copy_from_vertex_buffer: Specified number of verts invalid.", false);
-        return;
-    }
-    if (start < 0 || start >= view.vertexCount) {
-        Error_Show_Action("buffer_copy_from_vertex_buffer: Specified start vertex out of range.", false);
-        return;
-    }
-    if (!view.formatExists) {
-        Error_Show_Action("buffer_copy_from_vertex_buffer: vertex format is invalid.", false);
-        return;
-    }
+    if (!VertexRange(prefix, view, start, &count)) return;
     IBuffer* dest = BufferArg(args, 3, "buffer_copy_from_vertex_buffer: Illegal Destination Buffer Index");
     if (dest == nullptr) return;
-    count = std::min(count, view.vertexCount - start);
     const int64_t bytes = static_cast<int64_t>(view.stride) * count;
     if (bytes <= 0 || bytes > IBuffer::kMaxSize || view.data == nullptr) return;
     IBuffer::CopyMemoryToBuffer(dest, view.data + static_cast<int64_t>(view.stride) * start, static_cast<int>(bytes),

@@ -13,11 +13,9 @@
 #include "render/builtins_texture.h"
 #include "room/builtins_tile.h"
 #include "runtime/builtins_window.h"
+#include "world/builtins_path.h"
 
 namespace {
-
-// Paths are not loaded yet.
-FUNCTION_NOT_AVAILABLE(F_DrawPath, "draw_path")
 
 // Vector shapes.
 FUNCTION_NOT_AVAILABLE(F_CollisionShape, "collision_shape")

@@ -18,33 +18,12 @@
 #include "world/builtins_instance.h"
 #include "world/builtins_instance_commands.h"
 #include "world/builtins_motion.h"
+#include "world/builtins_motion_plan.h"
+#include "world/builtins_path.h"
 
 namespace {
 
-// Paths, motion planning and its grids and saved games are not built yet.
-FUNCTION_NOT_AVAILABLE(F_PathStart, "path_start")
-FUNCTION_NOT_AVAILABLE(F_PathEnd, "path_end")
-FUNCTION_NOT_AVAILABLE(F_MpLinearStep, "mp_linear_step")
-FUNCTION_NOT_AVAILABLE(F_MpLinearPath, "mp_linear_path")
-FUNCTION_NOT_AVAILABLE(F_MpLinearStepObject, "mp_linear_step_object")
-FUNCTION_NOT_AVAILABLE(F_MpLinearPathObject, "mp_linear_path_object")
-FUNCTION_NOT_AVAILABLE(F_MpPotentialSettings, "mp_potential_settings")
-FUNCTION_NOT_AVAILABLE(F_MpPotentialStep, "mp_potential_step")
-FUNCTION_NOT_AVAILABLE(F_MpPotentialPath, "mp_potential_path")
-FUNCTION_NOT_AVAILABLE(F_MpPotentialStepObject, "mp_potential_step_object")
-FUNCTION_NOT_AVAILABLE(F_MpPotentialPathObject, "mp_potential_path_object")
-FUNCTION_NOT_AVAILABLE(F_MpGridCreate, "mp_grid_create")
-FUNCTION_NOT_AVAILABLE(F_MpGridDestroy, "mp_grid_destroy")
-FUNCTION_NOT_AVAILABLE(F_MpGridClearAll, "mp_grid_clear_all")
-FUNCTION_NOT_AVAILABLE(F_MpGridClearCell, "mp_grid_clear_cell")
-FUNCTION_NOT_AVAILABLE(F_MpGridClearRectangle, "mp_grid_clear_rectangle")
-FUNCTION_NOT_AVAILABLE(F_MpGridAddCell, "mp_grid_add_cell")
-FUNCTION_NOT_AVAILABLE(F_MpGridGetCell, "mp_grid_get_cell")
-FUNCTION_NOT_AVAILABLE(F_MpGridAddRectangle, "mp_grid_add_rectangle")
-FUNCTION_NOT_AVAILABLE(F_MpGridAddInstances, "mp_grid_add_instances")
-FUNCTION_NOT_AVAILABLE(F_MpGridPath, "mp_grid_path")
-FUNCTION_NOT_AVAILABLE(F_MpGridDraw, "mp_grid_draw")
-FUNCTION_NOT_AVAILABLE(F_MpGridToDsGrid, "mp_grid_to_ds_grid")
+// Saved games are not built yet.
 FUNCTION_NOT_AVAILABLE(F_GameLoad, "game_load")
 FUNCTION_NOT_AVAILABLE(F_GameSave, "game_save")
 FUNCTION_NOT_AVAILABLE(F_GameSaveBuffer, "game_save_buffer")

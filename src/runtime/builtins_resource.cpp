@@ -2,9 +2,9 @@
 // resources by index (sprites, backgrounds, sounds, fonts, scripts, paths,
 // timelines, objects, rooms) and the two look-ups of assets by name. The
 // room built-ins live with the rooms (room/builtins_room.cpp), the script
-// and timeline ones with their tables (code/builtins_script.h); the other
-// kinds' bodies (sounds, paths) are not built yet and answer "not available
-// yet".
+// and timeline ones with their tables (code/builtins_script.h), the path
+// ones with the paths (world/builtins_path.h); the sound bodies are not
+// built yet and answer "not available yet".
 #include "runtime/builtins_resource.h"
 
 #include "code/asset_find.h"
@@ -21,6 +21,7 @@
 #include "value/game_format.h"
 #include "value/rvalue.h"
 #include "world/builtins_object.h"
+#include "world/builtins_path.h"
 
 namespace {
 
@@ -33,39 +34,6 @@ FUNCTION_NOT_AVAILABLE(F_SoundRestore, "sound_restore")
 FUNCTION_NOT_AVAILABLE(F_SoundAdd, "sound_add")
 FUNCTION_NOT_AVAILABLE(F_SoundReplace, "sound_replace")
 FUNCTION_NOT_AVAILABLE(F_SoundDelete, "sound_delete")
-FUNCTION_NOT_AVAILABLE(F_PathName, "path_name")
-FUNCTION_NOT_AVAILABLE(F_PathExists, "path_exists")
-FUNCTION_NOT_AVAILABLE(F_PathGetLength, "path_get_length")
-FUNCTION_NOT_AVAILABLE(F_PathGetTime, "path_get_time")
-FUNCTION_NOT_AVAILABLE(F_PathGetKind, "path_get_kind")
-FUNCTION_NOT_AVAILABLE(F_PathGetClosed, "path_get_closed")
-FUNCTION_NOT_AVAILABLE(F_PathGetPrecision, "path_get_precision")
-FUNCTION_NOT_AVAILABLE(F_PathGetNumber, "path_get_number")
-FUNCTION_NOT_AVAILABLE(F_PathGetPointX, "path_get_point_x")
-FUNCTION_NOT_AVAILABLE(F_PathGetPointY, "path_get_point_y")
-FUNCTION_NOT_AVAILABLE(F_PathGetPointSpeed, "path_get_point_speed")
-FUNCTION_NOT_AVAILABLE(F_PathGetX, "path_get_x")
-FUNCTION_NOT_AVAILABLE(F_PathGetY, "path_get_y")
-FUNCTION_NOT_AVAILABLE(F_PathGetSpeed, "path_get_speed")
-FUNCTION_NOT_AVAILABLE(F_PathSetKind, "path_set_kind")
-FUNCTION_NOT_AVAILABLE(F_PathSetClosed, "path_set_closed")
-FUNCTION_NOT_AVAILABLE(F_PathSetPrecision, "path_set_precision")
-FUNCTION_NOT_AVAILABLE(F_PathAdd, "path_add")
-FUNCTION_NOT_AVAILABLE(F_PathDuplicate, "path_duplicate")
-FUNCTION_NOT_AVAILABLE(F_PathAssign, "path_assign")
-FUNCTION_NOT_AVAILABLE(F_PathAppend, "path_append")
-FUNCTION_NOT_AVAILABLE(F_PathDelete, "path_delete")
-FUNCTION_NOT_AVAILABLE(F_PathAddPoint, "path_add_point")
-FUNCTION_NOT_AVAILABLE(F_PathInsertPoint, "path_insert_point")
-FUNCTION_NOT_AVAILABLE(F_PathChangePoint, "path_change_point")
-FUNCTION_NOT_AVAILABLE(F_PathDeletePoint, "path_delete_point")
-FUNCTION_NOT_AVAILABLE(F_PathClearPoints, "path_clear_points")
-FUNCTION_NOT_AVAILABLE(F_PathReverse, "path_reverse")
-FUNCTION_NOT_AVAILABLE(F_PathMirror, "path_mirror")
-FUNCTION_NOT_AVAILABLE(F_PathFlip, "path_flip")
-FUNCTION_NOT_AVAILABLE(F_PathRotate, "path_rotate")
-FUNCTION_NOT_AVAILABLE(F_PathRescale, "path_rescale")
-FUNCTION_NOT_AVAILABLE(F_PathShift, "path_shift")
 
 // The asset's index by name in the order sprite, sound, object, audio
 // sound, background, path, font, timeline, script, room, shader; else the

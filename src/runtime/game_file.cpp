@@ -85,14 +85,6 @@ std::vector<DeferredChunk> g_DeferredChunks;
 
 namespace {
 
-// Chunks whose loaders are not written yet. Each is recorded in
-// g_DeferredChunks; a loader that arrives takes its tag out of this table
-// and gets its own entry in LoadChunk. (AGRP, recorded only for the sound
-// engine, has its entry in LoadChunk already.)
-constexpr const char* kDeferredChunkTags[] = {
-    "SOND", "PATH", "AUDO",
-};
-
 // Chunks the walk passes over: the pre-scan has read the first two, and the
 // rest carry nothing the runner uses.
 constexpr const char* kSkippedChunkTags[] = {"VARI", "STRG", "DAFL", "HELP", "PSPS", "STAT", "RASP"};
@@ -613,6 +605,7 @@ bool LoadChunk(const Chunk& chunk, uint8_t* file, bool& known)
     if (TagIs(tag, "SCPT")) return Script_Load(chunk.body, chunk.length, file);
     if (TagIs(tag, "TMLN")) return TimeLine_Load(chunk.body, chunk.length, file);
     if (TagIs(tag, "EXTN")) return Extension_Load(chunk.body, chunk.length, file);
+    if (TagIs(tag, "PATH")) return Path_Load(chunk.body, chunk.length, file);
     // Audio groups exist only for the sound engine; the legacy sound layer
     // has none and passes over them.
     if (TagIs(tag, "AGRP")) return g_UseNewAudio ? AudioGroup_Load(chunk.body, chunk.length, file) : true;
@@ -625,10 +618,6 @@ bool LoadChunk(const Chunk& chunk, uint8_t* file, bool& known)
         }
         return TagIs(tag, "SOND") ? Audio_Load(chunk.body, chunk.length, file)
                                   : Audio_WAVs(chunk.body, chunk.length, file, 0);
-    }
-    if (TagIn(tag, kDeferredChunkTags)) {
-        RecordDeferred(name, chunk.body, chunk.length);
-        return true;
     }
     if (TagIn(tag, kSkippedChunkTags)) return true;
     dbg_csol->Output("unknown Chunk %s:%d\n", name, static_cast<int>(chunk.length));

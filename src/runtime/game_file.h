@@ -92,8 +92,9 @@ extern uint32_t g_TexturePageChunkLength;
 extern int32_t* g_QXTextures;
 extern int32_t g_QXTextureCount;
 
-// Chunks whose loaders do not exist yet: the walk records where each one is
-// and says so on init_csol, so that nothing is lost silently.
+// Chunks kept for later: the sound chunks of a game of the legacy sound
+// layer, which that layer reads when it starts. The walk records where each
+// one is and says so on init_csol.
 struct DeferredChunk {
     char tag[5];
     uint8_t* body;

@@ -115,7 +115,8 @@ void CollidePair(CInstance* a, CInstance* b)
     Perform_Event(a, b, EVENT_COLLISION, b->i_objindex);
     Perform_Event(b, a, EVENT_COLLISION, a->i_objindex);
     if (a->i_solid || b->i_solid) {
-        // Paths are not built yet, so there is no path to adapt here.
+        a->Adapt_Path();
+        b->Adapt_Path();
         a->SetPosition(a->i_x + a->i_hspeed, a->i_y + a->i_vspeed);
         b->SetPosition(b->i_x + b->i_hspeed, b->i_y + b->i_vspeed);
         if (Collision_Instance(a, b, true)) {

@@ -128,6 +128,14 @@ public:
     void SetPathPosition(float position);
     void SetPathPositionPrevious(float position);
     void SetPathSpeed(float speed);
+    // Starts following a path (a negative index, a missing or empty path or
+    // a negative scale ends following instead). Relative: the path's start
+    // is anchored where the instance stands; absolute: the instance moves to
+    // the path's own start (its end for a negative speed).
+    void Assign_Path(int path, float speed, float scale, float orientation, bool relative, int endAction);
+    // One step along the path, with the end action where an end is passed.
+    // True when an end was passed this step with a non-zero path speed.
+    bool Adapt_Path();
 
     // Marks the box for recomputation; the collision tree renews the
     // instance's entry before it is next read.

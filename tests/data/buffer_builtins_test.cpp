@@ -86,13 +86,7 @@ protected:
 
     QXRValue Call(const char* name, std::vector<QXRValue> args = {})
     {
-        int id = -1;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        TRoutine routine = nullptr;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-        QXRValue result;
-        if (routine != nullptr) routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-        return result;
+        return ds_test::CallBuiltin(name, std::move(args));
     }
     double Number(const char* name, std::vector<QXRValue> args = {})
     {

@@ -32,6 +32,19 @@ inline QXRValue Int32(int32_t n)
 inline QXRValue Int64(int64_t n) { return QXRValue(n); }
 inline QXRValue Undefined() { return QXRValue(); }
 
+// Calls a built-in by name through the function table, with no self; the
+// result starts undefined, as game code hands it.
+inline QXRValue CallBuiltin(const char* name, std::vector<QXRValue> args)
+{
+    int id = -1;
+    EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
+    TRoutine routine = nullptr;
+    Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
+    QXRValue result;
+    if (routine != nullptr) routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
+    return result;
+}
+
 // The text of a string value ("" for no text), or "<kind k>" for others.
 inline std::string TextOf(const RValue& v)
 {
@@ -64,16 +77,7 @@ protected:
 
     // Calls a built-in by name through the function table; the result
     // starts undefined, as game code hands it.
-    QXRValue Call(const char* name, std::vector<QXRValue> args = {})
-    {
-        int id = -1;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        TRoutine routine = nullptr;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-        QXRValue result;
-        if (routine != nullptr) routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-        return result;
-    }
+    QXRValue Call(const char* name, std::vector<QXRValue> args = {}) { return CallBuiltin(name, std::move(args)); }
     double Number(const char* name, std::vector<QXRValue> args = {})
     {
         QXRValue r = Call(name, std::move(args));

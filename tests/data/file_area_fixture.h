@@ -1,25 +1,16 @@
 #pragma once
-// A temporary folder holding a bundle (the game file's folder, also the
-// working directory) and, through a scoped data home, the save area; the
-// runtime's globals that locate them are put back afterwards.
+// The file tests' fixture: a bundle and a save area in a temporary folder
+// (game_folders.h), and the save whitelist kept as it was.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <string>
 
-#include "runtime/builtins_global_vars.h"
-#include "runtime/game_load.h"
-#include "runtime/save_paths.h"
-#include "scoped_save_area.h"
-#include "value/memory_manager.h"
 #include "data/load_save.h"
-#include "value/ref_string.h"
+#include "game_folders.h"
+#include "value/memory_manager.h"
 
 namespace file_test {
-
-namespace fs = std::filesystem;
 
 // Whitelist nodes added inside a test are taken off again at its end.
 class WhitelistScope {
@@ -45,44 +36,22 @@ class FileArea : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_area = std::make_unique<test_support::ScopedSaveArea>("file_area");
-        m_bundle = m_area->Folder() / "bundle";
-        fs::create_directories(m_bundle);
-        m_oldGame = g_pGameName;
-        m_oldWorking = g_pWorkingDirectory;
-        g_pGameName = QXStrDup((m_bundle / "game.ios").c_str());
-        g_pWorkingDirectory = QXStrDup((m_bundle.string() + "/").c_str());
-        g_InitFilePathBuffer = false;
-        m_save = fs::path(sysGetSavePrePend());
+        m_folders = std::make_unique<GameFolders>("file_area");
+        m_bundle = m_folders->Bundle();
+        m_save = m_folders->Save();
     }
-    void TearDown() override
-    {
-        QXStrFree(g_pGameName);
-        QXStrFree(g_pWorkingDirectory);
-        g_pGameName = m_oldGame;
-        g_pWorkingDirectory = m_oldWorking;
-        m_area.reset();
-        g_InitFilePathBuffer = false;
-    }
+    void TearDown() override { m_folders.reset(); }
 
-    static void Put(const fs::path& path, const std::string& bytes)
-    {
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
-    static std::string Get(const fs::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    // Outside both the bundle and the save area.
-    fs::path Outside() const { return m_area->Folder() / "outside"; }
+    static void Put(const fs::path& path, const std::string& bytes) { WriteBytes(path, bytes); }
+    static std::string Get(const fs::path& path) { return ReadBytes(path); }
+    // The temporary folder, and a path in it outside both the bundle and
+    // the save area.
+    const fs::path& Folder() const { return m_folders->Folder(); }
+    fs::path Outside() const { return Folder() / "outside"; }
 
-    std::unique_ptr<test_support::ScopedSaveArea> m_area;
+    std::unique_ptr<GameFolders> m_folders;
     fs::path m_bundle;
     fs::path m_save;  // with the trailing "/"
-    char* m_oldGame = nullptr;
-    char* m_oldWorking = nullptr;
 };
 
 }  // namespace file_test

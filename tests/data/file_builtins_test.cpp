@@ -10,6 +10,7 @@
 #include "code/error.h"
 #include "code/function_table.h"
 #include "data/file_support.h"
+#include "ds_test_fixture.h"
 #include "file_area_fixture.h"
 #include "recording_console.h"
 #include "runtime/builtins_process.h"
@@ -43,13 +44,7 @@ protected:
 
     QXRValue Call(const char* name, std::vector<QXRValue> args = {})
     {
-        int id = -1;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        TRoutine routine = nullptr;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-        QXRValue result;
-        if (routine != nullptr) routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-        return result;
+        return ds_test::CallBuiltin(name, std::move(args));
     }
     double Number(const char* name, std::vector<QXRValue> args = {})
     {
@@ -332,7 +327,7 @@ TEST_F(FileBuiltins, TheOlderTextFileLivesInTheSaveArea)
         Call("file_write_string", {"x"});
         EXPECT_EQ(Errors(), Strings{"File not opened for writing."});
     }
-    EXPECT_FALSE(fs::exists(m_area->Folder() / "data" / "escape.txt"));
+    EXPECT_FALSE(fs::exists(Folder() / "data" / "escape.txt"));
     EXPECT_FALSE(fs::exists(Outside() / "escape.txt"));
     Put(Outside() / "secret.txt", "secret");
     Call("file_open_read", {(Outside() / "secret.txt").c_str()});

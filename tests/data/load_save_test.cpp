@@ -130,7 +130,7 @@ TEST_F(SaveArea, BundleNamesAreLowerCaseWithUnderscores)
     }
     // Run from the folder above the bundle, names under the current folder
     // but beside the bundle are not shipped files.
-    CurrentFolderScope above(m_area->Folder().c_str());
+    CurrentFolderScope above(Folder().c_str());
     EXPECT_EQ(BundleName(bundle + "Music/Theme.OGG"), bundle + "music/theme.ogg");
     EXPECT_EQ(BundleName((Outside() / "x").string()), "");
 }
@@ -199,7 +199,7 @@ TEST_F(SaveArea, WholeFilesRoundTripAndMakeTheirFolders)
     EXPECT_EQ(LoadSave::_ReadFile(m_save.c_str(), &length), nullptr);
     EXPECT_EQ(LoadSave::_GetSize((m_save / "missing").c_str()), -1);
     EXPECT_FALSE(LoadSave::WriteFile("../climb.txt", "x", 1));
-    EXPECT_FALSE(fs::exists(m_area->Folder() / "data" / "climb.txt"));
+    EXPECT_FALSE(fs::exists(Folder() / "data" / "climb.txt"));
 }
 
 TEST_F(SaveArea, FailedWritesReportFailure)

@@ -277,9 +277,7 @@ TEST_F(GraphicsRegistration, NamesNotBuiltYetSaySoAndAnswerMinusOne)
     test_support::RecordingConsole console;
     test_support::ConsoleRoute route(dbg_csol, console);
     EXPECT_EQ(CallByName("draw_get_swf_aa_level", {}), -1.0);
-    EXPECT_EQ(CallByName("draw_path", {}), -1.0);
-    EXPECT_EQ(console.lines, (std::vector<std::string>{"draw_get_swf_aa_level: not available yet\n",
-                                                       "draw_path: not available yet\n"}));
+    EXPECT_EQ(console.lines, (std::vector<std::string>{"draw_get_swf_aa_level: not available yet\n"}));
 }
 
 TEST_F(GraphicsRegistration, TheAreaKeepsItsNamesTogetherAfterTheAreasBeforeIt)
@@ -656,6 +654,10 @@ TEST_F(GraphicsOnDevice, EveryNameReachesABodyThatRuns)
                 textureNames.count(name))
                 called.insert(name);
     }
+
+    // draw_path is run through the table in tests/world/path_builtins_test.cpp
+    // and against its pixels in tests/draw/path_draw_test.cpp.
+    called.insert("draw_path");
 
     // Every other name says it is not available yet and answers -1, called
     // with as many zeros as it takes.

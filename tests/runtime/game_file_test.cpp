@@ -199,6 +199,7 @@ TEST_F(GameFileTest, WalkProcessesEveryChunkInFileOrder)
                               c.tag != "VARI" && c.tag != "FUNC" && c.tag != "OBJT" && c.tag != "ROOM" &&
                               c.tag != "SHDR" && c.tag != "SPRT" && c.tag != "EMBI" && c.tag != "SCPT" &&
                               c.tag != "TMLN" && c.tag != "EXTN" && c.tag != "BGND" && c.tag != "FONT" &&
+                              c.tag != "PATH" &&
                               c.length != 0 &&
                               c.tag != "AGRP" && ((c.tag != "SOND" && c.tag != "AUDO") || !g_UseNewAudio);
         if (recorded) deferred.push_back(c.tag);
@@ -456,10 +457,10 @@ TEST_F(GameFileTest, TexturePageEntriesNameRuntimeTextureIds)
 
 TEST_F(GameFileTest, EmptyChunksArePrintedButNotLoaded)
 {
-    Bytes f = FileBuilder().Chunk("PATH", {}).Chunk("ZZZZ", {}).Chunk("PATH", {0}).Finish();
+    Bytes f = FileBuilder().Chunk("SOND", {}).Chunk("ZZZZ", {}).Chunk("SOND", {0}).Finish();
     ASSERT_TRUE(Load(f)) << m_dbg.Text();
-    EXPECT_EQ(ProcessedChunks(), (std::vector<std::string>{"Process Chunk: PATH   0\n", "Process Chunk: ZZZZ   0\n",
-                                                           "Process Chunk: PATH   4\n"}));
+    EXPECT_EQ(ProcessedChunks(), (std::vector<std::string>{"Process Chunk: SOND   0\n", "Process Chunk: ZZZZ   0\n",
+                                                           "Process Chunk: SOND   4\n"}));
     ASSERT_EQ(g_DeferredChunks.size(), 1u);
     EXPECT_EQ(g_DeferredChunks[0].length, 4u);
     EXPECT_EQ(g_DeferredChunks[0].body, f.data() + f.size() - 4);

@@ -13,7 +13,6 @@ struct ListKey {
 };
 
 const ListKey kLists[] = {
-    {"paths", &Description::paths},
     {"audio", &Description::audio},
 };
 

@@ -36,6 +36,7 @@ void WriteROOM(Writer& w, const Description& d, Layout& layout);
 void WriteOBJT(Writer& w, const Description& d, Layout& layout);
 void WriteSCPT(Writer& w, const Description& d, Layout& layout);
 void WriteTMLN(Writer& w, const Description& d, Layout& layout);
+void WritePATH(Writer& w, const Description& d, Layout& layout);
 void WriteSOND(Writer& w, const Description& d, Layout& layout);
 void WriteAGRP(Writer& w, const Description& d, Layout& layout);
 void WriteAUDO(Writer& w, const Description& d, Layout& layout);

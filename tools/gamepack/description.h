@@ -127,6 +127,17 @@ struct ScriptEntry {
     std::string source;
 };
 
+// A path slot: empty, or a name with the path's settings and its control
+// points (x, y, speed in percent).
+struct PathEntry {
+    bool empty = false;
+    std::string name;
+    bool smooth = false;
+    bool closed = true;
+    int32_t precision = 4;
+    std::vector<std::array<float, 3>> points;
+};
+
 // A timeline moment: its step and the code index its event runs.
 struct TimelineMoment {
     int32_t step = 0;
@@ -424,7 +435,8 @@ struct Description {
     std::vector<TexturePage> texturePages;
     std::vector<TextureItem> textureItems;
     std::vector<int32_t> globalScripts;
-    EmptyList sounds, audioGroups, paths, fonts, audio;
+    EmptyList sounds, audioGroups, fonts, audio;
+    std::vector<PathEntry> paths;
     std::vector<ExtensionPackageEntry> extensions;
     std::vector<BackgroundEntry> backgrounds;
     std::vector<FontEntry> fontEntries;
@@ -474,6 +486,7 @@ void ParseEmptyLists(JsonObject& top, Description& d);
 void ParseExtensions(JsonObject& top, Description& d);
 void ParseScripts(JsonObject& top, Description& d);
 void ParseTimelines(JsonObject& top, Description& d);
+void ParsePaths(JsonObject& top, Description& d);
 void ParseObjects(JsonObject& top, Description& d);
 // Reads "shaders"; source and blob files resolve against baseDir.
 void ParseShaders(JsonObject& top, const std::string& baseDir, Description& d);

@@ -273,6 +273,24 @@ int64_t JsonArray::IntAt(size_t i, int64_t min, int64_t max) const
     return ReadInt(Item(m_value, i, ItemPath(i)), ItemPath(i), min, max);
 }
 
+double JsonArray::NumberAt(size_t i) const
+{
+    json_object* v = Item(m_value, i, ItemPath(i));
+    if (!json_object_is_type(v, json_type_int) && !json_object_is_type(v, json_type_double)) {
+        Fail(ItemPath(i), "expected a number");
+    }
+    const double d = json_object_get_double(v);
+    if (!std::isfinite(d)) {
+        Fail(ItemPath(i), "expected a finite number");
+    }
+    return d;
+}
+
+JsonArray JsonArray::ArrayAt(size_t i) const
+{
+    return ReadArray(Item(m_value, i, ItemPath(i)), ItemPath(i));
+}
+
 bool JsonArray::IsStringAt(size_t i) const
 {
     return json_object_is_type(Item(m_value, i, ItemPath(i)), json_type_string);

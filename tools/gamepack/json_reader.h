@@ -80,6 +80,8 @@ public:
     JsonObject ObjectAt(size_t i) const;
     std::string StringAt(size_t i) const;
     int64_t IntAt(size_t i, int64_t min, int64_t max) const;
+    double NumberAt(size_t i) const;  // a finite number
+    JsonArray ArrayAt(size_t i) const;
     bool IsStringAt(size_t i) const;
 
 private:

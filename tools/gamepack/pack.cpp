@@ -35,6 +35,7 @@ void ParseDescription(const std::string& jsonText, const std::string& baseDir, D
     ParseSounds(top, baseDir, d);
     ParseScripts(top, d);
     ParseTimelines(top, d);
+    ParsePaths(top, d);
     ParseShaders(top, baseDir, d);
     ParseObjects(top, d);
     ParseRooms(top, d);
@@ -57,7 +58,7 @@ static void WriteAll(Writer& w, const Description& d)
     WriteAGRP(w, d, layout);
     WriteSPRT(w, d, layout);
     WriteBGND(w, d, layout);
-    WriteEmptyList(w, "PATH");
+    WritePATH(w, d, layout);
     WriteSCPT(w, d, layout);
     WriteGLOB(w, d, layout);
     WriteSHDR(w, d, layout);
