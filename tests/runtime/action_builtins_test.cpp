@@ -101,6 +101,7 @@ const char* kGame = R"({"header": {"room_order": [0, 1]},
                 {"name": "wall", "solid": true},
                 {"name": "child", "parent": 0, "events": [{"type": 7, "number": 10, "code": 3}]}],
     "scripts": [{"name": "scr", "code": 4}],
+    "paths": [{"name": "line", "closed": false, "points": [[0, 0], [100, 0]]}],
     "rooms": [{"name": "r0", "width": 640, "height": 480, "instances": [{"x": 100, "y": 100, "object": 0}]},
               {"name": "r1"}]})";
 
@@ -251,6 +252,18 @@ TEST_F(Actions, MotionSettersAndReversal)
 }
 
 // Without a sprite the mover may land anywhere in the room, on the grid.
+TEST_F(Actions, PathIsStartedAndEndedThroughThePathBuiltins)
+{
+    Do("action_path", {Real(0), Real(4), Real(0), Real(1)});
+    EXPECT_EQ(m_self->i_pathindex, 0);
+    EXPECT_FLOAT_EQ(m_self->i_pathspeed, 4);
+    Argument_Relative = true;
+    Do("action_path_speed", {Real(1)});
+    EXPECT_FLOAT_EQ(m_self->i_pathspeed, 5);
+    Do("action_path_end", {});
+    EXPECT_EQ(m_self->i_pathindex, -1);
+}
+
 TEST_F(Actions, MoveRandomLandsOnTheGridInsideTheRoom)
 {
     Do("action_move_random", {Real(16), Real(16)});
