@@ -264,6 +264,20 @@ TEST_F(Actions, PathIsStartedAndEndedThroughThePathBuiltins)
     EXPECT_EQ(m_self->i_pathindex, -1);
 }
 
+// The planners step the mover straight at the goal in an empty room; the
+// relative flag moves the goal with the mover.
+TEST_F(Actions, StepsGoThroughThePlanners)
+{
+    Do("action_linear_step", {Real(200), Real(100), Real(4), Real(0)});
+    EXPECT_FLOAT_EQ(m_self->i_x, 104);
+    Do("action_potential_step", {Real(200), Real(100), Real(4), Real(0)});
+    EXPECT_FLOAT_EQ(m_self->i_x, 108);
+    Argument_Relative = true;
+    Do("action_linear_step", {Real(0), Real(50), Real(4), Real(0)});
+    EXPECT_FLOAT_EQ(m_self->i_x, 108);
+    EXPECT_FLOAT_EQ(m_self->i_y, 104);
+}
+
 TEST_F(Actions, MoveRandomLandsOnTheGridInsideTheRoom)
 {
     Do("action_move_random", {Real(16), Real(16)});
