@@ -339,10 +339,18 @@ CDS_Map::~CDS_Map()
 
 inline MapStore& CDS_Map::Entry(int32_t index) const
 {
-    // Block k starts at index (2^k - 1) << kFirstBlockBits.
-    const uint32_t j = static_cast<uint32_t>(index) + (1u << kFirstBlockBits);
-    const int block = std::bit_width(j) - 1 - kFirstBlockBits;
-    return m_blocks[static_cast<size_t>(block)][j - ((1u << kFirstBlockBits) << block)];
+    // Block k starts at index (2^k - 1) << m_firstBits.
+    const uint32_t j = static_cast<uint32_t>(index) + (1u << m_firstBits);
+    const int block = std::bit_width(j) - 1 - m_firstBits;
+    return m_blocks[static_cast<size_t>(block)][j - ((1u << m_firstBits) << block)];
+}
+
+void CDS_Map::ExpectEntries(int n)
+{
+    if (!m_blocks.empty()) return;
+    uint8_t bits = 0;
+    while (bits < kFirstBlockBits && (1 << bits) < n) ++bits;
+    m_firstBits = bits;
 }
 
 void CDS_Map::NoteKeyText(MapStore& entry)
@@ -518,9 +526,9 @@ MapStore* CDS_Map::Append(const RValue* key, const RValue* value, uint32_t hash,
     } else {
         index = m_used;
         const size_t block = m_blocks.size();
-        if (static_cast<uint32_t>(index) + (1u << kFirstBlockBits) >= ((1u << kFirstBlockBits) << block))
+        if (static_cast<uint32_t>(index) + (1u << m_firstBits) >= ((1u << m_firstBits) << block))
             m_blocks.emplace_back(static_cast<MapStore*>(
-                DsIndexAllocate(sizeof(MapStore) * ((size_t{1} << kFirstBlockBits) << block))));
+                DsIndexAllocate(sizeof(MapStore) * ((size_t{1} << m_firstBits) << block))));
         ++m_used;
     }
     MapStore& e = Entry(index);
@@ -791,6 +799,7 @@ void CDS_Map::ReleaseAll()
     });
     std::vector<Bucket>().swap(m_buckets);  // small again
     m_blocks.clear();
+    m_firstBits = kFirstBlockBits;
     decltype(m_index)().swap(m_index);
     m_indexShift = 31;
     m_indexMask = 0;
@@ -809,6 +818,7 @@ void CDS_Map::TakeContents(CDS_Map& other)
     std::swap(m_buckets, other.m_buckets);
     std::swap(m_bucketMask, other.m_bucketMask);
     std::swap(m_blocks, other.m_blocks);
+    std::swap(m_firstBits, other.m_firstBits);
     std::swap(m_used, other.m_used);
     std::swap(m_free, other.m_free);
     std::swap(m_count, other.m_count);

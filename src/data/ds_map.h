@@ -107,6 +107,10 @@ public:
     void Set(const RValue* key, const RValue* value, RValue* previous);
     // Removes the entry; a nested structure its value names is not destroyed.
     bool Delete(const RValue* key);
+    // Sizes the first entry block for n entries (never beyond its usual
+    // size) while the map has none: a caller that knows how many keys come
+    // (a decoded object) spares a small map the rest of the block.
+    void ExpectEntries(int n);
     bool Empty() const { return Size() == 0; }
     int Size() const { return m_count; }
     int BucketCount() const { return static_cast<int>(m_bucketMask) + 1; }
@@ -238,10 +242,11 @@ private:
     static constexpr int32_t kSmallEntries = 16;
     std::vector<Bucket> m_buckets;
     uint32_t m_bucketMask;  // the bucket count - 1
-    // Entry blocks: block k holds (1 << kFirstBlockBits) << k entries. The
+    // Entry blocks: block k holds (1 << m_firstBits) << k entries. The
     // first block is small enough for a small map's few entries to cost
-    // little.
+    // little; ExpectEntries makes it smaller still.
     static constexpr int kFirstBlockBits = 3;
+    uint8_t m_firstBits = kFirstBlockBits;
     // Entry blocks come from the index's allocator too: large ones sit on
     // huge pages, so a find's visit to its entry costs no page-table walk.
     struct BlockFree {

@@ -747,49 +747,87 @@ private:
         return ok;
     }
 
-    bool ObjectBody(RValue* out)
+    // The members of the objects being read: an object's map is made once
+    // its members are known, so that its entry storage fits them.
+    std::vector<std::pair<RValue, RValue>> m_members;
+
+    // Releases the members from base on, with what their values name.
+    void DropMembers(size_t base)
     {
-        auto map = std::make_unique<CDS_Map>();
+        for (size_t i = base; i < m_members.size(); ++i) {
+            DsDestroyNested(m_members[i].second);
+            FREE_RValue(&m_members[i].first);
+            FREE_RValue(&m_members[i].second);
+        }
+        m_members.resize(base);
+    }
+
+    // An object's members onto m_members, m_p just inside its brace.
+    bool Members()
+    {
         SkipBlanks();
-        bool nulls = false;
         if (*m_p == '}') {
             ++m_p;
-        } else {
-            for (;;) {
-                if (*m_p != '"') return false;
-                ++m_p;
-                if (!String()) return false;
-                SkipBlanks();
-                if (*m_p != ':') return false;
-                ++m_p;
-                SkipBlanks();
-                RValue key;
-                Name(&key);
-                RValue value;
-                bool isNull = false;
-                if (!Value(&value, &isNull)) {
-                    FREE_RValue(&key);
-                    return false;
-                }
-                // A null member is left out, but it is held (undefined)
-                // until the end so that a later member of its name is seen
-                // as the duplicate it is.
-                nulls = nulls || isNull;
-                const bool added = map->Add(&key, &value);
-                if (!added) DsDestroyNested(value);
-                FREE_RValue(&key);
-                FREE_RValue(&value);
-                if (!added) return false;
-                SkipBlanks();
-                if (*m_p == '}') {
-                    ++m_p;
-                    break;
-                }
-                if (*m_p != ',') return false;
-                ++m_p;
-                SkipBlanks();
-            }
+            return true;
         }
+        for (;;) {
+            if (*m_p != '"') return false;
+            ++m_p;
+            if (!String()) return false;
+            SkipBlanks();
+            if (*m_p != ':') return false;
+            ++m_p;
+            SkipBlanks();
+            RValue key;
+            Name(&key);
+            RValue value;
+            bool isNull = false;
+            if (!Value(&value, &isNull)) {
+                FREE_RValue(&key);
+                return false;
+            }
+            m_members.emplace_back(key, value);
+            SkipBlanks();
+            if (*m_p == '}') {
+                ++m_p;
+                return true;
+            }
+            if (*m_p != ',') return false;
+            ++m_p;
+            SkipBlanks();
+        }
+    }
+
+    bool ObjectBody(RValue* out)
+    {
+        const size_t base = m_members.size();
+        if (!Members()) {
+            DropMembers(base);
+            return false;
+        }
+        auto map = std::make_unique<CDS_Map>();
+        map->ExpectEntries(static_cast<int>(m_members.size() - base));
+        // A null member (undefined here) is left out, but it is held until
+        // the end so that a later member of its name is seen as the
+        // duplicate it is.
+        bool nulls = false;
+        size_t i = base;
+        for (; i < m_members.size(); ++i) {
+            RValue& key = m_members[i].first;
+            RValue& value = m_members[i].second;
+            nulls = nulls || KIND_RValue(&value) == VALUE_UNDEFINED;
+            if (!map->Add(&key, &value)) break;
+            FREE_RValue(&key);
+            FREE_RValue(&value);
+        }
+        if (i < m_members.size()) {
+            // A duplicate name: the map, and what its values name, go too.
+            m_members.erase(m_members.begin() + static_cast<std::ptrdiff_t>(base),
+                            m_members.begin() + static_cast<std::ptrdiff_t>(i));
+            DropMembers(base);
+            return false;
+        }
+        m_members.resize(base);
         if (nulls) {
             std::vector<RValue> keys;
             map->ForEach([&keys](MapStore& e) {
