@@ -101,7 +101,10 @@ TEST_F(DsMapIndex, SmallMapsWalkInBucketOrderThroughGrowthAndClearing)
     // A map of a few keys keeps no bucket array until it needs more than
     // its first entries; the order (buckets up, insertion order within one)
     // is the same before, across and after that change, and after a clear.
+    // The first entry block is sized for one entry, then after each clear
+    // for a few: every block layout grows the same.
     CDS_Map map;
+    map.ExpectEntries(1);
     std::map<int, double> model;
     std::vector<int> order;
     std::mt19937 random(11);
@@ -129,6 +132,7 @@ TEST_F(DsMapIndex, SmallMapsWalkInBucketOrderThroughGrowthAndClearing)
             default:
                 if (random() % 50 == 0) {
                     map.Clear();
+                    map.ExpectEntries(static_cast<int>(random() % 6));
                     model.clear();
                     order.clear();
                 }
