@@ -15,6 +15,7 @@
 #include "data/ds_list.h"
 #include "data/ds_map.h"
 #include "data/ds_tables.h"
+#include "value/memory_manager.h"
 #include "value/rvalue.h"
 
 namespace {
@@ -52,6 +53,10 @@ const std::string& Document()
 
 double DecodeOnce(const std::string& text)
 {
+    // The memory manager's buckets on, as in a running game: without them
+    // every small block is a locked, tracked large block.
+    static const bool started = (MemoryManager::Init(), true);
+    (void)started;
     QXRValue arg(text.c_str());
     QXRValue result;
     F_JsonDecode(result, nullptr, nullptr, 1, &arg);

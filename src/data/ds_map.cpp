@@ -328,7 +328,7 @@ CDS_Map::CDS_Map(int buckets) : m_tag(NewTag())
 {
     int n = 1;
     while (n < buckets && n < (1 << 30)) n <<= 1;
-    m_buckets.resize(static_cast<size_t>(n));
+    m_bucketMask = static_cast<uint32_t>(n) - 1;
 }
 
 CDS_Map::~CDS_Map()
@@ -339,10 +339,18 @@ CDS_Map::~CDS_Map()
 
 inline MapStore& CDS_Map::Entry(int32_t index) const
 {
-    // Block k starts at index (2^k - 1) << kFirstBlockBits.
-    const uint32_t j = static_cast<uint32_t>(index) + (1u << kFirstBlockBits);
-    const int block = std::bit_width(j) - 1 - kFirstBlockBits;
-    return m_blocks[static_cast<size_t>(block)][j - ((1u << kFirstBlockBits) << block)];
+    // Block k starts at index (2^k - 1) << m_firstBits.
+    const uint32_t j = static_cast<uint32_t>(index) + (1u << m_firstBits);
+    const int block = std::bit_width(j) - 1 - m_firstBits;
+    return m_blocks[static_cast<size_t>(block)][j - ((1u << m_firstBits) << block)];
+}
+
+void CDS_Map::ExpectEntries(int n)
+{
+    if (!m_blocks.empty()) return;
+    uint8_t bits = 0;
+    while (bits < kFirstBlockBits && (1 << bits) < n) ++bits;
+    m_firstBits = bits;
 }
 
 void CDS_Map::NoteKeyText(MapStore& entry)
@@ -358,7 +366,15 @@ void CDS_Map::NoteKeyText(MapStore& entry)
 
 int32_t CDS_Map::Lookup(const RValue* key, uint32_t place, uint32_t* empty) const
 {
-    if (m_index.empty()) return -1;
+    if (m_buckets.empty()) {
+        // A small map: the key's bucket chain, in the order its keys came.
+        const uint32_t hash = DsMapKeyHash(*key);
+        for (int32_t i = BucketFirst(hash & m_bucketMask); i >= 0; i = Entry(i).next) {
+            const MapStore& e = Entry(i);
+            if (e.hash == hash && KeysEqual(e.key, *key)) return i;
+        }
+        return -1;
+    }
     const uint32_t mask = static_cast<uint32_t>(m_index.size()) - 1;
     // Two texts compare equal exactly when their lengths and bytes agree (a
     // record's length is that of its text, which has no zero byte before
@@ -489,13 +505,20 @@ void CDS_Map::Rebuild(size_t newSize) const
 
 MapStore* CDS_Map::Append(const RValue* key, const RValue* value, uint32_t hash, uint32_t slot)
 {
+    // A small map has neither bucket array nor look-up table; both are
+    // made when it needs an entry index beyond kSmallEntries.
+    if (m_buckets.empty() && m_free < 0 && m_used >= kSmallEntries) {
+        MakeBuckets();
+        slot = UINT32_MAX;
+    }
+    const bool small = m_buckets.empty();
     // At most half full keeps the runs short.
-    if ((static_cast<size_t>(m_count) + 1) * 2 > m_index.size()) {
+    if (!small && (static_cast<size_t>(m_count) + 1) * 2 > m_index.size()) {
         GrowIndex();
         slot = UINT32_MAX;
     }
     const uint32_t place = Place(*key, hash);
-    if (slot == UINT32_MAX) slot = FreeSlot(place);
+    if (!small && slot == UINT32_MAX) slot = FreeSlot(place);
 
     int32_t index = m_free;
     if (index >= 0) {
@@ -503,9 +526,9 @@ MapStore* CDS_Map::Append(const RValue* key, const RValue* value, uint32_t hash,
     } else {
         index = m_used;
         const size_t block = m_blocks.size();
-        if (static_cast<uint32_t>(index) + (1u << kFirstBlockBits) >= ((1u << kFirstBlockBits) << block))
+        if (static_cast<uint32_t>(index) + (1u << m_firstBits) >= ((1u << m_firstBits) << block))
             m_blocks.emplace_back(static_cast<MapStore*>(
-                DsIndexAllocate(sizeof(MapStore) * ((size_t{1} << kFirstBlockBits) << block))));
+                DsIndexAllocate(sizeof(MapStore) * ((size_t{1} << m_firstBits) << block))));
         ++m_used;
     }
     MapStore& e = Entry(index);
@@ -513,16 +536,19 @@ MapStore* CDS_Map::Append(const RValue* key, const RValue* value, uint32_t hash,
     COPY_RValue(&e.value, value);
     NoteKeyText(e);
     e.hash = hash;
-    e.self = index;
-    Bucket& b = m_buckets[hash & static_cast<uint32_t>(m_buckets.size() - 1)];
-    e.prev = b.last;
+    const uint32_t bucket = BucketOf(e);
+    // The bucket's last entry is looked for before this one counts as live.
+    e.self = -1;
+    e.prev = BucketLast(bucket);
     e.next = -1;
-    if (b.last >= 0)
-        Entry(b.last).next = index;
-    else
-        b.first = index;
-    b.last = index;
-    m_index[slot] = Slot{place, index};
+    e.self = index;
+    if (e.prev >= 0) Entry(e.prev).next = index;
+    if (!m_buckets.empty()) {
+        Bucket& b = m_buckets[bucket];
+        if (b.first < 0) b.first = index;
+        b.last = index;
+    }
+    if (!small) m_index[slot] = Slot{place, index};
     ++m_count;
     Remember(*key, index);
     return &e;
@@ -532,27 +558,28 @@ void CDS_Map::Unlink(MapStore& entry)
 {
     // Out of the look-up table; the slots after it that may sit nearer
     // their home shift back, so no run gets a gap.
-    const uint32_t mask = static_cast<uint32_t>(m_index.size()) - 1;
-    uint32_t hole = Home(Place(entry.key, entry.hash));
-    while (m_index[hole].entry != entry.self) hole = (hole + 1) & mask;
-    for (uint32_t s = (hole + 1) & mask; m_index[s].entry >= 0; s = (s + 1) & mask) {
-        const uint32_t home = Home(m_index[s].place);
-        if (((s - home) & mask) >= ((s - hole) & mask)) {
-            m_index[hole] = m_index[s];
-            hole = s;
+    if (!m_index.empty()) {
+        const uint32_t mask = static_cast<uint32_t>(m_index.size()) - 1;
+        uint32_t hole = Home(Place(entry.key, entry.hash));
+        while (m_index[hole].entry != entry.self) hole = (hole + 1) & mask;
+        for (uint32_t s = (hole + 1) & mask; m_index[s].entry >= 0; s = (s + 1) & mask) {
+            const uint32_t home = Home(m_index[s].place);
+            if (((s - home) & mask) >= ((s - hole) & mask)) {
+                m_index[hole] = m_index[s];
+                hole = s;
+            }
         }
+        m_index[hole].entry = -1;
     }
-    m_index[hole].entry = -1;
 
-    Bucket& b = m_buckets[entry.hash & static_cast<uint32_t>(m_buckets.size() - 1)];
     if (entry.prev >= 0)
         Entry(entry.prev).next = entry.next;
-    else
-        b.first = entry.next;
+    else if (!m_buckets.empty())
+        m_buckets[BucketOf(entry)].first = entry.next;
     if (entry.next >= 0)
         Entry(entry.next).prev = entry.prev;
-    else
-        b.last = entry.prev;
+    else if (!m_buckets.empty())
+        m_buckets[BucketOf(entry)].last = entry.prev;
 
     FREE_RValue(&entry.key);
     FREE_RValue(&entry.value);
@@ -561,6 +588,7 @@ void CDS_Map::Unlink(MapStore& entry)
     entry.prev = -1;
     entry.next = m_free;
     m_free = entry.self;
+    entry.self = -1;
     --m_count;
 }
 
@@ -624,35 +652,98 @@ bool CDS_Map::Delete(const RValue* key)
     return true;
 }
 
+int32_t CDS_Map::ScanEnds(uint32_t from, uint32_t to, bool heads) const
+{
+    int32_t found = -1;
+    uint32_t foundBucket = 0;
+    for (int32_t i = 0; i < m_used; ++i) {
+        const MapStore& e = Entry(i);
+        if (e.self < 0 || (heads ? e.prev : e.next) >= 0) continue;
+        const uint32_t b = BucketOf(e);
+        if (b < from || b > to) continue;
+        if (found < 0 || (heads ? b < foundBucket : b > foundBucket)) {
+            found = i;
+            foundBucket = b;
+        }
+    }
+    return found;
+}
+
+void CDS_Map::MakeBuckets()
+{
+    m_buckets.assign(static_cast<size_t>(m_bucketMask) + 1, Bucket{});
+    for (int32_t i = 0; i < m_used; ++i) {
+        const MapStore& e = Entry(i);
+        if (e.self < 0) continue;
+        Bucket& b = m_buckets[BucketOf(e)];
+        if (e.prev < 0) b.first = i;
+        if (e.next < 0) b.last = i;
+    }
+    // The look-up table, filled in iteration order: equal keys (an old
+    // text form may hold some) keep their order, the first added found
+    // first.
+    size_t size = 16;
+    while (size < (static_cast<size_t>(m_count) + 1) * 2) size <<= 1;
+    m_index.assign(size, Slot{0, -1});
+    m_indexShift = 32u - static_cast<uint32_t>(std::countr_zero(size));
+    m_indexMask = static_cast<uint32_t>(size) - 1;
+    m_scattered = false;
+    ForEach([this](MapStore& e) {
+        const uint32_t place = Place(e.key, e.hash);
+        m_index[FreeSlot(place)] = Slot{place, e.self};
+    });
+}
+
+int32_t CDS_Map::BucketFirst(uint32_t b) const
+{
+    return m_buckets.empty() ? ScanEnds(b, b, true) : m_buckets[b].first;
+}
+
+int32_t CDS_Map::BucketLast(uint32_t b) const
+{
+    return m_buckets.empty() ? ScanEnds(b, b, false) : m_buckets[b].last;
+}
+
+int32_t CDS_Map::FirstFrom(uint32_t b) const
+{
+    if (m_buckets.empty()) return b <= m_bucketMask ? ScanEnds(b, m_bucketMask, true) : -1;
+    for (; b <= m_bucketMask; ++b)
+        if (m_buckets[b].first >= 0) return m_buckets[b].first;
+    return -1;
+}
+
+int32_t CDS_Map::LastBelow(uint32_t b) const
+{
+    if (m_buckets.empty()) return b > 0 ? ScanEnds(0, b - 1, false) : -1;
+    while (b-- > 0)
+        if (m_buckets[b].last >= 0) return m_buckets[b].last;
+    return -1;
+}
+
 MapStore* CDS_Map::FindFirst() const
 {
-    for (const Bucket& b : m_buckets)
-        if (b.first >= 0) return &Entry(b.first);
-    return nullptr;
+    const int32_t i = FirstFrom(0);
+    return i >= 0 ? &Entry(i) : nullptr;
 }
 
 MapStore* CDS_Map::FindLast() const
 {
-    for (auto b = m_buckets.rbegin(); b != m_buckets.rend(); ++b)
-        if (b->last >= 0) return &Entry(b->last);
-    return nullptr;
+    const int32_t i = LastBelow(m_bucketMask + 1);
+    return i >= 0 ? &Entry(i) : nullptr;
 }
 
 MapStore* CDS_Map::NextInOrder(const MapStore* entry) const
 {
     if (entry->next >= 0) return &Entry(entry->next);
-    const size_t mask = m_buckets.size() - 1;
-    for (size_t b = (entry->hash & mask) + 1; b <= mask; ++b)
-        if (m_buckets[b].first >= 0) return &Entry(m_buckets[b].first);
-    return nullptr;
+    const int32_t i = FirstFrom(BucketOf(*entry) + 1);
+    return i >= 0 ? &Entry(i) : nullptr;
 }
 
 MapStore* CDS_Map::PreviousInOrder(const MapStore* entry) const
 {
     if (entry->prev >= 0) return &Entry(entry->prev);
-    for (size_t b = entry->hash & (m_buckets.size() - 1); b-- > 0;)
-        if (m_buckets[b].last >= 0) return &Entry(m_buckets[b].last);
-    return nullptr;
+    const int32_t i = LastBelow(BucketOf(*entry));
+    return i >= 0 ? &Entry(i) : nullptr;
 }
 
 MapStore* CDS_Map::FindByWalk(const RValue* key) const
@@ -669,8 +760,7 @@ MapStore* CDS_Map::FindByWalk(const RValue* key) const
     // "", a string without text), which all share its hash: the walk meets
     // them in its bucket only, so that bucket alone is walked.
     if (KIND_RValue(key) == VALUE_STRING && key->pRefString != nullptr && key->pRefString->get() != nullptr) {
-        const Bucket& bucket = m_buckets[DsMapKeyHash(*key) & (m_buckets.size() - 1)];
-        for (int32_t i = bucket.first; i >= 0; i = Entry(i).next)
+        for (int32_t i = BucketFirst(DsMapKeyHash(*key) & m_bucketMask); i >= 0; i = Entry(i).next)
             if (matches(Entry(i))) return &Entry(i);
         return nullptr;
     }
@@ -707,9 +797,10 @@ void CDS_Map::ReleaseAll()
         FREE_RValue(&e.key);
         FREE_RValue(&e.value);
     });
-    for (Bucket& b : m_buckets) b = Bucket{};
+    std::vector<Bucket>().swap(m_buckets);  // small again
     m_blocks.clear();
-    m_index.clear();
+    m_firstBits = kFirstBlockBits;
+    decltype(m_index)().swap(m_index);
     m_indexShift = 31;
     m_indexMask = 0;
     m_scattered = false;
@@ -725,7 +816,9 @@ void CDS_Map::TakeContents(CDS_Map& other)
     ForEach([](MapStore& e) { e.value.kind &= ~kDsMarkBits; });
     ReleaseAll();
     std::swap(m_buckets, other.m_buckets);
+    std::swap(m_bucketMask, other.m_bucketMask);
     std::swap(m_blocks, other.m_blocks);
+    std::swap(m_firstBits, other.m_firstBits);
     std::swap(m_used, other.m_used);
     std::swap(m_free, other.m_free);
     std::swap(m_count, other.m_count);

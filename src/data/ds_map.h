@@ -6,8 +6,8 @@
 // payload or number, and the bucket is the hash AND the mask. Iteration
 // (writing, copying, find_first/next/previous/last) runs over the buckets
 // from 0 up and, within a bucket, in insertion order. The bucket count never
-// changes, so a large map has long chains; look-ups therefore go through a
-// second table (open addressing, linear probing) that holds each entry's
+// changes, so a large map has long chains; look-ups in a map past its
+// first few entries therefore go through a second table (open addressing, linear probing) that holds each entry's
 // place (its hash, or for a number a one-to-one function of its hash that
 // follows the number's own bits, so neighbouring numbers get neighbouring
 // places) and index, grows with the map and keeps every look-up at a
@@ -67,7 +67,7 @@ struct alignas(64) MapStore {
     uint32_t hash;  // DsMapKeyHash(key) when the key was stored
     int32_t next;   // the following entry of its bucket (or free entry), or -1
     int32_t prev;   // the entry before it in its bucket, or -1
-    int32_t self;   // its own index
+    int32_t self;   // its own index; -1 while the entry is free
     // A text key's length and first bytes, so that a look-up with another
     // record of a text compares here, without reading the stored record and
     // its text (for a short text not at all); kNoKeyText for any other key.
@@ -107,9 +107,13 @@ public:
     void Set(const RValue* key, const RValue* value, RValue* previous);
     // Removes the entry; a nested structure its value names is not destroyed.
     bool Delete(const RValue* key);
+    // Sizes the first entry block for n entries (never beyond its usual
+    // size) while the map has none: a caller that knows how many keys come
+    // (a decoded object) spares a small map the rest of the block.
+    void ExpectEntries(int n);
     bool Empty() const { return Size() == 0; }
     int Size() const { return m_count; }
-    int BucketCount() const { return static_cast<int>(m_buckets.size()); }
+    int BucketCount() const { return static_cast<int>(m_bucketMask) + 1; }
 
     // Iteration order; null at either end or for a missing key.
     MapStore* FindFirst() const;
@@ -204,6 +208,21 @@ private:
     // The first empty slot from place's home on.
     uint32_t FreeSlot(uint32_t place) const;
     void Unlink(MapStore& entry);
+    uint32_t BucketOf(const MapStore& entry) const { return entry.hash & m_bucketMask; }
+    // The first entry of bucket b, the last entry of bucket b, the first
+    // entry of the first non-empty bucket from b up, and the last entry of
+    // the last non-empty bucket below b; -1 when there is none.
+    int32_t BucketFirst(uint32_t b) const;
+    int32_t BucketLast(uint32_t b) const;
+    int32_t FirstFrom(uint32_t b) const;
+    int32_t LastBelow(uint32_t b) const;
+    // A small map's bucket ends, found among its entries: the first (heads)
+    // or last (tails) entry of the lowest (heads) or highest (tails)
+    // non-empty bucket within [from, to].
+    int32_t ScanEnds(uint32_t from, uint32_t to, bool heads) const;
+    // Makes the bucket array from the entries' chains, and the look-up
+    // table: the map is no longer small.
+    void MakeBuckets();
     MapStore* NextInOrder(const MapStore* entry) const;
     MapStore* PreviousInOrder(const MapStore* entry) const;
     // The first entry whose key compares equal, walking in iteration order.
@@ -214,9 +233,20 @@ private:
     void ReleaseAll();
     void TakeContents(CDS_Map& other);
 
+    // The ends of each bucket's chain; empty while the map has handed out
+    // at most kSmallEntries entry indices. A map is usually small (a decoded
+    // JSON document makes one per object), and then the few entries are
+    // scanned for the ends instead (a chain's first entry has no prev, its
+    // last no next) and a look-up walks its key's chain, without the
+    // look-up table. The iteration order is the same either way.
+    static constexpr int32_t kSmallEntries = 16;
     std::vector<Bucket> m_buckets;
-    // Entry blocks: block k holds (1 << kFirstBlockBits) << k entries.
-    static constexpr int kFirstBlockBits = 4;
+    uint32_t m_bucketMask;  // the bucket count - 1
+    // Entry blocks: block k holds (1 << m_firstBits) << k entries. The
+    // first block is small enough for a small map's few entries to cost
+    // little; ExpectEntries makes it smaller still.
+    static constexpr int kFirstBlockBits = 3;
+    uint8_t m_firstBits = kFirstBlockBits;
     // Entry blocks come from the index's allocator too: large ones sit on
     // huge pages, so a find's visit to its entry costs no page-table walk.
     struct BlockFree {
@@ -228,7 +258,7 @@ private:
     int32_t m_count = 0;
     // The look-up table changes its layout inside searches (see Home); it
     // is never part of what the map holds.
-    mutable std::vector<Slot, DsIndexAllocator<Slot>> m_index;  // empty, or a power of two at most half full
+    mutable std::vector<Slot, DsIndexAllocator<Slot>> m_index;  // empty (small), or a power of two at most half full
     mutable uint32_t m_indexShift = 31;  // 32 - log2 of the table size (31 while it is empty)
     mutable uint32_t m_indexMask = 0;    // the table size - 1
     mutable bool m_scattered = false;

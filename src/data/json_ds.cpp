@@ -4,12 +4,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cinttypes>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "data/ds_list.h"
@@ -60,12 +65,12 @@ struct EncodeWalk {
 
 json_object* Encode(RValue* v, EncodeWalk& walk);
 
-// A double as "%lf" prints it. Whole numbers, the common case, are written
+// A double as "%lf" prints it into text (400 bytes hold any); false for
+// one that is not finite. Whole numbers, the common case, are written
 // without the C library's formatting.
-json_object* EncodeReal(double d)
+bool RealText(double d, char* text, size_t size)
 {
-    if (!std::isfinite(d)) return nullptr;
-    char text[400];
+    if (!std::isfinite(d)) return false;
     if (std::fabs(d) < 1e15 && d == std::trunc(d)) {
         char* p = text;
         long long n = static_cast<long long>(d);
@@ -80,9 +85,15 @@ json_object* EncodeReal(double d)
         while (count > 0) *p++ = digits[--count];
         std::memcpy(p, ".000000", 8);
     } else {
-        std::snprintf(text, sizeof text, "%lf", d);
+        std::snprintf(text, size, "%lf", d);
     }
-    return json_object_new_double_s(d, text);
+    return true;
+}
+
+json_object* EncodeReal(double d)
+{
+    char text[400];
+    return RealText(d, text, sizeof text) ? json_object_new_double_s(d, text) : nullptr;
 }
 
 // Runs fn(structure) with the structure marked busy, so that a chain of
@@ -209,6 +220,194 @@ json_object* Encode(RValue* v, EncodeWalk& walk)
     }
 }
 
+// --- direct writing ---------------------------------------------------------
+
+// Writes the spaced text the parser's library writes for the tree Encode
+// builds, straight from the structures: building that tree for a large
+// map costs more than the text. It gives up when a map has two members of
+// one name (a key 1 and a key "1", say), since the tree keeps the first
+// one's place with the last one's value, and before it meets an object,
+// whose encoding may run game code; the tree is built then.
+class DirectWriter {
+public:
+    std::string text;
+
+    // False when the tree must be built instead.
+    bool TopMap(CDS_Map* map) { return map != nullptr && Map(map); }
+
+private:
+    EncodeWalk walk;
+    // The member names of the maps being written, as spans of text: a
+    // small map compares its names one by one.
+    std::vector<std::pair<size_t, size_t>> names;
+    static constexpr int kFewMembers = 16;
+
+    void Quoted(const char* s)
+    {
+        static const char kHex[] = "0123456789abcdef";
+        text += '"';
+        const char* run = s;
+        for (;; ++s) {
+            const auto c = static_cast<unsigned char>(*s);
+            if (c >= 0x20 && c != '"' && c != '\\' && c != '/') continue;
+            text.append(run, static_cast<size_t>(s - run));
+            run = s + 1;
+            if (c == 0) break;
+            switch (c) {
+                case '"': text += "\\\""; break;
+                case '\\': text += "\\\\"; break;
+                case '/': text += "\\/"; break;
+                case '\b': text += "\\b"; break;
+                case '\f': text += "\\f"; break;
+                case '\n': text += "\\n"; break;
+                case '\r': text += "\\r"; break;
+                case '\t': text += "\\t"; break;
+                default:
+                    text += "\\u00";
+                    text += kHex[c >> 4];
+                    text += kHex[c & 0xF];
+                    break;
+            }
+        }
+        text += '"';
+    }
+
+    // Runs fn with the structure marked busy (see WhileBusy); null where
+    // the tree holds null.
+    template <typename T, typename Fn>
+    bool Busy(T* item, Fn&& fn)
+    {
+        if (item == nullptr || walk.depth >= kJsonMaxDepth) {
+            text += "null";
+            return true;
+        }
+        ++walk.depth;
+        item->busy = true;
+        const bool ok = fn(item);
+        item->busy = false;
+        --walk.depth;
+        return ok;
+    }
+
+    bool Map(CDS_Map* map)
+    {
+        return Busy(map, [this](CDS_Map* m) {
+            const size_t base = names.size();
+            std::unordered_set<std::string> many;
+            const bool few = m->Size() <= kFewMembers;
+            bool ok = true;
+            bool first = true;
+            char buffer[64];
+            text += '{';
+            m->ForEach([&](MapStore& entry) {
+                const char* name = nullptr;
+                if (!ok || !KeyName(entry.key, buffer, sizeof buffer, &name)) return;
+                text += first ? " " : ", ";
+                first = false;
+                const size_t start = text.size();
+                Quoted(name);
+                const size_t length = text.size() - start;
+                if (few) {
+                    for (size_t i = base; i < names.size(); ++i)
+                        if (names[i].second == length && text.compare(names[i].first, length, text, start, length) == 0)
+                            ok = false;
+                    names.emplace_back(start, length);
+                } else if (!many.insert(text.substr(start, length)).second) {
+                    ok = false;
+                }
+                text += ": ";
+                ok = ok && Value(&entry.value);
+            });
+            names.resize(base);
+            text += " }";
+            return ok;
+        });
+    }
+
+    bool List(CDS_List* list)
+    {
+        return Busy(list, [this](CDS_List* l) {
+            text += '[';
+            for (int i = 0; i < l->Size(); ++i) {
+                text += i == 0 ? " " : ", ";
+                if (!Value(l->GetValue(i))) return false;
+            }
+            text += " ]";
+            return true;
+        });
+    }
+
+    bool EngineArray(const RefDynamicArrayOfRValue* a)
+    {
+        if (walk.depth >= kJsonMaxDepth ||
+            (a != nullptr && std::find(walk.arrays.begin(), walk.arrays.end(), a) != walk.arrays.end())) {
+            text += "null";
+            return true;
+        }
+        text += '[';
+        bool first = true;
+        bool ok = true;
+        if (a != nullptr && a->rows != nullptr) {
+            ++walk.depth;
+            walk.arrays.push_back(a);
+            for (int32_t r = 0; r < a->rowCount && ok; ++r) {
+                const ArrayRow& row = a->rows[r];
+                for (int32_t c = 0; c < row.length && row.cells != nullptr && ok; ++c) {
+                    text += first ? " " : ", ";
+                    first = false;
+                    ok = Value(&row.cells[c]);
+                }
+            }
+            walk.arrays.pop_back();
+            --walk.depth;
+        }
+        text += " ]";
+        return ok;
+    }
+
+    bool Value(RValue* v)
+    {
+        const uint32_t kind = v->kind;
+        if ((kind & kDsMarkMap) != 0) return Map(DsNestedMap(*v));
+        if ((kind & kDsMarkList) != 0) return List(DsNestedList(*v));
+        char number[400];
+        switch ((kind & ~MASK_KIND_RVALUE) != 0 ? VALUE_UNDEFINED : kind) {
+            case VALUE_REAL:
+                if (!RealText(v->val, number, sizeof number)) break;
+                text += number;
+                return true;
+            case VALUE_STRING:
+                Quoted(StringText(v));
+                return true;
+            case VALUE_ARRAY:
+                return EngineArray(v->pRefArray);
+            case VALUE_PTR:
+                std::snprintf(number, sizeof number, "%p", v->ptr);
+                Quoted(number);
+                return true;
+            case VALUE_OBJECT:
+                // Encoding an object may run its getters: done once, by
+                // the tree.
+                return false;
+            case VALUE_INT32:
+                std::snprintf(number, sizeof number, "%d", v->v32);
+                text += number;
+                return true;
+            case VALUE_INT64:
+                std::snprintf(number, sizeof number, "%" PRId64, v->v64);
+                text += number;
+                return true;
+            case VALUE_BOOL:
+                text += v->val != 0.0 ? "true" : "false";
+                return true;
+            default:
+                break;
+        }
+        text += "null";
+        return true;
+    }
+};
+
 // --- decoding ---------------------------------------------------------------
 
 // 2^53: integers up to this size are held exactly by a real.
@@ -308,6 +507,385 @@ json_object* ParseText(const char* text, const char** problem, size_t* offset)
     return parsed;
 }
 
+// --- direct reading ---------------------------------------------------------
+
+// Reads plain JSON (the strict grammar, blanks being space, tab, line feed
+// and carriage return) straight into maps and lists, without building the
+// parser's tree first: for a large document that tree costs more memory and
+// time than the structures themselves. It makes exactly what the tree walk
+// above makes, in the same order (a nested structure gets its id when it is
+// complete), and gives up on anything it does not read the same way the
+// parser does: other blanks, comments, a duplicate member name, an escape
+// of a surrogate or of the zero character, a number outside 64 bits or
+// outside a double's range, deep nesting, any error. What it made by then
+// is destroyed and the text goes the parser's way, which then decides.
+class DirectReader {
+public:
+    explicit DirectReader(const char* text) : m_p(text) {}
+    ~DirectReader()
+    {
+        for (auto& [name, record] : m_names) record->dec();
+    }
+    DirectReader(const DirectReader&) = delete;
+    DirectReader& operator=(const DirectReader&) = delete;
+
+    // The top value (an object or array) as a marked id in *out; false,
+    // with nothing made, when the text needs the parser.
+    bool Read(RValue* out)
+    {
+        SkipBlanks();
+        bool isNull = false;
+        if ((*m_p != '{' && *m_p != '[') || !Value(out, &isNull)) return false;
+        while (*m_p != '\0' && IsBlank(*m_p)) ++m_p;
+        if (*m_p == '\0') return true;
+        DsDestroyNested(*out);
+        return false;
+    }
+
+private:
+    const char* m_p;
+    int m_depth = 0;
+    std::string m_text;  // the text of the string just read
+    // Member names met so far, each one string record that every map using
+    // the name shares: the objects of a document mostly repeat a few names.
+    std::unordered_map<std::string, RefString*> m_names;
+    static constexpr size_t kMostNames = 4096;
+
+    // The member name just read, as a key (a fresh out).
+    void Name(RValue* key)
+    {
+        const auto known = m_names.find(m_text);
+        if (known != m_names.end()) {
+            SET_Undefined(key);
+            QXCreateString(key, known->second);
+        } else {
+            QXSetString(key, m_text.c_str());
+            if (m_names.size() < kMostNames) {
+                key->pRefString->inc();
+                m_names.emplace(m_text, key->pRefString);
+            }
+        }
+        key->flags = 0;
+    }
+
+    void SkipBlanks()
+    {
+        while (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t') ++m_p;
+    }
+
+    // One value (a fresh out) at m_p, blanks before it skipped; a null sets
+    // *isNull and leaves out undefined.
+    bool Value(RValue* out, bool* isNull)
+    {
+        *isNull = false;
+        switch (*m_p) {
+            case '{':
+                return Object(out);
+            case '[':
+                return Array(out);
+            case '"':
+                ++m_p;
+                if (!String()) return false;
+                SET_Undefined(out);
+                QXCreateString(out, m_text.c_str());
+                out->flags = 0;
+                return true;
+            case 't':
+                return Word("true", 1.0, out);
+            case 'f':
+                return Word("false", 0.0, out);
+            case 'n':
+                if (std::strncmp(m_p, "null", 4) != 0 || IsWordByte(m_p[4])) return false;
+                m_p += 4;
+                SET_Undefined(out);
+                *isNull = true;
+                return true;
+            default:
+                return Number(out);
+        }
+    }
+
+    static bool IsWordByte(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+
+    bool Word(const char* word, double d, RValue* out)
+    {
+        const size_t n = std::strlen(word);
+        if (std::strncmp(m_p, word, n) != 0 || IsWordByte(m_p[n])) return false;
+        m_p += n;
+        out->val = d;
+        out->flags = 0;
+        out->kind = VALUE_REAL;
+        return true;
+    }
+
+    // After a value: a blank, a separator or the end of the text.
+    static bool Ends(char c)
+    {
+        return c == ',' || c == '}' || c == ']' || c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\0';
+    }
+
+    // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?, as ScalarValue makes it.
+    bool Number(RValue* out)
+    {
+        const char* start = m_p;
+        const char* q = m_p;
+        if (*q == '-') ++q;
+        if (*q == '0') {
+            ++q;
+        } else if (*q >= '1' && *q <= '9') {
+            while (*q >= '0' && *q <= '9') ++q;
+        } else {
+            return false;
+        }
+        bool whole = true;
+        if (*q == '.') {
+            whole = false;
+            ++q;
+            if (*q < '0' || *q > '9') return false;
+            while (*q >= '0' && *q <= '9') ++q;
+        }
+        if (*q == 'e' || *q == 'E') {
+            whole = false;
+            ++q;
+            if (*q == '+' || *q == '-') ++q;
+            if (*q < '0' || *q > '9') return false;
+            while (*q >= '0' && *q <= '9') ++q;
+        }
+        if (!Ends(*q)) return false;
+        out->flags = 0;
+        if (whole) {
+            int64_t n = 0;
+            const auto [end, error] = std::from_chars(start, q, n);
+            if (error != std::errc() || end != q) return false;
+            if (n >= -kExactInReal && n <= kExactInReal) {
+                out->val = static_cast<double>(n);
+                out->kind = VALUE_REAL;
+            } else {
+                out->v64 = n;
+                out->kind = VALUE_INT64;
+            }
+        } else {
+            double d = 0.0;
+            const auto [end, error] = std::from_chars(start, q, d);
+            if (error != std::errc() || end != q || !std::isfinite(d)) return false;
+            out->val = d;
+            out->kind = VALUE_REAL;
+        }
+        m_p = q;
+        return true;
+    }
+
+    static int HexDigit(char c)
+    {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    }
+
+    // A string's text into m_text, m_p just past its opening quotation mark.
+    bool String()
+    {
+        m_text.clear();
+        for (;;) {
+            const char* run = m_p;
+            while (*m_p != '"' && *m_p != '\\' && static_cast<unsigned char>(*m_p) >= 0x20) ++m_p;
+            m_text.append(run, static_cast<size_t>(m_p - run));
+            if (*m_p == '"') {
+                ++m_p;
+                return true;
+            }
+            if (*m_p != '\\') return false;  // a control character or the end
+            char c = m_p[1];
+            m_p += 2;
+            switch (c) {
+                case '"': case '\\': case '/': break;
+                case 'b': c = '\b'; break;
+                case 'f': c = '\f'; break;
+                case 'n': c = '\n'; break;
+                case 'r': c = '\r'; break;
+                case 't': c = '\t'; break;
+                case 'u': {
+                    uint32_t code = 0;
+                    for (int i = 0; i < 4; ++i) {
+                        const int h = HexDigit(m_p[i]);
+                        if (h < 0) return false;
+                        code = code << 4 | static_cast<uint32_t>(h);
+                    }
+                    m_p += 4;
+                    if (code == 0 || (code >= 0xD800 && code <= 0xDFFF)) return false;
+                    if (code < 0x80) {
+                        m_text += static_cast<char>(code);
+                    } else if (code < 0x800) {
+                        m_text += static_cast<char>(0xC0 | (code >> 6));
+                        m_text += static_cast<char>(0x80 | (code & 0x3F));
+                    } else {
+                        m_text += static_cast<char>(0xE0 | (code >> 12));
+                        m_text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+                        m_text += static_cast<char>(0x80 | (code & 0x3F));
+                    }
+                    continue;
+                }
+                default:
+                    return false;
+            }
+            m_text += c;
+        }
+    }
+
+    // The nesting bound is the parser's to report: deep text goes its way.
+    bool Enter()
+    {
+        ++m_p;
+        return ++m_depth < kJsonMaxDepth - 2;
+    }
+
+    bool Object(RValue* out)
+    {
+        const bool ok = Enter() && ObjectBody(out);
+        --m_depth;
+        return ok;
+    }
+
+    // The members of the objects being read: an object's map is made once
+    // its members are known, so that its entry storage fits them.
+    std::vector<std::pair<RValue, RValue>> m_members;
+
+    // Releases the members from base on, with what their values name.
+    void DropMembers(size_t base)
+    {
+        for (size_t i = base; i < m_members.size(); ++i) {
+            DsDestroyNested(m_members[i].second);
+            FREE_RValue(&m_members[i].first);
+            FREE_RValue(&m_members[i].second);
+        }
+        m_members.resize(base);
+    }
+
+    // An object's members onto m_members, m_p just inside its brace.
+    bool Members()
+    {
+        SkipBlanks();
+        if (*m_p == '}') {
+            ++m_p;
+            return true;
+        }
+        for (;;) {
+            if (*m_p != '"') return false;
+            ++m_p;
+            if (!String()) return false;
+            SkipBlanks();
+            if (*m_p != ':') return false;
+            ++m_p;
+            SkipBlanks();
+            RValue key;
+            Name(&key);
+            RValue value;
+            bool isNull = false;
+            if (!Value(&value, &isNull)) {
+                FREE_RValue(&key);
+                return false;
+            }
+            m_members.emplace_back(key, value);
+            SkipBlanks();
+            if (*m_p == '}') {
+                ++m_p;
+                return true;
+            }
+            if (*m_p != ',') return false;
+            ++m_p;
+            SkipBlanks();
+        }
+    }
+
+    bool ObjectBody(RValue* out)
+    {
+        const size_t base = m_members.size();
+        if (!Members()) {
+            DropMembers(base);
+            return false;
+        }
+        auto map = std::make_unique<CDS_Map>();
+        map->ExpectEntries(static_cast<int>(m_members.size() - base));
+        // A null member (undefined here) is left out, but it is held until
+        // the end so that a later member of its name is seen as the
+        // duplicate it is.
+        bool nulls = false;
+        size_t i = base;
+        for (; i < m_members.size(); ++i) {
+            RValue& key = m_members[i].first;
+            RValue& value = m_members[i].second;
+            nulls = nulls || KIND_RValue(&value) == VALUE_UNDEFINED;
+            if (!map->Add(&key, &value)) break;
+            FREE_RValue(&key);
+            FREE_RValue(&value);
+        }
+        if (i < m_members.size()) {
+            // A duplicate name: the map, and what its values name, go too.
+            m_members.erase(m_members.begin() + static_cast<std::ptrdiff_t>(base),
+                            m_members.begin() + static_cast<std::ptrdiff_t>(i));
+            DropMembers(base);
+            return false;
+        }
+        m_members.resize(base);
+        if (nulls) {
+            std::vector<RValue> keys;
+            map->ForEach([&keys](MapStore& e) {
+                if (KIND_RValue(&e.value) != VALUE_UNDEFINED) return;
+                RValue k;
+                SET_Undefined(&k);
+                COPY_RValue(&k, &e.key);
+                keys.push_back(k);
+            });
+            for (RValue& k : keys) {
+                map->Delete(&k);
+                FREE_RValue(&k);
+            }
+        }
+        *out = MarkedId(StoreMap(std::move(map)), kDsMarkMap);
+        return true;
+    }
+
+    bool Array(RValue* out)
+    {
+        const bool ok = Enter() && ArrayBody(out);
+        --m_depth;
+        return ok;
+    }
+
+    bool ArrayBody(RValue* out)
+    {
+        auto list = std::make_unique<CDS_List>();
+        SkipBlanks();
+        if (*m_p == ']') {
+            ++m_p;
+        } else {
+            for (;;) {
+                RValue value;
+                bool isNull = false;
+                if (!Value(&value, &isNull)) return false;
+                if (isNull) {
+                    value.val = 0.0;
+                    value.flags = 0;
+                    value.kind = VALUE_REAL;
+                }
+                list->Add(&value);
+                FREE_RValue(&value);
+                SkipBlanks();
+                if (*m_p == ']') {
+                    ++m_p;
+                    break;
+                }
+                if (*m_p != ',') return false;
+                ++m_p;
+                SkipBlanks();
+            }
+        }
+        *out = MarkedId(DsLists().Add(std::move(list)), kDsMarkList);
+        return true;
+    }
+};
+
 // A new map whose member "default" is value (which it takes over).
 int DefaultMap(RValue* value)
 {
@@ -364,6 +942,11 @@ bool JsonEncodeMap(int id, std::string* text)
     DS_AutoMutex lock;
     CDS_Map* map = DsMaps().Get(id);
     if (map == nullptr) return false;
+    DirectWriter writer;
+    if (writer.TopMap(map)) {
+        *text = std::move(writer.text);
+        return true;
+    }
     // A map being encoded already (a call from inside the walk) is busy.
     EncodeWalk walk;
     JsonRef object(EncodeMap(map, walk));
@@ -387,7 +970,8 @@ int JsonDecode(const char* text)
     if (text == nullptr) text = "";
     const char* first = text;
     while (*first != '\0' && IsBlank(*first)) ++first;
-    const char* last = text + std::strlen(text);
+    const size_t length = std::strlen(text);
+    const char* last = text + length;
     while (last > first && IsBlank(last[-1])) --last;
     const char open = last > first ? *first : '\0';
     const char close = last > first ? last[-1] : '\0';
@@ -398,6 +982,13 @@ int JsonDecode(const char* text)
     const bool object = open == '{' && close == '}';
     if (!object && !(open == '[' && close == ']')) return DefaultString(text);
 
+    // Plain JSON is read straight into the structures; the parser takes
+    // the rest (and refuses a text too long for it).
+    if (length < static_cast<size_t>(INT_MAX)) {
+        DS_AutoMutex lock;
+        RValue top;
+        if (DirectReader(text).Read(&top)) return object ? static_cast<int>(top.val) : DefaultMap(&top);
+    }
     const char* problem = nullptr;
     size_t offset = 0;
     JsonRef parsed(ParseText(text, &problem, &offset));

@@ -174,6 +174,61 @@ TEST_F(Json, NumberKeysKeepTheirFractionsAndIntegersTheirSize)
     EXPECT_TRUE(SameJson(Encode(big), R"({"a": 3000000000.0, "b": 9007199254740993, "c": -9007199254740993})"));
 }
 
+TEST_F(Json, DecodingAndEncodingAgreeWithTheLibrarysTree)
+{
+    // json_decode reads plain JSON itself and hands the rest to the parser;
+    // json_encode writes the text itself unless a map has two members of
+    // one name. Either way the results are those of the parser's tree
+    // (read by the map reader, which always builds it) and of the text the
+    // library writes for the encoding tree.
+    std::string wide = "{";
+    for (int i = 0; i < 40; ++i) wide += (i > 0 ? ", \"k" : "\"k") + std::to_string(i) + "\": " + std::to_string(i);
+    wide += "}";
+    const std::string texts[] = {
+        R"({"a": 1, "b": [1, 2.5, -0, -0.0, 1e3, 1E-2, 0.1, 9007199254740993, -9223372036854775808], "c": {"d": "e"}})",
+        R"({"esc": "q\" b\\ s\/ \b\f\n\r\t \u0041 \u00e9 \u20ac \ud83d\ude00", "ctl": "\u0001\u001f\u007f"})",
+        "{\"raw\": \"\xc3\xa9 \x01 \x7f\"}",
+        R"({"n": null, "x": 1, "n2": null, "": "empty name"})",
+        R"({"dup": 1, "dup": 2})",
+        R"({"dup": 1, "dup": null})",
+        R"({"dup": null, "k": 0, "dup": {"m": [1]}})",
+        R"({"dup": [1], "dup": [2]})",
+        R"({"big": 18446744073709551615, "huge": 1e400, "tiny": 1e-400})",
+        R"({"c": /* a comment */ 1, "d": [1, 2, ]})",
+        R"({"zero": "a\u0000b", "lone": "\ud800"})",
+        R"({"lit": [true, false, null], "e": {}, "l": [], "deep": [[[{"k": [[]]}]]]})",
+        " \t\n{\"ws\" : [ 1 , 2 ] }\r\n ",
+        "\v{\"vt\": 1}\f",
+        R"({"words": [True, nul]})",
+        wide,
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const int tree = JSONToDSMap(text.c_str(), -1);
+        const int direct = Decode(text);
+        if (tree < 0) {
+            EXPECT_EQ(direct, -1);
+            continue;
+        }
+        ASSERT_GE(direct, 0);
+        const std::string written = Encode(direct);
+        EXPECT_EQ(written, Encode(tree));
+        json_object* encoded = EncodeDSMap(DsMaps().Get(direct));
+        EXPECT_EQ(written, json_object_to_json_string_ext(encoded, JSON_C_TO_STRING_SPACED));
+        json_object_put(encoded);
+    }
+
+    // Keys of different kinds with one name: the tree keeps the first
+    // one's place and the last one's value.
+    const double id = Number("ds_map_create");
+    Call("ds_map_add", {id, 1.0, "number"});
+    Call("ds_map_add", {id, "1", "text"});
+    Call("ds_map_add", {id, "a/b", "\x01\"\\"});
+    json_object* encoded = EncodeDSMap(DsMaps().Get(static_cast<int>(id)));
+    EXPECT_EQ(Encode(static_cast<int>(id)), json_object_to_json_string_ext(encoded, JSON_C_TO_STRING_SPACED));
+    json_object_put(encoded);
+}
+
 TEST_F(Json, DamagedJsonIsRefusedWithALineAndNothingMade)
 {
     const char* damaged[] = {
