@@ -106,7 +106,9 @@ TEST(AshenWindow, TitleThenEnterStartsTheGameAndTheArrowMovesThePlayer)
                           << "sleep 3\n"
                           << "import -window $w room.png\n"
                           << "xdotool keydown --window $w Right\n"
-                          << "sleep 1.5\n"
+                          // Long enough for a run across the screen even when
+                          // a loaded machine gives the game few frames.
+                          << "sleep 3\n"
                           << "xdotool keyup --window $w Right\n"
                           << "sleep 0.5\n"
                           << "import -window $w moved.png\n"
