@@ -9,7 +9,7 @@
 
 #include "draw/draw_color.h"
 #include "draw/primitives.h"
-#include "graphics_device.h"
+#include "drawn_frame_fixture.h"
 #include "real_value.h"
 #include "render/gl_api.h"
 #include "render/graphics.h"
@@ -20,48 +20,21 @@
 
 namespace {
 
-constexpr int kSize = 64;
+using draw_test::Draw;
+using draw_test::kSize;
 
-using Draw = std::pair<unsigned, int>;
-
-std::vector<Draw>& RecordedDraws()
-{
-    static std::vector<Draw> draws;
-    return draws;
-}
-
-qxgl::t_glDrawArrays g_realDrawArrays = nullptr;
-
-void RecordDrawArrays(GLenum mode, GLint first, GLsizei count)
-{
-    RecordedDraws().emplace_back(mode, count);
-    g_realDrawArrays(mode, first, count);
-}
-
-// A 64 x 64 device cleared to black showing room pixels one to one, drawing
-// in opaque white; every glDrawArrays is recorded.
-class PathDraw : public ::testing::Test {
+// The shared frame, with an empty path table.
+class PathDraw : public draw_test::DrawnFrame {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_device.open()) << m_device.console().Text();
-        ASSERT_TRUE(GR_D3D_Start_Frame());
-        GR_D3D_Set_View_Port(0, 0, kSize, kSize);
-        GR_D3D_Set_View_Area(0, 0, kSize, kSize, 0);
-        INITIALIZE_Graphics_Draw();
-        Draw_Alpha = 255;
-        Draw_Color = 0xFFFFFFFF;
-        GR_Draw_Clear(0xFF000000);
-        g_realDrawArrays = qxgl::p_glDrawArrays;
-        qxgl::p_glDrawArrays = &RecordDrawArrays;
+        DrawnFrame::SetUp();
         Path_Init();
     }
     void TearDown() override
     {
         Path_Quit();
-        if (g_realDrawArrays != nullptr) qxgl::p_glDrawArrays = g_realDrawArrays;
-        GR_D3D_Finish_Frame(false);
-        Draw_Color = 0xFF000000;
+        DrawnFrame::TearDown();
     }
 
     static int StraightPath(std::vector<std::pair<float, float>> points)
@@ -80,37 +53,11 @@ protected:
         F_DrawPath(result, nullptr, nullptr, 4, args);
     }
 
+    using DrawnFrame::DrawsOf;
     std::vector<Draw> DrawsOf(int path)
     {
-        Graphics::Flush();
-        RecordedDraws().clear();
-        DrawPath(path, 0, 0, true);
-        Graphics::Flush();
-        return RecordedDraws();
+        return DrawsOf([path] { DrawPath(path, 0, 0, true); });
     }
-
-    std::set<std::pair<int, int>> Lit()
-    {
-        Graphics::Flush();
-        const std::vector<uint8_t> rgba = m_device.gl().ReadRGBA(0, 0, kSize, kSize);
-        std::set<std::pair<int, int>> lit;
-        for (int y = 0; y < kSize; ++y)
-            for (int x = 0; x < kSize; ++x) {
-                const uint8_t* p = &rgba[4 * (static_cast<size_t>(kSize - 1 - y) * kSize + x)];
-                if (p[0] != 0 || p[1] != 0 || p[2] != 0) lit.insert({x, y});
-            }
-        return lit;
-    }
-
-    static std::set<std::pair<int, int>> Box(int left, int top, int right, int bottom)
-    {
-        std::set<std::pair<int, int>> box;
-        for (int y = top; y <= bottom; ++y)
-            for (int x = left; x <= right; ++x) box.insert({x, y});
-        return box;
-    }
-
-    test_support::DeviceOn m_device{kSize, kSize};
 };
 
 TEST_F(PathDraw, VertexCountFollowsTheLength)

@@ -16,6 +16,7 @@
 #include "draw/builtins_graphics.h"
 #include "draw/draw_color.h"
 #include "draw/primitives.h"
+#include "drawn_frame_fixture.h"
 #include "graphics_device.h"
 #include "render/colour.h"
 #include "render/gl_api.h"
@@ -28,93 +29,11 @@
 
 namespace {
 
-constexpr int kSize = 64;
+using draw_test::Draw;
+using draw_test::kSize;
+using draw_test::RecordedDraws;
 
-// One glDrawArrays: the OpenGL primitive and the vertex count.
-using Draw = std::pair<unsigned, int>;
-
-std::vector<Draw>& RecordedDraws()
-{
-    static std::vector<Draw> draws;
-    return draws;
-}
-
-qxgl::t_glDrawArrays g_realDrawArrays = nullptr;
-
-void RecordDrawArrays(GLenum mode, GLint first, GLsizei count)
-{
-    RecordedDraws().emplace_back(mode, count);
-    g_realDrawArrays(mode, first, count);
-}
-
-// A frame on a 64 x 64 device cleared to black, whose view shows room
-// pixels one to one (y down), drawing in opaque white at 24 circle steps;
-// every glDrawArrays is recorded.
-class Primitives : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_device.open()) << m_device.console().Text();
-        ASSERT_TRUE(GR_D3D_Start_Frame());
-        GR_D3D_Set_View_Port(0, 0, kSize, kSize);
-        GR_D3D_Set_View_Area(0, 0, kSize, kSize, 0);
-        INITIALIZE_Graphics_Draw();
-        GR_D3D_Set_Texture_Interpolation(false);
-        Draw_Alpha = 255;
-        Draw_Color = 0xFFFFFFFF;
-        GR_Draw_Clear(0xFF000000);
-        g_realDrawArrays = qxgl::p_glDrawArrays;
-        qxgl::p_glDrawArrays = &RecordDrawArrays;
-    }
-    void TearDown() override
-    {
-        if (g_realDrawArrays != nullptr) qxgl::p_glDrawArrays = g_realDrawArrays;
-        GR_D3D_Finish_Frame(false);
-        Draw_Color = 0xFF000000;
-        Draw_Alpha = 255;
-    }
-
-    // The draws that `draw` makes.
-    std::vector<Draw> DrawsOf(const std::function<void()>& draw)
-    {
-        Graphics::Flush();
-        RecordedDraws().clear();
-        draw();
-        Graphics::Flush();
-        return RecordedDraws();
-    }
-
-    // The pixel at (x, y) of the room, y measured from the top.
-    uint32_t Pixel(int x, int y)
-    {
-        Graphics::Flush();
-        return m_device.gl().ReadPixel(x, kSize - 1 - y);
-    }
-
-    // The room pixels that are not black.
-    std::set<std::pair<int, int>> Lit()
-    {
-        Graphics::Flush();
-        const std::vector<uint8_t> rgba = m_device.gl().ReadRGBA(0, 0, kSize, kSize);
-        std::set<std::pair<int, int>> lit;
-        for (int y = 0; y < kSize; ++y)
-            for (int x = 0; x < kSize; ++x) {
-                const uint8_t* p = &rgba[4 * (static_cast<size_t>(kSize - 1 - y) * kSize + x)];
-                if (p[0] != 0 || p[1] != 0 || p[2] != 0) lit.insert({x, y});
-            }
-        return lit;
-    }
-
-    static std::set<std::pair<int, int>> Box(int left, int top, int right, int bottom)
-    {
-        std::set<std::pair<int, int>> box;
-        for (int y = top; y <= bottom; ++y)
-            for (int x = left; x <= right; ++x) box.insert({x, y});
-        return box;
-    }
-
-    test_support::DeviceOn m_device{kSize, kSize};
-};
+class Primitives : public draw_test::DrawnFrame {};
 
 TEST_F(Primitives, EachPrimitiveHandsOverItsVertices)
 {
