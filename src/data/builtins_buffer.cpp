@@ -674,26 +674,37 @@ int BufferFromVertices(const BufferVertexView& view, int format, int alignment, 
     return id;
 }
 
-BODY(F_BufferCreateFromVertexBuffer)
+namespace {
+
+// The two forms that make a new buffer from a vertex buffer: all of its
+// vertices, or (range) the vertices from start that count gives.
+void CreateFromVertexBuffer(RValue& result, RValue* args, bool range)
 {
     Builtin_SetReal(&result, -1.0);
-    const char* prefix = "buffer_create_from_vertex_buffer: ";
+    const std::string prefix =
+        range ? "buffer_create_from_vertex_buffer_ext: " : "buffer_create_from_vertex_buffer: ";
     BufferVertexView view;
-    if (!VertexView(QXGetInt32(args, 0), prefix, "Specified vertex buffer doesn't exist.",
+    if (!VertexView(QXGetInt32(args, 0), prefix.c_str(), "Specified vertex buffer doesn't exist.",
                     "Can't create buffer from frozen vertex buffer.", "Can't create buffer from empty vertex buffer.",
                     &view))
         return;
     const int alignment = QXGetInt32(args, 2);
     if (alignment < 1 || alignment > 1024) {
-        Error_Show_Action("buffer_create_from_vertex_buffer: Illegal alignment size", false);
+        Error_Show_Action((prefix + "Illegal alignment size").c_str(), false);
         return;
     }
-    // A format that no longer exists has no stride: nothing to copy.
-    if (!view.formatExists) {
-        Error_Show_Action("buffer_create_from_vertex_buffer: vertex format is invalid.", false);
+    int start = 0;
+    int count = view.vertexCount;
+    if (range) {
+        start = QXGetInt32(args, 3);
+        count = QXGetInt32(args, 4);
+        if (!VertexRange(prefix.c_str(), view, start, &count)) return;
+    } else if (!view.formatExists) {
+        // A format that no longer exists has no stride: nothing to copy.
+        Error_Show_Action((prefix + "vertex format is invalid.").c_str(), false);
         return;
     }
-    const int id = BufferFromVertices(view, QXGetInt32(args, 1), alignment, 0, view.vertexCount);
+    const int id = BufferFromVertices(view, QXGetInt32(args, 1), alignment, start, count);
     if (id < 0) {
         Error_Show_Action("buffer_create_from_vertex_buffer: Error occurred created buffer", false);
         return;
@@ -701,29 +712,16 @@ BODY(F_BufferCreateFromVertexBuffer)
     Builtin_SetReal(&result, id);
 }
 
+}  // namespace
+
+BODY(F_BufferCreateFromVertexBuffer)
+{
+    CreateFromVertexBuffer(result, args, false);
+}
+
 BODY(F_BufferCreateFromVertexBufferExt)
 {
-    Builtin_SetReal(&result, -1.0);
-    const char* prefix = "buffer_create_from_vertex_buffer_ext: ";
-    BufferVertexView view;
-    if (!VertexView(QXGetInt32(args, 0), prefix, "Specified vertex buffer doesn't exist.",
-                    "Can't create buffer from frozen vertex buffer.", "Can't create buffer from empty vertex buffer.",
-                    &view))
-        return;
-    const int alignment = QXGetInt32(args, 2);
-    if (alignment < 1 || alignment > 1024) {
-        Error_Show_Action("buffer_create_from_vertex_buffer_ext: Illegal alignment size", false);
-        return;
-    }
-    const int start = QXGetInt32(args, 3);
-    int count = QXGetInt32(args, 4);
-    if (!VertexRange(prefix, view, start, &count)) return;
-    const int id = BufferFromVertices(view, QXGetInt32(args, 1), alignment, start, count);
-    if (id < 0) {
-        Error_Show_Action("buffer_create_from_vertex_buffer: Error occurred created buffer", false);
-        return;
-    }
-    Builtin_SetReal(&result, id);
+    CreateFromVertexBuffer(result, args, true);
 }
 
 BODY(F_BufferCopyFromVertexBuffer)
