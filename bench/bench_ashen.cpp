@@ -10,20 +10,17 @@
 // The packed game data is the one the build made (build/<dir>/ashen).
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "handover.h"
+#include "in_process_runner.h"
 #include "platform/platform.h"
 #include "render/gl_api.h"
 #include "render/graphics.h"
 #include "render/graphics_window.h"
-#include "runtime/command_line.h"
-#include "runtime/llvm_handover.h"
-#include "runtime/main_loop.h"
-#include "runtime/run_config.h"
 #include "runtime/run_state.h"
-#include "runtime/startup.h"
 #include "value/random.h"
 
 namespace {
@@ -54,21 +51,8 @@ public:
     Game()
     {
         RestoreRecords();
-        m_arguments = {"runner", "-game", ASHEN_GAME_FILE};
-        for (std::string& argument : m_arguments) m_argv.push_back(argument.data());
-        m_argv.push_back(nullptr);
-        g_argc = static_cast<int>(m_arguments.size());
-        g_argv = m_argv.data();
-        std::vector<char> line(4096, '\0');
-        for (size_t i = 1; i < m_arguments.size(); ++i)
-            AppendCommandLineArgument(line.data(), static_cast<int>(line.size()), m_arguments[i].c_str());
-        ProcessCommandLine(line.data());
-        g_pfnInitLLVM = InitLLVM;
-        g_fDisableWindow = true;
-        g_bRoomSpeedSync = false;
-        g_ReStart = false;
-        g_bGetResolution = true;
-        m_ok = Mac_Startup() && BeginToEnd();
+        m_runner = std::make_unique<InProcessRunner>(ASHEN_GAME_FILE, InitLLVM);
+        m_ok = m_runner->Started();
         // Through set-up and the title, then straight into the playing room
         // with the random sequence pinned, so every run fights the same way.
         for (int i = 0; m_ok && i < 3; ++i) Mac_Process();
@@ -76,15 +60,6 @@ public:
         m_ok = m_ok && Command_GotoRoom(kPlayingRoom, Transition_Kind);
         if (m_ok) Mac_Process();
         m_ok = m_ok && Current_Room == kPlayingRoom;
-    }
-    ~Game()
-    {
-        Run_Running = false;
-        Mac_End();
-        FreeCommandLine();
-        g_argc = 0;
-        g_argv = nullptr;
-        g_pfnInitLLVM = nullptr;
     }
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
@@ -103,8 +78,7 @@ public:
     }
 
 private:
-    std::vector<std::string> m_arguments;
-    std::vector<char*> m_argv;
+    std::unique_ptr<InProcessRunner> m_runner;
     bool m_ok = false;
 };
 

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,13 +25,8 @@
 #include "code/script.h"
 #include "code/vm.h"
 #include "gamepack.h"
+#include "in_process_runner.h"
 #include "room/room.h"
-#include "runtime/command_line.h"
-#include "runtime/llvm_handover.h"
-#include "runtime/main_loop.h"
-#include "runtime/run_config.h"
-#include "runtime/run_state.h"
-#include "runtime/startup.h"
 #include "value/console.h"
 #include "value/make_value.h"
 #include "value/rvalue.h"
@@ -130,22 +126,8 @@ public:
         std::ofstream(m_path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 
-        m_arguments = {"runner", "-game", m_path};
-        for (std::string& argument : m_arguments) m_argv.push_back(argument.data());
-        m_argv.push_back(nullptr);
-        g_argc = static_cast<int>(m_arguments.size());
-        g_argv = m_argv.data();
-        std::vector<char> line(4096, '\0');
-        for (size_t i = 1; i < m_arguments.size(); ++i)
-            AppendCommandLineArgument(line.data(), static_cast<int>(line.size()), m_arguments[i].c_str());
-        ProcessCommandLine(line.data());
-        g_pfnInitLLVM = nullptr;
-        g_fDisableWindow = true;
-        g_bRoomSpeedSync = false;
-        g_ReStart = false;
-        g_bGetResolution = true;
-        m_started = true;
-        if (!Mac_Startup() || !BeginToEnd()) {
+        m_runner = std::make_unique<InProcessRunner>(m_path, nullptr);
+        if (!m_runner->Started()) {
             m_error = "the runner could not start the packed game";
             return;
         }
@@ -154,13 +136,7 @@ public:
     }
     ~Runner()
     {
-        if (m_started) {
-            Run_Running = false;
-            Mac_End();
-            FreeCommandLine();
-            g_argc = 0;
-            g_argv = nullptr;
-        }
+        m_runner.reset();
         if (!m_path.empty()) {
             std::error_code ignored;
             std::filesystem::remove(m_path, ignored);
@@ -196,11 +172,9 @@ public:
     }
 
 private:
-    std::vector<std::string> m_arguments;
-    std::vector<char*> m_argv;
+    std::unique_ptr<InProcessRunner> m_runner;
     std::string m_path;
     std::string m_error;
-    bool m_started = false;
     CInstance* m_self = nullptr;
     tagIConsole* m_dbg = nullptr;
     tagIConsole* m_rel = nullptr;
