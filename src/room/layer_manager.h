@@ -22,6 +22,7 @@
 
 class CRoom;
 class CInstance;
+class IBuffer;
 struct CLayer;
 
 enum LayerElementKind : int32_t {
@@ -260,6 +261,16 @@ public:
     // (count + 31) / 32 empty tile blocks from the pool, in order; none for
     // a count of 0 or less.
     static std::vector<CTileSlab*> GetTilesFromPool(int count);
+
+    // --- Saved games ---------------------------------------------------------
+    // Writes one layer record: its fields, then its background, tilemap,
+    // sprite and tile elements, each kind in list order.
+    static void SerializeLayer(CLayer* layer, IBuffer* buffer);
+    // Reads one layer record into a layer from the pool, inserts it into the
+    // room (when not null) by depth and adds its elements, each with a new
+    // element id. Null when the record is cut short or damaged (the layer
+    // and what was read of it go back to the pools).
+    static CLayer* DeSerializeLayer(CRoom* room, IBuffer* buffer, bool isCurrentRoom);
 
     // --- Instances on layers -----------------------------------------------
     static void AddInstance(CRoom* room, CInstance* instance);

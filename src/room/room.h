@@ -12,6 +12,7 @@
 
 class CCode;
 class CInstance;
+class IBuffer;
 
 // A room's list of instances, chained through the instances' i_next and
 // i_prev links; each instance is in at most one list.
@@ -157,6 +158,18 @@ public:
     void ClearStorageTiles();
     // Leaves the stored instances as they are (nothing asks more of it).
     void ClearStorageInstances() {}
+
+    // Saved games. Serialise writes the room record: properties, the eight
+    // backgrounds and views, the legacy tiles, the layers with their
+    // background, tilemap, sprite and tile elements, then the active and the
+    // deactivated instances. DeSerialise reads one into a newly constructed
+    // room; false when the record is cut short or a count in it is damaged,
+    // in which case the caller deletes the room. With isCurrentRoom false it
+    // changes nothing outside this room (no instance id map, object lists or
+    // layer runtime data), so a load can read every room before it replaces
+    // the running ones.
+    void Serialise(IBuffer* buffer);
+    bool DeSerialise(IBuffer* buffer, bool isCurrentRoom);
 
     int32_t m_LastTile = -1;         // index of the tile last found or added; a hint only
     char* m_pCaption = nullptr;      // owned copy, may be null

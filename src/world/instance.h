@@ -12,6 +12,7 @@
 #include "world/instance_box.h"
 
 class CCode;
+class IBuffer;
 class CObjectZV;
 class CPhysicsObject;
 class CSkeletonInstance;
@@ -97,6 +98,14 @@ public:
     // Recomputes i_bbox and i_precise from the collision sprite and clears
     // i_bboxdirty.
     void Compute_BoundingBox(bool updateTree);
+    // Saved games: the instance record (its fields, then its variable
+    // slots). DeSerialise reads into an instance made with all-zero
+    // arguments: it takes the object's defaults (joining the object's
+    // instance list only when it is active and inCurrentRoom), then the
+    // fields read; false when the record is cut short or damaged. It enters
+    // nothing else (id map, layers, collision tree): the room does that.
+    void Serialise(IBuffer* buffer);
+    bool DeSerialise(IBuffer* buffer, bool inCurrentRoom);
 
     // Setters that keep the bounding box up to date.
     void SetSpriteIndex(int sprite);
