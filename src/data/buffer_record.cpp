@@ -2,6 +2,7 @@
 
 #include "data/buffer.h"
 #include "value/rvalue.h"
+#include "value/conversion.h"
 #include "value/ref_string.h"
 
 namespace {
@@ -22,8 +23,9 @@ bool ReadNumber(IBuffer* buffer, eBuffer_Type type, double* v)
     value.val = 0.0;
     value.flags = 0;
     value.kind = VALUE_REAL;
-    const bool ok = buffer->Read(type, &value) == 0 && KIND_RValue(&value) == VALUE_REAL;
-    *v = ok ? value.val : 0.0;
+    // Integers come back as integer kinds, floats as numbers.
+    const bool ok = buffer->Read(type, &value) == 0;
+    *v = ok ? QXGetReal(&value, 0) : 0.0;
     return ok;
 }
 

@@ -210,20 +210,18 @@ void ReplaceCaption(RefString** caption, const std::string& text)
     *caption = RefString::assign(text.c_str());
 }
 
-// The instances of a loaded room go on its layers; those of the current
-// room also into their objects' lists, the id map and the collision tree.
-void EnterInstances(CRoom* room, bool current)
+// The current room's instances enter their objects' lists (the active
+// ones), the id map and the collision tree; the other rooms' wait in their
+// lists until the room is entered again, as those of a room left behind do.
+void EnterInstances(CRoom* room)
 {
     for (CInstanceList* list : {&room->m_Active, &room->m_Deactive}) {
+        const bool active = list == &room->m_Active;
         for (CInstance* instance = list->m_pFirst; instance != nullptr; instance = instance->i_next) {
-            if (current) {
-                const bool active = list == &room->m_Active;
-                if (active && instance->i_object != nullptr) instance->i_object->AddInstance(instance);
-                const auto key = static_cast<uint32_t>(instance->i_id);
-                if (CInstance::ms_ID2Instance.Find(key) == nullptr) CInstance::ms_ID2Instance.Insert(key, instance);
-                if (active) CollisionInsert(instance);
-            }
-            CLayerManager::AddInstance(room, instance);
+            if (active && instance->i_object != nullptr) instance->i_object->AddInstance(instance);
+            const auto key = static_cast<uint32_t>(instance->i_id);
+            if (CInstance::ms_ID2Instance.Find(key) == nullptr) CInstance::ms_ID2Instance.Insert(key, instance);
+            if (active) CollisionInsert(instance);
         }
     }
 }
@@ -281,8 +279,9 @@ void ApplyRecord(LoadedGame* game)
 
     Run_Room = Run_Room_List[Current_Room];
     Draw_Room_SetSize();
-    for (int i = 0; i < rooms; ++i)
-        if (Run_Room_List[i] != nullptr) EnterInstances(Run_Room_List[i], i == Current_Room);
+    EnterInstances(Run_Room);
+    // The restored elements get their runtime data, and every instance goes
+    // on its layer (the record keeps no instance elements).
     CLayerManager::BuildRoomLayerRuntimeData(Run_Room);
     VirtualKeys_ApplyRecord(game->keys);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -14,6 +15,8 @@
 #include "code/events.h"
 #include "draw/sprite.h"
 #include "real_value.h"
+#include "code/variable_access.h"
+#include "data/buffer.h"
 #include "room/room.h"
 #include "room/room_order.h"
 #include "runtime/game_data.h"
@@ -22,6 +25,7 @@
 #include "value/array_class.h"
 #include "value/ref_string.h"
 #include "value/rvalue.h"
+#include "value/variable_count.h"
 #include "world/builtins_instance_vars.h"
 #include "world/instance.h"
 #include "world/instance_change.h"
@@ -621,6 +625,82 @@ TEST_F(InstanceTest, AccessorsNeedAnInstance)
     RValue result = Real(1.0);
     EXPECT_FALSE(GV_X(nullptr, 0, &result));
     EXPECT_FALSE(SV_Speed(nullptr, 0, &result));
+}
+
+// The saved-game record: every field and the variable slots come back
+// into a new instance, the box is written left, right, top, bottom, a
+// record of fewer variables fills the first slots with a warning, and a
+// record cut short or naming an object the game lacks is refused.
+TEST_F(InstanceTest, SavedRecordRoundTripsAndRefusesDamage)
+{
+    MakeObject(3, -7, kObjectSolid);
+    g_nInstanceVariables = 2;
+    CInstance saved(12.5f, 40.0f, 100007, 3, false);
+    saved.i_imagescalex = 2.0f;
+    saved.i_imageblend = 0x123456;
+    saved.i_hspeed = 3.25f;
+    saved.i_timer[11] = 9;
+    saved.i_pathposition = 0.5f;
+    saved.i_timelinerunning = 1;
+    saved.i_layer = 4;
+    saved.i_bboxdirty = 0;
+    saved.i_bbox = {1, 2, 3, 4};  // left, top, right, bottom
+    RValue text{};
+    QXCreateString(&text, "kept");
+    SET_RValue(Variable_SlotValue(&saved, 0), &text, ARRAY_INDEX_NO_INDEX);
+    FREE_RValue(&text);
+    *Variable_SlotValue(&saved, 1) = Real(-2.5);
+    Buffer_Standard buffer(16, eBuffer_Format_Grow, 1);
+    saved.Serialise(&buffer);
+    const int length = buffer.Tell();
+    int32_t box[4];
+    std::memcpy(box, buffer.Data() + 4 * 27, sizeof box);
+    EXPECT_EQ(box[0], 1);
+    EXPECT_EQ(box[1], 3);
+    EXPECT_EQ(box[2], 2);
+    EXPECT_EQ(box[3], 4);
+
+    // Two more variables in the loading game: a warning, the first two
+    // slots filled, the others left unset.
+    g_nInstanceVariables = 4;
+    buffer.Seek(eBuffer_Seek_Start, 0);
+    test_support::RecordingConsole debug;
+    test_support::ConsoleRoute route{dbg_csol, debug};
+    CInstance loaded(0, 0, 0, 0, false);
+    ASSERT_TRUE(loaded.DeSerialise(&buffer, false));
+    EXPECT_EQ(buffer.Tell(), length);
+    EXPECT_EQ(loaded.i_id, 100007);
+    EXPECT_EQ(loaded.i_objindex, 3);
+    EXPECT_EQ(loaded.i_x, 12.5f);
+    EXPECT_EQ(loaded.i_imagescalex, 2.0f);
+    EXPECT_EQ(loaded.i_imageblend, 0x123456u);
+    EXPECT_EQ(loaded.i_hspeed, 3.25f);
+    EXPECT_EQ(loaded.i_timer[11], 9);
+    EXPECT_EQ(loaded.i_pathposition, 0.5f);
+    EXPECT_EQ(loaded.i_timelinerunning, 1);
+    EXPECT_EQ(loaded.i_layer, 4);
+    EXPECT_EQ(loaded.i_depth, -7.0f);
+    EXPECT_FALSE(InList(Object_Data(3)->m_instances, &loaded));
+    EXPECT_TRUE(debug.Has("WARNING! game_load variable mismatch - unpredictable results!\n"));
+    EXPECT_STREQ(Variable_SlotValue(&loaded, 0)->pRefString->get(), "kept");
+    EXPECT_EQ(Variable_SlotValue(&loaded, 1)->val, -2.5);
+    EXPECT_EQ(KIND_RValue(Variable_SlotValue(&loaded, 2)), VALUE_UNSET);
+
+    g_nInstanceVariables = 2;
+    for (int cut : {0, 7, 4 * 30, length - 1}) {
+        Buffer_Standard shortened(cut > 0 ? cut : 1, eBuffer_Format_Fixed, 1);
+        std::memcpy(shortened.Data(), buffer.Data(), static_cast<size_t>(cut));
+        if (cut == 0) shortened.Seek(eBuffer_Seek_Start, 1);
+        CInstance refused(0, 0, 0, 0, false);
+        EXPECT_FALSE(refused.DeSerialise(&shortened, true)) << cut;
+    }
+    std::memcpy(buffer.Data() + 8, &length, 4);  // an object index the game lacks
+    buffer.Seek(eBuffer_Seek_Start, 0);
+    CInstance foreign(0, 0, 0, 0, false);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(foreign.DeSerialise(&buffer, true));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("which the game does not have"), std::string::npos);
+    g_nInstanceVariables = 0;
 }
 
 }  // namespace
