@@ -22,8 +22,15 @@ bool ReadNumber(IBuffer* buffer, eBuffer_Type type, double* v)
     value.val = 0.0;
     value.flags = 0;
     value.kind = VALUE_REAL;
-    const bool ok = buffer->Read(type, &value) == 0 && KIND_RValue(&value) == VALUE_REAL;
-    *v = ok ? value.val : 0.0;
+    bool ok = buffer->Read(type, &value) == 0;
+    // Integer types come back as int32 (s8 to s32) or int64 (u32, u64) values.
+    switch (KIND_RValue(&value)) {
+    case VALUE_REAL: *v = value.val; break;
+    case VALUE_INT32: *v = value.v32; break;
+    case VALUE_INT64: *v = static_cast<double>(value.v64); break;
+    default: ok = false; break;
+    }
+    if (!ok) *v = 0.0;
     return ok;
 }
 
