@@ -1,12 +1,14 @@
 #include "code/variable_access.h"
 
 #include <cstdint>
+#include <cstdio>
 
 #include "code/builtin_variables.h"
 #include "code/error.h"
 #include "code/function_table.h"
 #include "code/variable_names.h"
 #include "code/variable_runtime.h"
+#include "data/buffer_record.h"
 #include "object/function_call.h"
 #include "object/gc_context.h"
 #include "object/object_base.h"
@@ -565,4 +567,83 @@ bool QXZVL_Variable_SetValue(int target, int slot, int arrayIndex, RValue* value
 void FINALIZE_Variable_Access()
 {
     globdecl.setLength(0);
+}
+
+// ---- saved games -------------------------------------------------------------
+
+RValue* Variable_SlotValue(QXObjectBase* obj, int slot)
+{
+    return SlotForWrite(obj, slot);
+}
+
+void Variable_Global_Serialise(IBuffer* buffer)
+{
+    const int count = g_nGlobalVariables;
+    Record_WriteS32(buffer, count);
+    for (int i = 0; i < count; ++i) {
+        RValue* slot = Variable_HoldsSlots(g_pGlobal) ? SlotForWrite(g_pGlobal, i) : nullptr;
+        RValue unset = MakeUnsetValue();
+        (slot != nullptr ? slot : &unset)->Serialise(buffer);
+    }
+    const int declared = globdecl.GetLength();
+    Record_WriteS32(buffer, declared);
+    for (int i = 0; i < declared; ++i) Record_WriteFlag(buffer, globdecl[i]);
+}
+
+GlobalVariableRecord::~GlobalVariableRecord()
+{
+    for (RValue& value : values) FREE_RValue(&value);
+}
+
+bool Variable_Global_ReadRecord(IBuffer* buffer, GlobalVariableRecord* record)
+{
+    // The smallest saved value is its kind word; a declared flag is 4 bytes.
+    constexpr int kMinBytes = 4;
+    int32_t count = 0;
+    if (!Record_ReadCount(buffer, &count, kMinBytes)) {
+        std::fprintf(stderr, "Saved game: the global variables are cut short or damaged.\n");
+        return false;
+    }
+    if (count != g_nGlobalVariables) {
+        std::fprintf(stderr, "Save game format has changed (%d global variables saved, the game has %d).\n", count,
+                     g_nGlobalVariables);
+        return false;
+    }
+    record->values.assign(static_cast<size_t>(count), MakeUnsetValue());
+    for (RValue& value : record->values) {
+        if (!value.DeSerialise(buffer)) {
+            std::fprintf(stderr, "Saved game: a global variable is damaged.\n");
+            return false;
+        }
+    }
+    int32_t declared = 0;
+    if (!Record_ReadCount(buffer, &declared, kMinBytes) || declared > kMaxDeclaredGlobalSlot + 1000) {
+        std::fprintf(stderr, "Saved game: the declared globals are cut short or damaged.\n");
+        return false;
+    }
+    record->declared.assign(static_cast<size_t>(declared), false);
+    for (int32_t i = 0; i < declared; ++i) {
+        bool flag = false;
+        if (!Record_ReadFlag(buffer, &flag)) return false;
+        record->declared[static_cast<size_t>(i)] = flag;
+    }
+    return true;
+}
+
+void Variable_Global_ApplyRecord(GlobalVariableRecord* record)
+{
+    const int count = static_cast<int>(record->values.size());
+    for (int i = 0; i < count; ++i) {
+        RValue* slot = Variable_HoldsSlots(g_pGlobal) ? SlotForWrite(g_pGlobal, i) : nullptr;
+        if (slot == nullptr) continue;
+        // The value moves into the slot; the record keeps nothing to free.
+        const uint32_t flags = slot->kind == VALUE_UNSET ? kFlagsForNewSlot : slot->flags;
+        FREE_RValue(slot);
+        *slot = record->values[static_cast<size_t>(i)];
+        slot->flags = flags;
+        record->values[static_cast<size_t>(i)] = MakeUnsetValue();
+    }
+    const int declared = static_cast<int>(record->declared.size());
+    globdecl.setLength(declared);
+    for (int i = 0; i < declared; ++i) globdecl[i] = record->declared[static_cast<size_t>(i)];
 }

@@ -19,7 +19,11 @@
 // or setters and never report.
 //
 // Main thread only.
+#include <vector>
 
+#include "value/rvalue.h"
+
+class IBuffer;
 class QXObjectBase;
 struct RValue;
 
@@ -42,6 +46,30 @@ void Variable_Global_SetVar(int id, int arrayIndex, RValue* value);
 bool Variable_Global_GetVar(int id, int arrayIndex, RValue* result);
 
 constexpr int kMaxDeclaredGlobalSlot = 1 << 20;
+
+// The value of slot `slot` of obj for reading or writing: the dense element
+// when the block covers it, else the property-map value (made unset when
+// missing). Null for a null object or a negative slot.
+RValue* Variable_SlotValue(QXObjectBase* obj, int slot);
+
+// The global-variable record of saved games: the slot count, each slot's
+// value in its saved form, then the declared flags.
+void Variable_Global_Serialise(IBuffer* buffer);
+// A global-variable record read but not yet applied. Reading refuses a
+// record cut short, damaged, or made with another number of globals (a save
+// of another game or version: "Save game format has changed" on stderr),
+// and changes nothing; applying replaces every global and the declared
+// flags.
+struct GlobalVariableRecord {
+    std::vector<RValue> values;
+    std::vector<bool> declared;
+    GlobalVariableRecord() = default;
+    GlobalVariableRecord(const GlobalVariableRecord&) = delete;
+    GlobalVariableRecord& operator=(const GlobalVariableRecord&) = delete;
+    ~GlobalVariableRecord();
+};
+bool Variable_Global_ReadRecord(IBuffer* buffer, GlobalVariableRecord* record);
+void Variable_Global_ApplyRecord(GlobalVariableRecord* record);
 
 // ---------------------------------------------------------------------------
 // Scopes: from g_pScopeHead outward along the scope links, skipping scope

@@ -1,10 +1,13 @@
 #include "input/input_virtual_keys.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "code/constant_table.h"
+#include "data/buffer.h"
+#include "data/buffer_record.h"
 #include "data/ini_file.h"
 #include "input/input.h"
 #include "render/graphics.h"
@@ -216,4 +219,69 @@ void VirtualKeys_Render()
         for (int k = 0; k < 6; ++k) v[k] = Vertex24{corners[k][0], corners[k][1], 0.5f, 0xFFFFFFFFu, 0.0f, 0.0f};
     }
     Graphics::Flush();
+}
+
+// ---- saved games -------------------------------------------------------------
+
+namespace {
+constexpr int32_t kVirtualKeyRecordVersion = 851;
+constexpr int kVirtualKeyRecordBytes = 2 * 2 + 10 * 4;
+}  // namespace
+
+void VirtualKeys_Serialise(IBuffer* buffer)
+{
+    Record_WriteS32(buffer, kVirtualKeyRecordVersion);
+    const int count = g_pVirtualKeys != nullptr ? g_NumSoftwareKeys : 0;
+    Record_WriteS32(buffer, count);
+    for (int i = 0; i < count; ++i) {
+        const SVirtualKeyDef& key = g_pVirtualKeys[i];
+        Record_WriteS16(buffer, key.flags);
+        Record_WriteS16(buffer, key.index);
+        for (int32_t v : {key.left, key.top, key.right, key.bottom, key.width, key.height, key.u, key.v, key.key,
+                          key.button})
+            Record_WriteS32(buffer, v);
+    }
+}
+
+bool VirtualKeys_ReadRecord(IBuffer* buffer, std::vector<SVirtualKeyDef>* keys)
+{
+    keys->clear();
+    int32_t version = 0;
+    if (!Record_ReadS32(buffer, &version) || version != kVirtualKeyRecordVersion) {
+        std::fprintf(stderr, "Saved game: the virtual keys record is missing or of another version.\n");
+        return false;
+    }
+    int32_t count = 0;
+    // The table never grows: a count beyond it is damage, not more keys.
+    if (!Record_ReadS32(buffer, &count) || count > kVirtualKeyCount ||
+        static_cast<int64_t>(count > 0 ? count : 0) * kVirtualKeyRecordBytes > buffer->Size() - buffer->Tell()) {
+        std::fprintf(stderr, "Saved game: the virtual keys record is damaged.\n");
+        return false;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        SVirtualKeyDef key{};
+        bool ok = Record_ReadS16(buffer, &key.flags) && Record_ReadS16(buffer, &key.index);
+        for (int32_t* v : {&key.left, &key.top, &key.right, &key.bottom, &key.width, &key.height, &key.u, &key.v,
+                           &key.key, &key.button})
+            ok = ok && Record_ReadS32(buffer, v);
+        if (!ok) return false;
+        keys->push_back(key);
+    }
+    return true;
+}
+
+void VirtualKeys_ApplyRecord(const std::vector<SVirtualKeyDef>& keys)
+{
+    if (g_pVirtualKeys == nullptr) return;
+    const int count = static_cast<int>(keys.size());
+    for (int i = 0; i < kVirtualKeyCount; ++i) {
+        if (i < count) {
+            g_pVirtualKeys[i] = keys[static_cast<size_t>(i)];
+        } else {
+            g_pVirtualKeys[i] = SVirtualKeyDef{};
+            g_pVirtualKeys[i].index = static_cast<int16_t>(i);
+        }
+    }
+    // A saved table of no entries leaves every entry free at full size.
+    g_NumSoftwareKeys = count > 0 ? count : kVirtualKeyCount;
 }

@@ -5,7 +5,9 @@
 // keyboard and mouse latches, can be drawn as white rectangles, and are
 // all removed when a room ends. Main thread only.
 #include <cstdint>
+#include <vector>
 
+class IBuffer;
 class IniFile;
 
 struct SVirtualKeyDef {
@@ -57,3 +59,13 @@ void VirtualKeys_Setup(IniFile* ini);
 void ProcessVirtualKeys();
 // Draws the shown keys as white rectangles in window pixels.
 void VirtualKeys_Render();
+
+// The virtual keys' record of saved games: its version (851), the entry
+// count, then each entry's twelve fields. ReadRecord refuses another
+// version, a count larger than the table, and a record cut short, and
+// changes nothing; ApplyRecord replaces the table's entries with those
+// read (the entries beyond them become free) and makes their number the
+// table's size.
+void VirtualKeys_Serialise(IBuffer* buffer);
+bool VirtualKeys_ReadRecord(IBuffer* buffer, std::vector<SVirtualKeyDef>* keys);
+void VirtualKeys_ApplyRecord(const std::vector<SVirtualKeyDef>& keys);

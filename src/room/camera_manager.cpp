@@ -191,14 +191,13 @@ void CCameraManager::Serialize(IBuffer* buffer) const
     }
 }
 
-bool CCameraManager::DeSerialize(IBuffer* buffer)
+bool CCameraManager::ReadCameras(IBuffer* buffer, std::vector<std::unique_ptr<CCamera>>* cameras)
 {
-    while (!m_cameras.empty()) DestroyCamera(m_cameras.back()->GetID());
-    m_cachedIndex = 0;
+    cameras->clear();
     int32_t count = 0;
-    if (!ReadS32(buffer, &count)) {
-        std::fprintf(stderr, "Saved game: the camera records are missing; no camera was loaded.\n");
-        return true;
+    if (!ReadS32(buffer, &count) || count < 0) {
+        std::fprintf(stderr, "Saved game: the camera records are missing or damaged.\n");
+        return false;
     }
     // The count comes from the file: cameras are read one by one and the
     // reading stops where the buffer ends, so a wrong count allocates nothing.
@@ -206,16 +205,34 @@ bool CCameraManager::DeSerialize(IBuffer* buffer)
         int32_t present = 0;
         if (!ReadS32(buffer, &present)) {
             std::fprintf(stderr, "Saved game: the camera records end early (%d of %d read).\n", i, count);
-            break;
+            return false;
         }
         if (present <= 0) continue;
         auto camera = std::make_unique<CCamera>();
         if (!camera->DeSerialize(buffer)) {
-            std::fprintf(stderr, "Saved game: camera record %d is cut short; it was not loaded.\n", i);
-            break;
+            std::fprintf(stderr, "Saved game: camera record %d is cut short.\n", i);
+            return false;
         }
+        cameras->push_back(std::move(camera));
+    }
+    return true;
+}
+
+void CCameraManager::ReplaceCameras(std::vector<std::unique_ptr<CCamera>>* cameras)
+{
+    while (!m_cameras.empty()) DestroyCamera(m_cameras.back()->GetID());
+    m_cachedIndex = 0;
+    for (auto& camera : *cameras) {
         const int id = camera->GetID();
         AddCameraToList(camera.release(), id);
     }
+    cameras->clear();
+}
+
+bool CCameraManager::DeSerialize(IBuffer* buffer)
+{
+    std::vector<std::unique_ptr<CCamera>> cameras;
+    if (!ReadCameras(buffer, &cameras)) return false;
+    ReplaceCameras(&cameras);
     return true;
 }

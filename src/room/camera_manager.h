@@ -46,11 +46,15 @@ public:
     void EndRoom();
     CInstance* GetScriptInstance() const { return m_scriptInstance; }
 
-    // Saved-game records. DeSerialize replaces every camera by those read;
-    // a record cut short is reported on stderr and ends the reading with
-    // what was read complete. Ids stay unique afterwards: the next id is
-    // raised past the largest id loaded. Always true.
+    // Saved-game records. ReadCameras reads the cameras of a record without
+    // touching the table; false, with a line on stderr, when the record is
+    // cut short or damaged. ReplaceCameras puts them in place of every
+    // camera, keeping their ids; ids stay unique afterwards: the next id is
+    // raised past the largest id loaded. DeSerialize does both, and changes
+    // nothing when the reading fails.
     void Serialize(IBuffer* buffer) const;
+    static bool ReadCameras(IBuffer* buffer, std::vector<std::unique_ptr<CCamera>>* cameras);
+    void ReplaceCameras(std::vector<std::unique_ptr<CCamera>>* cameras);
     bool DeSerialize(IBuffer* buffer);
 
     int GetNextID() const { return m_nextID; }

@@ -11,9 +11,11 @@
 #include "room/builtins_room.h"
 #include "runtime/room_change.h"
 #include "runtime/run_state.h"
+#include "runtime/saved_game.h"
 #include "value/builtins_geometry.h"
 #include "value/conversion.h"
 #include "value/game_format.h"
+#include "value/make_value.h"
 #include "value/rvalue.h"
 #include "world/builtins_instance.h"
 #include "world/builtins_instance_commands.h"
@@ -23,11 +25,27 @@
 
 namespace {
 
-// Saved games are not built yet.
-FUNCTION_NOT_AVAILABLE(F_GameLoad, "game_load")
-FUNCTION_NOT_AVAILABLE(F_GameSave, "game_save")
-FUNCTION_NOT_AVAILABLE(F_GameSaveBuffer, "game_save_buffer")
-FUNCTION_NOT_AVAILABLE(F_GameLoadBuffer, "game_load_buffer")
+// The save and load built-ins give 1 (true) when the save was written or the
+// load queued, so a game can tell a failure.
+void F_GameLoad(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    result = MakeRealValue(Command_LoadGame(QXGetString(&args[0], 0)));
+}
+
+void F_GameSave(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    result = MakeRealValue(Command_SaveGame(QXGetString(&args[0], 0)));
+}
+
+void F_GameSaveBuffer(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    result = MakeRealValue(Command_SaveGame(QXGetInt32(&args[0], 0)));
+}
+
+void F_GameLoadBuffer(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    result = MakeRealValue(Command_LoadGame(QXGetInt32(&args[0], 0)));
+}
 
 void F_GameEnd(RValue&, CInstance*, CInstance*, int, RValue*)
 {

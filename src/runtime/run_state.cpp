@@ -35,6 +35,7 @@
 #include "runtime/llvm_handover.h"
 #include "runtime/room_change.h"
 #include "runtime/run_config.h"
+#include "runtime/saved_game.h"
 #include "value/console.h"
 #include "value/memory_manager.h"
 
@@ -347,7 +348,7 @@ void LoadGame()
 {
     New_Room = -1;
     IO_Clear();
-    rel_csol->Output("%s", "Saved games cannot be loaded yet: the request is dropped\n");
+    Command_LoadGame(Load_GameName);
 }
 
 bool Command_GotoRoom(int room, int /*transition*/)
@@ -410,4 +411,6 @@ void FINALIZE_Run_Global()
     FreeWorkingDirectory();
     MemoryManager::Free(g_pGameName);
     g_pGameName = nullptr;
+    MemoryManager::Free(Load_GameName);
+    Load_GameName = nullptr;
 }

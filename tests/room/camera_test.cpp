@@ -321,7 +321,7 @@ TEST_F(Cameras, LoadingIntoAFreshTableNeverHandsOutALoadedIdAgain)
     }
 }
 
-TEST_F(Cameras, ACutShortSaveLoadsTheCompleteRecordsAndSaysSo)
+TEST_F(Cameras, ACutShortSaveIsRefusedAndTheCamerasStay)
 {
     for (int i = 0; i < 2; ++i) g_CM.CreateCamera();
     Buffer_Standard full(64, eBuffer_Format_Grow, 1);
@@ -331,17 +331,17 @@ TEST_F(Cameras, ACutShortSaveLoadsTheCompleteRecordsAndSaysSo)
     const int cut = full.Tell() - 10;
     Buffer_Standard shortened(cut, eBuffer_Format_Fixed, 1);
     std::memcpy(shortened.Data(), full.Data(), static_cast<size_t>(cut));
+    g_CM.CreateCamera();
 
     testing::internal::CaptureStderr();
-    ASSERT_TRUE(g_CM.DeSerialize(&shortened));
-    EXPECT_EQ(g_CM.Count(), 1);
-    EXPECT_NE(g_CM.GetCamera(0), nullptr);
+    EXPECT_FALSE(g_CM.DeSerialize(&shortened));
+    EXPECT_EQ(g_CM.Count(), 3);
 
     Buffer_Standard huge(4, eBuffer_Format_Fixed, 1);
     const int32_t count = 2000000000;
     std::memcpy(huge.Data(), &count, sizeof count);
-    ASSERT_TRUE(g_CM.DeSerialize(&huge));
-    EXPECT_EQ(g_CM.Count(), 0);
+    EXPECT_FALSE(g_CM.DeSerialize(&huge));
+    EXPECT_EQ(g_CM.Count(), 3);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("camera record 1 is cut short"), std::string::npos) << err;
     EXPECT_NE(err.find("camera records end early"), std::string::npos) << err;
