@@ -553,7 +553,11 @@ bool CRoom::DeSerialise(IBuffer* buffer, bool isCurrentRoom)
             else
                 m_Deactive.Append(instance);
             if (isCurrentRoom) {
-                CInstance::ms_ID2Instance.Insert(static_cast<uint32_t>(instance->i_id), instance);
+                // An id already in the map keeps its instance: a second entry
+                // would be shadowed by it, and would outlive this instance
+                // when the room is deleted.
+                const auto key = static_cast<uint32_t>(instance->i_id);
+                if (CInstance::ms_ID2Instance.Find(key) == nullptr) CInstance::ms_ID2Instance.Insert(key, instance);
                 CLayerManager::AddInstance(this, instance);
             }
         }

@@ -3,8 +3,8 @@
 // anything behind.
 #include <cctype>
 #include <cstring>
-#include <initializer_list>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -69,6 +69,12 @@ std::vector<CLayerElementBase*> Elements(CLayer* layer)
 
 class RoomSave : public room_test::RoomFixture {
 protected:
+    static void MakeObjects()
+    {
+        if (Object_Data(0) == nullptr) Object_Create(0, "crate", -1);
+        if (Object_Data(1) == nullptr) Object_Create(1, "lamp", -1);
+    }
+
     void SetUp() override
     {
         RoomFixture::SetUp();
@@ -97,9 +103,15 @@ protected:
     }
 
     // A layer-based room with a layer of every element kind the record
-    // carries, two legacy tiles and a view on a live camera.
+    // carries, two legacy tiles, a view on a live camera, and two active
+    // instances and a deactivated one.
     void BuildRichRoom(CRoom& room)
     {
+        MakeObjects();
+        room.AddInstance(10.0f, 20.0f, 0);
+        room.AddInstance(30.0f, 40.0f, 1);
+        room.AddInstance(50.0f, 60.0f, 0)->i_deactivated = 1;
+        room.UpdateActive();
         room.m_pCaption = QXStrDup("Ash Hall");
         room.m_pCode = QXStrDup("");
         RTile tile;
@@ -515,6 +527,8 @@ TEST_F(RoomSave, EveryCutOfARecordIsRefusedAndGivesEverythingBack)
     const Bytes record = Save(saved);
     const PoolLevels before = Levels();
     const int32_t counter = room_maxtileid;
+    const int32_t mapped = CInstance::ms_ID2Instance.Count();
+    const int32_t crates = Object_Data(0)->m_instances.Count();
 
     testing::internal::CaptureStderr();
     for (size_t cut = 0; cut < record.size(); ++cut) {
@@ -523,6 +537,8 @@ TEST_F(RoomSave, EveryCutOfARecordIsRefusedAndGivesEverythingBack)
         room.reset();
         EXPECT_EQ(Levels(), before) << cut;
         EXPECT_EQ(room_maxtileid, counter) << cut;
+        EXPECT_EQ(CInstance::ms_ID2Instance.Count(), mapped) << cut;
+        EXPECT_EQ(Object_Data(0)->m_instances.Count(), crates) << cut;
         // The view's camera is the running game's: the refused room leaves it.
         ASSERT_NE(g_CM.GetCamera(camera), nullptr) << cut;
     }
@@ -531,6 +547,111 @@ TEST_F(RoomSave, EveryCutOfARecordIsRefusedAndGivesEverythingBack)
     EXPECT_NE(err.find("Saved game: the room record is damaged (the views are cut short)."), std::string::npos);
     CRoom whole;
     EXPECT_TRUE(Load(record, whole, false));
+}
+
+TEST_F(RoomSave, InstancesOfARoomNotCurrentStayInItsListsOnly)
+{
+    MakeObjects();
+    CRoom saved;
+    CInstance* crate = saved.AddInstance(10.0f, 20.0f, 5, 0);
+    saved.AddInstance(30.5f, 40.0f, -5, 1)->i_imageblend = 0x00FF00;
+    CInstance* parked = saved.AddInstance(50.0f, 60.0f, 0, 0);
+    parked->i_deactivated = 1;
+    saved.UpdateActive();
+    const Bytes record = Save(saved);
+    saved.DeleteInstance(parked);  // its id is now free in the running game
+    const int32_t mapped = CInstance::ms_ID2Instance.Count();
+    const int32_t crates = Object_Data(0)->m_instances.Count();
+    const int32_t lamps = Object_Data(1)->m_instances.Count();
+
+    CRoom room;
+    int consumed = 0;
+    ASSERT_TRUE(Load(record, room, false, &consumed));
+    EXPECT_EQ(consumed, static_cast<int>(record.size()));
+    // Active ones by depth, the deactivated one in its own list.
+    ASSERT_EQ(room.m_Active.m_Count, 2);
+    CInstance* first = room.m_Active.m_pFirst;
+    CInstance* second = first->i_next;
+    EXPECT_EQ(first->i_id, 100002);
+    EXPECT_EQ(first->i_x, 30.5f);
+    EXPECT_EQ(first->i_imageblend, 0x00FF00u);
+    EXPECT_EQ(first->i_object, Object_Data(1));
+    EXPECT_EQ(second->i_id, 100001);
+    EXPECT_EQ(second->i_depth, 5.0f);
+    EXPECT_EQ(room.m_Active.m_pLast, second);
+    ASSERT_EQ(room.m_Deactive.m_Count, 1);
+    EXPECT_EQ(room.m_Deactive.m_pFirst->i_id, 100003);
+    EXPECT_TRUE(room.m_Deactive.m_pFirst->i_deactivated);
+
+    // Nothing outside the room knows them: not the id map, not the
+    // objects' lists, and no layer holds them.
+    EXPECT_EQ(CInstance::ms_ID2Instance.Count(), mapped);
+    EXPECT_EQ(CInstance::ms_ID2Instance.Find(100001), crate);
+    EXPECT_EQ(CInstance::ms_ID2Instance.Find(100003), nullptr);
+    EXPECT_EQ(Object_Data(0)->m_instances.Count(), crates);
+    EXPECT_EQ(Object_Data(1)->m_instances.Count(), lamps);
+    EXPECT_EQ(room.m_Layers.m_Count, 0);
+}
+
+TEST_F(RoomSave, TheCurrentRoomsInstancesEnterTheIdMapTheirObjectsAndTheirLayers)
+{
+    MakeObjects();
+    Bytes record;
+    int32_t layerId = -1;
+    {
+        CRoom saved;
+        Run_Room = &saved;
+        saved.AddInstance(10.0f, 20.0f, 0);
+        CInstance* parked = saved.AddInstance(50.0f, 60.0f, 0);
+        parked->SetDeactivated(true);
+        saved.UpdateActive();
+        layerId = parked->i_layer;
+        ASSERT_NE(CLayerManager::GetLayerFromID(&saved, layerId), nullptr);
+        record = Save(saved);
+        Run_Room = nullptr;
+    }
+    ASSERT_EQ(CInstance::ms_ID2Instance.Count(), 0);
+
+    CRoom room;
+    ASSERT_TRUE(Load(record, room, true));
+    ASSERT_EQ(room.m_Active.m_Count, 1);
+    ASSERT_EQ(room.m_Deactive.m_Count, 1);
+    CInstance* active = room.m_Active.m_pFirst;
+    CInstance* parked = room.m_Deactive.m_pFirst;
+    EXPECT_EQ(CInstance::ms_ID2Instance.Find(100001), active);
+    EXPECT_EQ(CInstance::ms_ID2Instance.Find(100002), parked);
+    // Only the active one joins its object's list.
+    EXPECT_EQ(Object_Data(0)->m_instances.Count(), 1);
+    CLayer* layer = CLayerManager::GetLayerFromID(&room, layerId);
+    ASSERT_NE(layer, nullptr);
+    for (CInstance* instance : {active, parked}) {
+        EXPECT_TRUE(instance->i_onlayer) << instance->i_id;
+        EXPECT_EQ(instance->i_layer, layerId);
+        CLayerInstanceElement* element = nullptr;
+        ASSERT_TRUE(room.m_Layers.m_InstanceElementLookup.FindValue(instance->i_id, &element));
+        EXPECT_EQ(element->m_pLayer, layer);
+        EXPECT_EQ(element->m_pInstance, instance);
+    }
+    // The deactivated instance's element sits at the back.
+    EXPECT_EQ(static_cast<CLayerInstanceElement*>(layer->m_elements.m_pLast)->m_pInstance, parked);
+}
+
+TEST_F(RoomSave, AnIdTheMapAlreadyHoldsKeepsItsInstance)
+{
+    MakeObjects();
+    CRoom running;
+    CInstance* holder = running.AddInstance(1.0f, 2.0f, 0);
+    const Bytes record = Save(running);
+    const int32_t mapped = CInstance::ms_ID2Instance.Count();
+
+    // A second entry for the id would be shadowed by the first and would
+    // stay behind, pointing at nothing, once the loaded room is deleted.
+    auto room = std::make_unique<CRoom>();
+    ASSERT_TRUE(Load(record, *room, true));
+    EXPECT_EQ(CInstance::ms_ID2Instance.Find(holder->i_id), holder);
+    room.reset();
+    EXPECT_EQ(CInstance::ms_ID2Instance.Count(), mapped);
+    EXPECT_EQ(CInstance::ms_ID2Instance.Find(holder->i_id), holder);
 }
 
 // The room record after the properties and the eight backgrounds and
