@@ -6,6 +6,7 @@
 // left of the buffer before it sizes anything, and a damaged record makes
 // the reader return false with what it read still owned by the room (or
 // given back to the pools), so deleting the room frees it all.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -380,6 +381,9 @@ CLayer* CLayerManager::DeSerializeLayer(CRoom* room, IBuffer* buffer, bool isCur
           Record_ReadFlag(buffer, &layer->m_dynamic) && Record_ReadS32(buffer, &layer->m_beginScript) &&
           Record_ReadS32(buffer, &layer->m_endScript) && Record_ReadS32(buffer, &layer->m_shaderID)))
         return fail();
+    // The layer keeps its id: later layers must not be given it again (a
+    // load in a new run starts the counter below the ids it restores).
+    m_CurrentLayerID = std::max(m_CurrentLayerID, layer->m_id);
     if (room != nullptr) {
         InsertLayerIntoActiveList(room, layer);
         linked = true;

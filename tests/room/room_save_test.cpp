@@ -503,6 +503,23 @@ TEST_F(RoomSave, LayersKeepTheirIdsAndElementsComeBackReversedWithNewIds)
     EXPECT_EQ(b.m_speedType, 1);
 }
 
+TEST_F(RoomSave, ALoadInANewRunNeverHandsOutARestoredLayerIdAgain)
+{
+    CLayerManager::m_CurrentLayerID = 0;
+    CLayerManager::m_LayerIDWatermark = 0;
+    CRoom saved;
+    for (int depth : {0, 10, 20}) CLayerManager::AddLayer(&saved, depth, nullptr);  // ids 1 to 3
+    const Bytes record = Save(saved);
+
+    // A new run: the counter starts again.
+    CLayerManager::m_CurrentLayerID = 0;
+    CRoom room;
+    ASSERT_TRUE(Load(record, room, true));
+    const int made = CLayerManager::AddLayer(&room, 30, nullptr)->m_id;
+    EXPECT_EQ(made, 4);
+    for (int id : {1, 2, 3}) EXPECT_EQ(CLayerManager::GetLayerFromID(&room, id)->m_depth, (id - 1) * 10);
+}
+
 TEST_F(RoomSave, APhysicsRoomEndsTheGameAndIsWrittenAllTheSame)
 {
     CRoom plain;
