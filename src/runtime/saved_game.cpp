@@ -204,10 +204,12 @@ bool ReadRecord(IBuffer* buffer, LoadedGame* game)
     return true;
 }
 
+// A caption is saved as its text, and no caption as the empty text; both
+// come back as no caption.
 void ReplaceCaption(RefString** caption, const std::string& text)
 {
     if (*caption != nullptr) (*caption)->dec();
-    *caption = RefString::assign(text.c_str());
+    *caption = text.empty() ? nullptr : RefString::assign(text.c_str());
 }
 
 // The current room's instances enter their objects' lists (the active
@@ -251,6 +253,8 @@ void ApplyRecord(LoadedGame* game)
 
     // The running instances go, then every running room.
     if (Run_Room != nullptr) {
+        // The layers' instance elements let go of the instances first.
+        CLayerManager::CleanRoomLayerRuntimeData(Run_Room);
         Run_Room->ClearInstances();
         Run_Room->ClearDeactiveInstances();
     }

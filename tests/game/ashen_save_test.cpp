@@ -9,6 +9,7 @@
 
 #include "ashen/api.h"
 #include "ashen_game.h"
+#include "ashen_picture.h"
 #include "code/function_table.h"
 #include "data/buffer.h"
 #include "data/buffer_table.h"

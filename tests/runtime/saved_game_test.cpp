@@ -318,7 +318,8 @@ TEST_F(SavedGame, TheQueueKeepsWhatTheGameAskedFor)
     EXPECT_EQ(Number("game_load", {packed_game_test::PackedGame::Text("a.sav")}), 0);
     Call("buffer_seek", {Real(first), Real(0), Real(0)});
     EXPECT_EQ(Number("game_load_buffer", {Real(first)}), 0);
-    EXPECT_TRUE(m_dbg.Contains("WARNING: Load game being ignored due to load game already queued"));
+    // The device's console takes the debug console's lines while it is open.
+    EXPECT_TRUE(m_device->console().Contains("WARNING: Load game being ignored due to load game already queued"));
     ASSERT_TRUE(Check_LoadGameState());
     EXPECT_EQ(Score, 2);
     EXPECT_FALSE(Check_LoadGameState());
@@ -328,7 +329,7 @@ TEST_F(SavedGame, TheQueueKeepsWhatTheGameAskedFor)
 
     // A name found nowhere, and a buffer that is gone before the step.
     EXPECT_EQ(Number("game_load", {packed_game_test::PackedGame::Text("missing.sav")}), 0);
-    EXPECT_TRUE(m_dbg.Has("WARNING: Game load failed,  not found\n"));
+    EXPECT_TRUE(m_device->console().Has("WARNING: Game load failed,  not found\n"));
     EXPECT_EQ(Number("game_load_buffer", {Real(first)}), 1);
     Call("buffer_delete", {Real(first)});
     testing::internal::CaptureStderr();
