@@ -251,14 +251,16 @@ void ApplyRecord(LoadedGame* game)
     Variable_Global_ApplyRecord(&game->globals);
     g_CM.ReplaceCameras(&game->cameras);
 
-    // The running instances go, then every running room.
+    // The running instances go, then every running room. The objects'
+    // instance lists are emptied first: each instance would otherwise be
+    // searched for in them as it is deleted, a walk of the whole list.
+    Object_ClearAllInstanceInfo();
     if (Run_Room != nullptr) {
         // The layers' instance elements let go of the instances first.
         CLayerManager::CleanRoomLayerRuntimeData(Run_Room);
         Run_Room->ClearInstances();
         Run_Room->ClearDeactiveInstances();
     }
-    Object_ClearAllInstanceInfo();
     CInstance::ms_ID2Instance.Clear(eDelete_Delete);
     Run_Room = nullptr;
     for (int i = 0; i < Run_Room_List.Count(); ++i) {

@@ -84,6 +84,9 @@ bool CInstance::DeSerialise(IBuffer* buffer, bool inCurrentRoom)
                      object);
         return false;
     }
+    // The instance was made in no object's list: dropping the object first
+    // spares SetObjectIndex a search through the object's whole list.
+    i_object = nullptr;
     SetObjectIndex(object, !i_deactivated && inCurrentRoom);
 
     auto readFlag = [&](uint8_t* field) {
