@@ -336,6 +336,14 @@ TEST_F(SavedGame, TheQueueKeepsWhatTheGameAskedFor)
     EXPECT_FALSE(Check_LoadGameState());
     EXPECT_NE(testing::internal::GetCapturedStderr().find("was freed before the load"), std::string::npos);
     EXPECT_EQ(Score, 2);
+
+    // The drag-and-drop actions save and load the same way.
+    Call("action_save_game", {packed_game_test::PackedGame::Text("b.sav")});
+    EXPECT_TRUE(fs::exists(SaveFile("b.sav")));
+    Score = 9;
+    Call("action_load_game", {packed_game_test::PackedGame::Text("b.sav")});
+    ASSERT_TRUE(Check_LoadGameState());
+    EXPECT_EQ(Score, 2);
 }
 
 }  // namespace
