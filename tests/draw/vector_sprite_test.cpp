@@ -21,8 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "code/error.h"
 #include "code/function_table.h"
 #include "draw/builtins_graphics.h"
+#include "draw/builtins_sprite_draw.h"
 #include "draw/sprite.h"
 #include "draw/vector_sprite.h"
 #include "game_bytes.h"
@@ -36,9 +38,12 @@
 #include "runtime/builtins_window.h"
 #include "runtime/game_data.h"
 #include "runtime/game_file.h"
+#include "runtime/room_change.h"
+#include "scoped_save_area.h"
 #include "value/console.h"
 #include "value/game_format.h"
 #include "value/rvalue.h"
+#include "world/instance.h"
 
 namespace {
 
@@ -591,6 +596,97 @@ TEST_F(VectorDrawing, NestedMasksClipToTheirOverlap)
     EXPECT_EQ(Pixel(8, 5), (std::vector<int>{253, 0, 0}));
 }
 
+// An instance drawing itself shows the timeline frame of its image_index.
+TEST_F(VectorDrawing, DrawSelfShowsTheFrameOfImageIndex)
+{
+    auto self = std::make_unique<CInstance>(0.0f, 0.0f, 0, 0, false);
+    self->i_spriteindex = kRect;
+    self->i_x = 10;
+    self->i_y = 10;
+    RValue result = Real(0);
+    const std::vector<std::pair<float, std::vector<int>>> cases = {
+        {0.0f, {253, 0, 0}}, {1.0f, {127, 100, 0}}, {2.5f, {253, 0, 0}}, {-0.5f, {127, 100, 0}}};
+    for (const auto& [index, colour] : cases) {
+        SCOPED_TRACE(index);
+        Graphics::Clear(0xFF000000u, 1.0f, 0, CLEAR_COLOUR | CLEAR_DEPTH | CLEAR_STENCIL);
+        self->i_imageindex = index;
+        F_DrawSelf(result, self.get(), self.get(), 0, nullptr);
+        EXPECT_EQ(Pixel(12, 12), colour);
+    }
+}
+
+// Tiling repeats the frame at steps of its size over the area: every pixel
+// is covered; without tiling one copy is drawn.
+TEST_F(VectorDrawing, TilingRepeatsTheFrameAtItsSize)
+{
+    Sprite_Data(kRect)->DrawTiled(0, 5, 3, 1, 1, true, true, 0, 0, kSize, kSize, 0xFFFFFF, 1);
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {63, 63}, {4, 2}, {40, 57}})
+        EXPECT_EQ(Pixel(x, y), (std::vector<int>{253, 0, 0})) << x << ", " << y;
+    Graphics::Clear(0xFF000000u, 1.0f, 0, CLEAR_COLOUR | CLEAR_DEPTH | CLEAR_STENCIL);
+    Sprite_Data(kRect)->DrawTiled(0, 5, 3, 1, 1, false, false, 0, 0, kSize, kSize, 0xFFFFFF, 1);
+    EXPECT_EQ(Pixel(5, 3), (std::vector<int>{253, 0, 0}));
+    EXPECT_EQ(Pixel(4, 3), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(Pixel(25, 3), (std::vector<int>{0, 0, 0}));
+}
+
+// A fill mesh of more than 65,536 points is skipped with a console line.
+TEST_F(VectorDrawing, AFillMeshOfTooManyPointsIsSkipped)
+{
+    std::string points = "[0,0],[20,0],[20,20]";
+    for (int i = 3; i < 70000; ++i) points += ",[1,1]";
+    const std::string json = R"({"header": {"generation": 2}, "sprites": [{"name": "big", "vector": {
+        "dictionary": [{"type": "shape", "sub_shapes": [{"fills": [{"type": "solid", "colour": [255, 0, 0]}],
+        "meshes": [{"fill": 0, "fill_points": [)" + points + R"(], "fill_triangles": [[0,1,2]]}]}]}],
+        "timeline": {"bounds": [0, 20, 0, 20], "frames": [{"objects": [{"item": 0}]}]}}}]})";
+    Sprite_Init();
+    m_file = Pack(json);
+    ASSERT_TRUE(Load(m_file));
+    m_device.console().lines.clear();
+    Draw({"", 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1, 0});
+    EXPECT_TRUE(m_device.console().Has("SWF subshape has too many verts!!\n")) << m_device.console().Text();
+    EXPECT_EQ(Pixel(15, 2), (std::vector<int>{0, 0, 0}));
+}
+
+// A stand-alone vector file is read from the save area; the sprite becomes
+// a vector sprite with automatic box and preload on, and without masks it
+// has precise collision off. A name in neither place changes nothing.
+TEST_F(VectorDrawing, AStandAloneFileLoadsAsAVectorSprite)
+{
+    test_support::ScopedSaveArea area{"vector_sprite"};
+    // The vector data of the packed rectangle: from after the word W to
+    // the end of the chunk (the rectangle is the first sprite; the data of
+    // the second follows it, so pack it alone).
+    const std::string json = R"({"header": {"generation": 2}, "sprites": [{"name": "r", "vector": {
+        "dictionary": [{"type": "shape", "sub_shapes": [{"fills": [{"type": "solid", "colour": [255, 0, 0]}],
+        "meshes": [)" + Rect(0, 0, 20, 10) + R"(]}]}],
+        "timeline": {"bounds": [0, 20, 0, 10], "frames": [{"objects": [{"item": 0}]}]}}}]})";
+    const Bytes file = Pack(json);
+    size_t body = 0;
+    uint32_t length = 0;
+    ASSERT_TRUE(test_support::FindChunk(file, "SPRT", &body, &length));
+    uint32_t entry = 0;
+    std::memcpy(&entry, file.data() + body + 4, 4);
+    const size_t data = entry + 68 + 8 + 4;
+    {
+        std::FILE* f = std::fopen((area.SaveArea() / "rect.qxs").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(file.data() + data, 1, body + length - data, f);
+        std::fclose(f);
+    }
+    CSprite sprite;
+    EXPECT_FALSE(sprite.LoadFromQXSFile("missing.qxs", 0, 0));
+    EXPECT_EQ(sprite.m_kind, kSpriteBitmap);
+    ASSERT_TRUE(sprite.LoadFromQXSFile("rect.qxs", 5, 5));
+    EXPECT_EQ(sprite.m_kind, kSpriteVector);
+    EXPECT_FALSE(sprite.m_precise);
+    EXPECT_EQ(sprite.m_width, 20);
+    EXPECT_EQ(sprite.m_height, 10);
+    EXPECT_EQ(sprite.m_xorigin, 5);
+    sprite.Draw(0, 20, 20, 1, 1, 0, 0xFFFFFF, 1);
+    EXPECT_EQ(Pixel(15, 15), (std::vector<int>{253, 0, 0}));
+    EXPECT_EQ(Pixel(14, 15), (std::vector<int>{0, 0, 0}));
+}
+
 // --- The shape built-ins ----------------------------------------------------------
 
 RValue CallWith(const char* name, const std::vector<double>& numbers)
@@ -722,6 +818,7 @@ TEST_F(ShapeBuiltins, TheOtherNamesRunThroughTheTable)
     EXPECT_EQ(Pixel(1, 1), (std::vector<int>{0, 0, 0}));
 
     // A sprite that does not exist: the report, and false.
+    g_fNoErrorWindow = true;
     test_support::RecordingConsole console;
     test_support::ConsoleRoute route(dbg_csol, console);
     test_support::ConsoleRoute routeRel(rel_csol, console);
@@ -730,6 +827,8 @@ TEST_F(ShapeBuiltins, TheOtherNamesRunThroughTheTable)
     EXPECT_EQ(r.val, 0.0);
     r = CallWith("draw_shape", {42, 5, 0, 0, 0, 0, 1, 1, 0, 0, 0, 1});
     EXPECT_TRUE(console.Contains("Trying to draw non-existing sprite.")) << console.Text();
+    g_fNoErrorWindow = false;
+    New_Room = -1;
 }
 
 }  // namespace
