@@ -23,6 +23,7 @@
 #include "runtime/game_data.h"
 #include "runtime/game_file.h"
 #include "render/texture.h"
+#include "render/vertex_batch.h"
 
 namespace {
 

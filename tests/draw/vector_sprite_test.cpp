@@ -395,6 +395,54 @@ TEST(VectorSpriteData, StoredMasksAreRunsOfOneValue)
     }
 }
 
+// Stored bitmaps of each kind decode to pixels: the shared JPEG tables are
+// joined in front of a kind-0 image; palette rows are padded to 4 bytes;
+// raw pixels are copied as far as they go; damaged data decodes to nothing.
+TEST(VectorSpriteData, StoredBitmapsDecodeByTheirKind)
+{
+    Bytes jpeg;
+    {
+        std::FILE* f = std::fopen((fs::path(TEST_DATA_DIR) / "blocks.jpg").c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        int c;
+        while ((c = std::fgetc(f)) != EOF) jpeg.push_back(static_cast<uint8_t>(c));
+        std::fclose(f);
+    }
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    // Kind 0: the tables are the first 100 bytes, the image the rest.
+    ASSERT_TRUE(SWF_DecodeBitmap(0, 0, 0, jpeg.data() + 100, static_cast<uint32_t>(jpeg.size() - 100), nullptr, 0,
+                                 nullptr, 0, jpeg.data(), 100, &px, &w, &h));
+    EXPECT_EQ(w, 16);
+    EXPECT_EQ(h, 8);
+    std::vector<uint8_t> whole;
+    ASSERT_TRUE(SWF_DecodeBitmap(1, 0, 0, jpeg.data(), static_cast<uint32_t>(jpeg.size()), nullptr, 0, nullptr, 0,
+                                 nullptr, 0, &whole, &w, &h));
+    EXPECT_EQ(px, whole);
+    // Kind 2 with an alpha plane that is not a zlib stream.
+    const uint8_t junk[4] = {1, 2, 3, 4};
+    EXPECT_FALSE(SWF_DecodeBitmap(2, 0, 0, jpeg.data(), static_cast<uint32_t>(jpeg.size()), junk, 4, nullptr, 0,
+                                  nullptr, 0, &px, &w, &h));
+    // Kind 5: a 3 x 2 image of palette indexes, rows of 4 bytes; index 9
+    // lies past the palette and stays transparent.
+    const uint8_t indexes[8] = {0, 1, 0, 7, 1, 9, 0, 7};
+    const uint32_t palette[2] = {0xFF0000FFu, 0xFF00FF00u};
+    ASSERT_TRUE(SWF_DecodeBitmap(5, 3, 2, indexes, 8, nullptr, 0, reinterpret_cast<const uint8_t*>(palette), 8,
+                                 nullptr, 0, &px, &w, &h));
+    std::vector<uint32_t> got(6);
+    std::memcpy(got.data(), px.data(), 24);
+    EXPECT_EQ(got, (std::vector<uint32_t>{palette[0], palette[1], palette[0], palette[1], 0, palette[0]}));
+    // Kind 6: 32-bit pixels, only as many as the data holds.
+    const uint32_t raw[3] = {1, 2, 3};
+    ASSERT_TRUE(SWF_DecodeBitmap(6, 2, 2, reinterpret_cast<const uint8_t*>(raw), 12, nullptr, 0, nullptr, 0, nullptr,
+                                 0, &px, &w, &h));
+    std::memcpy(got.data(), px.data(), 16);
+    EXPECT_EQ(std::vector<uint32_t>(got.begin(), got.begin() + 4), (std::vector<uint32_t>{1, 2, 3, 0}));
+    // A PNG that is not one; a kind above 9.
+    EXPECT_FALSE(SWF_DecodeBitmap(3, 0, 0, junk, 4, nullptr, 0, nullptr, 0, nullptr, 0, &px, &w, &h));
+    EXPECT_FALSE(SWF_DecodeBitmap(10, 2, 2, junk, 4, nullptr, 0, nullptr, 0, nullptr, 0, &px, &w, &h));
+}
+
 // --- Drawing ------------------------------------------------------------------------
 
 // One draw of a case: the sprite, frame, position, scales, angle, blend
@@ -685,6 +733,63 @@ TEST_F(VectorDrawing, AStandAloneFileLoadsAsAVectorSprite)
     sprite.Draw(0, 20, 20, 1, 1, 0, 0xFFFFFF, 1);
     EXPECT_EQ(Pixel(15, 15), (std::vector<int>{253, 0, 0}));
     EXPECT_EQ(Pixel(14, 15), (std::vector<int>{0, 0, 0}));
+}
+
+// Version 8 data: a bitmap names the sprite's texture-page entry holding
+// its image and carries no pixels; its fill draws from that page. Without
+// the entry, the rest of the sub-shape is not drawn.
+TEST_F(VectorDrawing, PageBitmapsOfVersionEightDrawFromTheirEntry)
+{
+    std::vector<uint32_t> w;
+    const auto f = [&w](float v) {
+        uint32_t u;
+        std::memcpy(&u, &v, 4);
+        w.push_back(u);
+    };
+    const auto identityWith = [&](float a, float d, float tx, float ty) {
+        for (float v : {a, 0.0f, tx, 0.0f, d, ty, 0.0f, 0.0f, 1.0f}) f(v);
+    };
+    w = {0x80000000u, 8, 2};
+    w.insert(w.end(), {2, 7, 3, 2, 2, 0});           // bitmap 7: kind 3, 2 x 2, page entry 0
+    w.insert(w.end(), {1, 1, 0, 0, 0, 0, 1, 1, 0, 1});  // shape 1: one sub-shape, one fill, one mesh
+    w.insert(w.end(), {3, 1, 7});                     // bitmap fill of bitmap 7, clamped
+    identityWith(2.0f / 320.0f, 2.0f / 320.0f, 0, 0);  // 16 pixels (320 twips) to the image's 2
+    w.insert(w.end(), {0, 0, 0xFFFFFFFFu, 4, 0, 2, 0, 0, 0, 0, 0, 0});
+    for (float v : {0.0f, 0.0f, 320.0f, 0.0f, 320.0f, 320.0f, 0.0f, 320.0f}) f(v);
+    w.insert(w.end(), {0, 1, 2, 0, 2, 3});
+    w.insert(w.end(), {0, 1});  // timeline: one frame
+    for (float v : {0.0f, 320.0f, 0.0f, 320.0f}) f(v);
+    w.insert(w.end(), {0, 0, 0, 1});  // no masks; one object
+    for (float v : {0.0f, 320.0f, 0.0f, 320.0f}) f(v);
+    w.insert(w.end(), {1, 1, 1, 0, 256, 256, 256, 256, 0, 0, 0, 0});
+    for (float v : {0.0f, 320.0f, 0.0f, 320.0f}) f(v);
+    identityWith(1, 1, 0, 0);
+
+    // A 4 x 4 page with the 2 x 2 quadrants at (2, 2).
+    std::vector<uint32_t> page(16, 0xFF000000u);
+    page[2 * 4 + 2] = kQuad[0];
+    page[2 * 4 + 3] = kQuad[1];
+    page[3 * 4 + 2] = kQuad[2];
+    page[3 * 4 + 3] = kQuad[3];
+    const int texture = GR_Texture_Create_And_Fill(4, 4, reinterpret_cast<const uint8_t*>(page.data()), 64);
+    QXTPageEntry entry{2, 2, 2, 2, 0, 0, 2, 2, 2, 2, static_cast<int16_t>(texture)};
+
+    CSprite sprite;
+    std::string reason;
+    ASSERT_TRUE(sprite.BuildSWFData(reinterpret_cast<const uint8_t*>(w.data()), w.size() * 4, 0, 0, false, &reason))
+        << reason;
+    EXPECT_EQ(sprite.m_swf->dictionary[0]->textureId, -1);  // nothing decoded at load
+    EXPECT_EQ(sprite.m_swf->dictionary[0]->tpeIndex, 0);
+    sprite.DrawSWF(0, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
+    EXPECT_EQ(Pixel(8, 8), (std::vector<int>{0, 0, 0}));  // no page entry: nothing
+    sprite.m_frames.push_back(&entry);
+    sprite.DrawSWF(0, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
+    EXPECT_EQ(Pixel(4, 4), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(Pixel(12, 4), (std::vector<int>{0, 255, 0}));
+    EXPECT_EQ(Pixel(4, 12), (std::vector<int>{0, 0, 255}));
+    EXPECT_EQ(Pixel(12, 12), (std::vector<int>{255, 255, 255}));
+    sprite.m_frames.clear();
+    GR_Texture_Free(texture);
 }
 
 // --- The shape built-ins ----------------------------------------------------------
