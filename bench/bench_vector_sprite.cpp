@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,34 +34,32 @@ constexpr int kSize = 256;
 std::string Description()
 {
     constexpr int kSides = 32;
-    std::string disc, ring, discTris, ringTris, discEdges, ringEdges, discOffsets, ringOffsets;
-    const auto pt = [](double x, double y) { return "[" + std::to_string(x) + "," + std::to_string(y) + "]"; };
-    disc = pt(16, 16);
-    discOffsets = "[0,0]";
+    std::ostringstream disc, ring, discTris, ringTris, discEdges, ringEdges, discOffsets, ringOffsets;
+    disc << "[16,16]";
+    discOffsets << "[0,0]";
     for (int i = 0; i < kSides; ++i) {
         const double a = 2 * M_PI * i / kSides, c = std::cos(a), s = std::sin(a);
-        disc += "," + pt(16 + 14 * c, 16 + 14 * s);
-        discOffsets += "," + pt(c, s);
+        const char* sep = i ? "," : "";
+        disc << ",[" << 16 + 14 * c << "," << 16 + 14 * s << "]";
+        discOffsets << ",[" << c << "," << s << "]";
         const int next = i + 1 == kSides ? 1 : i + 2;
-        discTris += std::string(i ? "," : "") + "[0," + std::to_string(i + 1) + "," + std::to_string(next) + "]";
-        discEdges += std::string(i ? "," : "") + "[" + std::to_string(i + 1) + "," + std::to_string(next) + "]";
-        ring += std::string(i ? "," : "") + pt(16 + 13 * c, 16 + 13 * s) + "," + pt(16 + 15 * c, 16 + 15 * s);
-        ringOffsets += std::string(i ? "," : "") + pt(-c, -s) + "," + pt(c, s);
+        discTris << sep << "[0," << i + 1 << "," << next << "]";
+        discEdges << sep << "[" << i + 1 << "," << next << "]";
+        ring << sep << "[" << 16 + 13 * c << "," << 16 + 13 * s << "],[" << 16 + 15 * c << "," << 16 + 15 * s << "]";
+        ringOffsets << sep << "[" << -c << "," << -s << "],[" << c << "," << s << "]";
         const int in0 = 2 * i, out0 = 2 * i + 1, in1 = (2 * i + 2) % (2 * kSides), out1 = (2 * i + 3) % (2 * kSides);
-        ringTris += std::string(i ? "," : "") + "[" + std::to_string(in0) + "," + std::to_string(out0) + "," +
-                    std::to_string(out1) + "],[" + std::to_string(in0) + "," + std::to_string(out1) + "," +
-                    std::to_string(in1) + "]";
-        ringEdges += std::string(i ? "," : "") + "[" + std::to_string(in0) + "," + std::to_string(in1) + "],[" +
-                     std::to_string(out0) + "," + std::to_string(out1) + "]";
+        ringTris << sep << "[" << in0 << "," << out0 << "," << out1 << "],[" << in0 << "," << out1 << "," << in1
+                 << "]";
+        ringEdges << sep << "[" << in0 << "," << in1 << "],[" << out0 << "," << out1 << "]";
     }
     return R"({"header": {"generation": 2}, "sprites": [{"name": "disc", "origin": [16, 16], "vector": {
       "dictionary": [
         {"type": "shape", "id": 1, "sub_shapes": [{"fills": [{"type": "solid", "colour": [40, 160, 220]}],
-          "lines": [[255, 255, 255]], "meshes": [{"fill": 0, "fill_points": [)" + disc + R"(],
-          "fill_triangles": [)" + discTris + R"(], "fill_fringe_edges": [)" + discEdges + R"(],
-          "fill_fringe_offsets": [)" + discOffsets + R"(]}, {"line": 0, "line_points": [)" + ring + R"(],
-          "line_triangles": [)" + ringTris + R"(], "line_fringe_edges": [)" + ringEdges + R"(],
-          "line_fringe_offsets": [)" + ringOffsets + R"(]}]}]},
+          "lines": [[255, 255, 255]], "meshes": [{"fill": 0, "fill_points": [)" + disc.str() + R"(],
+          "fill_triangles": [)" + discTris.str() + R"(], "fill_fringe_edges": [)" + discEdges.str() + R"(],
+          "fill_fringe_offsets": [)" + discOffsets.str() + R"(]}, {"line": 0, "line_points": [)" + ring.str() + R"(],
+          "line_triangles": [)" + ringTris.str() + R"(], "line_fringe_edges": [)" + ringEdges.str() + R"(],
+          "line_fringe_offsets": [)" + ringOffsets.str() + R"(]}]}]},
         {"type": "shape", "id": 2, "sub_shapes": [{"fills": [{"type": "linear", "box": [10, 10, 22, 22],
           "entries": [[0, [255, 0, 0]], [255, [255, 255, 0]]]}], "meshes": [{"fill": 0, "fill_points":
           [[10,10],[22,10],[22,22],[10,22]], "fill_triangles": [[0,1,2],[0,2,3]], "fill_fringe_edges":

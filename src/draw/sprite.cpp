@@ -410,7 +410,12 @@ SpriteRect CSprite::GetBoundingBoxImg(int frame) const
         const BitmapBounds b = bitmap->BoundingBox();
         return SpriteRect{b.left, b.top, b.right, b.bottom};
     }
-    // Vector frames measure their own shapes, which the vector reader keeps.
+    // A vector frame's bounds (left, right, top, bottom), truncated.
+    if (m_kind == kSpriteVector && m_swf != nullptr && m_swf->timeline != nullptr &&
+        static_cast<size_t>(frame) < m_swf->timeline->frames.size()) {
+        const float* b = m_swf->timeline->frames[static_cast<size_t>(frame)].bounds;
+        return SpriteRect{SWF_ToInt(b[0]), SWF_ToInt(b[2]), SWF_ToInt(b[1]), SWF_ToInt(b[3])};
+    }
     return SpriteRect{};
 }
 

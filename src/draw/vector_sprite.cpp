@@ -549,8 +549,8 @@ bool CSprite::BuildSWFData(const uint8_t* bytes, size_t length, int xorigin, int
     m_swf->timeline = std::move(timeline);
     const SWF_Timeline& t = *m_swf->timeline;
     if (masks == 0) {
-        m_width = static_cast<int32_t>(t.bounds[1]);
-        m_height = static_cast<int32_t>(t.bounds[3]);
+        m_width = SWF_ToInt(t.bounds[1]);
+        m_height = SWF_ToInt(t.bounds[3]);
         if (fromFile) m_precise = false;
     } else {
         m_width = maskWidth;
@@ -563,22 +563,22 @@ bool CSprite::BuildSWFData(const uint8_t* bytes, size_t length, int xorigin, int
         m_preload = true;
     }
     if (fromFile || m_precise) {
-        m_bboxLeft = static_cast<int32_t>(t.bounds[0]);
-        m_bboxTop = static_cast<int32_t>(t.bounds[2]);
-        m_bboxRight = static_cast<int32_t>(t.bounds[1]);
-        m_bboxBottom = static_cast<int32_t>(t.bounds[3]);
+        m_bboxLeft = SWF_ToInt(t.bounds[0]);
+        m_bboxTop = SWF_ToInt(t.bounds[2]);
+        m_bboxRight = SWF_ToInt(t.bounds[1]);
+        m_bboxBottom = SWF_ToInt(t.bounds[3]);
         m_xorigin = xorigin;
         m_yorigin = yorigin;
     }
     m_numb = static_cast<int32_t>(t.frames.size());
     m_transparent = true;
-    float radius = 0.0f;
+    double radius = 0.0;
     for (int32_t cx : {m_bboxLeft, m_bboxRight})
         for (int32_t cy : {m_bboxTop, m_bboxBottom}) {
-            const float dx = static_cast<float>(cx - m_xorigin), dy = static_cast<float>(cy - m_yorigin);
+            const double dx = double(cx) - m_xorigin, dy = double(cy) - m_yorigin;
             radius = std::max(radius, std::sqrt(dx * dx + dy * dy));
         }
-    m_radius = static_cast<int32_t>(radius);
+    m_radius = static_cast<int32_t>(std::min(radius, double(INT32_MAX)));
     return true;
 }
 

@@ -169,5 +169,15 @@ bool SWF_DecodeBitmap(int kind, int width, int height, const uint8_t* data1, uin
                       uint32_t l2, const uint8_t* data3, uint32_t l3, const uint8_t* tables, uint32_t tableLength,
                       std::vector<uint8_t>* pixels, int* outWidth, int* outHeight);
 
+// A float from the data truncated toward zero: not a number counts as 0 and
+// one beyond the int range as its nearest end, so no conversion is undefined.
+inline int32_t SWF_ToInt(float v)
+{
+    if (!(v == v)) return 0;
+    if (v >= 2147483520.0f) return INT32_MAX;
+    if (v <= -2147483648.0f) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
 // The number of masks a draw_shape sequence holds queued (0..256).
 int SWF_ActiveMaskCount();

@@ -481,7 +481,8 @@ int DrawDictionaryItem(const CSprite& sprite, const SWF_DictionaryItem* item, co
 // P and Q from a blend colour (red in the low byte) and an alpha 0..1.
 void BlendFactors(uint32_t colour, float alpha, int32_t P[4], int32_t Q[4])
 {
-    const int32_t a = static_cast<int32_t>(std::clamp(alpha * 255.0f, 0.0f, 255.0f));
+    const float scaled = alpha * 255.0f;
+    const int32_t a = scaled == scaled ? static_cast<int32_t>(std::clamp(scaled, 0.0f, 255.0f)) : 0;
     for (int i = 0; i < 3; ++i) P[i] = Q[i] = static_cast<int32_t>((colour >> (8 * i)) & 0xFF);
     P[3] = a;
     Q[3] = 0;
@@ -637,8 +638,11 @@ void CSprite::DrawSWFTiled(int frame, float x, float y, float xscale, float ysca
     };
     const float sx = htiled ? start(x - left - offX, cellW) : x - left - offX;
     const float sy = vtiled ? start(y - top - offY, cellH) : y - top - offY;
-    const int nx = htiled ? static_cast<int>(std::ceil(areaWidth / cellW)) + 1 : 1;
-    const int ny = vtiled ? static_cast<int>(std::ceil(areaHeight / cellH)) + 1 : 1;
+    // The copies a direction takes, held to a million so the count stays
+    // an int whatever the area.
+    const auto copies = [](float area, float cell) { return std::min(SWF_ToInt(std::ceil(area / cell)), 1 << 20) + 1; };
+    const int nx = htiled ? copies(areaWidth, cellW) : 1;
+    const int ny = vtiled ? copies(areaHeight, cellH) : 1;
     for (int j = 0; j < ny; ++j)
         for (int i = 0; i < nx; ++i)
             DrawSWF(frame, static_cast<float>(m_xorigin), static_cast<float>(m_yorigin),
