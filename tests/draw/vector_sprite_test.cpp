@@ -342,6 +342,34 @@ TEST_F(VectorSprites, DamagedVectorDataIsRefusedWithAReason)
     }
 }
 
+// Bounds are floats from outside: ones that are no number or lie beyond the
+// int range give the nearest int (0 for no number), never an undefined
+// conversion; the radius is held to the int range too.
+TEST_F(VectorSprites, BoundsBeyondTheIntRangeAreHeldToIt)
+{
+    const float bounds[4] = {std::nanf(""), 1e30f, -1e30f, INFINITY};
+    std::vector<uint32_t> w = {0, 0, 0, 0};  // version 4, no items; the timeline's word and no frames
+    for (float b : bounds) {
+        uint32_t u;
+        std::memcpy(&u, &b, 4);
+        w.push_back(u);
+    }
+    w.insert(w.end(), {0, 0, 0});  // no masks
+    CSprite sprite;
+    std::string reason;
+    ASSERT_TRUE(sprite.BuildSWFData(reinterpret_cast<const uint8_t*>(w.data()), w.size() * 4, 0, 0, false, &reason))
+        << reason;
+    EXPECT_EQ(sprite.m_width, INT32_MAX);
+    EXPECT_EQ(sprite.m_height, INT32_MAX);
+    EXPECT_EQ(sprite.m_bboxLeft, 0);
+    EXPECT_EQ(sprite.m_bboxTop, INT32_MIN);
+    EXPECT_EQ(sprite.m_radius, INT32_MAX);
+    EXPECT_EQ(sprite.m_numb, 0);
+    // Null data is refused and changes nothing.
+    EXPECT_FALSE(sprite.BuildSWFData(nullptr, 0, 0, 0, false, &reason));
+    EXPECT_EQ(sprite.m_width, INT32_MAX);
+}
+
 // --- Gradients and masks, by their rules ------------------------------------------
 
 TEST(VectorSpriteData, GradientsSampleBetweenTheirEntries)
