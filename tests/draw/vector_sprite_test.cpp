@@ -285,6 +285,33 @@ TEST_F(VectorSprites, OlderVersionsReadShorterMeshHeaders)
     }
 }
 
+// The packer refuses a description it cannot write, saying where.
+TEST_F(VectorSprites, ThePackerRefusesDescriptionsItCannotWrite)
+{
+    const auto sprite = [](const std::string& extra, const std::string& vector) {
+        return R"({"header": {"generation": 2}, "sprites": [{"name": "v")" + extra + R"(, "vector": {)" + vector +
+               R"(}}]})";
+    };
+    const std::string shape = R"("dictionary": [{"type": "shape", "sub_shapes": [{"fills": [{"type": "solid",
+        "colour": [1, 2, 3]}], "meshes": [{"fill": 0, "fill_points": [[0,0],[1,0],[0,1]], "fill_triangles":
+        [[0,1,2]], "fill_fringe_edges": [[0,1]]}]}]}])";
+    const std::string timeline = R"("timeline": {"bounds": [0, 2, 0, 1], "frames": [{"objects": [{"item": 0}]}]})";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {sprite(R"(, "frames": ["quad.png"])", shape + "," + timeline), "a vector sprite has no frame images"},
+        {sprite("", R"("version": 4, )" + shape + "," + timeline), "needs a newer vector version"},
+        {sprite("", shape + "," + timeline + R"(, "masks": [["#"]])"), "expected 2 characters"},
+        {sprite("", R"("dictionary": [{"type": "shape", "sub_shapes": [{"fills": [{"type": "plaid"}]}]}], )" +
+                        timeline),
+         R"(expected "solid", "linear", "radial" or "bitmap")"},
+    };
+    for (const auto& [json, expected] : cases) {
+        Bytes out;
+        std::string error;
+        EXPECT_FALSE(gamepack::PackJson(json, m_dir.string(), out, error));
+        EXPECT_NE(error.find(expected), std::string::npos) << error;
+    }
+}
+
 // The word offsets, inside a sprite's vector data, of a one-shape sprite
 // with one solid fill: the item count, then the mesh's fill point count.
 constexpr size_t kItemCountWord = 3;
