@@ -33,7 +33,9 @@
 #include "real_value.h"
 #include "recording_console.h"
 #include "render/graphics.h"
+#include "render/builtins_shader.h"
 #include "render/render_states.h"
+#include "render/shader.h"
 #include "render/texture.h"
 #include "runtime/builtins_window.h"
 #include "runtime/game_data.h"
@@ -844,6 +846,56 @@ TEST_F(VectorDrawing, PageBitmapsOfVersionEightDrawFromTheirEntry)
     EXPECT_EQ(Pixel(4, 12), (std::vector<int>{0, 0, 255}));
     EXPECT_EQ(Pixel(12, 12), (std::vector<int>{255, 255, 255}));
     sprite.m_frames.clear();
+    GR_Texture_Free(texture);
+}
+
+// With a game shader in force, solid fills are drawn textured with the
+// texel of the sprite's first page entry, so a shader that reads its base
+// texture reads a defined colour: here green, where the fill is red.
+TEST_F(VectorDrawing, SolidFillsUnderAGameShaderReadTheFirstPageEntry)
+{
+    const std::string vertex = "#version 120\\nattribute vec3 in_Position;\\nattribute vec2 in_TextureCoord;\\n"
+                               "uniform mat4 zv_Matrices[5];\\nvarying vec2 v_uv;\\nvoid main() {\\n"
+                               "v_uv = in_TextureCoord;\\ngl_Position = zv_Matrices[4] * vec4(in_Position, 1.0);\\n}\\n";
+    const std::string fragment = "#version 120\\nuniform sampler2D zv_BaseTexture;\\nvarying vec2 v_uv;\\n"
+                                 "void main() {\\ngl_FragColor = texture2D(zv_BaseTexture, v_uv);\\n}\\n";
+    Bytes shaders = Pack(R"({"shaders": [{"name": "sh_base", "vertex": ")" + vertex + R"(", "fragment": ")" +
+                         fragment + R"("}]})");
+    size_t body = 0;
+    uint32_t length = 0;
+    ASSERT_TRUE(test_support::FindChunk(shaders, "SHDR", &body, &length));
+    g_pWADBaseAddress = shaders.data();
+    g_WADLength = static_cast<uint32_t>(shaders.size());
+    ASSERT_TRUE(Shader_Load(shaders.data() + body, length, shaders.data()));
+
+    // A 4 x 4 blue page, green at (1, 2) where the entry starts.
+    std::vector<uint32_t> page(16, 0xFFFF0000u);
+    page[2 * 4 + 1] = 0xFF00FF00u;
+    const int texture = GR_Texture_Create_And_Fill(4, 4, reinterpret_cast<const uint8_t*>(page.data()), 64);
+    QXTPageEntry entry{1, 2, 2, 2, 0, 0, 2, 2, 2, 2, static_cast<int16_t>(texture)};
+    CSprite& rect = *Sprite_Data(kRect);
+    rect.m_frames.push_back(&entry);
+
+    FINALIZE_Code_Function();
+    InitShaderFunctions();
+    int id = -1;
+    ASSERT_TRUE(Code_Function_Find("shader_set", &id));
+    TRoutine routine = nullptr;
+    Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
+    RValue result = Real(0);
+    RValue arg = Real(0);
+    routine(result, nullptr, nullptr, 1, &arg);
+    rect.DrawSWF(0, 0, 0, 10, 10, 1, 1, 0, 0xFFFFFF, 1);
+    EXPECT_EQ(Pixel(15, 15), (std::vector<int>{0, 255, 0}));
+    // Without a page entry the fill is drawn untextured: no green.
+    rect.m_frames.clear();
+    rect.DrawSWF(0, 0, 0, 10, 40, 1, 1, 0, 0xFFFFFF, 1);
+    EXPECT_NE(Pixel(15, 45), (std::vector<int>{0, 255, 0}));
+
+    rect.m_frames.clear();
+    Shader_FreeAll();
+    Graphics::Flush();
+    FINALIZE_Code_Function();
     GR_Texture_Free(texture);
 }
 
