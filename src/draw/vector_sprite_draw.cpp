@@ -425,13 +425,16 @@ int DrawDictionaryItem(const CSprite& sprite, const SWF_DictionaryItem* item, co
                                                  Product(Translate(e->x * fw / ew, e->y * fh / eh),
                                                          Scale(ew * t->texelWidth / fw, eh * t->texelHeight / fh)));
                         } else {
-                            tex.texture = bitmap->textureId >= 0 ? GR_Texture_Get(bitmap->textureId) : nullptr;
-                            if (tex.texture == nullptr || bitmap->width <= 0 || bitmap->height <= 0) {
+                            const TexTableEntry* t =
+                                bitmap->textureId >= 0 ? GR_Texture_Get_Entry(bitmap->textureId) : nullptr;
+                            if (t == nullptr || t->texture == nullptr || bitmap->width <= 0 || bitmap->height <= 0) {
                                 draws = false;
                                 break;
                             }
-                            tex.coords = Product(style.matrix, Scale(1.0f / static_cast<float>(bitmap->width),
-                                                                     1.0f / static_cast<float>(bitmap->height)));
+                            // Image pixels to texture coordinates: 1 / its width, or less when
+                            // the texture was padded to a power of two.
+                            tex.texture = t->texture;
+                            tex.coords = Product(style.matrix, Scale(t->texelWidth, t->texelHeight));
                         }
                         SetAddressing(style.bitmapKind == 0 || style.bitmapKind == 2 ? kWrap : kClamp);
                         break;
