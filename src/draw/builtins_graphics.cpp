@@ -6,6 +6,7 @@
 #include "code/function_table.h"
 #include "draw/builtins_background.h"
 #include "draw/builtins_font.h"
+#include "draw/builtins_shape.h"
 #include "draw/builtins_sprite.h"
 #include "draw/builtins_sprite_draw.h"
 #include "draw/builtins_text.h"
@@ -16,11 +17,6 @@
 #include "world/builtins_path.h"
 
 namespace {
-
-// Vector shapes.
-FUNCTION_NOT_AVAILABLE(F_CollisionShape, "collision_shape")
-FUNCTION_NOT_AVAILABLE(F_DrawShape, "draw_shape")
-FUNCTION_NOT_AVAILABLE(F_DrawShapeString, "draw_shape_string")
 
 // Skeleton animation.
 FUNCTION_NOT_AVAILABLE(F_SkeletonAnimationSet, "skeleton_animation_set")
@@ -52,11 +48,6 @@ FUNCTION_NOT_AVAILABLE(F_SkeletonAnimationSetFrame, "skeleton_animation_set_fram
 FUNCTION_NOT_AVAILABLE(F_SkeletonGetMinmax, "skeleton_get_minmax")
 FUNCTION_NOT_AVAILABLE(F_SkeletonGetNumBounds, "skeleton_get_num_bounds")
 FUNCTION_NOT_AVAILABLE(F_SkeletonGetBounds, "skeleton_get_bounds")
-
-// Vector-sprite smoothing.
-FUNCTION_NOT_AVAILABLE(F_DrawEnableSwfAa, "draw_enable_swf_aa")
-FUNCTION_NOT_AVAILABLE(F_DrawSetSwfAaLevel, "draw_set_swf_aa_level")
-FUNCTION_NOT_AVAILABLE(F_DrawGetSwfAaLevel, "draw_get_swf_aa_level")
 
 #undef GRAPHICS_NOT_AVAILABLE
 

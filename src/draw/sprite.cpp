@@ -6,6 +6,7 @@
 #include "code/asset_find.h"
 #include "draw/bitmap32.h"
 #include "draw/draw_modules.h"
+#include "draw/vector_sprite.h"
 #include "image/image_decode.h"
 #include "render/texture.h"
 #include "data/chunk_reader.h"
@@ -150,6 +151,7 @@ CSprite::~CSprite()
 
 void CSprite::Clear()
 {
+    ClearSWFData();
     // The local entries go with the frame array that points at them; a
     // game-data frame array only points into the game data.
     m_frames.clear();
@@ -225,13 +227,22 @@ bool CSprite::LoadFromChunk(const ChunkReader& c, uint32_t entryAt, int id)
         case kSpriteVector: {
             if (!InChunk(c, body, 4)) return c.Refuse("sprite %d: its vector data lies outside the chunk", id);
             const uint32_t listed = f.Word(body);
+            body += 4;
             if (listed >= 8) {
-                if (!InChunk(c, body + 4, 4))
+                if (!InChunk(c, body, 4))
                     return c.Refuse("sprite %d: its vector frame list lies outside the chunk", id);
-                if (!LoadFrameList(c, body + 8, f.Word(body + 4), id)) return false;
+                const uint32_t count = f.Word(body);
+                if (!LoadFrameList(c, body + 4, count, id)) return false;
+                body += 4 + 4ull * count;
             }
-            // The shapes that follow are read by the vector sprite reader.
             m_vectorFramesListed = true;
+            // The vector data runs to the end of the chunk at most.
+            const uint64_t end = c.at + c.length;
+            std::string reason;
+            if (body > end ||
+                !BuildSWFData(f.base + body, static_cast<size_t>(end - body), m_xorigin, m_yorigin, false, &reason))
+                return c.Refuse("sprite %d: its vector data is damaged: %s", id,
+                                body > end ? "it starts past the end of the chunk" : reason.c_str());
             return true;
         }
         case kSpriteSkeleton: {
@@ -399,7 +410,12 @@ SpriteRect CSprite::GetBoundingBoxImg(int frame) const
         const BitmapBounds b = bitmap->BoundingBox();
         return SpriteRect{b.left, b.top, b.right, b.bottom};
     }
-    // Vector frames measure their own shapes, which the vector reader keeps.
+    // A vector frame's bounds (left, right, top, bottom), truncated.
+    if (m_kind == kSpriteVector && m_swf != nullptr && m_swf->timeline != nullptr &&
+        static_cast<size_t>(frame) < m_swf->timeline->frames.size()) {
+        const float* b = m_swf->timeline->frames[static_cast<size_t>(frame)].bounds;
+        return SpriteRect{SWF_ToInt(b[0]), SWF_ToInt(b[2]), SWF_ToInt(b[1]), SWF_ToInt(b[3])};
+    }
     return SpriteRect{};
 }
 

@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "draw/sprite_mask.h"
@@ -24,6 +26,7 @@ struct ChunkReader;
 struct QXTPageEntry;
 struct TextureHandle;
 class CBitmap32;
+struct SWF_Data;
 class IBitmap;
 class IBitmapLoader;
 template <typename K, typename V, int N>
@@ -203,6 +206,44 @@ public:
     // page stored at reduced size keeps its full size on screen. False when
     // there is nothing to read or a frame cannot be read.
     bool GenerateBitmapData();
+
+    // --- Vector sprites (vector_sprite.cpp, vector_sprite_draw.cpp) -------
+
+    // Builds the dictionary, timeline and masks from the stored vector form
+    // and sets the sprite's size, box, origin, frame count and radius (a
+    // sprite read from a stand-alone file takes its precise flag from the
+    // masks). False for null data, and, with the reason and the sprite
+    // unchanged, for data that is damaged or runs past `length`.
+    bool BuildSWFData(const uint8_t* data, size_t length, int xorigin, int yorigin, bool fromFile,
+                      std::string* reason);
+    // Reads a stand-alone vector file from the save area, else the game's
+    // folder, and builds from it; the sprite becomes a vector sprite. False
+    // when the file is in neither (nothing changes) or is refused (a line
+    // on the debug console and standard error).
+    bool LoadFromQXSFile(const char* name, int xorigin, int yorigin);
+    // Releases the dictionary and timeline with their textures.
+    void ClearSWFData();
+    // Expands the stored run-length masks (each a start and a byte length)
+    // into one width x height mask each, when precise collision is on.
+    void SetupSWFCollisionMasks(const std::vector<std::pair<const uint8_t*, uint32_t>>& stored);
+    // Draws a timeline frame (wrapped into the frame count): the origin in
+    // pixels, then position, scale, angle in degrees, blend colour (red in
+    // the low byte) and alpha 0..1.
+    void DrawSWF(int frame, float xorigin, float yorigin, float x, float y, float xscale, float yscale,
+                 float angle, uint32_t colour, float alpha);
+    void DrawSWFTiled(int frame, float x, float y, float xscale, float yscale, bool htiled, bool vtiled,
+                      float areaLeft, float areaTop, float areaWidth, float areaHeight, uint32_t colour,
+                      float alpha);
+    // True when the point lies in a fill triangle of the first dictionary
+    // item with the character id, placed at (x, y) turned by the angle.
+    bool Collision(int id, float x, float y, float angle, float xscale, float yscale, float px, float py) const;
+    // Draws one shape by character id; id -1 opens and -2 closes a
+    // sequence of shapes with masks (see builtins_shape.cpp).
+    void DrawShape(int id, int depth, int clipDepth, float x, float y, float xscale, float yscale, float angle,
+                   uint32_t colour, uint32_t addColour, float alpha);
+    void DrawShapeString() {}
+    // The vector data (null for other sprites).
+    std::unique_ptr<SWF_Data> m_swf;
 
     // --- Fields ----------------------------------------------------------
 

@@ -108,12 +108,16 @@ void CSprite::Draw(int frame, float x, float y, float xscale, float yscale, floa
         const float half = std::fmax(std::fabs(radius * xscale), std::fabs(radius * yscale));
         if (OutsideView(x, y, half)) return;
     }
-    // Vector and skeleton sprites have drawing of their own, which this
-    // runner does not have yet: they draw nothing.
-    if (m_kind != kSpriteBitmap) return;
-    const FrameImage image = ImageOf(*this, frame);
     const float xo = static_cast<float>(m_xorigin);
     const float yo = static_cast<float>(m_yorigin);
+    if (m_kind == kSpriteVector) {
+        DrawSWF(frame, xo, yo, x, y, xscale, yscale, angle, colour, alpha);
+        return;
+    }
+    // Skeleton sprites have drawing of their own, which this runner does
+    // not have yet: they draw nothing.
+    if (m_kind != kSpriteBitmap) return;
+    const FrameImage image = ImageOf(*this, frame);
     const float radians = angle * kDegToRad;
     const bool drawn = image.useEntry
                            ? GR_Texture_Draw(image.entry, xo, yo, x, y, xscale, yscale, radians, colour, alpha)
@@ -129,6 +133,11 @@ void CSprite::DrawSimple(int frame, float x, float y)
     if (!ms_ignoreCull && m_kind != kSpriteSkeleton) {
         if (OutsideView(x, y, static_cast<float>(m_radius))) return;
     }
+    if (m_kind == kSpriteVector) {
+        DrawSWF(frame, static_cast<float>(m_xorigin), static_cast<float>(m_yorigin), x, y, 1.0f, 1.0f, 0.0f,
+                0xFFFFFFFFu, 1.0f);
+        return;
+    }
     if (m_kind != kSpriteBitmap) return;
     const FrameImage image = ImageOf(*this, frame);
     const float left = x - static_cast<float>(m_xorigin);
@@ -142,9 +151,13 @@ void CSprite::DrawStretched(int frame, float x, float y, float width, float heig
 {
     if (!(width > 0.0f) || !(height > 0.0f) || m_numb < 1 || m_width < 1 || m_height < 1) return;
     frame = WrapFrame(frame, m_numb);
-    if (m_kind != kSpriteBitmap) return;
     const float xscale = width / static_cast<float>(m_width);
     const float yscale = height / static_cast<float>(m_height);
+    if (m_kind == kSpriteVector) {
+        DrawSWF(frame, 0.0f, 0.0f, x, y, xscale, yscale, 0.0f, colour, alpha);
+        return;
+    }
+    if (m_kind != kSpriteBitmap) return;
     const FrameImage image = ImageOf(*this, frame);
     const bool drawn = image.useEntry
                            ? GR_Texture_Draw(image.entry, 0.0f, 0.0f, x, y, xscale, yscale, 0.0f, colour, alpha)
@@ -206,8 +219,11 @@ void CSprite::DrawTiled(int frame, float x, float y, float xscale, float yscale,
 {
     if (m_numb < 1) return;
     frame = WrapFrame(frame, m_numb);
-    // Vector sprites tile through their own drawing, not built yet.
-    if (m_kind == kSpriteVector) return;
+    if (m_kind == kSpriteVector) {
+        DrawSWFTiled(frame, x, y, xscale, yscale, htiled, vtiled, areaLeft, areaTop, areaWidth, areaHeight, colour,
+                     alpha);
+        return;
+    }
     const FrameImage image = ImageOf(*this, frame);
     const float xo = static_cast<float>(m_xorigin);
     const float yo = static_cast<float>(m_yorigin);

@@ -276,8 +276,8 @@ TEST_F(GraphicsRegistration, NamesNotBuiltYetSaySoAndAnswerMinusOne)
     InitGraphicFunctions();
     test_support::RecordingConsole console;
     test_support::ConsoleRoute route(dbg_csol, console);
-    EXPECT_EQ(CallByName("draw_get_swf_aa_level", {}), -1.0);
-    EXPECT_EQ(console.lines, (std::vector<std::string>{"draw_get_swf_aa_level: not available yet\n"}));
+    EXPECT_EQ(CallByName("skeleton_animation_get", {}), -1.0);
+    EXPECT_EQ(console.lines, (std::vector<std::string>{"skeleton_animation_get: not available yet\n"}));
 }
 
 TEST_F(GraphicsRegistration, TheAreaKeepsItsNamesTogetherAfterTheAreasBeforeIt)
@@ -658,6 +658,11 @@ TEST_F(GraphicsOnDevice, EveryNameReachesABodyThatRuns)
     // draw_path is run through the table in tests/world/path_builtins_test.cpp
     // and against its pixels in tests/draw/path_draw_test.cpp.
     called.insert("draw_path");
+    // The shape and vector anti-aliasing names are run through the table in
+    // tests/draw/vector_sprite_test.cpp.
+    for (const char* name : {"collision_shape", "draw_shape", "draw_shape_string", "draw_enable_swf_aa",
+                             "draw_set_swf_aa_level", "draw_get_swf_aa_level"})
+        called.insert(name);
 
     // Every other name says it is not available yet and answers -1, called
     // with as many zeros as it takes.

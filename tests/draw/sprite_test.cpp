@@ -500,11 +500,15 @@ TEST_F(SpriteTest, VectorEntryListsItsFramesWhenTheFirstWordIsEightOrMore)
     d.Put(2);
     d.Put(static_cast<uint32_t>(e0));
     d.Put(0);
+    // The vector data: no tables, no items, a timeline without frames,
+    // bounds or masks.
+    for (int i = 0; i < 11; ++i) d.Put(0);
     Entry(1);
     PutHead(d, 0, 2, 2, -1);
     d.Put(0);
     d.Put(kSpriteVector);
     d.Put(7);
+    for (int i = 0; i < 11; ++i) d.Put(0);
     ASSERT_TRUE(Load()) << m_dbg.Text();
 
     const CSprite* listed = Sprite_Data(0);

@@ -258,6 +258,13 @@ void ParseSprites(JsonObject& top, const std::string& baseDir, Description& d)
         }
         s.playbackSpeed = static_cast<float>(speed);
         s.playbackSpeedType = Choice(o, "playback_speed_type", {"per_second", "per_game_frame"}, 1);
+        if (o.Has("vector")) {
+            if (!images.empty()) {
+                Fail(o.KeyPath("vector"), "a vector sprite has no frame images");
+            }
+            s.kind = 1;
+            ParseVectorSprite(o.Object("vector"), baseDir, s);
+        }
         o.Finish();
 
         ComputeMasks(s, frames[i], kind, separate, tolerance, manual);
@@ -295,6 +302,19 @@ void WriteSPRT(Writer& w, const Description& d, Layout& layout)
         w.I32(s.xOrigin);
         w.I32(s.yOrigin);
         const auto frameCount = static_cast<int32_t>(s.frameItems.size());
+        if (s.kind == 1) {
+            // The new form with kind 1 (in either format), then the vector
+            // data.
+            w.I32(-1);
+            w.U32(1);
+            w.I32(1);
+            if (newer) {
+                w.F32(s.playbackSpeed);
+                w.I32(s.playbackSpeedType);
+            }
+            w.Bytes(s.vectorData.data(), s.vectorData.size());
+            continue;
+        }
         if (newer) {
             // The newer form: a marker, a word the runner does not read,
             // the kind (0: bitmap), the playback speed and the frame count.

@@ -364,6 +364,10 @@ struct SpriteEntry {
     std::vector<size_t> frameItems;  // index into textureItems, one per frame
     int32_t maskCount = 0;
     std::vector<uint8_t> packedMasks;  // maskCount packed masks, back to back
+    // A vector sprite (kind 1): the words that follow the entry's kind and
+    // speed, as stored (see chunk_sprt_vector.cpp).
+    int32_t kind = 0;
+    std::vector<uint8_t> vectorData;
 };
 
 // One background: an image on a texture page of its own (item `item`, when
@@ -471,6 +475,8 @@ void ParseEmbeddedImages(JsonObject& top, Description& d);
 // frames are placed on and their texture items. Frame files resolve
 // against baseDir.
 void ParseSprites(JsonObject& top, const std::string& baseDir, Description& d);
+// Reads a sprite's "vector" object into its vector data, size and kind.
+void ParseVectorSprite(JsonObject vector, const std::string& baseDir, SpriteEntry& s);
 // Reads "backgrounds" after the texture pages and items: each image gets a
 // page and a texture item of its own. Image files resolve against baseDir.
 void ParseBackgrounds(JsonObject& top, const std::string& baseDir, Description& d);
