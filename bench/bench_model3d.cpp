@@ -6,6 +6,8 @@
 //   d3d_vertex_colour ..., d3d_primitive_end), as a game without models does;
 // - recorded: the first draw of the model, replaying its 301,056 commands
 //   and uploading the triangles.
+// Mesa's software rasteriser draws on threads of its own, so the rates are
+// taken over real time, not this thread's CPU time.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -92,7 +94,7 @@ void BM_ModelDraw(benchmark::State& state)
     GR_3DM_DestroyAll();
     GR_3D_Set_Mode(false);
 }
-BENCHMARK(BM_ModelDraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ImmediateDraw(benchmark::State& state)
 {
@@ -112,7 +114,7 @@ void BM_ImmediateDraw(benchmark::State& state)
     state.counters["triangles/s"] = benchmark::Counter(double(kTriangles), benchmark::Counter::kIsIterationInvariantRate);
     GR_3D_Set_Mode(false);
 }
-BENCHMARK(BM_ImmediateDraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImmediateDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ModelRecord(benchmark::State& state)
 {
@@ -138,6 +140,6 @@ void BM_ModelRecord(benchmark::State& state)
     GR_3DM_DestroyAll();
     GR_3D_Set_Mode(false);
 }
-BENCHMARK(BM_ModelRecord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelRecord)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -137,7 +137,8 @@ void GR_3D_Primitive_Begin(int type, int texture)
     if (GR_Texture_Exists(texture)) {
         s.texture = texture;
     } else if (const QXTPageEntry* entry = EntryOf(texture)) {
-        s.entry = entry;
+        s.pageEntry = *entry;
+        s.entry = &s.pageEntry;
         s.texture = entry->texture;
         const Texture* page = GR_Texture_Get(entry->texture);
         // An entry whose page has no size maps as a 1 x 1 page rather than

@@ -19,9 +19,9 @@
 // Anything else draws untextured. Main thread only.
 #include <cstdint>
 
+#include "render/texture.h"
 #include "render/vertex_batch.h"
 
-struct QXTPageEntry;
 class GraphicsRecorder;
 
 // The recording primitives go to instead of the batch; null while no model
@@ -40,7 +40,11 @@ struct Prim3DState {
     int count = 0;          // vertices collected
     int kind = 0;           // ePrimType of the open primitive
     int texture = -1;       // texture id, -1 none
-    const QXTPageEntry* entry = nullptr;  // the page entry it was opened with
+    // A copy of the page entry it was opened with (entry points at it, or
+    // is null): vertices given after the entry's resource is freed still
+    // read valid memory.
+    QXTPageEntry pageEntry{};
+    const QXTPageEntry* entry = nullptr;
     float pageWidth = 1.0f;   // the size of the texture behind the entry
     float pageHeight = 1.0f;
     int limit = 1000;       // vertex limit of the open primitive

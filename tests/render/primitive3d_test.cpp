@@ -31,6 +31,32 @@ bool SamePosition(const Vertex36& v, float x, float y, float z)
 
 class Prim3D : public D3DScene {};
 
+// The other tests call one spelling of each pair by name; the second
+// spelling resolves to the same body.
+TEST_F(Prim3D, BothSpellingsOfEachNameShareOneBody)
+{
+    const char* pairs[][2] = {
+        {"d3d_vertex_color", "d3d_vertex_colour"},
+        {"d3d_vertex_texture_color", "d3d_vertex_texture_colour"},
+        {"d3d_vertex_normal_color", "d3d_vertex_normal_colour"},
+        {"d3d_vertex_normal_texture_color", "d3d_vertex_normal_texture_colour"},
+        {"d3d_model_vertex_color", "d3d_model_vertex_colour"},
+        {"d3d_model_vertex_texture_color", "d3d_model_vertex_texture_colour"},
+        {"d3d_model_vertex_normal_color", "d3d_model_vertex_normal_colour"},
+        {"d3d_model_vertex_normal_texture_color", "d3d_model_vertex_normal_texture_colour"},
+    };
+    for (const auto& pair : pairs) {
+        TRoutine routines[2] = {nullptr, nullptr};
+        for (int i = 0; i < 2; ++i) {
+            int id = -1;
+            ASSERT_TRUE(Code_Function_Find(pair[i], &id)) << pair[i];
+            Code_Function_GET_the_function(id, nullptr, &routines[i], nullptr, nullptr);
+        }
+        EXPECT_NE(routines[0], nullptr) << pair[0];
+        EXPECT_EQ(routines[0], routines[1]) << pair[0];
+    }
+}
+
 TEST_F(Prim3D, EachVertexMemberWritesItsRecord)
 {
     constexpr double red = 0x0000FF;
@@ -145,6 +171,12 @@ TEST_F(Prim3D, PageEntriesMapTextureCoordinatesIntoTheirRectangle)
     Call("d3d_vertex_texture", {0.0, 0.0, 0.0, 1.0, 1.0});
     EXPECT_FLOAT_EQ(g_Prim3D.v[0].u, 80.0f / 256.0f);
     EXPECT_FLOAT_EQ(g_Prim3D.v[0].v, 48.0f / 128.0f);
+    // The primitive keeps the entry as it was when it was opened: its
+    // resource may be freed while the primitive is still open.
+    entry.x = 200;
+    Call("d3d_vertex_texture", {0.0, 0.0, 0.0, 1.0, 1.0});
+    EXPECT_FLOAT_EQ(g_Prim3D.v[1].u, 80.0f / 256.0f);
+    entry.x = 64;
     // A plain id keeps the coordinates as given; a handle naming nothing
     // draws untextured.
     Call("d3d_primitive_begin_texture", {double(PR_TRIANGLELIST), double(page)});
