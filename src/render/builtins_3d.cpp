@@ -10,6 +10,8 @@
 #include "data/ds_map.h"
 #include "data/ds_services.h"
 #include "data/ds_values.h"
+#include "render/builtins_d3d_model.h"
+#include "render/builtins_d3d_primitive.h"
 #include "render/colour.h"
 #include "render/graphics.h"
 #include "render/lights.h"
@@ -1004,50 +1006,6 @@ BODY(F_DrawTextureFlush)
 }
 
 #undef BODY
-
-// --- Not built yet: 3D primitives, shapes and models -------------------------------
-
-FUNCTION_NOT_AVAILABLE(F_D3DPrimitiveBegin, "d3d_primitive_begin")
-FUNCTION_NOT_AVAILABLE(F_D3DPrimitiveBeginTexture, "d3d_primitive_begin_texture")
-FUNCTION_NOT_AVAILABLE(F_D3DPrimitiveEnd, "d3d_primitive_end")
-FUNCTION_NOT_AVAILABLE(F_D3DVertex, "d3d_vertex")
-FUNCTION_NOT_AVAILABLE(F_D3DVertexColour, "d3d_vertex_colour")
-FUNCTION_NOT_AVAILABLE(F_D3DVertexTexture, "d3d_vertex_texture")
-FUNCTION_NOT_AVAILABLE(F_D3DVertexTextureColour, "d3d_vertex_texture_colour")
-FUNCTION_NOT_AVAILABLE(F_D3DVertexNormal, "d3d_vertex_normal")
-FUNCTION_NOT_AVAILABLE(F_D3DVertexNormalColour, "d3d_vertex_normal_colour")
-FUNCTION_NOT_AVAILABLE(F_D3DVertexNormalTexture, "d3d_vertex_normal_texture")
-FUNCTION_NOT_AVAILABLE(F_D3DVertexNormalTextureColour, "d3d_vertex_normal_texture_colour")
-FUNCTION_NOT_AVAILABLE(F_D3DDrawBlock, "d3d_draw_block")
-FUNCTION_NOT_AVAILABLE(F_D3DDrawCylinder, "d3d_draw_cylinder")
-FUNCTION_NOT_AVAILABLE(F_D3DDrawCone, "d3d_draw_cone")
-FUNCTION_NOT_AVAILABLE(F_D3DDrawEllipsoid, "d3d_draw_ellipsoid")
-FUNCTION_NOT_AVAILABLE(F_D3DDrawWall, "d3d_draw_wall")
-FUNCTION_NOT_AVAILABLE(F_D3DDrawFloor, "d3d_draw_floor")
-FUNCTION_NOT_AVAILABLE(F_D3DModelCreate, "d3d_model_create")
-FUNCTION_NOT_AVAILABLE(F_D3DModelDestroy, "d3d_model_destroy")
-FUNCTION_NOT_AVAILABLE(F_D3DModelClear, "d3d_model_clear")
-FUNCTION_NOT_AVAILABLE(F_D3DModelLoad, "d3d_model_load")
-FUNCTION_NOT_AVAILABLE(F_D3DModelSave, "d3d_model_save")
-FUNCTION_NOT_AVAILABLE(F_D3DModelLoadBuffer, "d3d_model_load_buffer")
-FUNCTION_NOT_AVAILABLE(F_D3DModelSaveBuffer, "d3d_model_save_buffer")
-FUNCTION_NOT_AVAILABLE(F_D3DModelDraw, "d3d_model_draw")
-FUNCTION_NOT_AVAILABLE(F_D3DModelPrimitiveBegin, "d3d_model_primitive_begin")
-FUNCTION_NOT_AVAILABLE(F_D3DModelPrimitiveEnd, "d3d_model_primitive_end")
-FUNCTION_NOT_AVAILABLE(F_D3DModelVertex, "d3d_model_vertex")
-FUNCTION_NOT_AVAILABLE(F_D3DModelVertexColour, "d3d_model_vertex_colour")
-FUNCTION_NOT_AVAILABLE(F_D3DModelVertexTexture, "d3d_model_vertex_texture")
-FUNCTION_NOT_AVAILABLE(F_D3DModelVertexTextureColour, "d3d_model_vertex_texture_colour")
-FUNCTION_NOT_AVAILABLE(F_D3DModelVertexNormal, "d3d_model_vertex_normal")
-FUNCTION_NOT_AVAILABLE(F_D3DModelVertexNormalColour, "d3d_model_vertex_normal_colour")
-FUNCTION_NOT_AVAILABLE(F_D3DModelVertexNormalTexture, "d3d_model_vertex_normal_texture")
-FUNCTION_NOT_AVAILABLE(F_D3DModelVertexNormalTextureColour, "d3d_model_vertex_normal_texture_colour")
-FUNCTION_NOT_AVAILABLE(F_D3DModelBlock, "d3d_model_block")
-FUNCTION_NOT_AVAILABLE(F_D3DModelCylinder, "d3d_model_cylinder")
-FUNCTION_NOT_AVAILABLE(F_D3DModelCone, "d3d_model_cone")
-FUNCTION_NOT_AVAILABLE(F_D3DModelEllipsoid, "d3d_model_ellipsoid")
-FUNCTION_NOT_AVAILABLE(F_D3DModelWall, "d3d_model_wall")
-FUNCTION_NOT_AVAILABLE(F_D3DModelFloor, "d3d_model_floor")
 
 void RegisterOlderFormat()
 {

@@ -737,11 +737,23 @@ void FreeTexture(Texture* texture)
         if (DeviceOpen() && g_LastPrimType >= 0) Flush();
         g_pLastTexture = nullptr;
     }
-    for (Texture*& last : _pLastTexture)
-        if (last == texture) last = nullptr;
+    bool wasBound[8] = {};
+    for (int stage = 0; stage < 8; ++stage) {
+        if (_pLastTexture[stage] != texture) continue;
+        _pLastTexture[stage] = nullptr;
+        wasBound[stage] = true;
+    }
     if (g_pBlankTexture == texture) g_pBlankTexture = nullptr;
     DeleteGLObjects(texture);
     Unlink(texture);
+    // Deleting a bound GL texture leaves texture 0 bound, not the blank
+    // texture the stage cache now names: bind the blank one for real, or
+    // the next untextured draw there would skip the bind and sample black.
+    const bool forced = g_ForceTextureSet;
+    g_ForceTextureSet = true;
+    for (int stage = 0; stage < 8; ++stage)
+        if (wasBound[stage]) SetTexture(stage, nullptr);
+    g_ForceTextureSet = forced;
     std::unique_ptr<Texture> owned(texture);
 }
 
