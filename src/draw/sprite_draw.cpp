@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "draw/sprite.h"
+#include "draw/skeleton_sprite.h"
 #include "diag/profiler.h"
 #include "render/graphics.h"
 #include "render/mode_3d.h"
@@ -108,8 +109,9 @@ void CSprite::Draw(int frame, float x, float y, float xscale, float yscale, floa
         const float half = std::fmax(std::fabs(radius * xscale), std::fabs(radius * yscale));
         if (OutsideView(x, y, half)) return;
     }
-    // Vector and skeleton sprites have drawing of their own, which this
-    // runner does not have yet: they draw nothing.
+    // Skeleton sprites draw their skeleton; vector sprites have drawing of
+    // their own, which this runner does not have yet: they draw nothing.
+    if (m_kind == kSpriteSkeleton && m_skeleton) m_skeleton->Draw(frame, x, y, xscale, yscale, angle, colour, alpha);
     if (m_kind != kSpriteBitmap) return;
     const FrameImage image = ImageOf(*this, frame);
     const float xo = static_cast<float>(m_xorigin);
@@ -129,6 +131,7 @@ void CSprite::DrawSimple(int frame, float x, float y)
     if (!ms_ignoreCull && m_kind != kSpriteSkeleton) {
         if (OutsideView(x, y, static_cast<float>(m_radius))) return;
     }
+    if (m_kind == kSpriteSkeleton && m_skeleton) m_skeleton->Draw(frame, x, y, 1.0f, 1.0f, 0.0f, 0xFFFFFF, 1.0f);
     if (m_kind != kSpriteBitmap) return;
     const FrameImage image = ImageOf(*this, frame);
     const float left = x - static_cast<float>(m_xorigin);

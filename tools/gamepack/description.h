@@ -364,6 +364,11 @@ struct SpriteEntry {
     std::vector<size_t> frameItems;  // index into textureItems, one per frame
     int32_t maskCount = 0;
     std::vector<uint8_t> packedMasks;  // maskCount packed masks, back to back
+    // A skeleton sprite (kind 2): its JSON and atlas texts, scrambled as
+    // the runner expects them, and the atlas page image with its size.
+    bool skeleton = false;
+    std::vector<uint8_t> skeletonJson, skeletonAtlas, skeletonImage;
+    int32_t skeletonWidth = 0, skeletonHeight = 0;
 };
 
 // One background: an image on a texture page of its own (item `item`, when
