@@ -655,6 +655,12 @@ TEST_F(GraphicsOnDevice, EveryNameReachesABodyThatRuns)
                 called.insert(name);
     }
 
+    // The skeleton names are run through the table in
+    // tests/draw/skeleton_builtins_test.cpp.
+    for (const Group& g : kGroups)
+        if (std::string(g.name) == "skeleton animation")
+            for (const auto& entry : g.entries) called.insert(entry.first);
+
     // draw_path is run through the table in tests/world/path_builtins_test.cpp
     // and against its pixels in tests/draw/path_draw_test.cpp.
     called.insert("draw_path");
