@@ -59,7 +59,10 @@ bool MapNumber(CDS_Map* map, const char* key, float* out)
 
 CSkeletonInstance::CSkeletonInstance(CSkeletonSprite* sprite)
 {
-    if (sprite != nullptr && sprite->Data() != nullptr) SetupSkeletonData(sprite->Data());
+    if (sprite == nullptr || sprite->Data() == nullptr) return;
+    m_dataHold = sprite->SharedData();
+    m_atlasHold = sprite->SharedAtlas();
+    SetupSkeletonData(sprite->Data());
 }
 
 void CSkeletonInstance::SetupSkeletonData(const skel::SkeletonData* data)
@@ -85,6 +88,8 @@ void CSkeletonInstance::SetupSkeletonData(const skel::SkeletonData* data)
 CSkeletonInstance::CSkeletonInstance(const CSkeletonInstance* source)
 {
     if (source == nullptr || source->m_data == nullptr) return;
+    m_dataHold = source->m_dataHold;
+    m_atlasHold = source->m_atlasHold;
     SetupSkeletonData(source->m_data);
     const skel::TrackEntry* entry = source->m_state->Current(0);
     SelectAnimation(entry != nullptr ? entry->animation->name.c_str() : nullptr);
@@ -124,6 +129,11 @@ CSkeletonInstance::~CSkeletonInstance()
     m_skeleton.reset();
     m_created.clear();
     m_createdAtlases.clear();
+    m_dataHold.reset();
+    // The last holder of a sprite's atlas frees its page textures.
+    g_bFreeingSpineSprite = true;
+    m_atlasHold.reset();
+    g_bFreeingSpineSprite = false;
 }
 
 void CSkeletonInstance::EventCallback(int track, int type, const skel::Event* event)

@@ -68,6 +68,10 @@ public:
     static void DrawCollisionBounds(const skel::SkeletonBounds& bounds);
 
     const skel::SkeletonData* Data() const { return m_data.get(); }
+    // The data and atlas shared with the skeleton states made from them, so
+    // that a state outlives a sprite deleted or replaced under it.
+    const std::shared_ptr<skel::SkeletonData>& SharedData() const { return m_data; }
+    const std::shared_ptr<skel::Atlas>& SharedAtlas() const { return m_atlas; }
 
     // The instance being drawn (set around each instance's draw).
     static CInstance* ms_drawInstance;
@@ -76,8 +80,8 @@ private:
     void Load(const char* json, const char* atlas, int atlasLength);
 
     std::unique_ptr<skel::SkeletonJson> m_json;
-    std::unique_ptr<skel::SkeletonData> m_data;
-    std::unique_ptr<skel::Atlas> m_atlas;
+    std::shared_ptr<skel::SkeletonData> m_data;
+    std::shared_ptr<skel::Atlas> m_atlas;
 };
 
 class CSkeletonInstance {
@@ -172,6 +176,9 @@ private:
     std::unique_ptr<skel::AnimationStateData> m_stateData;
     std::unique_ptr<skel::AnimationState> m_state;
     const skel::SkeletonData* m_data = nullptr;
+    // Keep the sprite's data and atlas (regions, pages) alive while in use.
+    std::shared_ptr<skel::SkeletonData> m_dataHold;
+    std::shared_ptr<skel::Atlas> m_atlasHold;
 };
 
 // Game speed for frames: the game timer's rate in layer-based games, else

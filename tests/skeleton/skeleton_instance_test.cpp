@@ -242,6 +242,22 @@ TEST_F(SkeletonInstances, InstanceCollisionsGoThroughTheBoundingPolygons)
     EXPECT_FALSE(Collision_Instance(walker, far, true));
 }
 
+// The fault: an instance's skeleton state read the data of its sprite after
+// the sprite was deleted.
+TEST_F(SkeletonInstances, SkeletonStateOutlivesItsDeletedSprite)
+{
+    const int sprite = Walker();
+    CInstance* walker = Make(sprite, 50, 100);
+    ASSERT_TRUE(Sprite_Delete(sprite));
+    CSkeletonInstance& s = *walker->i_skeleton;
+    s.SelectAnimation("idle");
+    s.SetAnimationTransform(4, 50, 100, 1, 1, 0, nullptr);
+    float minx, miny, maxx, maxy;
+    ASSERT_TRUE(s.GetBoundingBox(&minx, &miny, &maxx, &maxy));
+    EXPECT_FLOAT_EQ(minx, 38);
+    EXPECT_STREQ(s.GetAttachment("body"), "body");
+}
+
 TEST_F(SkeletonInstances, ACopyKeepsAnimationSkinAttachmentsAndMixes)
 {
     CInstance* walker = Make(Walker(), 0, 0);
