@@ -31,10 +31,18 @@ float fwrap(float a, float b)
     return (a / b - std::floor(a / b)) * b;
 }
 
+// A coordinate or count as an int, kept inside the range (data may hold
+// durations and positions no int can).
+int ClampToInt(double v)
+{
+    if (!(v == v)) return 0;
+    return static_cast<int>(std::clamp(v, -1073741824.0, 1073741824.0));
+}
+
 int FramesOf(const skel::Animation* animation)
 {
     if (animation == nullptr) return 0;
-    return static_cast<int>(std::trunc(static_cast<float>(Skeleton_FPS()) * animation->duration + 0.5f));
+    return ClampToInt(std::trunc(static_cast<float>(Skeleton_FPS()) * animation->duration + 0.5f));
 }
 
 void Listener(skel::AnimationState&, int track, int type, const skel::Event* event, int)
@@ -582,10 +590,10 @@ namespace {
 // The integer points of the overlap of a box and the bounds' box.
 bool Overlap(const SpriteRect& box, const skel::SkeletonBounds& b, int* l, int* t, int* r, int* bt)
 {
-    *l = std::max(box.left, static_cast<int>(b.minX));
-    *t = std::max(box.top, static_cast<int>(b.minY));
-    *r = std::min(box.right, static_cast<int>(b.maxX));
-    *bt = std::min(box.bottom, static_cast<int>(b.maxY));
+    *l = std::max(box.left, ClampToInt(b.minX));
+    *t = std::max(box.top, ClampToInt(b.minY));
+    *r = std::min(box.right, ClampToInt(b.maxX));
+    *bt = std::min(box.bottom, ClampToInt(b.maxY));
     return *l <= *r && *t <= *bt;
 }
 
