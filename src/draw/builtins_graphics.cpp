@@ -7,6 +7,7 @@
 #include "draw/builtins_background.h"
 #include "draw/builtins_font.h"
 #include "draw/builtins_shape.h"
+#include "draw/builtins_skeleton.h"
 #include "draw/builtins_sprite.h"
 #include "draw/builtins_sprite_draw.h"
 #include "draw/builtins_text.h"
@@ -18,36 +19,6 @@
 
 namespace {
 
-// Skeleton animation.
-FUNCTION_NOT_AVAILABLE(F_SkeletonAnimationSet, "skeleton_animation_set")
-FUNCTION_NOT_AVAILABLE(F_SkeletonAnimationGet, "skeleton_animation_get")
-FUNCTION_NOT_AVAILABLE(F_SkeletonAnimationMix, "skeleton_animation_mix")
-FUNCTION_NOT_AVAILABLE(F_SkeletonAnimationSetExt, "skeleton_animation_set_ext")
-FUNCTION_NOT_AVAILABLE(F_SkeletonAnimationGetDuration, "skeleton_animation_get_duration")
-FUNCTION_NOT_AVAILABLE(F_SkeletonAnimationGetFrames, "skeleton_animation_get_frames")
-FUNCTION_NOT_AVAILABLE(F_SkeletonAnimationClear, "skeleton_animation_clear")
-FUNCTION_NOT_AVAILABLE(F_SkeletonSkinSet, "skeleton_skin_set")
-FUNCTION_NOT_AVAILABLE(F_SkeletonSkinGet, "skeleton_skin_get")
-FUNCTION_NOT_AVAILABLE(F_SkeletonAttachmentSet, "skeleton_attachment_set")
-FUNCTION_NOT_AVAILABLE(F_SkeletonAttachmentGet, "skeleton_attachment_get")
-FUNCTION_NOT_AVAILABLE(F_SkeletonAttachmentCreate, "skeleton_attachment_create")
-FUNCTION_NOT_AVAILABLE(F_SkeletonCollisionDrawSet, "skeleton_collision_draw_set")
-FUNCTION_NOT_AVAILABLE(F_SkeletonBoneDataGet, "skeleton_bone_data_get")
-FUNCTION_NOT_AVAILABLE(F_SkeletonBoneDataSet, "skeleton_bone_data_set")
-FUNCTION_NOT_AVAILABLE(F_SkeletonBoneStateGet, "skeleton_bone_state_get")
-FUNCTION_NOT_AVAILABLE(F_SkeletonBoneStateSet, "skeleton_bone_state_set")
-FUNCTION_NOT_AVAILABLE(F_DrawSkeleton, "draw_skeleton")
-FUNCTION_NOT_AVAILABLE(F_DrawSkeletonTime, "draw_skeleton_time")
-FUNCTION_NOT_AVAILABLE(F_DrawSkeletonInstance, "draw_skeleton_instance")
-FUNCTION_NOT_AVAILABLE(F_DrawSkeletonCollision, "draw_skeleton_collision")
-FUNCTION_NOT_AVAILABLE(F_SkeletonAnimationList, "skeleton_animation_list")
-FUNCTION_NOT_AVAILABLE(F_SkeletonSkinList, "skeleton_skin_list")
-FUNCTION_NOT_AVAILABLE(F_SkeletonSlotData, "skeleton_slot_data")
-FUNCTION_NOT_AVAILABLE(F_SkeletonAnimationGetFrame, "skeleton_animation_get_frame")
-FUNCTION_NOT_AVAILABLE(F_SkeletonAnimationSetFrame, "skeleton_animation_set_frame")
-FUNCTION_NOT_AVAILABLE(F_SkeletonGetMinmax, "skeleton_get_minmax")
-FUNCTION_NOT_AVAILABLE(F_SkeletonGetNumBounds, "skeleton_get_num_bounds")
-FUNCTION_NOT_AVAILABLE(F_SkeletonGetBounds, "skeleton_get_bounds")
 
 #undef GRAPHICS_NOT_AVAILABLE
 

@@ -7,6 +7,7 @@
 #include "draw/bitmap32.h"
 #include "draw/draw_modules.h"
 #include "draw/vector_sprite.h"
+#include "draw/skeleton_sprite.h"
 #include "image/image_decode.h"
 #include "render/texture.h"
 #include "data/chunk_reader.h"
@@ -158,6 +159,7 @@ void CSprite::Clear()
     m_localEntries.clear();
     m_ownsLocalEntries = false;
     m_localEntryCount = 0;
+    m_skeleton.reset();
     m_bitmaps.clear();
     FreeTexture();
     m_textures.clear();
@@ -252,6 +254,11 @@ bool CSprite::LoadFromChunk(const ChunkReader& c, uint32_t entryAt, int id)
             if (!InChunk(c, body + 4ull * kSkeletonWords, data))
                 return c.Refuse("sprite %d: its skeleton data runs past the end of the chunk", id);
             m_numb = kSkeletonFrameCount;
+            const auto count = [&f, body](uint32_t word) { return static_cast<int>(f.Word(body + 4ull * word)); };
+            if (count(1) < 0 || count(2) < 0 || count(3) < 0)
+                return c.Refuse("sprite %d: its skeleton data has a negative length", id);
+            m_skeleton = std::make_unique<CSkeletonSprite>(f.base + body + 4ull * kSkeletonWords, count(1), count(2),
+                                                           count(3), count(4), count(5));
             return true;
         }
         default:

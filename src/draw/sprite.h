@@ -27,6 +27,7 @@ struct QXTPageEntry;
 struct TextureHandle;
 class CBitmap32;
 struct SWF_Data;
+class CSkeletonSprite;
 class IBitmap;
 class IBitmapLoader;
 template <typename K, typename V, int N>
@@ -296,6 +297,8 @@ public:
     int32_t m_playbackSpeedType = kSpeedFramesPerSecond;
 
     int32_t m_kind = kSpriteBitmap;
+    // The skeleton of a skeleton sprite (kind 2), else null.
+    std::unique_ptr<CSkeletonSprite> m_skeleton;
     // Set for a vector entry of the game data that lists its frames.
     bool m_vectorFramesListed = false;
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "draw/sprite.h"
+#include "draw/skeleton_sprite.h"
 #include "diag/profiler.h"
 #include "render/graphics.h"
 #include "render/mode_3d.h"
@@ -108,14 +109,14 @@ void CSprite::Draw(int frame, float x, float y, float xscale, float yscale, floa
         const float half = std::fmax(std::fabs(radius * xscale), std::fabs(radius * yscale));
         if (OutsideView(x, y, half)) return;
     }
+    // Skeleton sprites draw their skeleton, vector sprites their shapes.
+    if (m_kind == kSpriteSkeleton && m_skeleton) m_skeleton->Draw(frame, x, y, xscale, yscale, angle, colour, alpha);
     const float xo = static_cast<float>(m_xorigin);
     const float yo = static_cast<float>(m_yorigin);
     if (m_kind == kSpriteVector) {
         DrawSWF(frame, xo, yo, x, y, xscale, yscale, angle, colour, alpha);
         return;
     }
-    // Skeleton sprites have drawing of their own, which this runner does
-    // not have yet: they draw nothing.
     if (m_kind != kSpriteBitmap) return;
     const FrameImage image = ImageOf(*this, frame);
     const float radians = angle * kDegToRad;
@@ -138,6 +139,7 @@ void CSprite::DrawSimple(int frame, float x, float y)
                 0xFFFFFFFFu, 1.0f);
         return;
     }
+    if (m_kind == kSpriteSkeleton && m_skeleton) m_skeleton->Draw(frame, x, y, 1.0f, 1.0f, 0.0f, 0xFFFFFF, 1.0f);
     if (m_kind != kSpriteBitmap) return;
     const FrameImage image = ImageOf(*this, frame);
     const float left = x - static_cast<float>(m_xorigin);

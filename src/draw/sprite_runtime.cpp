@@ -13,6 +13,7 @@
 #include "data/file_support.h"
 #include "data/save_area.h"
 #include "draw/bitmap32.h"
+#include "draw/skeleton_sprite.h"
 #include "draw/sprite.h"
 #include "image/image_decode.h"
 #include "image/png_read.h"
@@ -146,8 +147,27 @@ void CSprite::MakeFramesReady()
 bool CSprite::LoadFromFile(const char* name, int frameCount, bool precise, bool transparent, bool smooth,
                            bool /*preload*/, int xorigin, int yorigin, bool keepAlpha)
 {
-    // A skeleton file would be tried first; skeletons are not built, so
-    // such a file is read as an image like any other.
+    // A ".json" path is tried as a skeleton (its ".atlas" beside it) first;
+    // one that does not load is read as an image like any other.
+    const size_t nameLength = name != nullptr ? std::strlen(name) : 0;
+    const auto endsWithJson = [&] {
+        const char* tail = name + nameLength - 5;
+        for (int i = 0; i < 5; ++i)
+            if (std::tolower(static_cast<unsigned char>(tail[i])) != ".json"[i]) return false;
+        return true;
+    };
+    if (nameLength >= 5 && endsWithJson()) {
+        auto skeleton = std::make_unique<CSkeletonSprite>(name);
+        if (skeleton->HasData()) {
+            ClearKeepingIdentity();
+            m_kind = kSpriteSkeleton;
+            m_numb = kSkeletonFrameCount;
+            m_xorigin = xorigin;
+            m_yorigin = yorigin;
+            m_skeleton = std::move(skeleton);
+            return true;
+        }
+    }
     const std::string path = FindImageFile(name);
     if (path.empty()) {
         ReportImage("Sprite image %s: no such file in the save area or the game's folder", name);

@@ -10,6 +10,7 @@
 #include "code/script.h"
 #include "draw/background.h"
 #include "draw/particles.h"
+#include "draw/skeleton_sprite.h"
 #include "draw/sprite.h"
 #include "object/object_base.h"
 #include "render/builtins_shader.h"
@@ -240,18 +241,21 @@ void DrawLayerInstanceElement(const tagQXRECT&, CLayer*, CLayerInstanceElement* 
     if (instance == nullptr || instance->i_marked || instance->i_deactivated || !instance->i_visible ||
         instance->i_object == nullptr)
         return;
+    // Skeleton sprites pose the drawing instance's skeleton and send it
+    // their animation events.
+    CSkeletonSprite::ms_drawInstance = instance;
     if (instance->i_object->HasEventRecursive(EVENT_DRAW, 0)) {
         Perform_Event(instance, instance, EVENT_DRAW, 0);
-        return;
+    } else if (CSprite* sprite = Sprite_Data(instance->i_spriteindex)) {
+        if (instance->i_imagescalex == 1.0f && instance->i_imagescaley == 1.0f && instance->i_imageangle == 0.0f &&
+            instance->i_imageblend == 0xFFFFFFu && instance->i_imagealpha == 1.0f)
+            sprite->DrawSimple(Sprite_FrameOf(std::floor(instance->i_imageindex)), instance->i_x, instance->i_y);
+        else
+            sprite->Draw(Sprite_FrameOf(instance->i_imageindex), instance->i_x, instance->i_y,
+                         instance->i_imagescalex, instance->i_imagescaley, instance->i_imageangle,
+                         instance->i_imageblend, instance->i_imagealpha);
     }
-    CSprite* sprite = Sprite_Data(instance->i_spriteindex);
-    if (sprite == nullptr) return;
-    if (instance->i_imagescalex == 1.0f && instance->i_imagescaley == 1.0f && instance->i_imageangle == 0.0f &&
-        instance->i_imageblend == 0xFFFFFFu && instance->i_imagealpha == 1.0f)
-        sprite->DrawSimple(Sprite_FrameOf(std::floor(instance->i_imageindex)), instance->i_x, instance->i_y);
-    else
-        sprite->Draw(Sprite_FrameOf(instance->i_imageindex), instance->i_x, instance->i_y, instance->i_imagescalex,
-                     instance->i_imagescaley, instance->i_imageangle, instance->i_imageblend, instance->i_imagealpha);
+    CSkeletonSprite::ms_drawInstance = nullptr;
 }
 
 void DrawLayerTilemapElement(const tagQXRECT& rect, CLayer* layer, CLayerTilemapElement* e, float x, float y,

@@ -10,6 +10,7 @@
 #include "draw/builtins_surface.h"
 #include "draw/draw_color.h"
 #include "draw/particles.h"
+#include "draw/skeleton_sprite.h"
 #include "draw/sprite.h"
 #include "input/input.h"
 #include "render/graphics.h"
@@ -68,6 +69,14 @@ bool HasEvent(const CInstance* instance, int type, int number)
     return instance->i_object != nullptr && instance->i_object->HasEventRecursive(type, number);
 }
 
+// Holds the instance being drawn for skeleton sprites while alive.
+struct DrawingInstance {
+    explicit DrawingInstance(CInstance* instance) { CSkeletonSprite::ms_drawInstance = instance; }
+    ~DrawingInstance() { CSkeletonSprite::ms_drawInstance = nullptr; }
+    DrawingInstance(const DrawingInstance&) = delete;
+    DrawingInstance& operator=(const DrawingInstance&) = delete;
+};
+
 bool Drawable(const CInstance* instance)
 {
     return instance->i_visible && !instance->i_marked && !instance->i_deactivated;
@@ -78,6 +87,9 @@ bool Drawable(const CInstance* instance)
 // zero for the plain draw.
 void DrawInstanceDefault(CInstance* instance, bool floorFrame)
 {
+    // Skeleton sprites pose the drawing instance's skeleton and send it
+    // their animation events.
+    const DrawingInstance drawing(instance);
     if (HasEvent(instance, EVENT_DRAW, kDrawEventNormal)) {
         Perform_Event(instance, instance, EVENT_DRAW, kDrawEventNormal);
         return;

@@ -278,8 +278,13 @@ bool GV_AsyncLoad(CInstance*, int, RValue* result)
     return true;
 }
 
-// The gesture events are not built yet.
-BUILTIN_NOT_AVAILABLE(GV_EventData, "event_data")
+int32_t g_Generic_EventData = -1;
+
+bool GV_EventData(CInstance*, int, RValue* result)
+{
+    Builtin_SetReal(result, static_cast<double>(g_Generic_EventData));
+    return true;
+}
 
 bool GV_GetDeltaTime(CInstance*, int, RValue* result)
 {

@@ -61,6 +61,9 @@ BUILTIN_ACCESSOR(GV_TimelineRunning) BUILTIN_ACCESSOR(SV_TimelineRunning)
 BUILTIN_ACCESSOR(GV_TimelineLoop) BUILTIN_ACCESSOR(SV_TimelineLoop)
 BUILTIN_ACCESSOR(GV_AsyncLoad)
 BUILTIN_ACCESSOR(GV_EventData)
+// The ds_map of the event being dispatched that event_data returns (the
+// skeleton animation event and the gesture events), -1 otherwise.
+extern int32_t g_Generic_EventData;
 BUILTIN_ACCESSOR(GV_GetDisplayAA)
 BUILTIN_ACCESSOR(GV_GetDeltaTime)
 BUILTIN_ACCESSOR(GV_GetWebGLEnabled)

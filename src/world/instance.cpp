@@ -5,6 +5,7 @@
 #include "code/events.h"
 #include "code/js_engine_object.h"
 #include "code/variable_table.h"
+#include "draw/skeleton_sprite.h"
 #include "draw/sprite.h"
 #include "diag/profiler.h"
 #include "object/slot_table.h"
@@ -213,6 +214,8 @@ CInstance::~CInstance()
     if (i_oldobject != nullptr && i_oldobject != i_object) i_oldobject->RemoveInstance(this);
     i_object = nullptr;
     i_oldobject = nullptr;
+    delete i_skeleton;
+    i_skeleton = nullptr;
 }
 
 void CInstance::SetObjectIndex(int objectIndex, bool addToObject)
@@ -360,6 +363,10 @@ void CInstance::Assign(CInstance* other, bool addToObject)
     i_precreatecode = other->i_precreatecode;
     i_outsideroom = other->i_outsideroom;
     i_layer = other->i_layer;
+    if (other->i_skeleton != nullptr) {
+        delete i_skeleton;
+        i_skeleton = new CSkeletonInstance(other->i_skeleton);
+    }
 }
 
 void CInstance::Compute_BoundingBox(bool updateTree)
@@ -392,9 +399,15 @@ void CInstance::MarkBoxDirty()
 void CInstance::SetSpriteIndex(int sprite)
 {
     i_spriteindex = sprite;
-    // Skeleton state is made by the skeleton animation, which does not
-    // exist yet; an ordinary sprite only brings its frame count.
-    const CSprite* data = Sprite_Data(sprite);
+    // An existing sprite replaces any skeleton state: a skeleton sprite
+    // brings its own.
+    CSprite* data = Sprite_Data(sprite);
+    if (data != nullptr) {
+        delete i_skeleton;
+        i_skeleton = nullptr;
+        if (data->m_kind == kSpriteSkeleton && data->m_skeleton)
+            i_skeleton = new CSkeletonInstance(data->m_skeleton.get());
+    }
     const int frames = data != nullptr ? data->m_numb : 0;
     if (!(std::trunc(i_imageindex) < static_cast<float>(frames))) i_imageindex = 0.0f;
     MarkBoxDirty();
@@ -429,10 +442,22 @@ void CInstance::SetImageAngle(float angle)
     MarkBoxDirty();
 }
 
-int CInstance::GetImageNumber() const
+int CInstance::GetImageNumber()
 {
     const CSprite* data = Sprite_Data(i_spriteindex);
-    return data != nullptr ? data->m_numb : 0;
+    if (data == nullptr) return 0;
+    if (CSkeletonInstance* skeleton = SkeletonAnimation()) return skeleton->FrameCount(0);
+    return data->m_numb;
+}
+
+CSkeletonInstance* CInstance::SkeletonAnimation()
+{
+    if (i_skeleton == nullptr) {
+        const CSprite* data = Sprite_Data(i_spriteindex);
+        if (data != nullptr && data->m_kind == kSpriteSkeleton && data->m_skeleton)
+            i_skeleton = new CSkeletonInstance(data->m_skeleton.get());
+    }
+    return i_skeleton;
 }
 
 int CInstance::GetTimer(int n) const

@@ -113,8 +113,12 @@ public:
     void SetImageScaleX(float scale);
     void SetImageScaleY(float scale);
     void SetImageAngle(float angle);
-    // Frames of the instance's sprite; 0 without a sprite.
-    int GetImageNumber() const;
+    // Frames of the instance's sprite; 0 without a sprite. A skeleton
+    // sprite gives the frames of the animation on track 0.
+    int GetImageNumber();
+    // The skeleton state, made on first use when the sprite is a skeleton
+    // sprite; null otherwise.
+    CSkeletonInstance* SkeletonAnimation();
 
     // Alarm n for 0 <= n <= 11, else -1.
     int GetTimer(int n) const;
@@ -164,7 +168,7 @@ public:
     int32_t i_objindex;
     CObjectZV* i_object;  // the object of i_objindex, or null
     CPhysicsObject* i_physicsobject;  // nothing makes bodies yet: stays null
-    CSkeletonInstance* i_skeleton;    // nothing makes skeleton state yet: stays null
+    CSkeletonInstance* i_skeleton;    // owned: the skeleton state of a skeleton sprite, or null
     int32_t i_spriteindex;
     float i_imageindex;
     float i_imagespeed;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "diag/profiler.h"
+#include "draw/skeleton_sprite.h"
 #include "draw/sprite.h"
 #include "runtime/options.h"
 #include "world/instance.h"
@@ -45,13 +46,35 @@ SpriteRect Box(const CInstance* instance)
     return SpriteRect{b.left, b.top, b.right, b.bottom};
 }
 
+// A skeleton instance's box from its posed bounding polygons, with the
+// instance as the drawing instance meanwhile; false when it has none.
+bool SkeletonBox(CInstance* instance)
+{
+    CSkeletonInstance* skeleton = instance->SkeletonAnimation();
+    if (skeleton == nullptr) return false;
+    CInstance* const saved = CSkeletonSprite::ms_drawInstance;
+    CSkeletonSprite::ms_drawInstance = instance;
+    SpriteRect box;
+    const bool got = skeleton->ComputeBoundingBox(&box, Frame(instance), instance->i_x, instance->i_y,
+                                                  instance->i_imagescalex, instance->i_imagescaley,
+                                                  instance->i_imageangle);
+    CSkeletonSprite::ms_drawInstance = saved;
+    if (got) {
+        instance->i_bbox = CInstanceBox{box.left, box.top, box.right, box.bottom};
+        instance->i_bboxdirty = 0;
+        instance->i_precise = 1;
+    }
+    return true;
+}
+
 void Refresh(CInstance* instance)
 {
-    // Skeleton sprites would make their skeleton state here and take its
-    // box; nothing makes skeleton state yet, so every instance uses its
-    // sprite box.
+    SkeletonBox(instance);
     if (instance->i_bboxdirty) instance->Compute_BoundingBox(true);
 }
+
+// The posing arguments of an instance's skeleton.
+#define SKELETON_PLACE(i) Frame(i), (i)->i_x, (i)->i_y, (i)->i_imagescalex, (i)->i_imagescaley, (i)->i_imageangle
 
 // The box edge just past right (bottom), as the float the tests compare with.
 float After(int32_t edge) { return static_cast<float>(int64_t{edge} + 1); }
@@ -88,6 +111,7 @@ bool Collision_Point(CInstance* self, float px, float py, bool precise)
     CSprite* sprite = CollisionSprite(self);
     if (!HasFrames(sprite)) return false;
     if (!precise || !sprite->m_precise) return true;
+    if (self->i_skeleton != nullptr) return self->i_skeleton->PointCollision(SKELETON_PLACE(self), px, py);
     return sprite->PreciseCollisionPoint(Frame(self), Box(self), Round(self->i_x), Round(self->i_y),
                                          self->i_imagescalex, self->i_imagescaley, self->i_imageangle, Round(px),
                                          Round(py));
@@ -101,6 +125,7 @@ bool Collision_Rectangle(CInstance* self, float x1, float y1, float x2, float y2
     if (!precise || self->i_precise != 1) return true;
     CSprite* sprite = CollisionSprite(self);
     if (!HasFrames(sprite)) return false;
+    if (self->i_skeleton != nullptr) return self->i_skeleton->RectangleCollision(SKELETON_PLACE(self), x1, y1, x2, y2);
     const SpriteRect r{Round(std::min(x1, x2)), Round(std::min(y1, y2)), Round(std::max(x1, x2)),
                        Round(std::max(y1, y2))};
     return sprite->PreciseCollisionRectangle(Frame(self), Box(self), Round(self->i_x), Round(self->i_y),
@@ -133,6 +158,10 @@ bool Collision_Ellipse(CInstance* self, float x1, float y1, float x2, float y2, 
         if (!inside) return false;
     }
     if (!precise || self->i_precise != 1) return true;
+    if (self->i_skeleton != nullptr)
+        return self->i_skeleton->EllipseCollision(Frame(self), static_cast<float>(Round(self->i_x)),
+                                                  static_cast<float>(Round(self->i_y)), self->i_imagescalex,
+                                                  self->i_imagescaley, self->i_imageangle, e);
     CSprite* sprite = CollisionSprite(self);
     if (!HasFrames(sprite)) return false;
     return sprite->PreciseCollisionEllipse(Frame(self), Box(self), Round(self->i_x), Round(self->i_y),
@@ -167,6 +196,7 @@ bool Collision_Line(CInstance* self, float x1, float y1, float x2, float y2, boo
     if (!precise || self->i_precise != 1) return true;
     CSprite* sprite = CollisionSprite(self);
     if (!HasFrames(sprite)) return false;
+    if (self->i_skeleton != nullptr) return self->i_skeleton->LineCollision(SKELETON_PLACE(self), xl, yl, xh, yh);
     return sprite->PreciseCollisionLine(Frame(self), Box(self), Round(self->i_x), Round(self->i_y),
                                         self->i_imagescalex, self->i_imagescaley, self->i_imageangle, Round(xl),
                                         Round(yl), Round(xh), Round(yh));
@@ -174,9 +204,35 @@ bool Collision_Line(CInstance* self, float x1, float y1, float x2, float y2, boo
 
 namespace {
 
+// Two instances of which self has skeleton state.
+bool SkeletonCollide(CInstance* self, CInstance* other, bool precise)
+{
+    SkeletonBox(self);
+    SkeletonBox(other);
+    if (self->i_bboxdirty) self->Compute_BoundingBox(true);
+    if (other->i_bboxdirty) other->Compute_BoundingBox(true);
+    const CInstanceBox& a = self->i_bbox;
+    const CInstanceBox& o = other->i_bbox;
+    if (!(a.right >= o.left && o.right >= a.left && a.bottom >= o.top && o.bottom >= a.top)) return false;
+    CSprite* theirs = CollisionSprite(other);
+    if (!HasFrames(theirs)) return false;
+    if (!precise) return true;
+    const CSprite* mine = Sprite_Data(self->i_spriteindex);
+    if ((mine == nullptr || !mine->m_precise) && !theirs->m_precise) return true;
+    if (other->i_skeleton != nullptr)
+        return self->i_skeleton->SkeletonCollision(SKELETON_PLACE(self), other->i_skeleton, SKELETON_PLACE(other));
+    return self->i_skeleton->SpriteCollision(SKELETON_PLACE(self), theirs, Box(other), Frame(other), other->i_x,
+                                             other->i_y, other->i_imagescalex, other->i_imagescaley,
+                                             other->i_imageangle);
+}
+
 bool InstancesCollide(CInstance* self, CInstance* other, bool precise)
 {
     if (other == nullptr || other == self || self->i_marked || other->i_marked) return false;
+    self->SkeletonAnimation();
+    other->SkeletonAnimation();
+    if (self->i_skeleton != nullptr) return SkeletonCollide(self, other, precise);
+    if (other->i_skeleton != nullptr) return SkeletonCollide(other, self, precise);
     Refresh(other);
     Refresh(self);
     const CInstanceBox& a = self->i_bbox;

@@ -271,15 +271,6 @@ TEST_F(GraphicsRegistration, CallsThroughTheTableReachTheBodies)
     EXPECT_EQ(CallByName("colour_get_blue", {double(0x030201)}), 3.0);
 }
 
-TEST_F(GraphicsRegistration, NamesNotBuiltYetSaySoAndAnswerMinusOne)
-{
-    InitGraphicFunctions();
-    test_support::RecordingConsole console;
-    test_support::ConsoleRoute route(dbg_csol, console);
-    EXPECT_EQ(CallByName("skeleton_animation_get", {}), -1.0);
-    EXPECT_EQ(console.lines, (std::vector<std::string>{"skeleton_animation_get: not available yet\n"}));
-}
-
 TEST_F(GraphicsRegistration, TheAreaKeepsItsNamesTogetherAfterTheAreasBeforeIt)
 {
     InitZVLFunctions();
@@ -654,6 +645,12 @@ TEST_F(GraphicsOnDevice, EveryNameReachesABodyThatRuns)
                 textureNames.count(name))
                 called.insert(name);
     }
+
+    // The skeleton names are run through the table in
+    // tests/draw/skeleton_builtins_test.cpp.
+    for (const Group& g : kGroups)
+        if (std::string(g.name) == "skeleton animation")
+            for (const auto& entry : g.entries) called.insert(entry.first);
 
     // draw_path is run through the table in tests/world/path_builtins_test.cpp
     // and against its pixels in tests/draw/path_draw_test.cpp.

@@ -102,6 +102,13 @@ const BadCase kBadCases[] = {
      R"({"fonts": [{"name": "f", "file": "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
         "ranges": [{"first": 57344, "last": 57350}]}]})",
      "fonts[0].ranges: the font has none of these characters"},
+    {"SkeletonInOlderFormat", R"({"header": {"generation": 1}, "sprites": [{"name": "s", "skeleton": "a.json"}]})",
+     "sprites[0].skeleton: needs the newer format"},
+    {"SkeletonNotJson", R"({"header": {"generation": 2}, "sprites": [{"name": "s", "skeleton": "a.atlas"}]})",
+     "sprites[0].skeleton: expected a \".json\" file"},
+    {"SkeletonFileMissing",
+     R"({"header": {"generation": 2}, "sprites": [{"name": "s", "skeleton": "no_such_skeleton.json"}]})",
+     "sprites[0].skeleton: cannot read"},
 };
 
 void PrintTo(const BadCase& c, std::ostream* os)

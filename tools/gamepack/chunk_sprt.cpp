@@ -58,6 +58,73 @@ std::vector<int32_t> Ints(JsonObject& o, const char* key, size_t n)
     return values;
 }
 
+// The runner's seed of the key stream that scrambles skeleton texts
+// (kSkeletonKeySeed in src/draw/skeleton_sprite.h).
+constexpr uint8_t kSkeletonKeySeed = 0xA7;
+
+// Scrambles a text: byte i gains key i, the keys running k(i+1) = k(i) *
+// (k(i) + 1) mod 256 from the seed; the runner subtracts them again.
+std::vector<uint8_t> Scramble(const std::vector<uint8_t>& text)
+{
+    std::vector<uint8_t> out(text);
+    uint8_t key = kSkeletonKeySeed;
+    for (uint8_t& b : out) {
+        b = static_cast<uint8_t>(b + key);
+        key = static_cast<uint8_t>(key * (key + 1));
+    }
+    return out;
+}
+
+// A skeleton sprite from its JSON file, the ".atlas" file of the same name
+// beside it and the atlas's first page image beside that.
+void ReadSkeleton(JsonObject& o, const std::string& baseDir, SpriteEntry& s)
+{
+    const std::string json = ResolvePath(baseDir, o.String("skeleton", ""));
+    if (json.size() < 5 || json.compare(json.size() - 5, 5, ".json") != 0) {
+        Fail(o.KeyPath("skeleton"), "expected a \".json\" file");
+    }
+    const std::string atlas = json.substr(0, json.size() - 5) + ".atlas";
+    std::vector<uint8_t> jsonBytes, atlasBytes, imageBytes;
+    std::string reason;
+    if (!ReadWholeFile(json, jsonBytes, reason)) {
+        Fail(o.KeyPath("skeleton"), "cannot read \"" + json + "\": " + reason);
+    }
+    if (!ReadWholeFile(atlas, atlasBytes, reason)) {
+        Fail(o.KeyPath("skeleton"), "cannot read \"" + atlas + "\": " + reason);
+    }
+    // The page image: the atlas's first line that is not blank.
+    std::string page;
+    std::string line;
+    for (uint8_t c : atlasBytes) {
+        if (c == '\n') {
+            if (line.find_first_not_of(" \t\r") != std::string::npos) break;
+            line.clear();
+        } else {
+            line += static_cast<char>(c);
+        }
+    }
+    const size_t b = line.find_first_not_of(" \t\r"), e = line.find_last_not_of(" \t\r");
+    if (b != std::string::npos) page = line.substr(b, e - b + 1);
+    if (page.empty()) {
+        Fail(o.KeyPath("skeleton"), "\"" + atlas + "\" names no page image");
+    }
+    const size_t slash = atlas.find_last_of('/');
+    const std::string image = (slash == std::string::npos ? std::string() : atlas.substr(0, slash + 1)) + page;
+    if (!ReadWholeFile(image, imageBytes, reason)) {
+        Fail(o.KeyPath("skeleton"), "cannot read \"" + image + "\": " + reason);
+    }
+    RgbaImage decoded;
+    if (!DecodePng(imageBytes, decoded, reason)) {
+        Fail(o.KeyPath("skeleton"), "\"" + image + "\" is not a readable PNG image: " + reason);
+    }
+    s.skeleton = true;
+    s.skeletonJson = Scramble(jsonBytes);
+    s.skeletonAtlas = Scramble(atlasBytes);
+    s.skeletonImage = std::move(imageBytes);
+    s.skeletonWidth = static_cast<int32_t>(decoded.width);
+    s.skeletonHeight = static_cast<int32_t>(decoded.height);
+}
+
 struct SpriteFrames {
     std::vector<RgbaImage> images;
 };
@@ -184,6 +251,15 @@ void ParseSprites(JsonObject& top, const std::string& baseDir, Description& d)
             Fail(o.KeyPath("name"), "must not be empty");
         }
 
+        if (o.Has("skeleton")) {
+            if (!d.header.NewerFormat()) {
+                Fail(o.KeyPath("skeleton"), "needs the newer format (header.generation 2 or more)");
+            }
+            if (o.Has("frames")) {
+                Fail(o.KeyPath("frames"), "a skeleton sprite has no frames");
+            }
+            ReadSkeleton(o, baseDir, s);
+        }
         if (o.Has("frames")) {
             JsonArray files = o.Array("frames");
             for (size_t k = 0; k < files.Size(); k++) {
@@ -301,6 +377,26 @@ void WriteSPRT(Writer& w, const Description& d, Layout& layout)
         w.U32(Flag(s.precise));
         w.I32(s.xOrigin);
         w.I32(s.yOrigin);
+        if (s.skeleton && newer) {
+            // Kind 2: the six words of the skeleton body, then the two
+            // scrambled texts and the page image.
+            w.I32(-1);
+            w.U32(1);
+            w.I32(2);
+            w.F32(s.playbackSpeed);
+            w.I32(s.playbackSpeedType);
+            w.U32(0);
+            w.U32(static_cast<uint32_t>(s.skeletonJson.size()));
+            w.U32(static_cast<uint32_t>(s.skeletonAtlas.size()));
+            w.U32(static_cast<uint32_t>(s.skeletonImage.size()));
+            w.I32(s.skeletonWidth);
+            w.I32(s.skeletonHeight);
+            w.Bytes(s.skeletonJson.data(), s.skeletonJson.size());
+            w.Bytes(s.skeletonAtlas.data(), s.skeletonAtlas.size());
+            w.Bytes(s.skeletonImage.data(), s.skeletonImage.size());
+            w.AlignTo(4);
+            continue;
+        }
         const auto frameCount = static_cast<int32_t>(s.frameItems.size());
         if (s.kind == 1) {
             // The new form with kind 1 (in either format), then the vector

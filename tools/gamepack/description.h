@@ -368,6 +368,11 @@ struct SpriteEntry {
     // speed, as stored (see chunk_sprt_vector.cpp).
     int32_t kind = 0;
     std::vector<uint8_t> vectorData;
+    // A skeleton sprite (kind 2): its JSON and atlas texts, scrambled as
+    // the runner expects them, and the atlas page image with its size.
+    bool skeleton = false;
+    std::vector<uint8_t> skeletonJson, skeletonAtlas, skeletonImage;
+    int32_t skeletonWidth = 0, skeletonHeight = 0;
 };
 
 // One background: an image on a texture page of its own (item `item`, when
