@@ -144,6 +144,11 @@ void IO_Latch_MousePos(int x, int y);
 // Button bit 0 (left) or 1 (right) held or not.
 void IO_Latch_MouseButton(int bit, bool down);
 void IO_Latch_Wheel(bool up);
+// A finger of a touch screen as pointer device 0..9: its position, and
+// whether it touches (button 1 held). Device 0 is the mouse, so its finger
+// goes through the mouse latches; the others have latches of their own.
+void IO_Latch_Touch(int device, int x, int y, bool down);
+void IO_Latch_TouchMove(int device, int x, int y);
 // Keys pressed and released by game code: the code, through the key map,
 // marked in the latches, so the state shows it from the next step.
 void FakeKeyDown(int key);

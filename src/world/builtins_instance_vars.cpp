@@ -4,6 +4,7 @@
 
 #include "code/builtin_accessor.h"
 #include "draw/sprite.h"
+#include "input/gesture_events.h"
 #include "net/async_queue.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
@@ -278,8 +279,12 @@ bool GV_AsyncLoad(CInstance*, int, RValue* result)
     return true;
 }
 
-// The gesture events are not built yet.
-BUILTIN_NOT_AVAILABLE(GV_EventData, "event_data")
+// The ds_map of the gesture event being dispatched, -1 otherwise.
+bool GV_EventData(CInstance*, int, RValue* result)
+{
+    Builtin_SetReal(result, static_cast<double>(g_Generic_EventData));
+    return true;
+}
 
 bool GV_GetDeltaTime(CInstance*, int, RValue* result)
 {
