@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "data/ini_file.h"
+#include "input/gesture_events.h"
 #include "input/input_gamepad.h"
 #include "input/input_virtual_keys.h"
+#include "input/touch.h"
 #include "platform/files.h"
 #include "runtime/run_config.h"
 #include "value/builtins_random_math.h"
@@ -185,6 +187,10 @@ void IO_Init()
 
 void IO_Quit()
 {
+    // The gestures, their events (with their maps) and the touch actions go
+    // while the tables they reach are still there, not at process exit.
+    CleanGestures();
+    g_TouchActions.DeleteAll();
     GamepadQuitM();
     g_record = RecordFile{};
     g_pRandomizeSeedHook = nullptr;

@@ -74,7 +74,8 @@ extern int32_t g_ClickOnTap;
 // Prepares the input state once in the second start-up phase and opens
 // the recording or playback file of the command line.
 void IO_Init();
-// At the end of the game: closes the recording file.
+// At the end of the game: closes the recording file and lets go of the
+// gestures and touch actions.
 void IO_Quit();
 // Draws the virtual keys that are shown; once per frame.
 void IO_Render();
