@@ -1,7 +1,6 @@
 // The interaction area's registration and the keyboard and mouse
-// built-ins, with the high-score table's built-ins. The dialog, splash,
-// message and gesture names are
-// registered in their places with bodies that say they are not available
+// built-ins, with the high-score table's built-ins. The dialog, splash and
+// message names are registered in their places with bodies that say they are not available
 // yet, so the ids of the names after them never move.
 #include "input/builtins_input.h"
 
@@ -10,6 +9,7 @@
 #include "code/builtin_accessor.h"
 #include "code/function_table.h"
 #include "draw/text_layout.h"
+#include "input/builtins_gesture.h"
 #include "input/input.h"
 #include "runtime/highscore.h"
 #include "runtime/score.h"
@@ -23,7 +23,7 @@
 namespace {
 
 // Dialogs, splash screens and messages of the desktop shell; the high-score
-// table's display; gestures.
+// table's display.
 FUNCTION_NOT_AVAILABLE(F_SplashSetCaption, "splash_set_caption")
 FUNCTION_NOT_AVAILABLE(F_SplashSetFullscreen, "splash_set_fullscreen")
 FUNCTION_NOT_AVAILABLE(F_SplashSetBorder, "splash_set_border")
@@ -175,28 +175,6 @@ FUNCTION_NOT_AVAILABLE(F_GetOpenFilenameExt, "get_open_filename_ext")
 FUNCTION_NOT_AVAILABLE(F_GetSaveFilenameExt, "get_save_filename_ext")
 FUNCTION_NOT_AVAILABLE(F_GetDirectory, "get_directory")
 FUNCTION_NOT_AVAILABLE(F_GetDirectoryAlt, "get_directory_alt")
-FUNCTION_NOT_AVAILABLE(F_GestureDragTime, "gesture_drag_time")
-FUNCTION_NOT_AVAILABLE(F_GestureDragDistance, "gesture_drag_distance")
-FUNCTION_NOT_AVAILABLE(F_GestureFlickSpeed, "gesture_flick_speed")
-FUNCTION_NOT_AVAILABLE(F_GestureDoubleTapTime, "gesture_double_tap_time")
-FUNCTION_NOT_AVAILABLE(F_GestureDoubleTapDistance, "gesture_double_tap_distance")
-FUNCTION_NOT_AVAILABLE(F_GesturePinchDistance, "gesture_pinch_distance")
-FUNCTION_NOT_AVAILABLE(F_GesturePinchAngleTowards, "gesture_pinch_angle_towards")
-FUNCTION_NOT_AVAILABLE(F_GesturePinchAngleAway, "gesture_pinch_angle_away")
-FUNCTION_NOT_AVAILABLE(F_GestureRotateTime, "gesture_rotate_time")
-FUNCTION_NOT_AVAILABLE(F_GestureRotateAngle, "gesture_rotate_angle")
-FUNCTION_NOT_AVAILABLE(F_GestureTapCount, "gesture_tap_count")
-FUNCTION_NOT_AVAILABLE(F_GestureGetDragTime, "gesture_get_drag_time")
-FUNCTION_NOT_AVAILABLE(F_GestureGetDragDistance, "gesture_get_drag_distance")
-FUNCTION_NOT_AVAILABLE(F_GestureGetFlickSpeed, "gesture_get_flick_speed")
-FUNCTION_NOT_AVAILABLE(F_GestureGetDoubleTapTime, "gesture_get_double_tap_time")
-FUNCTION_NOT_AVAILABLE(F_GestureGetDoubleTapDistance, "gesture_get_double_tap_distance")
-FUNCTION_NOT_AVAILABLE(F_GestureGetPinchDistance, "gesture_get_pinch_distance")
-FUNCTION_NOT_AVAILABLE(F_GestureGetPinchAngleTowards, "gesture_get_pinch_angle_towards")
-FUNCTION_NOT_AVAILABLE(F_GestureGetPinchAngleAway, "gesture_get_pinch_angle_away")
-FUNCTION_NOT_AVAILABLE(F_GestureGetRotateTime, "gesture_get_rotate_time")
-FUNCTION_NOT_AVAILABLE(F_GestureGetRotateAngle, "gesture_get_rotate_angle")
-FUNCTION_NOT_AVAILABLE(F_GestureGetTapCount, "gesture_get_tap_count")
 
 using KeyArray = bool (*)(int);
 
@@ -446,28 +424,5 @@ void InitInteractionFunctions()
     Function_Add("gpio_get", F_Empty, 1, false);
     Function_Add("gpio_set_mode", F_Empty, 2, false);
     Function_Add("F_GPIO_Set_Function", F_Empty, 2, false);
-    if (g_isOrvex) {
-        Function_Add("gesture_drag_time", F_GestureDragTime, 1, false);
-        Function_Add("gesture_drag_distance", F_GestureDragDistance, 1, false);
-        Function_Add("gesture_flick_speed", F_GestureFlickSpeed, 1, false);
-        Function_Add("gesture_double_tap_time", F_GestureDoubleTapTime, 1, false);
-        Function_Add("gesture_double_tap_distance", F_GestureDoubleTapDistance, 1, false);
-        Function_Add("gesture_pinch_distance", F_GesturePinchDistance, 1, false);
-        Function_Add("gesture_pinch_angle_towards", F_GesturePinchAngleTowards, 1, false);
-        Function_Add("gesture_pinch_angle_away", F_GesturePinchAngleAway, 1, false);
-        Function_Add("gesture_rotate_time", F_GestureRotateTime, 1, false);
-        Function_Add("gesture_rotate_angle", F_GestureRotateAngle, 1, false);
-        Function_Add("gesture_tap_count", F_GestureTapCount, 1, false);
-        Function_Add("gesture_get_drag_time", F_GestureGetDragTime, 0, false);
-        Function_Add("gesture_get_drag_distance", F_GestureGetDragDistance, 0, false);
-        Function_Add("gesture_get_flick_speed", F_GestureGetFlickSpeed, 0, false);
-        Function_Add("gesture_get_double_tap_time", F_GestureGetDoubleTapTime, 0, false);
-        Function_Add("gesture_get_double_tap_distance", F_GestureGetDoubleTapDistance, 0, false);
-        Function_Add("gesture_get_pinch_distance", F_GestureGetPinchDistance, 0, false);
-        Function_Add("gesture_get_pinch_angle_towards", F_GestureGetPinchAngleTowards, 0, false);
-        Function_Add("gesture_get_pinch_angle_away", F_GestureGetPinchAngleAway, 0, false);
-        Function_Add("gesture_get_rotate_time", F_GestureGetRotateTime, 0, false);
-        Function_Add("gesture_get_rotate_angle", F_GestureGetRotateAngle, 0, false);
-        Function_Add("gesture_get_tap_count", F_GestureGetTapCount, 0, false);
-    }
+    if (g_isOrvex) AddGestureFunctions();
 }

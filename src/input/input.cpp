@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "data/ini_file.h"
+#include "input/gesture_events.h"
 #include "input/input_gamepad.h"
 #include "input/input_virtual_keys.h"
+#include "input/touch.h"
 #include "platform/files.h"
 #include "runtime/run_config.h"
 #include "value/builtins_random_math.h"
@@ -47,6 +49,19 @@ uint8_t g_MouseWheelUp = 0;
 uint8_t g_MouseWheelDown = 0;
 int32_t g_MouseButtonDownEdge = 0;
 int32_t g_MouseButtonUpEdge = 0;
+
+namespace {
+// The latches of pointer devices 1..9 (the fingers after the first).
+struct TouchLatch {
+    int32_t x = 0;
+    int32_t y = 0;
+    bool down = false;
+    bool was = false;      // held at the last step
+    bool downEdge = false;  // went down since the last step
+    bool upEdge = false;
+};
+TouchLatch g_touchLatch[kIODevices];
+}  // namespace
 
 bool g_fDoubleClickAsMbRight = true;
 int32_t g_ClickOnTap = 1;
@@ -172,6 +187,10 @@ void IO_Init()
 
 void IO_Quit()
 {
+    // The gestures, their events (with their maps) and the touch actions go
+    // while the tables they reach are still there, not at process exit.
+    CleanGestures();
+    g_TouchActions.DeleteAll();
     GamepadQuitM();
     g_record = RecordFile{};
     g_pRandomizeSeedHook = nullptr;
@@ -242,6 +261,20 @@ void IO_UpdateM()
     }
     g_MouseButtonDownEdge = 0;
     g_MouseButtonUpEdge = 0;
+
+    // The other fingers, with the same edge rule as the mouse buttons.
+    for (int d = 1; d < kIODevices; ++d) {
+        TouchLatch& t = g_touchLatch[d];
+        const int index = ButtonIndex(1, d);
+        g_MousePosX[d] = t.x;
+        g_MousePosY[d] = t.y;
+        _IO_ButtonDown[index] = t.down ? 1 : 0;
+        if ((t.down && !t.was) || t.downEdge) _IO_ButtonPressed[index] = 1;
+        if ((!t.down && t.was) || t.upEdge) _IO_ButtonReleased[index] = 1;
+        t.was = t.down;
+        t.downEdge = false;
+        t.upEdge = false;
+    }
 
     // An up turn wins over a down turn in the same step.
     _IO_WheelUp[0] = g_MouseWheelUp;
@@ -485,6 +518,33 @@ void IO_Latch_MouseButton(int bit, bool down)
         if ((g_DoMouseButton & (1 << bit)) != 0) g_MouseButtonUpEdge |= 1 << bit;
         g_DoMouseButton &= ~(1 << bit);
     }
+}
+
+void IO_Latch_Touch(int device, int x, int y, bool down)
+{
+    if (!DeviceInRange(device)) return;
+    if (device == 0) {
+        IO_Latch_MousePos(x, y);
+        IO_Latch_MouseButton(0, down);
+        return;
+    }
+    TouchLatch& t = g_touchLatch[device];
+    t.x = x;
+    t.y = y;
+    if (down && !t.down) t.downEdge = true;
+    if (!down && t.down) t.upEdge = true;
+    t.down = down;
+}
+
+void IO_Latch_TouchMove(int device, int x, int y)
+{
+    if (!DeviceInRange(device)) return;
+    if (device == 0) {
+        IO_Latch_MousePos(x, y);
+        return;
+    }
+    g_touchLatch[device].x = x;
+    g_touchLatch[device].y = y;
 }
 
 void IO_Latch_Wheel(bool up)

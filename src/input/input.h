@@ -74,7 +74,8 @@ extern int32_t g_ClickOnTap;
 // Prepares the input state once in the second start-up phase and opens
 // the recording or playback file of the command line.
 void IO_Init();
-// At the end of the game: closes the recording file.
+// At the end of the game: closes the recording file and lets go of the
+// gestures and touch actions.
 void IO_Quit();
 // Draws the virtual keys that are shown; once per frame.
 void IO_Render();
@@ -144,6 +145,11 @@ void IO_Latch_MousePos(int x, int y);
 // Button bit 0 (left) or 1 (right) held or not.
 void IO_Latch_MouseButton(int bit, bool down);
 void IO_Latch_Wheel(bool up);
+// A finger of a touch screen as pointer device 0..9: its position, and
+// whether it touches (button 1 held). Device 0 is the mouse, so its finger
+// goes through the mouse latches; the others have latches of their own.
+void IO_Latch_Touch(int device, int x, int y, bool down);
+void IO_Latch_TouchMove(int device, int x, int y);
 // Keys pressed and released by game code: the code, through the key map,
 // marked in the latches, so the state shows it from the next step.
 void FakeKeyDown(int key);

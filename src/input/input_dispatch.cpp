@@ -2,6 +2,7 @@
 
 #include "code/events.h"
 #include "diag/profiler.h"
+#include "input/gesture_events.h"
 #include "input/input.h"
 #include "room/view_convert.h"
 #include "runtime/game_step.h"
@@ -190,7 +191,7 @@ void HandleMouse()
 {
     ProfileNode node;
     if (!g_Visible) return;
-    // The touch and gesture stage runs here once it exists.
+    HandleGestures();
     Input_MouseToRoom(0, &g_stageMouseX, &g_stageMouseY);
 
     if (!g_isOrvex) HeldBlock();

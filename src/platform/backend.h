@@ -57,6 +57,8 @@ struct Backend {
 
     // Events: true and *event filled when one was pending.
     bool (*pollEvent)(Event* event);
+    // Queues a touch event as the window system would deliver it.
+    bool (*pushTouchEvent)(const Event& event);
 };
 
 // Set by a backend's open() that failed for want of any display (see

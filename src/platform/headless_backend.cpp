@@ -287,6 +287,7 @@ const Backend g_headlessBackend = {
     .warpMouse = nullptr,
     .showCursor = nullptr,
     .pollEvent = nullptr,
+    .pushTouchEvent = nullptr,
 };
 
 }  // namespace platform

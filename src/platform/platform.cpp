@@ -46,6 +46,7 @@ const char* const kCapabilityNames[] = {
     "pointer warping",
     "pointer visibility",
     "events",
+    "touch injection",
 };
 
 // The open backend's entry, or null when nothing is open or the backend
@@ -71,7 +72,7 @@ void ReportLacks(const Backend& backend)
         backend.centerWindow == nullptr,    backend.setFullscreen == nullptr,
         backend.getDisplayRects == nullptr, backend.getDisplayDpi == nullptr,
         backend.warpMouse == nullptr,       backend.showCursor == nullptr,
-        backend.pollEvent == nullptr,
+        backend.pollEvent == nullptr,       backend.pushTouchEvent == nullptr,
     };
     static_assert(std::size(lacks) == std::size(kCapabilityNames));
     std::string list;
@@ -308,6 +309,12 @@ bool PollEvent(Event* event)
     if (fn(event)) return true;
     *event = Event{};
     return false;
+}
+
+bool PushTouchEvent(const Event& event)
+{
+    auto fn = Entry(&Backend::pushTouchEvent);
+    return fn != nullptr && fn(event);
 }
 
 }  // namespace platform

@@ -47,6 +47,9 @@ enum class EventKind {
     MouseButtonUp,
     MouseWheel,       // wheel: 1 turned up (away from the user), -1 down
     SystemPause,      // the system is about to suspend the program
+    TouchDown,        // a finger touched: finger holds its id, x and y the point in window points
+    TouchMotion,      // a finger moved; as for TouchDown
+    TouchUp,          // a finger left the screen; as for TouchDown
 };
 
 struct Event {
@@ -64,6 +67,7 @@ struct Event {
     int y = 0;
     int button = 0;
     int wheel = 0;
+    long long finger = 0;  // touch events: the finger's id, fixed while it touches
 };
 
 // The runner's virtual key code for a physical key (a USB HID usage, the
@@ -144,5 +148,10 @@ void ShowCursor(bool show);
 
 // Takes the next pending event; false when there is none.
 bool PollEvent(Event* event);
+// Puts a touch event (kind TouchDown, TouchMotion or TouchUp; finger, x and
+// y as PollEvent gives them) into the window system's own event queue, so
+// it comes back through PollEvent as a touch screen's would: the way tests
+// touch the window. False when the backend has no event queue.
+bool PushTouchEvent(const Event& event);
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 // the event pump.
 #include <SDL2/SDL.h>
 
+#include <cmath>
 #include <cstring>
 #include <iterator>
 
@@ -276,12 +277,17 @@ bool TranslateInput(const SDL_Event& e, Event* event)
             DecodeText(e.text.text, event);
             return event->textLength > 0;
         case SDL_MOUSEMOTION:
+            // A touch screen's fingers come as touch events; the mouse
+            // events the window library makes from them would press
+            // device 0 a second time.
+            if (e.motion.which == SDL_TOUCH_MOUSEID) return false;
             event->kind = EventKind::MouseMotion;
             event->x = e.motion.x;
             event->y = e.motion.y;
             return true;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID) return false;
             event->kind = e.type == SDL_MOUSEBUTTONDOWN ? EventKind::MouseButtonDown : EventKind::MouseButtonUp;
             event->x = e.button.x;
             event->y = e.button.y;
@@ -291,6 +297,20 @@ bool TranslateInput(const SDL_Event& e, Event* event)
                                                                    : 0;
             event->control = (SDL_GetModState() & KMOD_CTRL) != 0;
             return event->button != 0;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            // The finger's point comes as a fraction of the window.
+            int width = 0, height = 0;
+            if (g_sdl.window != nullptr) SDL_GetWindowSize(g_sdl.window, &width, &height);
+            event->kind = e.type == SDL_FINGERDOWN     ? EventKind::TouchDown
+                          : e.type == SDL_FINGERMOTION ? EventKind::TouchMotion
+                                                       : EventKind::TouchUp;
+            event->finger = static_cast<long long>(e.tfinger.fingerId);
+            event->x = static_cast<int>(std::lround(e.tfinger.x * static_cast<float>(width)));
+            event->y = static_cast<int>(std::lround(e.tfinger.y * static_cast<float>(height)));
+            return true;
+        }
         case SDL_MOUSEWHEEL: {
             const int y = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
             event->kind = EventKind::MouseWheel;
@@ -300,6 +320,33 @@ bool TranslateInput(const SDL_Event& e, Event* event)
         default:
             return false;
     }
+}
+
+// The touch device id of the events that tests push; a real screen's
+// devices have ids of their own.
+constexpr SDL_TouchID kPushedTouchDevice = 0x70756368;
+
+bool SdlPushTouchEvent(const Event& event)
+{
+    if (g_sdl.window == nullptr) return false;
+    SDL_Event e{};
+    switch (event.kind) {
+        case EventKind::TouchDown: e.type = SDL_FINGERDOWN; break;
+        case EventKind::TouchMotion: e.type = SDL_FINGERMOTION; break;
+        case EventKind::TouchUp: e.type = SDL_FINGERUP; break;
+        default: return false;
+    }
+    int width = 0, height = 0;
+    SDL_GetWindowSize(g_sdl.window, &width, &height);
+    if (width <= 0 || height <= 0) return false;
+    e.tfinger.timestamp = SDL_GetTicks();
+    e.tfinger.touchId = kPushedTouchDevice;
+    e.tfinger.fingerId = static_cast<SDL_FingerID>(event.finger);
+    e.tfinger.x = static_cast<float>(event.x) / static_cast<float>(width);
+    e.tfinger.y = static_cast<float>(event.y) / static_cast<float>(height);
+    e.tfinger.pressure = event.kind == EventKind::TouchUp ? 0.0f : 1.0f;
+    e.tfinger.windowID = SDL_GetWindowID(g_sdl.window);
+    return SDL_PushEvent(&e) == 1;
 }
 
 // Takes SDL events until one maps to an Event; the rest are consumed.
@@ -373,6 +420,7 @@ const Backend g_windowBackend = {
     .warpMouse = SdlWarpMouse,
     .showCursor = SdlShowCursor,
     .pollEvent = SdlPollEvent,
+    .pushTouchEvent = SdlPushTouchEvent,
 };
 
 }  // namespace platform

@@ -27,6 +27,9 @@ struct CaptureState {
     bool leftIsRight = false;
     // A button went down since input event 0 was last published.
     bool newMouseDown = false;
+    // The finger on each pointer device, by the window system's finger id.
+    bool fingerOn[kIODevices] = {};
+    long long finger[kIODevices] = {};
 };
 CaptureState g_capture;
 
@@ -116,6 +119,45 @@ void MouseButton(const platform::Event& event, bool down)
     g_capture.newMouseDown = down;
 }
 
+// The device a finger touches with: the one it took when it went down, or
+// for a new finger the lowest free one (-1 when ten already touch).
+int FingerDevice(long long finger, bool take)
+{
+    for (int d = 0; d < kIODevices; ++d)
+        if (g_capture.fingerOn[d] && g_capture.finger[d] == finger) return d;
+    if (!take) return -1;
+    for (int d = 0; d < kIODevices; ++d) {
+        if (g_capture.fingerOn[d]) continue;
+        g_capture.fingerOn[d] = true;
+        g_capture.finger[d] = finger;
+        return d;
+    }
+    return -1;
+}
+
+// A finger is pointer device 0..9 with its left button held; the point is
+// scaled to drawable pixels as the mouse's is.
+void Touch(const platform::Event& event)
+{
+    const bool down = event.kind != platform::EventKind::TouchUp;
+    const int device = FingerDevice(event.finger, event.kind == platform::EventKind::TouchDown);
+    if (device < 0) return;
+    int x = event.x, y = event.y;
+    int width = 0, height = 0;
+    platform::GetWindowSize(&width, &height);
+    if (width > 0 && height > 0) {
+        x = static_cast<int>(static_cast<double>(g_DeviceWidth) * x / width);
+        y = static_cast<int>(static_cast<double>(g_DeviceHeight) * y / height);
+    }
+    if (event.kind == platform::EventKind::TouchMotion) {
+        IO_Latch_TouchMove(device, x, y);
+        return;
+    }
+    IO_Latch_Touch(device, x, y, down);
+    if (device == 0) g_capture.newMouseDown = down;
+    if (!down) g_capture.fingerOn[device] = false;
+}
+
 }  // namespace
 
 void InputCapture_Handle(const platform::Event& event)
@@ -131,6 +173,9 @@ void InputCapture_Handle(const platform::Event& event)
         case platform::EventKind::MouseButtonDown: MouseButton(event, true); break;
         case platform::EventKind::MouseButtonUp: MouseButton(event, false); break;
         case platform::EventKind::MouseWheel: IO_Latch_Wheel(event.wheel > 0); break;
+        case platform::EventKind::TouchDown:
+        case platform::EventKind::TouchMotion:
+        case platform::EventKind::TouchUp: Touch(event); break;
         default: break;
     }
 }

@@ -1,6 +1,8 @@
 #pragma once
-// Turns the window's keyboard, text, mouse and wheel events into the input
-// latches (input/input.h) that the next game step reads.
+// Turns the window's keyboard, text, mouse, wheel and touch events into the
+// input latches (input/input.h) that the next game step reads. Each finger
+// of a touch screen is a pointer device (the lowest one free when it goes
+// down, device 0 being the mouse) with its left button held.
 namespace platform {
 struct Event;
 }

@@ -43,6 +43,9 @@ void Shell_PumpEvents()
             case platform::EventKind::MouseButtonDown:
             case platform::EventKind::MouseButtonUp:
             case platform::EventKind::MouseWheel:
+            case platform::EventKind::TouchDown:
+            case platform::EventKind::TouchMotion:
+            case platform::EventKind::TouchUp:
                 InputCapture_Handle(event);
                 break;
         }

@@ -4,6 +4,7 @@
 
 #include "code/builtin_accessor.h"
 #include "draw/sprite.h"
+#include "input/gesture_events.h"
 #include "net/async_queue.h"
 #include "room/layer_manager.h"
 #include "room/room.h"

@@ -49,6 +49,8 @@ void ExpectNothingOpen()
     event.kind = platform::EventKind::Quit;
     EXPECT_FALSE(platform::PollEvent(&event));
     EXPECT_EQ(event.kind, platform::EventKind::None);
+    event.kind = platform::EventKind::TouchDown;
+    EXPECT_FALSE(platform::PushTouchEvent(event));
     // Calls with nothing to act on, or null arguments, do nothing.
     platform::MakeCurrent();
     platform::SwapBuffers();

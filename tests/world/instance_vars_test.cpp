@@ -297,10 +297,9 @@ const Case kCases[] = {
     // Global values read through the instance block.
     {"display_aa", {}, "display_aa", kNoIndex, 0, 0},
     {"webgl_enabled", {}, "webgl_enabled", kNoIndex, 1, 0},
-    // Outside an asynchronous event no map is published; the gesture events
-    // are not built yet.
+    // Outside an asynchronous or gesture event no map is published.
     {"async_load is -1 outside an event", {}, "async_load", kNoIndex, -1, 0},
-    {"event_data is not available", {}, "event_data", kNoIndex, kNaN, 0},
+    {"event_data is -1 outside an event", {}, "event_data", kNoIndex, -1, 0},
 };
 
 TEST_F(InstanceVars, EachVariableReadsWhatItsWritesLeave)
