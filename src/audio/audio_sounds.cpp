@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "audio/audio_buffer_sounds.h"
 #include "audio/audio_engine.h"
 #include "audio/audio_groups.h"
 #include "audio/ogg_audio.h"
@@ -253,7 +254,7 @@ const char* Audio_GetName(int id)
 
 cAudio_Sound* Audio_GetSound(int id)
 {
-    // Buffer sounds, play queues and streams arrive with their own tables.
     if (id >= 0 && id < Audio_Number()) return g_AudioSounds[static_cast<size_t>(id)].get();
+    if (id >= kBufferSoundBase && id < kStreamBase) return Audio_GetBufferSound(id);
     return nullptr;
 }

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/audio_buffer_sounds.h"
+#include "audio/audio_debug_draw.h"
 #include "audio/audio_engine.h"
 #include "audio/audio_groups.h"
 #include "audio/ogg_audio.h"
@@ -99,6 +101,7 @@ void Audio_Init()
     }
     if (!g_UseNewAudio) return;
     g_pAudioListener = std::make_unique<CListener>();
+    GraphicsPerf::ms_pfnDisplayAudio = Audio_DisplayDebug;
     Audio_CreateSources(g_MaxNumPlayingSounds + 1);
     qalDistanceModel(QAL_INVERSE_DISTANCE);
     const float orientation[6] = {0, 0, 1, 0, 1, 0};
@@ -150,6 +153,8 @@ void Audio_Quit()
     Audio_ClearEmitterVoices();
     DeleteSources();
     g_AudioSounds.clear();
+    Audio_FreeBufferSoundTables();
+    Audio_FreeRecorders();
     g_AudioVoices.clear();
     g_AudioNames.clear();
     g_AudioGroupNames.clear();
@@ -170,6 +175,9 @@ void Audio_SetNoiseInactive(CNoise* voice)
     voice->stopCountdown = 0;
     voice->stopRequested = false;
     if (voice->emitter != nullptr) voice->emitter->RemoveNoiseFromEmitter(voice);
+    // A play queue's played buffers are taken back and reported.
+    if (voice->soundId >= kPlayQueueBase && voice->soundId < kStreamBase)
+        Audio_Unqueue_Processed_Buffers(voice, voice->soundId, true);
     const int source = Audio_SourceOf(voice);
     if (source != 0) qalSourcei(source, QAL_BUFFER, 0);
 }
@@ -179,7 +187,12 @@ CNoise* Audio_GetSoundSourceToPlay(int id, double priority)
     if (g_fNoAudio) return nullptr;
     const cAudio_Sound* sound = Audio_GetSound(id);
     const bool oggRequest = IsOggSound(sound);
+    // A play queue keeps its voice.
+    if (sound != nullptr && sound->isQueue)
+        if (CNoise* v = Audio_GetNoiseFromQueuedSoundID(id)) return v;
     for (auto& v : g_AudioVoices) {
+        // A voice whose queue still has buffers is not free.
+        if (Audio_VoiceHoldsQueue(v.get())) continue;
         if (!v->active) return v.get();
         if (!v->oggVoice) {
             const int state = SourceState(v.get());
@@ -215,6 +228,13 @@ bool Audio_StartSoundNoise(cAudio_Sound* sound, CNoise* voice)
 {
     const int source = Audio_SourceOf(voice);
     if (source == 0 || sound == nullptr) return false;
+    if (sound->isQueue) {
+        qalSourcePlay(source);
+        voice->stopRequested = false;
+        voice->oggVoice = false;
+        voice->active = true;
+        return true;
+    }
     if (IsOggSound(sound)) {
         if (sound->streamed) Ogg_FindStreamPath(sound);
         if (g_OggAudio.Play_Sound(voice->sourceIndex, sound, voice->loop, sound->startPosition, voice->listenerMask,
@@ -282,6 +302,8 @@ int Audio_PlaySound(int id, double priority, int loop)
     }
     CNoise* v = Audio_GetSoundSourceToPlay(id, priority);
     if (v == nullptr) return -1;
+    // A play queue plays once at a time.
+    if (sound->isQueue && SourceState(v) == QAL_PLAYING) return -1;
     LogPendingError("Error before playing sample %d\n", id);
     SetVoice(v, id, loop, priority);
     v->listenerMask = g_GlobalListenerMask;
@@ -542,6 +564,7 @@ void Audio_Tick()
         s->gain = std::clamp(s->gain + s->gainStep, 0.0f, 1.0f);
         --s->gainFadeTicks;
     }
+    Audio_FadeBufferSounds();
     for (auto& v : g_AudioVoices) {
         if (!v->active) continue;
         if (v->stopCountdown != 0) {
@@ -562,6 +585,8 @@ void Audio_Tick()
         if (source != 0) qalSourcef(source, QAL_GAIN, (s != nullptr ? s->gain : 1.0f) * v->gain * emitterGain);
     }
     Audio_UpdateEmitters();
+    Audio_RecordingTick();
+    Audio_PlayQueuesTick();
     // What the mixer had to skip is said here, off the audio thread.
     qalcReportSkipped(qalcGetContextsDevice(qalcGetCurrentContext()));
     CheckAL("Audio_Tick End");

@@ -1,8 +1,9 @@
 // The sound built-ins: thin wrappers that read their arguments, call one
 // operation of the audio engine and turn its answer into the result. Every
 // audio wrapper does nothing under -noaudio. The legacy sound and CD names,
-// and buffer sounds, play queues, recording, sync groups and streams, are
-// not built yet and say so.
+// and sync groups and streams, are not built yet and say so; buffer
+// sounds, play queues and recording have their bodies in
+// builtins_audio_buffers.cpp.
 #include "audio/builtins_audio.h"
 
 #include <cfloat>
@@ -10,6 +11,7 @@
 
 #include "audio/audio_engine.h"
 #include "audio/audio_groups.h"
+#include "audio/builtins_audio_buffers.h"
 #include "code/builtin_accessor.h"
 #include "code/function_table.h"
 #include "runtime/run_config.h"
@@ -496,15 +498,6 @@ void F_AudioGroupSetGain(RValue&, CInstance*, CInstance*, int, RValue* args)
     Audio_SetGainGroup(QXGetInt32(args, 0), QXGetFloat(args, 1), QXGetInt32(args, 2));
 }
 
-FUNCTION_NOT_AVAILABLE(F_AudioCreateBufferSound, "audio_create_buffer_sound")
-FUNCTION_NOT_AVAILABLE(F_AudioFreeBufferSound, "audio_free_buffer_sound")
-FUNCTION_NOT_AVAILABLE(F_AudioCreatePlayQueue, "audio_create_play_queue")
-FUNCTION_NOT_AVAILABLE(F_AudioFreePlayQueue, "audio_free_play_queue")
-FUNCTION_NOT_AVAILABLE(F_AudioQueueSound, "audio_queue_sound")
-FUNCTION_NOT_AVAILABLE(F_AudioStartRecording, "audio_start_recording")
-FUNCTION_NOT_AVAILABLE(F_AudioStopRecording, "audio_stop_recording")
-FUNCTION_NOT_AVAILABLE(F_AudioGetRecorderCount, "audio_get_recorder_count")
-FUNCTION_NOT_AVAILABLE(F_AudioGetRecorderInfo, "audio_get_recorder_info")
 
 void F_AudioSoundGetListenerMask(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {

@@ -8,6 +8,7 @@ void GraphicsPerf::Push(uint32_t /*colour*/, const char* /*name*/) {}
 void GraphicsPerf::Pop() {}
 int64_t GraphicsPerf::ms_TimingOverflow = 0;
 int32_t GraphicsPerf::ms_frameCount = 0;
+void (*GraphicsPerf::ms_pfnDisplayAudio)() = nullptr;
 
 // Nothing to prepare or to time until the overlay draws.
 void GraphicsPerf::Init() {}
@@ -16,5 +17,6 @@ void GraphicsPerf::BeginFrame() {}
 
 void GraphicsPerf::EndFrame()
 {
+    if ((ms_DisplayFlags & 0x10) != 0 && ms_pfnDisplayAudio != nullptr) ms_pfnDisplayAudio();
     ++ms_frameCount;
 }

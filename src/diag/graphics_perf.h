@@ -16,6 +16,10 @@ public:
     // Frames ended so far; the glyph cache stamps its cells with it.
     static int32_t ms_frameCount;
 
+    // The audio debug panel, installed by the audio engine (above this
+    // floor); the end of each frame draws it while switch 0x10 is on.
+    static void (*ms_pfnDisplayAudio)();
+
     // Prepares the overlay once the graphics device is open.
     static void Init();
     // Bracket one rendered frame.

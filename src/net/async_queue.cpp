@@ -1,5 +1,8 @@
 #include "net/async_queue.h"
 
+#include <cstdint>
+
+#include "data/buffer_table.h"
 #include "data/ds_services.h"
 #include "data/ds_values.h"
 
@@ -13,11 +16,13 @@ namespace {
 struct DsMapEvent {
     int mapId;
     int eventNumber;
+    int bufferId;            // -1: none
+    uint32_t bufferSerial;   // tells that buffer from a later one in its slot
 };
 
 // A completed record that carries its payload with it.
 struct DsMapEventRecord : HTTP_REQ_CONTEXT {
-    DsMapEventRecord(int mapId, int eventNumber);
+    DsMapEventRecord(int mapId, int eventNumber, int bufferId = -1);
     DsMapEvent payload;
 };
 
@@ -33,11 +38,16 @@ void PB_DSMapCleanup(HTTP_REQ_CONTEXT* record)
     const auto* payload = static_cast<const DsMapEvent*>(record->userData);
     // Nothing happens when the dispatcher has destroyed the map already.
     if (GetDsMap(payload->mapId) != nullptr) DestroyDsMap(payload->mapId);
+    // The event's buffer goes too, unless the game freed it (and its slot
+    // may since hold another buffer).
+    if (payload->bufferId >= 0 && GetIBufferSerial(payload->bufferId) == payload->bufferSerial)
+        FreeIBuffer(payload->bufferId);
     record->userData = nullptr;
 }
 
-DsMapEventRecord::DsMapEventRecord(int mapId, int eventNumber)
-    : HTTP_REQ_CONTEXT(nullptr, PB_DSMap, PB_DSMapCleanup, nullptr), payload{mapId, eventNumber}
+DsMapEventRecord::DsMapEventRecord(int mapId, int eventNumber, int bufferId)
+    : HTTP_REQ_CONTEXT(nullptr, PB_DSMap, PB_DSMapCleanup, nullptr),
+      payload{mapId, eventNumber, bufferId, bufferId >= 0 ? GetIBufferSerial(bufferId) : 0}
 {
     userData = &payload;
     status = kAsyncComplete;
@@ -76,6 +86,11 @@ HTTP_REQ_CONTEXT* AsyncQueue_Post(std::unique_ptr<HTTP_REQ_CONTEXT> record, bool
 void CreateAsynEventWithDSMap(int mapId, int eventNumber)
 {
     AsyncQueue_Post(std::make_unique<DsMapEventRecord>(mapId, eventNumber), true);
+}
+
+void CreateAsynEventWithDSMapAndBuffer(int mapId, int bufferId, int eventNumber)
+{
+    AsyncQueue_Post(std::make_unique<DsMapEventRecord>(mapId, eventNumber, bufferId), true);
 }
 
 void AsyncQueue_Deliver(void (*raise)(int eventNumber))

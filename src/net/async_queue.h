@@ -55,6 +55,9 @@ HTTP_REQ_CONTEXT* AsyncQueue_Post(std::unique_ptr<HTTP_REQ_CONTEXT> record, bool
 // order of posting. Safe on any thread (native libraries post from their
 // own): making and linking a record take the ds mutex.
 void CreateAsynEventWithDSMap(int mapId, int eventNumber);
+// The same, and the binary buffer with that id is freed after the event has
+// run (unless game code freed it already). Main thread only.
+void CreateAsynEventWithDSMapAndBuffer(int mapId, int bufferId, int eventNumber);
 
 // Delivers every completed record once: raise(number) runs the event on the
 // instances that handle it, with async_load set to the record's map; the
