@@ -27,6 +27,14 @@ float Scale()
     return w != nullptr ? w->m_scale : 1.0f;
 }
 
+// The library stops the program on a negative maximum: 0 is used.
+float NonNegative(float value, const wchar_t* check)
+{
+    const bool fine = value >= 0.0f;
+    b2relassert(fine, check);
+    return fine ? value : 0.0f;
+}
+
 float InvDt(const CPhysicsJoint* joint)
 {
     return static_cast<float>(joint->m_pWorld->m_updateSpeed);
@@ -269,15 +277,18 @@ void CPhysicsJoint::SetValue(int id, float value)
         }
         return;
     case 19:
+        // Limits that cross are left as they were (the library would stop).
         if (revolute) {
-            b2relassert(value * CPhysicsWorld::kDegToRad <= revolute->GetUpperLimit(), L"lower <= upper");
-            revolute->SetLimits(value * CPhysicsWorld::kDegToRad, revolute->GetUpperLimit());
+            const bool ordered = value * CPhysicsWorld::kDegToRad <= revolute->GetUpperLimit();
+            b2relassert(ordered, L"lower <= upper");
+            if (ordered) revolute->SetLimits(value * CPhysicsWorld::kDegToRad, revolute->GetUpperLimit());
         }
         return;
     case 20:
         if (revolute) {
-            b2relassert(revolute->GetLowerLimit() <= value * CPhysicsWorld::kDegToRad, L"lower <= upper");
-            revolute->SetLimits(revolute->GetLowerLimit(), value * CPhysicsWorld::kDegToRad);
+            const bool ordered = revolute->GetLowerLimit() <= value * CPhysicsWorld::kDegToRad;
+            b2relassert(ordered, L"lower <= upper");
+            if (ordered) revolute->SetLimits(revolute->GetLowerLimit(), value * CPhysicsWorld::kDegToRad);
         }
         return;
     case 21:
@@ -291,10 +302,10 @@ void CPhysicsJoint::SetValue(int id, float value)
         }
         return;
     case 23:
-        if (m_kind == kJointFriction) static_cast<b2FrictionJoint*>(j)->SetMaxTorque(value);
+        if (m_kind == kJointFriction) static_cast<b2FrictionJoint*>(j)->SetMaxTorque(NonNegative(value, L"torque >= 0"));
         return;
     case 24:
-        if (m_kind == kJointFriction) static_cast<b2FrictionJoint*>(j)->SetMaxForce(value);
+        if (m_kind == kJointFriction) static_cast<b2FrictionJoint*>(j)->SetMaxForce(NonNegative(value, L"force >= 0"));
         return;
     default:
         return;
@@ -319,9 +330,23 @@ int CPhysicsWorld::AddJoint(const b2JointDef& def, int kind)
     return CPhysicsJointFactory::CreateJoint(this, def, kind)->m_id;
 }
 
+namespace {
+
+// The library stops the program on a joint of a body with itself: such a
+// joint is refused.
+bool TwoBodies(CPhysicsObject* a, CPhysicsObject* b)
+{
+    const bool two = a->m_pBody != b->m_pBody;
+    b2relassert(two, L"bodyA != bodyB");
+    return two;
+}
+
+}  // namespace
+
 int CPhysicsWorld::CreateDistanceJoint(CPhysicsObject* a, CPhysicsObject* b, float ax, float ay, float bx, float by,
                                        bool collide)
 {
+    if (!TwoBodies(a, b)) return -1;
     WakeBoth(a, b);
     b2DistanceJointDef def;
     def.Initialize(a->m_pBody, b->m_pBody, b2Vec2(ax * m_scale, ay * m_scale), b2Vec2(bx * m_scale, by * m_scale));
@@ -334,6 +359,7 @@ int CPhysicsWorld::CreateDistanceJoint(CPhysicsObject* a, CPhysicsObject* b, flo
 int CPhysicsWorld::CreateRopeJoint(CPhysicsObject* a, CPhysicsObject* b, float ax, float ay, float bx, float by,
                                    float maxLength, bool collide)
 {
+    if (!TwoBodies(a, b)) return -1;
     WakeBoth(a, b);
     // A distance joint free between no length and its maximum, with no
     // spring: a rope.
@@ -354,8 +380,12 @@ int CPhysicsWorld::CreateRopeJoint(CPhysicsObject* a, CPhysicsObject* b, float a
 int CPhysicsWorld::CreateRevoluteJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float lower, float upper,
                                        bool limit, float maxMotorTorque, float motorSpeed, bool motor, bool collide)
 {
+    if (!TwoBodies(a, b)) return -1;
     WakeBoth(a, b);
-    b2relassert(lower <= upper, L"lower <= upper");
+    if (!(lower <= upper)) {
+        b2relassert(false, L"lower <= upper");
+        return -1;
+    }
     b2RevoluteJointDef def;
     def.Initialize(a->m_pBody, b->m_pBody, b2Vec2(x * m_scale, y * m_scale));
     def.lowerAngle = lower;
@@ -372,6 +402,7 @@ int CPhysicsWorld::CreatePrismaticJoint(CPhysicsObject* a, CPhysicsObject* b, fl
                                         float axisY, float lower, float upper, bool limit, float maxMotorForce,
                                         float motorSpeed, bool motor, bool collide)
 {
+    if (!TwoBodies(a, b)) return -1;
     WakeBoth(a, b);
     b2PrismaticJointDef def;
     def.Initialize(a->m_pBody, b->m_pBody, b2Vec2(x * m_scale, y * m_scale), b2Vec2(axisX, axisY));
@@ -388,8 +419,13 @@ int CPhysicsWorld::CreatePrismaticJoint(CPhysicsObject* a, CPhysicsObject* b, fl
 int CPhysicsWorld::CreatePulleyJoint(CPhysicsObject* a, CPhysicsObject* b, float gax, float gay, float gbx, float gby,
                                      float lax, float lay, float lbx, float lby, float ratio, bool collide)
 {
+    if (!TwoBodies(a, b)) return -1;
     WakeBoth(a, b);
-    b2relassert(ratio > b2_epsilon, L"ratio > b2_epsilon");
+    // The library stops the program on these; they are refused instead.
+    if (!(ratio > b2_epsilon)) {
+        b2relassert(false, L"ratio > b2_epsilon");
+        return -1;
+    }
     b2PulleyJointDef def;
     const b2Vec2 anchorA = a->m_pBody->GetWorldPoint(b2Vec2(lax * m_scale, lay * m_scale));
     const b2Vec2 anchorB = b->m_pBody->GetWorldPoint(b2Vec2(lbx * m_scale, lby * m_scale));
@@ -403,6 +439,7 @@ int CPhysicsWorld::CreateWheelJoint(CPhysicsObject* a, CPhysicsObject* b, float 
                                     bool motor, float maxMotorTorque, float motorSpeed, float frequency,
                                     float dampingRatio, bool collide)
 {
+    if (!TwoBodies(a, b)) return -1;
     WakeBoth(a, b);
     b2WheelJointDef def;
     def.Initialize(a->m_pBody, b->m_pBody, b2Vec2(x * m_scale, y * m_scale), b2Vec2(axisX, axisY));
@@ -420,6 +457,7 @@ int CPhysicsWorld::CreateWheelJoint(CPhysicsObject* a, CPhysicsObject* b, float 
 int CPhysicsWorld::CreateWeldJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float referenceDegrees,
                                    float frequency, float dampingRatio, bool collide)
 {
+    if (!TwoBodies(a, b)) return -1;
     WakeBoth(a, b);
     b2WeldJointDef def;
     def.Initialize(a->m_pBody, b->m_pBody, b2Vec2(x * m_scale, y * m_scale));
@@ -435,11 +473,12 @@ int CPhysicsWorld::CreateWeldJoint(CPhysicsObject* a, CPhysicsObject* b, float x
 int CPhysicsWorld::CreateFrictionJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float maxForce,
                                        float maxTorque, bool collide)
 {
+    if (!TwoBodies(a, b)) return -1;
     WakeBoth(a, b);
     b2FrictionJointDef def;
     def.Initialize(a->m_pBody, b->m_pBody, b2Vec2(x * m_scale, y * m_scale));
-    def.maxForce = maxForce;
-    def.maxTorque = maxTorque;
+    def.maxForce = NonNegative(maxForce, L"force >= 0");
+    def.maxTorque = NonNegative(maxTorque, L"torque >= 0");
     def.collideConnected = collide;
     return AddJoint(def, kJointFriction);
 }

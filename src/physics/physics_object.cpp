@@ -33,6 +33,12 @@ void CPhysicsObject::SetMass(float mass, float centreX, float centreY, float ine
     data.mass = mass;
     data.center.Set(centreX, centreY);
     data.I = inertia;
+    // The library stops the program when the inertia about the centre of
+    // mass is not positive: the body then gets none (no turning).
+    if (inertia > 0.0f && !(inertia - mass * b2Dot(data.center, data.center) > 0.0f)) {
+        b2relassert(false, L"m_I > 0.0f");
+        data.I = 0.0f;
+    }
     m_pBody->SetMassData(&data);
 }
 
@@ -151,6 +157,11 @@ void CPhysicsObject::SetFriction(int index, float value)
 void CPhysicsObject::SetDensity(int index, float value)
 {
     if (b2Fixture* f = FindFixture(index)) {
+        // A negative density would stop the program in the library.
+        if (!(value >= 0.0f)) {
+            b2relassert(false, L"density >= 0.0f");
+            return;
+        }
         f->SetDensity(value);
         m_pBody->ResetMassData();
     }

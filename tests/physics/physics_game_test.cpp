@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -179,7 +180,7 @@ TEST_F(PhysicsGame, FallingBoxLandsAtTheStepWorkedOutByHand)
     const float y0 = box->i_y;
     EXPECT_EQ(y0, 0.0f);
     int firstStepFrame = -1;
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 200; ++i) {
         Frame();
         if (firstStepFrame < 0 && box->i_y != y0) firstStepFrame = s_frame;
         if (firstStepFrame < 0) continue;
@@ -194,7 +195,8 @@ TEST_F(PhysicsGame, FallingBoxLandsAtTheStepWorkedOutByHand)
     EXPECT_EQ(s_hits[0].frame - firstStepFrame + 1, 85);
     EXPECT_EQ(s_hits[0].self, kBox);
     EXPECT_EQ(s_hits[0].other, kFloor);
-    // Resting on the floor's top (110 px) with its 10 px half height.
+    // Settled on the floor's top (110 px) with its 10 px half height; the
+    // shapes' skins keep it a fraction of a pixel above.
     EXPECT_NEAR(box->i_y, 100.0f, 0.5f);
     RValue v{};
     ASSERT_TRUE(GV_PhysicsPositionY(box, 0, &v));
@@ -206,6 +208,9 @@ TEST_F(PhysicsGame, FallingBoxLandsAtTheStepWorkedOutByHand)
 TEST_F(PhysicsGame, RestingContactRaisesOneEventPairPerStepWithItsPoints)
 {
     StartGame(kFall);
+    // A resting body falls asleep and its contacts are then not solved:
+    // this one stays awake.
+    Instance(kBox)->i_physicsobject->m_pBody->SetSleepingAllowed(false);
     for (int i = 0; i < 120; ++i) Frame();
     // Settled: one event on the box per step (the floor has no event).
     s_hits.clear();
@@ -274,8 +279,25 @@ TEST_F(PhysicsGame, FixtureDefinitionsAndTheirChecks)
     EXPECT_EQ(CPhysicsFixtureFactory::FindFixture(static_cast<unsigned>(f1)), nullptr);
     EXPECT_GT(Run("physics_fixture_create", {}), f2);
 
+    // A point on a shape that takes none, and a ninth polygon point, are
+    // refused with the built-in's message.
+    const double circle = Run("physics_fixture_create", {});
+    Run("physics_fixture_set_circle_shape", {circle, 4});
+    Forget();
+    Run("physics_fixture_add_point", {circle, 1, 1});
+    EXPECT_TRUE(Reported("The fixture must be a polygon shape, convex, ordered clockwise and have no more than 8 points"));
+    const int poly = static_cast<int>(Run("physics_fixture_create", {}));
+    Run("physics_fixture_set_polygon_shape", {static_cast<double>(poly)});
+    const double octagon[8][2] = {{0, -10}, {7, -7}, {10, 0}, {7, 7}, {0, 10}, {-7, 7}, {-10, 0}, {-7, -7}};
+    for (const auto& p : octagon) Run("physics_fixture_add_point", {static_cast<double>(poly), p[0], p[1]});
+    Forget();
+    Run("physics_fixture_add_point", {static_cast<double>(poly), 0, -11});
+    EXPECT_TRUE(Reported("no more than 8 points"));
+    EXPECT_EQ(CPhysicsFixtureFactory::FindFixture(static_cast<unsigned>(poly))->m_pointCount, 8);
+
     // Polygons: clockwise in screen terms and straight lines pass; an
-    // anti-clockwise third point is refused with both reports.
+    // anti-clockwise third point is a fatal error (the last case: the game
+    // reports nothing after it).
     struct Case {
         const char* name;
         std::vector<std::pair<double, double>> points;
@@ -295,20 +317,8 @@ TEST_F(PhysicsGame, FixtureDefinitionsAndTheirChecks)
                            " is concave or ordered anti-clockwise"),
                   c.refused)
             << c.name;
-        EXPECT_EQ(Reported("The fixture must be a polygon shape, convex, ordered clockwise and have no more than 8 points"),
-                  c.refused)
-            << c.name;
+        EXPECT_EQ(CPhysicsFixtureFactory::FindFixture(static_cast<unsigned>(f))->m_pointCount, 3) << c.name;
     }
-
-    // A ninth polygon point, and a point on a circle, are refused.
-    const int poly = static_cast<int>(Run("physics_fixture_create", {}));
-    Run("physics_fixture_set_polygon_shape", {static_cast<double>(poly)});
-    const double octagon[8][2] = {{0, -10}, {7, -7}, {10, 0}, {7, 7}, {0, 10}, {-7, 7}, {-10, 0}, {-7, -7}};
-    for (const auto& p : octagon) Run("physics_fixture_add_point", {static_cast<double>(poly), p[0], p[1]});
-    Forget();
-    Run("physics_fixture_add_point", {static_cast<double>(poly), 0, -11});
-    EXPECT_TRUE(Reported("no more than 8 points"));
-    EXPECT_EQ(CPhysicsFixtureFactory::FindFixture(static_cast<unsigned>(poly))->m_pointCount, 8);
 
     // A chain grows 8 → 12 → 18.
     CPhysicsFixture* chain = CPhysicsFixtureFactory::CreateFixture();
@@ -414,7 +424,9 @@ TEST_F(PhysicsGame, JointsOfEveryKindAreMadeReadAndDestroyed)
         for (int v = -1; v <= 25; ++v) {
             const double value = Run("physics_joint_get_value", {id, static_cast<double>(v)});
             EXPECT_TRUE(std::isfinite(value)) << c.name << " value " << v;
-            if (v < 0 || v > 24) EXPECT_EQ(value, 0.0) << c.name << " value " << v;
+            if (v < 0 || v > 24) {
+                EXPECT_EQ(value, 0.0) << c.name << " value " << v;
+            }
         }
     }
     auto value = [](int id, int v) { return Run("physics_joint_get_value", {static_cast<double>(id), static_cast<double>(v)}); };
@@ -574,13 +586,21 @@ TEST_F(PhysicsGame, EveryPhysicsBuiltInResolvesAndRuns)
         "physics_joint_enable_motor", "physics_joint_get_value", "physics_joint_set_value", "physics_joint_delete",
     };
     CInstance* box = Instance(kBox);
+    // Self is the box. The arguments name the two balls for the joint
+    // built-ins and a fixture id that does not exist for the fixture ones;
+    // the world settings get sane values of their own.
+    const std::vector<double> generic{kBall, kBall2, 10, 10, 20, 20, 0, 5, 1, 1, 1, 0, 0};
+    const std::map<std::string, std::vector<double>> own = {
+        {"physics_world_create", {0.1}},     {"physics_world_update_speed", {60}},
+        {"physics_world_update_iterations", {10}}, {"physics_pause_enable", {0}},
+        {"physics_mass_properties", {1, 0, 0, 1}},
+    };
     for (const char* name : names) {
         int id = -1;
         ASSERT_TRUE(Code_Function_Find(name, &id)) << name;
-        // Self is the box; the arguments name the box's fixture 0 and the
-        // two balls, so every body finds what it needs or reports.
         std::vector<RValue> args;
-        for (double n : {0.0, 0.0, 1.0, 1.0, 1.0, 1.0, 0.0, 0.0, 1.0, 1.0, 1.0, 0.0, 0.0}) args.push_back(Real(n));
+        auto it = own.find(name);
+        for (double n : it != own.end() ? it->second : generic) args.push_back(Real(n));
         RValue r = Call(name, std::move(args), box);
         EXPECT_EQ(KIND_RValue(&r), VALUE_REAL) << name;
         FREE_RValue(&r);
@@ -637,12 +657,86 @@ TEST_F(PhysicsGame, LibraryChecksAreReportedOnlyInDebugMode)
     StartGame(kAll);
     const std::vector<double> pulley{kBall, kBall2, 300, 0, 340, 0, 0, 0, 0, 0, 0, 0};  // ratio 0
     Forget();
-    EXPECT_GT(Run("physics_joint_pulley_create", pulley), 0);
+    EXPECT_EQ(Run("physics_joint_pulley_create", pulley), -1);
     EXPECT_FALSE(Reported("ratio > b2_epsilon"));
     CPhysicsWorld::SetDebugMode();
     CPhysicsWorld::SetTraceMsg("while making a pulley");
-    EXPECT_GT(Run("physics_joint_pulley_create", pulley), 0);
+    EXPECT_EQ(Run("physics_joint_pulley_create", pulley), -1);
     EXPECT_TRUE(Reported("ratio > b2_epsilon while making a pulley"));
+}
+
+// Game values that the library's own checks would stop the program on are
+// refused or made safe before they reach it; the game runs on.
+TEST_F(PhysicsGame, ValuesTheLibraryRefusesNeverReachIt)
+{
+    StartGame(kAll);
+    CPhysicsWorld::SetDebugMode();
+    CInstance* ball = Instance(kBall);
+    const double A = kBall, B = kBall2;
+    struct Case {
+        const char* name;
+        std::vector<double> args;
+        bool selfIsBall;
+        double result;  // -7: the result is not looked at
+        const char* check;
+    };
+    const Case cases[] = {
+        {"physics_joint_distance_create", {A, A, 0, 0, 10, 10, 0}, false, -1, "bodyA != bodyB"},
+        {"physics_joint_revolute_create", {A, B, 320, 50, 30, -30, 1, 0, 0, 0, 0}, false, -1, "lower <= upper"},
+        {"physics_joint_friction_create", {A, B, 320, 50, -3, -4, 0}, false, -7, "force >= 0"},
+        {"physics_mass_properties", {5, 10, 10, 0.1}, true, -7, "m_I > 0.0f"},
+        {"physics_set_density", {0, -2}, true, 0, "density >= 0.0f"},
+    };
+    for (const Case& c : cases) {
+        Forget();
+        const double r = Run(c.name, c.args, c.selfIsBall ? ball : nullptr);
+        if (c.result != -7) {
+            EXPECT_EQ(r, c.result) << c.name;
+        }
+        EXPECT_TRUE(Reported(c.check)) << c.name;
+    }
+    // A revolute joint's limits are not crossed by a change either.
+    const double revolute = Run("physics_joint_revolute_create", {A, B, 320, 50, -10, 10, 1, 0, 0, 0, 0});
+    Forget();
+    Run("physics_joint_set_value", {revolute, 19, 20});
+    EXPECT_TRUE(Reported("lower <= upper"));
+    EXPECT_NEAR(Run("physics_joint_get_value", {revolute, 19}), -10, 1e-4);
+
+    // Shapes: points on a line, neighbouring chain points that meet, a box
+    // without area. Each binds (the line as the library's fallback box).
+    struct Shape {
+        const char* name;
+        std::vector<std::pair<const char*, std::vector<double>>> setup;
+        const char* check;
+    };
+    const Shape shapes[] = {
+        {"polygon on a line",
+         {{"physics_fixture_set_polygon_shape", {}},
+          {"physics_fixture_add_point", {0, 0}},
+          {"physics_fixture_add_point", {10, 0}},
+          {"physics_fixture_add_point", {20, 0}}},
+         "hull.count >= 3"},
+        {"chain with a repeated point",
+         {{"physics_fixture_set_chain_shape", {0}},
+          {"physics_fixture_add_point", {0, 0}},
+          {"physics_fixture_add_point", {0, 0}},
+          {"physics_fixture_add_point", {10, 0}}},
+         "b2_linearSlop"},
+        {"box without area", {{"physics_fixture_set_box_shape", {0, 0}}}, "area > b2_epsilon"},
+    };
+    for (const Shape& c : shapes) {
+        const double f = Run("physics_fixture_create", {});
+        Run("physics_fixture_set_density", {f, 1});
+        Forget();
+        for (const auto& [name, args] : c.setup) {
+            std::vector<double> all{f};
+            all.insert(all.end(), args.begin(), args.end());
+            Run(name, all);
+        }
+        EXPECT_GE(Run("physics_fixture_bind", {f, -1}, ball), 1) << c.name;
+        EXPECT_TRUE(Reported(c.check)) << c.name;
+    }
+    for (int i = 0; i < 5; ++i) Frame();
 }
 
 }  // namespace
