@@ -72,16 +72,15 @@ uint32_t PhysicsFixtureMask(b2Fixture* fixture);
 // contacts; its group index stays.
 void PhysicsSetFixtureBits(b2Fixture* fixture, uint32_t category, uint32_t mask);
 
-// Where a soft-particle system joins the world: stepped with every
-// sub-step of the rigid bodies and asked to draw for the world's debug
-// view. The world owns it once installed.
+// Where a soft-particle system joins the world: stepped after every
+// sub-step of the rigid bodies. The world owns it once installed and
+// destroys it first when it goes; the particle built-ins and their drawing
+// reach it through ParticleHook().
 class CPhysicsParticleHook {
 public:
     virtual ~CPhysicsParticleHook() = default;
     // After each sub-step of dt seconds of the library world.
     virtual void Step(CPhysicsWorld& world, float dt) = 0;
-    // Debug drawing of the particles (only asked when the flags want it).
-    virtual void DebugDraw(CPhysicsWorld&) {}
 };
 
 class CPhysicsDebugRender;

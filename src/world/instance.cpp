@@ -253,6 +253,8 @@ void CInstance::ChangeObjectIndex(int objectIndex)
             queued = g_InstanceChangeDepth[i] == this;
         if (!queued) QueueAppend(g_InstanceChangeDepth, this);
     }
+    // The body is made afresh from the new object's physics properties.
+    RebuildPhysicsBody(Run_Room);
     MarkBoxDirty();
 }
 

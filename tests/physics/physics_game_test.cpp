@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../code/packed_game_fixture.h"
+#include "code/builtin_variables.h"
 #include "code/error.h"
 #include "code/events.h"
 #include "physics/builtins_physics_vars.h"
@@ -611,6 +612,14 @@ TEST_F(PhysicsGame, EveryPhysicsBuiltInResolvesAndRuns)
 TEST_F(PhysicsGame, BodyVariablesInPixelsAndDegrees)
 {
     StartGame(kAll);
+    for (const char* name :
+         {"phy_rotation", "phy_position_x", "phy_position_y", "phy_angular_velocity", "phy_linear_velocity_x",
+          "phy_linear_velocity_y", "phy_speed_x", "phy_speed_y", "phy_angular_damping", "phy_linear_damping",
+          "phy_bullet", "phy_fixed_rotation", "phy_active", "phy_mass", "phy_inertia", "phy_com_x", "phy_com_y",
+          "phy_speed", "phy_dynamic", "phy_kinematic", "phy_sleeping", "phy_position_xprevious",
+          "phy_position_yprevious", "phy_collision_points", "phy_collision_x", "phy_collision_y", "phy_col_normal_x",
+          "phy_col_normal_y"})
+        EXPECT_GE(Variable_BuiltIn_Find(name), 0) << name;
     CInstance* ball = Instance(kBall);
     RValue v = Real(0);
     // Position: pixels in, pixels out.
@@ -651,6 +660,20 @@ TEST_F(PhysicsGame, BodyVariablesInPixelsAndDegrees)
 }  // namespace
 
 namespace {
+
+TEST_F(PhysicsGame, AnObjectChangeRebuildsTheBody)
+{
+    StartGame(kAll);
+    CInstance* ball = Instance(kBall);
+    ASSERT_EQ(ball->i_physicsobject->m_pBody->GetFixtureList()->GetType(), b2Shape::e_circle);
+    ball->ChangeObjectIndex(0);  // becomes a box
+    ASSERT_NE(ball->i_physicsobject, nullptr);
+    EXPECT_EQ(ball->i_physicsobject->m_pBody->GetFixtureList()->GetType(), b2Shape::e_polygon);
+    Frame();                     // the step applies the change
+    ball->ChangeObjectIndex(3);  // no physics: no body
+    EXPECT_EQ(ball->i_physicsobject, nullptr);
+    for (int i = 0; i < 3; ++i) Frame();
+}
 
 TEST_F(PhysicsGame, LibraryChecksAreReportedOnlyInDebugMode)
 {
