@@ -135,7 +135,12 @@ void ContactsStack::Push(b2Contact* contact)
                   b->GetShape()->m_radius);
     const PhysicsContactRecord::WorldManifold world{wm.normal.x, wm.normal.y, wm.points[0].x,
                                                     wm.points[0].y, wm.points[1].x, wm.points[1].y};
-    for (PhysicsContactRecord& r : m_records) {
+    const uintptr_t lo = reinterpret_cast<uintptr_t>(a < b ? a : b);
+    const uintptr_t hi = reinterpret_cast<uintptr_t>(a < b ? b : a);
+    const std::pair<uintptr_t, uintptr_t> key(lo, hi);
+    auto found = m_byPair.find(key);
+    if (found != m_byPair.end() && found->second < m_records.size()) {
+        PhysicsContactRecord& r = m_records[found->second];
         if ((r.fixtureA == a && r.fixtureB == b) || (r.fixtureA == b && r.fixtureB == a)) {
             if (r.manifoldCount >= PhysicsContactRecord::kMaxManifolds) {
                 rel_csol->Output("WARNING: Too many manifolds in collision\n");
@@ -153,7 +158,8 @@ void ContactsStack::Push(b2Contact* contact)
     r.fixtureB = b;
     r.manifolds[0] = *manifold;
     r.world[0] = world;
-    if (m_records.size() == m_records.capacity()) m_records.reserve(m_records.size() + 10);
+    // The array keeps its room from step to step (it never shrinks).
+    m_byPair[key] = m_records.size();
     m_records.push_back(r);
 }
 
@@ -162,6 +168,7 @@ PhysicsContactRecord* ContactsStack::Pop()
     if (m_records.empty()) return nullptr;
     m_popped = m_records.back();
     m_records.pop_back();
+    if (m_records.empty()) m_byPair.clear();
     return &m_popped;
 }
 

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class CInstance;
@@ -42,6 +44,15 @@ public:
 
 private:
     std::vector<PhysicsContactRecord> m_records;
+    // Record index by fixture pair (smaller address first): a step of a
+    // large pile pushes thousands of contacts.
+    struct PairHash {
+        size_t operator()(const std::pair<uintptr_t, uintptr_t>& p) const
+        {
+            return std::hash<uintptr_t>()(p.first) * 31u + std::hash<uintptr_t>()(p.second);
+        }
+    };
+    std::unordered_map<std::pair<uintptr_t, uintptr_t>, size_t, PairHash> m_byPair;
     PhysicsContactRecord m_popped{};
 };
 
