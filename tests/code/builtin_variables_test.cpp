@@ -487,6 +487,8 @@ TEST_F(BuiltinVariables, AVariableWhoseStateIsNotBuiltSaysSo)
     EXPECT_EQ(ErrorMessages()[0], "phy_position_x: not available yet");
     EXPECT_FALSE(AnyFatalReport());
 
+    // The physics variables answer for themselves: an instance without a
+    // body is refused with their own message.
     EXPECT_FALSE(Set("phy_rotation", Real(100.0), &instance, 9));
-    EXPECT_EQ(ErrorMessages().back(), "phy_rotation: not available yet");
+    EXPECT_NE(ErrorMessages().back().find("as physics have not been enabled for this object."), std::string::npos);
 }
