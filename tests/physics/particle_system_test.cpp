@@ -226,6 +226,36 @@ TEST(ParticleSystem, RegionDeletionMaxCountAndWalls) {
     EXPECT_EQ(walls.GetPositionBuffer()[w].y, 0.0f);
 }
 
+// Numbers from game code that have no value, or shapes far too large, are
+// refused before they reach the solver or the library's checks.
+TEST(ParticleSystem, NumbersWithoutAValueAndHugeShapesAreRefused) {
+    Tank tank;
+    const float nan = std::nanf(""), inf = INFINITY;
+    EXPECT_EQ(tank.particles.CreateParticle(At(0, nan, 0)), -1);
+    ParticleDef fast = At(0, 0, -1);
+    fast.velocity = b2Vec2(inf, 0);
+    EXPECT_EQ(tank.particles.CreateParticle(fast), -1);
+    b2CircleShape huge;
+    huge.m_radius = 1.0e9f;
+    ParticleGroupDef def;
+    def.shape = &huge;
+    ParticleGroup* g = tank.particles.CreateParticleGroup(def);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->GetParticleCount(), 0);
+    def.shape = &huge;
+    huge.m_radius = 0.2f;
+    def.position = b2Vec2(0, nan);
+    EXPECT_EQ(tank.particles.CreateParticleGroup(def)->GetParticleCount(), 0);
+    tank.particles.SetRadius(nan);
+    tank.particles.SetGravityScale(nan);
+    tank.particles.SetDensity(inf);
+    EXPECT_EQ(tank.particles.GetGravityScale(), 1.0f);
+    EXPECT_EQ(tank.particles.GetDensity(), 1.0f);
+    const int i = tank.particles.CreateParticle(At(0, 0, -1));
+    tank.Run(60);
+    EXPECT_TRUE(tank.Inside(i));
+}
+
 TEST(ParticleSystem, ColourMixingBlendsTouchingParticlesOnly) {
     ParticleSystem ps(nullptr);
     ps.SetRadius(0.5f);

@@ -100,6 +100,13 @@ TEST_F(Particles, TemplateConversions) {
     for (int i = 0; i < 3; ++i) p.ParticleGroupAddPoint(static_cast<float>(i), static_cast<float>(i));
     EXPECT_GE(p.EndParticleGroup(), 0);
     EXPECT_EQ(static_cast<const b2PolygonShape*>(p.TemplateShape())->m_count, 4);
+    // So does a point without a value.
+    p.ParticleGroupPoly();
+    p.ParticleGroupAddPoint(0, 0);
+    p.ParticleGroupAddPoint(10, 0);
+    p.ParticleGroupAddPoint(std::nanf(""), 10);
+    EXPECT_GE(p.EndParticleGroup(), 0);
+    EXPECT_EQ(static_cast<const b2PolygonShape*>(p.TemplateShape())->m_count, 4);
 }
 
 TEST_F(Particles, ParticleAlphaFlagsAndCategories) {

@@ -19,6 +19,7 @@ constexpr float kColourMixing = 0.25f;
 constexpr float kPowderFriction = 0.5f;
 constexpr float kPairStrength = 0.5f;    // stiffness of elastic and spring particles per unit of group strength
 constexpr float kSkin = 0.005f;          // metres kept between a particle and a surface it was pushed to
+constexpr double kMaxLattice = 4194304.0; // lattice points a group's shape may span
 
 // Spiky kernel over q = distance / kernel radius: 1 at q = 0, 0 at q = 1.
 inline float Weight(float q) {
@@ -30,6 +31,15 @@ inline float Slope(float q) {
     const float t = 1.0f - q;
     return -3.0f * t * t;
 }
+
+// The grid cell of a coordinate, kept in int range whatever the value.
+inline int CellOf(float v) {
+    const float c = std::floor(v);
+    if (!(c > -1.0e9f)) return c != c ? 0 : -1000000000;
+    return c < 1.0e9f ? static_cast<int>(c) : 1000000000;
+}
+
+inline bool Finite(const b2Vec2& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
 inline uint64_t CellKey(int x, int y) {
     return (static_cast<uint64_t>(static_cast<uint32_t>(y) ^ 0x80000000u) << 32) |
@@ -125,7 +135,7 @@ ParticleSystem::ParticleSystem(b2World* world) : m_world(world) { SetRadius(1.0f
 ParticleSystem::~ParticleSystem() = default;
 
 void ParticleSystem::SetRadius(float radius) {
-    m_radius = radius > 0.0f ? radius : b2_linearSlop;
+    m_radius = radius > 0.0f && std::isfinite(radius) ? radius : b2_linearSlop;
     // The rest density: the kernel sum of a particle inside the lattice that
     // groups are filled on, so a freshly made group starts at rest.
     const float h = KernelRadius(), s = Stride();
@@ -147,6 +157,9 @@ float ParticleSystem::GetParticleMass() const {
 
 int ParticleSystem::CreateParticle(const ParticleDef& def) {
     if (m_maxCount > 0 && GetParticleCount() >= m_maxCount) return -1;
+    // A position or speed without a value would spread through the
+    // neighbours and into the bodies.
+    if (!Finite(def.position) || !Finite(def.velocity)) return -1;
     m_flags.push_back(def.flags);
     m_position.push_back(def.position);
     m_velocity.push_back(def.velocity);
@@ -175,6 +188,8 @@ int ParticleSystem::DestroyParticlesInShape(const b2Shape& shape, const b2Transf
 
 ParticleGroup* ParticleSystem::CreateParticleGroup(const ParticleGroupDef& def) {
     if (def.shape == nullptr) return nullptr;
+    const bool placed = Finite(def.position) && std::isfinite(def.angle) && Finite(def.linearVelocity) &&
+                        std::isfinite(def.angularVelocity);
     auto owned = std::make_unique<ParticleGroup>();
     ParticleGroup* group = owned.get();
     group->m_system = this;
@@ -192,13 +207,18 @@ ParticleGroup* ParticleSystem::CreateParticleGroup(const ParticleGroupDef& def) 
     const float s = Stride();
     // Lattice points by their lattice coordinates, to link spring neighbours.
     std::map<std::pair<int, int>, int> lattice;
-    for (int child = 0; child < def.shape->GetChildCount(); ++child) {
+    for (int child = 0; placed && child < def.shape->GetChildCount(); ++child) {
         b2AABB box;
         def.shape->ComputeAABB(&box, identity, child);
-        const int x0 = static_cast<int>(std::floor(box.lowerBound.x / s));
-        const int y0 = static_cast<int>(std::floor(box.lowerBound.y / s));
-        const int x1 = static_cast<int>(std::ceil(box.upperBound.x / s));
-        const int y1 = static_cast<int>(std::ceil(box.upperBound.y / s));
+        const b2Vec2 low = (1.0f / s) * box.lowerBound, high = (1.0f / s) * box.upperBound;
+        // A shape without a size, or one holding more lattice points than a
+        // system could ever step, is filled with nothing.
+        if (!Finite(low) || !Finite(high) ||
+            static_cast<double>(high.x - low.x + 2.0f) * static_cast<double>(high.y - low.y + 2.0f) > kMaxLattice) {
+            continue;
+        }
+        const int x0 = static_cast<int>(std::floor(low.x)), y0 = static_cast<int>(std::floor(low.y));
+        const int x1 = static_cast<int>(std::ceil(high.x)), y1 = static_cast<int>(std::ceil(high.y));
         for (int iy = y0; iy <= y1; ++iy) {
             for (int ix = x0; ix <= x1; ++ix) {
                 const b2Vec2 local(static_cast<float>(ix) * s, static_cast<float>(iy) * s);
@@ -339,8 +359,7 @@ void ParticleSystem::FindPairs() {
     std::vector<std::pair<uint64_t, int>> cells(n);
     for (size_t i = 0; i < n; ++i) {
         const b2Vec2& p = m_predicted[i];
-        cells[i] = {CellKey(static_cast<int>(std::floor(p.x * inv)), static_cast<int>(std::floor(p.y * inv))),
-                    static_cast<int>(i)};
+        cells[i] = {CellKey(CellOf(p.x * inv), CellOf(p.y * inv)), static_cast<int>(i)};
     }
     std::sort(cells.begin(), cells.end());
     m_cellKey.resize(n);
@@ -352,7 +371,7 @@ void ParticleSystem::FindPairs() {
     m_pairs.clear();
     for (size_t i = 0; i < n; ++i) {
         const b2Vec2& p = m_predicted[i];
-        const int cx = static_cast<int>(std::floor(p.x * inv)), cy = static_cast<int>(std::floor(p.y * inv));
+        const int cx = CellOf(p.x * inv), cy = CellOf(p.y * inv);
         for (int dy = -1; dy <= 1; ++dy) {
             const uint64_t first = CellKey(cx - 1, cy + dy);
             const uint64_t last = CellKey(cx + 1, cy + dy);
@@ -654,6 +673,7 @@ void ParticleSystem::Step(float dt) {
     const float mass = GetParticleMass();
     for (size_t i = 0; i < n; ++i) {
         if (m_flags[i] & kParticleWall) continue;
+        if (!Finite(m_predicted[i])) m_predicted[i] = m_position[i];  // a setting without a value (density, gravity scale)
         b2Vec2 v = invDt * (m_predicted[i] - m_position[i]);
         const BodyHit& hit = m_hit[i];
         if (hit.fixture != nullptr) {

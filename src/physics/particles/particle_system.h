@@ -13,6 +13,7 @@
 // (at the next step, see kParticleZombie) moves the later ones down.
 #include <box2d/box2d.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -104,13 +105,20 @@ public:
     int GetMaxCount() const { return m_maxCount; }
     void SetRadius(float radius);
     float GetRadius() const { return m_radius; }
-    void SetDensity(float density) { m_density = density; }
+    // Values that are not finite are ignored by these setters.
+    void SetDensity(float density) {
+        if (std::isfinite(density)) m_density = density;
+    }
     float GetDensity() const { return m_density; }
     // How much of a particle's speed into a body is taken away when it
     // meets the body (1: all of it).
-    void SetDamping(float damping) { m_damping = damping; }
+    void SetDamping(float damping) {
+        if (std::isfinite(damping)) m_damping = damping;
+    }
     float GetDamping() const { return m_damping; }
-    void SetGravityScale(float scale) { m_gravityScale = scale; }
+    void SetGravityScale(float scale) {
+        if (std::isfinite(scale)) m_gravityScale = scale;
+    }
     float GetGravityScale() const { return m_gravityScale; }
     // Mass of one particle: density times the area one lattice point covers.
     float GetParticleMass() const;

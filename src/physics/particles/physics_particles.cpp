@@ -49,6 +49,10 @@ void Particles_SetPolygon(b2PolygonShape& shape, const b2Vec2* points, int count
     b2Vec2 kept[b2_maxPolygonVertices];
     int n = 0;
     for (int i = 0; i < count; ++i) {
+        if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y)) {
+            n = 0;
+            break;
+        }
         bool unique = true;
         for (int j = 0; j < n && unique; ++j) {
             unique = b2DistanceSquared(points[i], kept[j]) >= (0.5f * b2_linearSlop) * (0.5f * b2_linearSlop);
