@@ -256,6 +256,48 @@ TEST(ParticleSystem, NumbersWithoutAValueAndHugeShapesAreRefused) {
     EXPECT_TRUE(tank.Inside(i));
 }
 
+// Viscous particles share their speed with their neighbours more than
+// water does, powder not at all; tensile particles pull a neighbour in
+// where water leaves it; powder slows down along a floor where water
+// slides on.
+TEST(ParticleSystem, BehaviourFlagsAgainstWater) {
+    struct Case {
+        uint32_t flags;
+        float sharedSpeed;  // the resting neighbour's speed after one step (-1: not compared)
+        bool pulledIn;
+        bool slides;
+    };
+    // The neighbour sits a lattice stride away, at a quarter of the kernel
+    // radius: kernel weight 0.625^3 = 0.244.
+    for (const Case c : {Case{kParticleWater, 0.02f * 0.244f, false, true},
+                         Case{kParticleViscous, 0.25f * 0.244f, false, true}, Case{kParticlePowder, 0.0f, false, false},
+                         Case{kParticleTensile, -1.0f, true, true}}) {
+        ParticleSystem free(nullptr);
+        free.SetRadius(0.5f);
+        ParticleDef moving = At(c.flags, 0, 0);
+        moving.velocity = b2Vec2(0, 1);
+        free.CreateParticle(moving);
+        free.CreateParticle(At(c.flags, 0.75f, 0));
+        free.Step(kDt);
+        if (c.sharedSpeed >= 0.0f) EXPECT_NEAR(free.GetVelocityBuffer()[1].y, c.sharedSpeed, 1e-3f) << c.flags;
+
+        ParticleSystem pair(nullptr);
+        pair.SetRadius(0.5f);
+        pair.CreateParticle(At(c.flags, 0, 0));
+        pair.CreateParticle(At(c.flags, 1.5f, 0));
+        for (int i = 0; i < 30; ++i) pair.Step(kDt);
+        const float gap = pair.GetPositionBuffer()[1].x - pair.GetPositionBuffer()[0].x;
+        EXPECT_EQ(gap < 1.4f, c.pulledIn) << c.flags << " gap " << gap;
+
+        Tank tank;
+        ParticleDef slider = At(c.flags, -1.5f, -0.06f);
+        slider.velocity = b2Vec2(2, 0);
+        tank.particles.CreateParticle(slider);
+        tank.Run(20);
+        EXPECT_EQ(tank.particles.GetVelocityBuffer()[0].x > 1.0f, c.slides) << c.flags;
+    }
+}
+
 TEST(ParticleSystem, ColourMixingBlendsTouchingParticlesOnly) {
     ParticleSystem ps(nullptr);
     ps.SetRadius(0.5f);
