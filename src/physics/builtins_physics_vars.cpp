@@ -1,50 +1,184 @@
 #include "physics/builtins_physics_vars.h"
 
-#include "code/builtin_accessor.h"
+#include <cmath>
 
-// Instances do not own physics bodies and rooms have no physics world yet:
-// every phy_ variable says so instead of answering.
-BUILTIN_NOT_AVAILABLE(GV_PhysicsAngle, "phy_rotation")
-BUILTIN_NOT_AVAILABLE(SV_PhysicsAngle, "phy_rotation")
-BUILTIN_NOT_AVAILABLE(GV_PhysicsPositionX, "phy_position_x")
-BUILTIN_NOT_AVAILABLE(SV_PhysicsPositionX, "phy_position_x")
-BUILTIN_NOT_AVAILABLE(GV_PhysicsPositionY, "phy_position_y")
-BUILTIN_NOT_AVAILABLE(SV_PhysicsPositionY, "phy_position_y")
-BUILTIN_NOT_AVAILABLE(GV_PhysicsAngularVelocity, "phy_angular_velocity")
-BUILTIN_NOT_AVAILABLE(SV_PhysicsAngularVelocity, "phy_angular_velocity")
-BUILTIN_NOT_AVAILABLE(GV_PhysicsLinearVelocityX, "phy_linear_velocity_x")
-BUILTIN_NOT_AVAILABLE(SV_PhysicsLinearVelocityX, "phy_linear_velocity_x")
-BUILTIN_NOT_AVAILABLE(GV_PhysicsLinearVelocityY, "phy_linear_velocity_y")
-BUILTIN_NOT_AVAILABLE(SV_PhysicsLinearVelocityY, "phy_linear_velocity_y")
-BUILTIN_NOT_AVAILABLE(GV_PhysicsSpeedX, "phy_speed_x")
-BUILTIN_NOT_AVAILABLE(SV_PhysicsSpeedX, "phy_speed_x")
-BUILTIN_NOT_AVAILABLE(GV_PhysicsSpeedY, "phy_speed_y")
-BUILTIN_NOT_AVAILABLE(SV_PhysicsSpeedY, "phy_speed_y")
-BUILTIN_NOT_AVAILABLE(GV_PhysicsAngularDamping, "phy_angular_damping")
-BUILTIN_NOT_AVAILABLE(SV_PhysicsAngularDamping, "phy_angular_damping")
-BUILTIN_NOT_AVAILABLE(GV_PhysicsLinearDamping, "phy_linear_damping")
-BUILTIN_NOT_AVAILABLE(SV_PhysicsLinearDamping, "phy_linear_damping")
-BUILTIN_NOT_AVAILABLE(GV_PhysicsBullet, "phy_bullet")
-BUILTIN_NOT_AVAILABLE(SV_PhysicsBullet, "phy_bullet")
-BUILTIN_NOT_AVAILABLE(GV_PhysicsFixedRotation, "phy_fixed_rotation")
-BUILTIN_NOT_AVAILABLE(SV_PhysicsFixedRotation, "phy_fixed_rotation")
-BUILTIN_NOT_AVAILABLE(GV_PhysicsActive, "phy_active")
-BUILTIN_NOT_AVAILABLE(SV_PhysicsActive, "phy_active")
-BUILTIN_NOT_AVAILABLE(GV_PhysicsMass, "phy_mass")
-BUILTIN_NOT_AVAILABLE(GV_PhysicsInertia, "phy_inertia")
-BUILTIN_NOT_AVAILABLE(GV_PhysicsCOM_X, "phy_com_x")
-BUILTIN_NOT_AVAILABLE(GV_PhysicsCOM_Y, "phy_com_y")
-BUILTIN_NOT_AVAILABLE(GV_PhysicsSpeed, "phy_speed")
-BUILTIN_NOT_AVAILABLE(GV_PhysicsBodyDynamic, "phy_dynamic")
-BUILTIN_NOT_AVAILABLE(GV_PhysicsBodyKinematic, "phy_kinematic")
-BUILTIN_NOT_AVAILABLE(GV_PhysicsBodySleeping, "phy_sleeping")
-BUILTIN_NOT_AVAILABLE(GV_PhysicsPositionXPrevious, "phy_position_xprevious")
-BUILTIN_NOT_AVAILABLE(GV_PhysicsPositionYPrevious, "phy_position_yprevious")
-BUILTIN_NOT_AVAILABLE(GV_PhysicsCollisionPointCount, "phy_collision_points")
-BUILTIN_NOT_AVAILABLE(GV_PhysicsCollisionPositionX, "phy_collision_x")
-BUILTIN_NOT_AVAILABLE(GV_PhysicsCollisionPositionY, "phy_collision_y")
-BUILTIN_NOT_AVAILABLE(GV_PhysicsCollisionNormalX, "phy_col_normal_x")
-BUILTIN_NOT_AVAILABLE(GV_PhysicsCollisionNormalY, "phy_col_normal_y")
+#include "code/builtin_accessor.h"
+#include "code/error.h"
+#include "physics/physics_object.h"
+#include "physics/physics_world.h"
+#include "world/instance.h"
+#include "world/object.h"
+
+namespace {
+
+CInstance* AsInstance(CInstance* self)
+{
+    if (self == nullptr) return nullptr;
+    const QXObjectBase* object = self;
+    return object->m_kind == OBJECT_KIND_INSTANCE ? self : nullptr;
+}
+
+// The instance's body, or null.
+b2Body* BodyOf(CInstance* self)
+{
+    CInstance* instance = AsInstance(self);
+    if (instance == nullptr || instance->i_physicsobject == nullptr) return nullptr;
+    return instance->i_physicsobject->m_pBody;
+}
+
+// Steps per second the speeds are measured in.
+float StepsPerSecond()
+{
+    return static_cast<float>(Physics_GameSpeed());
+}
+
+// The setters' checks: a world (when needed), then a body.
+bool CheckPhysicsError(CInstance* self, bool needBody, bool needWorld)
+{
+    if (needWorld && Physics_RoomWorld() == nullptr) {
+        QXError("Can not set any physics properties as physics has not been in this room.");
+        return false;
+    }
+    if (needBody && BodyOf(self) == nullptr) {
+        CInstance* instance = AsInstance(self);
+        QXError("Can not set the physics property for object \"%s\", as physics have not been enabled for this object.",
+                instance != nullptr ? Object_Name(instance->i_objindex) : "<undefined>");
+        return false;
+    }
+    return true;
+}
+
+template <typename Read>
+bool Answer(CInstance* self, RValue* result, bool needWorld, Read&& read)
+{
+    b2Body* body = BodyOf(self);
+    if (body == nullptr) return false;
+    CPhysicsWorld* world = Physics_RoomWorld();
+    if (needWorld && world == nullptr) return false;
+    Builtin_SetReal(result, read(body, world));
+    return true;
+}
+
+// The speed in pixels per step, single precision.
+float SpeedOf(b2Body* body, CPhysicsWorld* world)
+{
+    const float d = StepsPerSecond() * world->m_scale;
+    const float vx = body->GetLinearVelocity().x / d;
+    const float vy = body->GetLinearVelocity().y / d;
+    return std::sqrt(vx * vx + vy * vy);
+}
+
+}  // namespace
+
+#define PHY_GETTER(name, needWorld, expr)                                                     \
+    bool name(CInstance* self, int, RValue* result)                                           \
+    {                                                                                         \
+        return Answer(self, result, needWorld, [&](b2Body* body, CPhysicsWorld* world) -> double { \
+            (void)world;                                                                      \
+            (void)body;                                                                       \
+            return expr;                                                                      \
+        });                                                                                   \
+    }
+
+PHY_GETTER(GV_PhysicsMass, false, body->GetMass())
+PHY_GETTER(GV_PhysicsInertia, false, body->GetInertia())
+PHY_GETTER(GV_PhysicsAngularVelocity, false, body->GetAngularVelocity() * CPhysicsWorld::kRadToDeg)
+PHY_GETTER(GV_PhysicsAngle, false, body->GetAngle() * CPhysicsWorld::kRadToDeg)
+PHY_GETTER(GV_PhysicsPositionX, true, body->GetPosition().x / world->m_scale)
+PHY_GETTER(GV_PhysicsPositionY, true, body->GetPosition().y / world->m_scale)
+PHY_GETTER(GV_PhysicsLinearVelocityX, true, body->GetLinearVelocity().x / world->m_scale)
+PHY_GETTER(GV_PhysicsLinearVelocityY, true, body->GetLinearVelocity().y / world->m_scale)
+PHY_GETTER(GV_PhysicsSpeedX, true,
+           static_cast<double>(body->GetLinearVelocity().x / world->m_scale) / static_cast<double>(StepsPerSecond()))
+PHY_GETTER(GV_PhysicsSpeedY, true,
+           static_cast<double>(body->GetLinearVelocity().y / world->m_scale) / static_cast<double>(StepsPerSecond()))
+PHY_GETTER(GV_PhysicsSpeed, true, (SpeedOf(body, world)))
+PHY_GETTER(GV_PhysicsAngularDamping, false, body->GetAngularDamping())
+PHY_GETTER(GV_PhysicsLinearDamping, false, body->GetLinearDamping())
+PHY_GETTER(GV_PhysicsCOM_X, true, body->GetWorldCenter().x / world->m_scale)
+PHY_GETTER(GV_PhysicsCOM_Y, true, body->GetWorldCenter().y / world->m_scale)
+PHY_GETTER(GV_PhysicsBodyDynamic, false, body->GetType() == b2_dynamicBody ? 1 : 0)
+PHY_GETTER(GV_PhysicsBodyKinematic, false, body->GetType() == b2_kinematicBody ? 1 : 0)
+PHY_GETTER(GV_PhysicsBullet, false, body->IsBullet() ? 1 : 0)
+PHY_GETTER(GV_PhysicsBodySleeping, false, body->IsAwake() ? 0 : 1)
+PHY_GETTER(GV_PhysicsFixedRotation, false, body->IsFixedRotation() ? 1 : 0)
+PHY_GETTER(GV_PhysicsActive, false, body->IsEnabled() ? 1 : 0)
+PHY_GETTER(GV_PhysicsPositionXPrevious, true, AsInstance(self)->i_physicsobject->m_previousX / world->m_scale)
+PHY_GETTER(GV_PhysicsPositionYPrevious, true, AsInstance(self)->i_physicsobject->m_previousY / world->m_scale)
+
+bool GV_PhysicsCollisionPointCount(CInstance* self, int, RValue* result)
+{
+    CPhysicsWorld* world = Physics_RoomWorld();
+    if (world == nullptr) return false;
+    Builtin_SetReal(result, world->GetCurrentContactPointCount(AsInstance(self)));
+    return true;
+}
+
+namespace {
+
+bool ContactValue(CInstance* self, int index, RValue* result, bool normal, bool wantY)
+{
+    CPhysicsWorld* world = Physics_RoomWorld();
+    if (world == nullptr) return false;
+    float x = 0.0f, y = 0.0f;
+    const bool found = normal ? world->GetCurrentContactNormal(AsInstance(self), index, x, y)
+                              : world->GetCurrentContactPosition(AsInstance(self), index, x, y);
+    if (!found) return false;
+    Builtin_SetReal(result, wantY ? y : x);
+    return true;
+}
+
+}  // namespace
+
+bool GV_PhysicsCollisionPositionX(CInstance* self, int index, RValue* result)
+{
+    return ContactValue(self, index, result, false, false);
+}
+bool GV_PhysicsCollisionPositionY(CInstance* self, int index, RValue* result)
+{
+    return ContactValue(self, index, result, false, true);
+}
+bool GV_PhysicsCollisionNormalX(CInstance* self, int index, RValue* result)
+{
+    return ContactValue(self, index, result, true, false);
+}
+bool GV_PhysicsCollisionNormalY(CInstance* self, int index, RValue* result)
+{
+    return ContactValue(self, index, result, true, true);
+}
+
+// Setters: checks first, then the write.
+#define PHY_SETTER(name, needWorld, statement)                  \
+    bool name(CInstance* self, int, RValue* value)              \
+    {                                                           \
+        if (!CheckPhysicsError(self, true, needWorld)) return false; \
+        CPhysicsObject* object = AsInstance(self)->i_physicsobject; \
+        b2Body* body = object->m_pBody;                         \
+        (void)body;                                             \
+        const float number = Builtin_Single(value);             \
+        statement;                                              \
+        return true;                                            \
+    }
+
+PHY_SETTER(SV_PhysicsAngle, false, object->SetRotation(number))
+PHY_SETTER(SV_PhysicsAngularVelocity, false, object->SetAngularVelocity(number))
+PHY_SETTER(SV_PhysicsPositionX, true, object->SetPosition(number * Physics_RoomWorld()->m_scale, body->GetPosition().y))
+PHY_SETTER(SV_PhysicsPositionY, true, object->SetPosition(body->GetPosition().x, number * Physics_RoomWorld()->m_scale))
+PHY_SETTER(SV_PhysicsLinearVelocityX, true,
+           object->SetLinearVelocity(number * Physics_RoomWorld()->m_scale, body->GetLinearVelocity().y))
+PHY_SETTER(SV_PhysicsLinearVelocityY, true,
+           object->SetLinearVelocity(body->GetLinearVelocity().x, number * Physics_RoomWorld()->m_scale))
+PHY_SETTER(SV_PhysicsSpeedX, true,
+           object->SetLinearVelocity(number * Physics_RoomWorld()->m_scale * StepsPerSecond(),
+                                     body->GetLinearVelocity().y))
+PHY_SETTER(SV_PhysicsSpeedY, true,
+           object->SetLinearVelocity(body->GetLinearVelocity().x,
+                                     number * Physics_RoomWorld()->m_scale * StepsPerSecond()))
+PHY_SETTER(SV_PhysicsAngularDamping, false, body->SetAngularDamping(number))
+PHY_SETTER(SV_PhysicsLinearDamping, false, body->SetLinearDamping(number))
+PHY_SETTER(SV_PhysicsBullet, false, body->SetBullet(number > 0.5f))
+PHY_SETTER(SV_PhysicsFixedRotation, false, body->SetFixedRotation(number > 0.5f))
+PHY_SETTER(SV_PhysicsActive, false, body->SetEnabled(number > 0.5f))
 
 void InitPhysicsVariables()
 {

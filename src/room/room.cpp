@@ -10,6 +10,7 @@
 #include "code/events.h"
 #include "draw/background.h"
 #include "draw/sprite.h"
+#include "physics/physics_world.h"
 #include "room/camera_manager.h"
 #include "room/layer_manager.h"
 #include "runtime/main_loop.h"
@@ -135,6 +136,9 @@ CRoom::~CRoom()
     m_pCode = nullptr;
     Clear();
     if (m_OwnsCodeObject) delete m_pCodeObject;
+    // After the instances, whose bodies live in it.
+    delete m_pPhysicsWorld;
+    m_pPhysicsWorld = nullptr;
     QXFree(m_pName);
     Run_Room = previous == this ? nullptr : previous;
 }
@@ -196,6 +200,10 @@ void CRoom::Assign(CRoom* source, bool createInstances)
     m_PhysicsGravityX = source->m_PhysicsGravityX;
     m_PhysicsGravityY = source->m_PhysicsGravityY;
     m_PhysicsPixToMeters = source->m_PhysicsPixToMeters;
+    if (source->m_pPhysicsWorld != nullptr) {
+        delete m_pPhysicsWorld;
+        m_pPhysicsWorld = new CPhysicsWorld(source->m_pPhysicsWorld);
+    }
 
     for (int i = 0; i < kSlots; ++i) m_Backgrounds[i] = source->m_Backgrounds[i];
     m_EnableViews = source->m_EnableViews;
@@ -247,6 +255,7 @@ void CRoom::Assign(CRoom* source, bool createInstances)
                 instance->i_imageblend = BlendOf(record.colour);
                 instance->i_imagealpha = AlphaOf(record.colour);
                 Current_Object = record.object;
+                instance->CreatePhysicsBody(this);
                 InsertInstance(instance);
                 CInstance::ms_ID2Instance.Insert(static_cast<uint32_t>(record.id), instance);
                 CollisionInsert(instance);
@@ -298,6 +307,7 @@ CInstance* CRoom::AddNewInstance(float x, float y, const float* depth, int objec
     ++room_maxid;
     auto* instance = new CInstance(x, y, room_maxid, object, true);  // owned by m_Active
     if (depth != nullptr) instance->i_depth = *depth;
+    instance->CreatePhysicsBody(this);
     InsertInstance(instance);
     CInstance::ms_ID2Instance.Insert(static_cast<uint32_t>(instance->i_id), instance);
     CollisionInsert(instance);

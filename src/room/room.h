@@ -80,6 +80,7 @@ struct CRoomStorage {
     std::vector<QXRoomTile> tiles;
 };
 
+class CPhysicsWorld;
 class CRoom {
 public:
     static constexpr int kSlots = 8;  // backgrounds and views per room
@@ -191,6 +192,7 @@ public:
     bool m_PhysicsWorld = false;
     int32_t m_PhysicsGravityX = 0, m_PhysicsGravityY = 0;
     float m_PhysicsPixToMeters = 0.1f;
+    CPhysicsWorld* m_pPhysicsWorld = nullptr;  // the room's physics world (owned), null without physics
     CInstanceList m_Active;          // ascending sort depth, first to last
     CInstanceList m_Deactive;        // in order of deactivation
     std::vector<int32_t> m_pCreatedIDs;  // ids the last Assign created from stored records

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "code/code.h"
+#include "physics/physics_world.h"
+#include "runtime/main_loop.h"
 #include "room/camera_manager.h"
 #include "room/layer_load.h"
 #include "room/room.h"
@@ -248,6 +250,12 @@ CRoom* BuildRoom(const ParsedRoom& p)
         room->m_PhysicsGravityX = WholeNumber(p.gravityX);
         room->m_PhysicsGravityY = WholeNumber(p.gravityY);
         room->m_PhysicsPixToMeters = p.pixToMeters;
+    }
+    if (p.physics) {
+        const int speed = g_isOrvex ? static_cast<int>(g_GameTimer.GetFPS()) : room->m_Speed;
+        room->m_pPhysicsWorld = new CPhysicsWorld(room->m_PhysicsPixToMeters, speed);
+        room->m_pPhysicsWorld->SetGravity(static_cast<float>(room->m_PhysicsGravityX),
+                                          static_cast<float>(room->m_PhysicsGravityY));
     }
     room->m_LayersOffset = p.layersOffset;
     BuildRoomLayers(room.get(), p.layers);

@@ -9,6 +9,7 @@
 #include "input/builtins_gamepad.h"
 #include "input/builtins_input.h"
 #include "net/buffer_async_queue.h"
+#include "physics/builtins_physics.h"
 #include "render/builtins_3d.h"
 #include "render/builtins_shader.h"
 #include "render/builtins_vertex.h"
@@ -54,7 +55,8 @@ void InitZVLFunctions()
     InitDataStructuresFunctions();
     init_csol->Output("%s", "Sound..");
     InitSoundFunctions();
-    init_csol->Output("%s", "Physics..");    // InitPhysicsFunctions
+    init_csol->Output("%s", "Physics..");
+    InitPhysicsFunctions();
     init_csol->Output("%s", "Gamepad..");
     InitGamepadFunctions();
     init_csol->Output("%s", "Buffers..");

@@ -8,6 +8,7 @@
 #include "draw/sprite.h"
 #include "diag/profiler.h"
 #include "object/slot_table.h"
+#include "physics/physics_object.h"
 #include "room/room.h"
 #include "world/collision_tree.h"
 #include "runtime/game_data.h"
@@ -200,6 +201,8 @@ CInstance::~CInstance()
 {
     QXSlotTable_Clear(m_slotIndex);
     m_slotIndex = -1;
+    delete i_physicsobject;
+    i_physicsobject = nullptr;
     // The step applies its queues later; an instance destroyed outside a
     // stage (room start and end, a room deleted, a stand-in self) would
     // otherwise be read there after it is gone.
@@ -250,6 +253,8 @@ void CInstance::ChangeObjectIndex(int objectIndex)
             queued = g_InstanceChangeDepth[i] == this;
         if (!queued) QueueAppend(g_InstanceChangeDepth, this);
     }
+    // The body is made afresh from the new object's physics properties.
+    RebuildPhysicsBody(Run_Room);
     MarkBoxDirty();
 }
 

@@ -15,6 +15,7 @@ class CCode;
 class IBuffer;
 class CObjectZV;
 class CPhysicsObject;
+class CRoom;
 class CSkeletonInstance;
 
 // A link of a circular list whose nodes live inside the instances. An
@@ -145,6 +146,11 @@ public:
     // One step along the path, with the end action where an end is passed.
     // True when an end was passed this step with a non-zero path speed.
     bool Adapt_Path();
+    // The instance's physics body from its object's physics properties, in
+    // the room's world (nothing without a world or physics); the rebuild
+    // destroys an existing body first.
+    void CreatePhysicsBody(CRoom* room);
+    void RebuildPhysicsBody(CRoom* room);
 
     // Marks the box for recomputation; the collision tree renews the
     // instance's entry before it is next read.
@@ -163,7 +169,7 @@ public:
     int32_t i_id;
     int32_t i_objindex;
     CObjectZV* i_object;  // the object of i_objindex, or null
-    CPhysicsObject* i_physicsobject;  // nothing makes bodies yet: stays null
+    CPhysicsObject* i_physicsobject;  // the physics body (owned), null without one
     CSkeletonInstance* i_skeleton;    // nothing makes skeleton state yet: stays null
     int32_t i_spriteindex;
     float i_imageindex;
@@ -250,8 +256,7 @@ void Instance_Animate(CInstance* instance);
 // takes one step of its motion (friction and gravity, then its velocity).
 // anyPath tells whether an instance had a path when the step began. True
 // when the room's physics world stepped instead (the step then skips its
-// collision stage); rooms have no physics world yet, so the instances
-// always move here and the answer is false.
+// collision stage).
 bool HandleInstanceMovement(bool anyPath);
 
 // At shutdown: deletes every instance still in the id map (rooms take their

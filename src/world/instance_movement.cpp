@@ -3,6 +3,7 @@
 #include "code/events.h"
 #include "diag/profiler.h"
 #include "room/room.h"
+#include "physics/physics_world.h"
 #include "world/instance.h"
 #include "world/path.h"
 
@@ -140,8 +141,12 @@ bool CInstance::Adapt_Path()
     return ended;
 }
 
-bool HandleInstanceMovement(bool)
+bool HandleInstanceMovement(bool anyPath)
 {
+    if (Run_Room != nullptr && Run_Room->m_pPhysicsWorld != nullptr) {
+        Run_Room->m_pPhysicsWorld->Update(Physics_GameSpeed(), anyPath);
+        return true;
+    }
     if (g_bProfile) g_Profiler.Push(6, 5);
     // The pass stamp: instances created during this pass do not raise End
     // Of Path in it.

@@ -44,6 +44,32 @@ void ParseObjects(JsonObject& top, Description& d)
         obj.visible = o.Bool("visible", true);
         obj.solid = o.Bool("solid", false);
         obj.persistent = o.Bool("persistent", false);
+        if (o.Has("physics")) {
+            JsonObject ph = o.Object("physics");
+            ObjectPhysics& p = obj.physics;
+            p.enabled = ph.Bool("enabled", true);
+            p.sensor = ph.Bool("sensor", false);
+            p.shape = static_cast<int32_t>(ph.Int("shape", 0, 0, 2));
+            p.density = static_cast<float>(ph.Number("density", 0.5));
+            p.restitution = static_cast<float>(ph.Number("restitution", 0.1));
+            p.group = static_cast<int32_t>(ph.Int("group", 0, INT32_MIN, INT32_MAX));
+            p.linearDamping = static_cast<float>(ph.Number("linear_damping", 0.1));
+            p.angularDamping = static_cast<float>(ph.Number("angular_damping", 0.1));
+            p.friction = static_cast<float>(ph.Number("friction", 0.2));
+            p.awake = ph.Bool("awake", true);
+            p.kinematic = ph.Bool("kinematic", false);
+            if (ph.Has("points")) {
+                JsonArray points = ph.Array("points");
+                for (size_t k = 0; k < points.Size(); k++) {
+                    JsonArray point = points.ArrayAt(k);
+                    if (point.Size() != 2) {
+                        Fail(points.ItemPath(k), "expected [x, y]");
+                    }
+                    p.points.push_back({static_cast<float>(point.NumberAt(0)), static_cast<float>(point.NumberAt(1))});
+                }
+            }
+            ph.Finish();
+        }
         if (o.Has("events")) {
             JsonArray events = o.Array("events");
             for (size_t k = 0; k < events.Size(); k++) {
@@ -97,21 +123,27 @@ void WriteOBJT(Writer& w, const Description& d, Layout&)
         w.I32(o.parent);
         w.I32(o.mask);
         if (version >= 6) {
-            // Physics off: sensor, shape, density, restitution, group,
-            // linear and angular damping, no shape points.
-            w.U32(0);
-            w.U32(0);
-            w.U32(0);
-            w.F32(0.5f);
-            w.F32(0.1f);
-            w.I32(0);
-            w.F32(0.1f);
-            w.F32(0.1f);
-            w.U32(0);
+            // Physics on, sensor, shape, density, restitution, group,
+            // linear and angular damping, the point count; from version 9
+            // friction, awake and kinematic; then the shape points.
+            const ObjectPhysics& p = o.physics;
+            w.U32(Flag(p.enabled));
+            w.U32(Flag(p.sensor));
+            w.I32(p.shape);
+            w.F32(p.density);
+            w.F32(p.restitution);
+            w.I32(p.group);
+            w.F32(p.linearDamping);
+            w.F32(p.angularDamping);
+            w.U32(static_cast<uint32_t>(p.points.size()));
             if (version >= 9) {
-                w.F32(0.2f);  // friction
-                w.U32(1);     // awake
-                w.U32(0);     // kinematic
+                w.F32(p.friction);
+                w.U32(Flag(p.awake));
+                w.U32(Flag(p.kinematic));
+            }
+            for (const std::array<float, 2>& xy : p.points) {
+                w.F32(xy[0]);
+                w.F32(xy[1]);
             }
         }
 

@@ -225,6 +225,17 @@ struct ObjectEvent {
 };
 
 // An object; parent, sprite and mask are indexes (-1 none).
+// An object's physics properties, written in the object's physics block.
+struct ObjectPhysics {
+    bool enabled = false, sensor = false;
+    int32_t shape = 0;  // 0 circle, 1 box, 2 polygon
+    float density = 0.5f, restitution = 0.1f;
+    int32_t group = 0;
+    float linearDamping = 0.1f, angularDamping = 0.1f, friction = 0.2f;
+    bool awake = true, kinematic = false;
+    std::vector<std::array<float, 2>> points;
+};
+
 struct GameObject {
     std::string name;
     int32_t parent = -1;
@@ -232,6 +243,7 @@ struct GameObject {
     int32_t mask = -1;
     int32_t depth = 0;
     bool visible = true, solid = false, persistent = false;
+    ObjectPhysics physics;
     std::vector<ObjectEvent> events;
 };
 
