@@ -5,6 +5,7 @@
 #include "code/builtin_accessor.h"
 #include "code/error.h"
 #include "code/function_table.h"
+#include "physics/particles/builtins_physics_particles.h"
 #include "physics/physics_fixture.h"
 #include "physics/physics_joint.h"
 #include "physics/physics_object.h"
@@ -589,6 +590,6 @@ void InitPhysicsFunctions()
     Function_Add("physics_joint_get_value", F_PhysicsJointGetValue, 2, true);
     Function_Add("physics_joint_set_value", F_PhysicsJointSetValue, 3, true);
     Function_Add("physics_joint_delete", F_PhysicsDeleteJoint, 1, true);
-    // The particle built-ins (physics_particle_*) register here, in their
-    // order, from the particle system's own built-in file.
+    // The particle built-ins (physics_particle_*) follow, in their order.
+    InitPhysicsParticleFunctions();
 }
