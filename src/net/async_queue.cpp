@@ -202,8 +202,10 @@ void AsyncQueue_Deliver(void (*raise)(int eventNumber))
         g_HTTP_AsyncLoad = -1;
         if (taken->resultCallback != nullptr) {
             const int number = taken->resultCallback(taken.get(), taken->userData, &g_HTTP_AsyncLoad);
-            // The published map, remembered so that a map the event code
-            // destroyed (its slot maybe reused by a newer map) is left alone.
+            // The published map object, remembered so that a newer map in its
+            // slot (the event code destroyed async_load and made another) is
+            // left alone; the map objects are compared, as the ds table has
+            // no serial per slot.
             const int map = g_HTTP_AsyncLoad;
             const void* published = map >= 0 ? GetDsMap(map) : nullptr;
             if (number >= 60 && raise != nullptr) raise(number);

@@ -88,7 +88,9 @@ int HttpBufferRequestCallback(HTTP_REQ_CONTEXT* record, void* userData, int* map
     const int received = record->failed ? 0 : record->dataLength;
     double position = -1;
     if (buffer != nullptr) {
-        if (received > 0) {
+        // An empty answer copies nothing and puts the position back at 0; a
+        // request with no answer leaves the buffer as it was.
+        if (!record->failed) {
             const int end = IBuffer::CopyMemoryToBuffer(buffer, record->data.data(), received, 0, received,
                                                         buffer->Tell(), true, false, false);
             buffer->Seek(eBuffer_Seek_Start, std::max(end, 0));
@@ -173,7 +175,7 @@ void F_HttpGetFile(RValue& result, CInstance*, CInstance*, int, RValue* args)
 }
 
 // The header map as "key: value\r\n" lines in the map's order; entries whose
-// key or value is not a string are left out.
+// key or value is not a string, or holds a line break, are left out.
 std::string HeaderText(int mapId)
 {
     std::string text;
@@ -185,7 +187,13 @@ std::string HeaderText(int mapId)
         if (entry.key.pRefString == nullptr || entry.value.pRefString == nullptr) return;
         const char* key = entry.key.pRefString->get();
         const char* value = entry.value.pRefString->get();
-        text += std::string(key != nullptr ? key : "") + ": " + (value != nullptr ? value : "") + "\r\n";
+        if (key == nullptr || value == nullptr) return;
+        // A line break inside an entry would add header lines of its own.
+        if (std::strpbrk(key, "\r\n") != nullptr || std::strpbrk(value, "\r\n") != nullptr) {
+            dbg_csol->Output("http_request: header \"%s\" holds a line break and is not sent\n", key);
+            return;
+        }
+        text += std::string(key) + ": " + value + "\r\n";
     });
     return text;
 }

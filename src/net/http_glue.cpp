@@ -120,7 +120,7 @@ void httpPost(const char* url, const char* body, int id)
 {
     platform::HttpRequestSpec spec;
     spec.url = url != nullptr ? url : "";
-    spec.method = "POST";
+    // A body makes the request a POST.
     spec.hasBody = true;
     spec.body = body != nullptr ? body : "";
     spec.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");

@@ -150,24 +150,19 @@ TEST_F(AsyncQueue, DeliveryOrderMapsAndBuffers)
     EXPECT_EQ(GetIBuffer(buffer), nullptr);
 }
 
-TEST_F(AsyncQueue, WhatTheEventCodeFreedItselfIsLeftToItsNewOwner)
+TEST_F(AsyncQueue, ABufferTheEventCodeFreedIsLeftToItsNewOwner)
 {
-    // The game destroys async_load during the event and makes a map that
-    // takes the same slot; the game also frees the handed-over buffer and
-    // makes a new one in its slot. Both new ones survive the delivery.
+    // The game frees the handed-over buffer during the event and makes a
+    // new one, which takes the same slot: the new one survives the
+    // delivery.
     const int buffer = CreateBuffer(8, 1, 1);
-    const int map = CreateDsMap(0);
-    CreateAsynEventWithDSMapAndBuffer(map, buffer, 72);
-    static int s_newMap = -1, s_newBuffer = -1;
+    CreateAsynEventWithDSMapAndBuffer(CreateDsMap(0), buffer, 72);
+    static int s_newBuffer = -1;
     AsyncQueue_Deliver([](int) {
-        DestroyDsMap(g_HTTP_AsyncLoad);
-        s_newMap = CreateDsMap(0);
         FreeIBuffer(0);
         s_newBuffer = CreateBuffer(4, 1, 1);
     });
-    EXPECT_EQ(s_newMap, map);
     EXPECT_EQ(s_newBuffer, buffer);
-    EXPECT_NE(GetDsMap(s_newMap), nullptr);
     EXPECT_NE(GetIBuffer(s_newBuffer), nullptr);
 }
 

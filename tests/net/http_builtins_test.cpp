@@ -225,16 +225,21 @@ TEST_F(HttpBuiltins, ProgressWhileAGetReceivesAndTheFirstOfTwoHeadersKept)
     for (const Event& e : g_events) {
         if (e.Id() == id && e.Progress()) progress.push_back(&e);
     }
+    // One event a step while the answer arrives (the server pauses between
+    // its parts, so some step sees only part of it), never going back.
     ASSERT_FALSE(progress.empty());
     double last = 0;
+    bool partial = false;
     for (const Event* p : progress) {
         EXPECT_EQ(p->number, 62);
         EXPECT_EQ(p->Num("contentLength"), 3000);
-        EXPECT_GT(p->Num("sizeDownloaded"), last);
+        EXPECT_GE(p->Num("sizeDownloaded"), last);
         EXPECT_LE(p->Num("sizeDownloaded"), 3000);
         EXPECT_EQ(p->Text("url"), server.Url("/chunks"));
         last = p->Num("sizeDownloaded");
+        partial = partial || (last > 0 && last < 3000);
     }
+    EXPECT_TRUE(partial);
     const Event* done = FinalEvent(id);
     EXPECT_EQ(done->Num("status"), 0);
     EXPECT_EQ(done->Text("result"), std::string(1000, 'A') + std::string(1000, 'B') + std::string(1000, 'C'));
