@@ -30,7 +30,8 @@ def curl_rate(args, runs=3):
     best = None
     for _ in range(runs):
         start = time.perf_counter()
-        subprocess.run(["curl", "-s", "-o", "/dev/null"] + args + [glob], check=True, stdout=subprocess.DEVNULL)
+        subprocess.run(["curl", "-s", "--no-progress-meter", "-o", "/dev/null"] + args + [glob], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         rate = 200 / (time.perf_counter() - start)
         best = rate if best is None else max(best, rate)
     return best
