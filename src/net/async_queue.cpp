@@ -231,6 +231,21 @@ void AsyncQueue_Clear()
     }
 }
 
+namespace {
+
+// Records still queued when the program ends are freed while the ds tables
+// (which hold their header maps) still exist: this object is made after
+// the tables, so it is destroyed before them.
+struct ClearAtExit {
+    ClearAtExit() { (void)GetDsMap(-1); }
+    ~ClearAtExit() { AsyncQueue_Clear(); }
+    ClearAtExit(const ClearAtExit&) = delete;
+    ClearAtExit& operator=(const ClearAtExit&) = delete;
+};
+ClearAtExit g_clearAtExit;
+
+}  // namespace
+
 void InstallAsyncQueueHooks()
 {
     g_pfnFileShutdownQueue = ClearAtShutdown;
