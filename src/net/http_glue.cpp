@@ -68,11 +68,11 @@ void FailNow(int id, const char* url, const std::string& error)
                true);
 }
 
-void Start(platform::HttpRequestSpec spec, int id)
+void Start(platform::HttpRequestOptions request, int id)
 {
-    spec.tag = id;
+    request.tag = id;
     std::string error;
-    if (!platform::HttpStart(spec, &error)) FailNow(id, spec.url.c_str(), error);
+    if (!platform::HttpStart(request, &error)) FailNow(id, request.url.c_str(), error);
 }
 
 void OnReceived(int tag, int count, int64_t contentLength)
@@ -110,38 +110,38 @@ int MakeRecord(const char* url, AsyncResultFn result, AsyncCleanupFn cleanup, vo
 
 void httpGet(const char* url, int id)
 {
-    platform::HttpRequestSpec spec;
-    spec.url = url != nullptr ? url : "";
-    spec.progress = true;
-    Start(std::move(spec), id);
+    platform::HttpRequestOptions request;
+    request.url = url != nullptr ? url : "";
+    request.progress = true;
+    Start(std::move(request), id);
 }
 
 void httpPost(const char* url, const char* body, int id)
 {
-    platform::HttpRequestSpec spec;
-    spec.url = url != nullptr ? url : "";
+    platform::HttpRequestOptions request;
+    request.url = url != nullptr ? url : "";
     // A body makes the request a POST.
-    spec.hasBody = true;
-    spec.body = body != nullptr ? body : "";
-    spec.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
-    Start(std::move(spec), id);
+    request.hasBody = true;
+    request.body = body != nullptr ? body : "";
+    request.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
+    Start(std::move(request), id);
 }
 
 void httpRequest(const char* url, const char* method, const char* headers, const char* body, int id)
 {
-    platform::HttpRequestSpec spec;
-    spec.url = url != nullptr ? url : "";
-    spec.method = method != nullptr ? method : "";
-    if (!IsToken(spec.method)) {
-        FailNow(id, spec.url.c_str(), "invalid HTTP method \"" + spec.method + "\"");
+    platform::HttpRequestOptions request;
+    request.url = url != nullptr ? url : "";
+    request.method = method != nullptr ? method : "";
+    if (!IsToken(request.method)) {
+        FailNow(id, request.url.c_str(), "invalid HTTP method \"" + request.method + "\"");
         return;
     }
-    spec.headers = SplitHeaders(headers);
+    request.headers = SplitHeaders(headers);
     if (body != nullptr) {
-        spec.hasBody = true;
-        spec.body = body;
+        request.hasBody = true;
+        request.body = body;
     }
-    Start(std::move(spec), id);
+    Start(std::move(request), id);
 }
 
 void httpResult(const uint8_t* data, int status, const char* headers, int id, int length, const char* url,

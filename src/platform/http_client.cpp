@@ -125,7 +125,7 @@ void Finish(Transfer& t, CURLcode code)
 
 }  // namespace
 
-bool HttpStart(const HttpRequestSpec& spec, std::string* error)
+bool HttpStart(const HttpRequestOptions& request, std::string* error)
 {
     if (!EnsureMulti()) {
         *error = "the HTTP client could not start";
@@ -137,10 +137,10 @@ bool HttpStart(const HttpRequestSpec& spec, std::string* error)
         *error = "the HTTP client could not make a request";
         return false;
     }
-    t->tag = spec.tag;
-    t->progress = spec.progress;
+    t->tag = request.tag;
+    t->progress = request.progress;
     CURL* e = t->easy;
-    curl_easy_setopt(e, CURLOPT_URL, spec.url.c_str());
+    curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
     // Only HTTP and HTTPS, also after a redirection: a server must not send
     // the client to local files or other protocols.
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -156,16 +156,16 @@ bool HttpStart(const HttpRequestSpec& spec, std::string* error)
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
-    if (spec.hasBody) {
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(spec.body.size()));
-        curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, spec.body.c_str());
+    if (request.hasBody) {
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
     }
-    if (!spec.method.empty()) {
-        if (spec.method == "HEAD") curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
-        else if (spec.method == "GET" && !spec.hasBody) curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-        else curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, spec.method.c_str());
+    if (!request.method.empty()) {
+        if (request.method == "HEAD") curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+        else if (request.method == "GET" && !request.hasBody) curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        else curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     }
-    for (const auto& [name, value] : spec.headers) {
+    for (const auto& [name, value] : request.headers) {
         curl_slist* grown = curl_slist_append(t->headerList, (name + ": " + value).c_str());
         if (grown == nullptr) {
             *error = "the HTTP client ran out of memory";

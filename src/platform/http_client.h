@@ -11,7 +11,7 @@
 
 namespace platform {
 
-struct HttpRequestSpec {
+struct HttpRequestOptions {
     std::string url;
     // Empty: GET, or POST when hasBody is set.
     std::string method;
@@ -53,7 +53,7 @@ constexpr size_t kHttpMaxResponseBytes = size_t{256} << 20;
 
 // Starts a request. False (with the reason in *error) when the client cannot
 // take it: the request then never reports.
-bool HttpStart(const HttpRequestSpec& spec, std::string* error);
+bool HttpStart(const HttpRequestOptions& request, std::string* error);
 // Moves the transfers on and reports what they did.
 void HttpPoll(const HttpReports& reports);
 // Requests not yet ended.
