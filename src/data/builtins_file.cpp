@@ -303,8 +303,11 @@ void File_ClearSlots()
     filesrused = false;
 }
 
+void (*g_pfnFileShutdownQueue)() = nullptr;
+
 void FINALIZE_Function_File()
 {
+    if (g_pfnFileShutdownQueue != nullptr) g_pfnFileShutdownQueue();
     // Binary files reach the disk when the game ends; text files only when
     // the game closes them.
     for (int i = 1; i < kSlots; ++i) {

@@ -5,8 +5,12 @@
 
 void INITIALIZE_Support_File();
 void FINALIZE_Support_File();
-// Closes the files the file built-ins still hold open.
+// Closes the files the file built-ins still hold open, and clears the
+// asynchronous request queue through g_pfnFileShutdownQueue.
 void FINALIZE_Function_File();
+// Installed by the asynchronous request queue (above this floor): drops
+// every record still queued and ends the requests still running.
+extern void (*g_pfnFileShutdownQueue)();
 
 
 // True when a relative file name stays inside the folder it is taken

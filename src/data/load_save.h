@@ -12,6 +12,11 @@
 
 // An in-memory file (data/qx_file.h).
 struct _QXFILE;
+// A record of the asynchronous request queue and its callbacks (net/, above
+// this floor, which also defines the HTTP starters below).
+struct HTTP_REQ_CONTEXT;
+using AsyncResultFn = int (*)(HTTP_REQ_CONTEXT* record, void* userData, int* mapId);
+using AsyncCleanupFn = void (*)(HTTP_REQ_CONTEXT* record);
 
 class LoadSave {
 public:
@@ -57,6 +62,16 @@ public:
     static int fread(void* memory, int size, int count, _QXFILE* file);
     static int fwrite(const void* memory, int size, int count, _QXFILE* file);
     static int fputs(_QXFILE* file, const char* text);
+
+    // HTTP starters (net/http_glue.cpp): each makes a request record with a
+    // 131072-byte data block at the head of the queue and hands the request
+    // to the HTTP client with the record's id. Callers read g_HTTP_ID first:
+    // that is the id the record takes.
+    static void HTTP_Get(const char* url, int unused, AsyncResultFn result, AsyncCleanupFn cleanup, void* userData);
+    static void HTTP_Post(const char* url, const char* body, AsyncResultFn result, AsyncCleanupFn cleanup,
+                          void* userData);
+    static void HTTP_Request(const char* url, const char* method, const char* headers, const char* body,
+                             AsyncResultFn result, AsyncCleanupFn cleanup, void* userData, int unused);
 };
 
 // The save whitelist: absolute names outside the save area that may still

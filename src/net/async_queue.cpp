@@ -1,10 +1,13 @@
 #include "net/async_queue.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "data/buffer_table.h"
 #include "data/ds_services.h"
 #include "data/ds_values.h"
+#include "data/file_support.h"
+#include "net/http_glue.h"
 
 std::unique_ptr<HTTP_REQ_CONTEXT> g_pHttpHead;
 int g_HTTP_ID = 0;
@@ -12,19 +15,31 @@ int g_HTTP_AsyncLoad = -1;
 
 namespace {
 
-// The payload of a ds_map event.
+// The payload of a ds_map event: the map, the event number, and the
+// buffer freed after the event (-1 for none) with the serial of its slot
+// when it was posted, so a buffer the game has freed (and whose slot a new
+// buffer may hold) is left alone.
 struct DsMapEvent {
     int mapId;
     int eventNumber;
-    int bufferId;            // -1: none
-    uint32_t bufferSerial;   // tells that buffer from a later one in its slot
+    int bufferId;
+    uint32_t bufferSerial;
 };
 
 // A completed record that carries its payload with it.
 struct DsMapEventRecord : HTTP_REQ_CONTEXT {
-    DsMapEventRecord(int mapId, int eventNumber, int bufferId = -1);
+    DsMapEventRecord(int mapId, int bufferId, int eventNumber);
     DsMapEvent payload;
 };
+
+// Counts the delivery passes (see progressPass).
+unsigned g_deliveryPass = 0;
+
+// Destroys the map in the slot when the slot still holds it.
+void DestroyMapIfSame(int id, const void* map)
+{
+    if (id >= 0 && map != nullptr && GetDsMap(id) == map) DestroyDsMap(id);
+}
 
 int PB_DSMap(HTTP_REQ_CONTEXT*, void* userData, int* mapId)
 {
@@ -37,15 +52,15 @@ void PB_DSMapCleanup(HTTP_REQ_CONTEXT* record)
 {
     const auto* payload = static_cast<const DsMapEvent*>(record->userData);
     // Nothing happens when the dispatcher has destroyed the map already.
-    if (GetDsMap(payload->mapId) != nullptr) DestroyDsMap(payload->mapId);
-    // The event's buffer goes too, unless the game freed it (and its slot
-    // may since hold another buffer).
-    if (payload->bufferId >= 0 && GetIBufferSerial(payload->bufferId) == payload->bufferSerial)
+    if (payload->mapId >= 0 && GetDsMap(payload->mapId) != nullptr) DestroyDsMap(payload->mapId);
+    if (payload->bufferId >= 0 && GetIBuffer(payload->bufferId) != nullptr &&
+        GetIBufferSerial(payload->bufferId) == payload->bufferSerial) {
         FreeIBuffer(payload->bufferId);
+    }
     record->userData = nullptr;
 }
 
-DsMapEventRecord::DsMapEventRecord(int mapId, int eventNumber, int bufferId)
+DsMapEventRecord::DsMapEventRecord(int mapId, int bufferId, int eventNumber)
     : HTTP_REQ_CONTEXT(nullptr, PB_DSMap, PB_DSMapCleanup, nullptr),
       payload{mapId, eventNumber, bufferId, bufferId >= 0 ? GetIBufferSerial(bufferId) : 0}
 {
@@ -53,19 +68,67 @@ DsMapEventRecord::DsMapEventRecord(int mapId, int eventNumber, int bufferId)
     status = kAsyncComplete;
 }
 
+// Publishes a progress map for a receiving record and raises event 62.
+void RaiseProgress(HTTP_REQ_CONTEXT* record, void (*raise)(int))
+{
+    const int map = CreateDsMap(5, "id", static_cast<double>(record->id), nullptr, "status", 1.0, nullptr, "url",
+                                0.0, record->hasUrl ? record->url.c_str() : "", "contentLength",
+                                static_cast<double>(record->contentLength), nullptr, "sizeDownloaded",
+                                static_cast<double>(record->dataLength), nullptr);
+    const void* published = GetDsMap(map);
+    g_HTTP_AsyncLoad = map;
+    if (raise != nullptr) raise(kHttpEvent);
+    g_HTTP_AsyncLoad = -1;
+    DestroyMapIfSame(map, published);
+}
+
+// The file built-ins' shutdown: nothing queued survives the game.
+void ClearAtShutdown()
+{
+    Http_AbortAll();
+    AsyncQueue_Clear();
+}
+
 }  // namespace
 
-HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* text, AsyncResultFn result, AsyncCleanupFn cleanup, void* data)
-    : resultCallback(result), cleanupCallback(cleanup), userData(data)
+HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* text, AsyncResultFn result, AsyncCleanupFn cleanup, void* user,
+                                   int capacity)
+    : resultCallback(result), cleanupCallback(cleanup), userData(user)
 {
+    if (capacity > 0) data.assign(static_cast<size_t>(capacity), 0xFF);
     if (text != nullptr) {
         url = text;
         hasUrl = true;
     }
     // Records are also made on other threads (a native library posting an
-    // event through CreateAsynEventWithDSMap): the counter is shared.
+    // event through CreateAsynEventWithDSMap): the counter and the map
+    // table are shared.
     DS_AutoMutex lock;
     id = g_HTTP_ID++;
+    responseHeaders = CreateDsMap(0);
+    m_headerMap = GetDsMap(responseHeaders);
+}
+
+HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT()
+{
+    DS_AutoMutex lock;
+    DestroyMapIfSame(responseHeaders, m_headerMap);
+}
+
+void HTTP_REQ_CONTEXT::SetResponseHeaders(const char* text)
+{
+    if (text == nullptr) return;
+    DS_AutoMutex lock;
+    const char* p = text;
+    while (*p != '\0') {
+        const char* end = p + std::strcspn(p, "\r\n");
+        const std::string line(p, end);
+        const size_t split = line.find(": ");
+        if (split != std::string::npos) {
+            AddToDsMap(responseHeaders, line.substr(0, split).c_str(), line.substr(split + 2).c_str());
+        }
+        p = end + std::strspn(end, "\r\n");
+    }
 }
 
 HTTP_REQ_CONTEXT* AsyncQueue_Post(std::unique_ptr<HTTP_REQ_CONTEXT> record, bool append)
@@ -85,17 +148,34 @@ HTTP_REQ_CONTEXT* AsyncQueue_Post(std::unique_ptr<HTTP_REQ_CONTEXT> record, bool
 
 void CreateAsynEventWithDSMap(int mapId, int eventNumber)
 {
-    AsyncQueue_Post(std::make_unique<DsMapEventRecord>(mapId, eventNumber), true);
+    AsyncQueue_Post(std::make_unique<DsMapEventRecord>(mapId, -1, eventNumber), true);
 }
 
 void CreateAsynEventWithDSMapAndBuffer(int mapId, int bufferId, int eventNumber)
 {
-    AsyncQueue_Post(std::make_unique<DsMapEventRecord>(mapId, eventNumber, bufferId), true);
+    AsyncQueue_Post(std::make_unique<DsMapEventRecord>(mapId, bufferId, eventNumber), true);
+}
+
+void CreateCompletedHTTPRequest(AsyncResultFn result, void* userData)
+{
+    auto record = std::make_unique<HTTP_REQ_CONTEXT>(nullptr, result, nullptr, userData);
+    record->status = kAsyncComplete;
+    AsyncQueue_Post(std::move(record), false);
+}
+
+HTTP_REQ_CONTEXT* AsyncQueue_Find(int id)
+{
+    for (HTTP_REQ_CONTEXT* r = g_pHttpHead.get(); r != nullptr; r = r->next.get()) {
+        if (r->id == id) return r;
+    }
+    return nullptr;
 }
 
 void AsyncQueue_Deliver(void (*raise)(int eventNumber))
 {
+    Http_Poll();
     DS_AutoMutex lock;
+    const unsigned pass = ++g_deliveryPass;
     HTTP_REQ_CONTEXT* previous = nullptr;
     HTTP_REQ_CONTEXT* record = g_pHttpHead.get();
     while (record != nullptr) {
@@ -105,6 +185,11 @@ void AsyncQueue_Deliver(void (*raise)(int eventNumber))
             continue;
         }
         if (record->pollCallback != nullptr) record->pollCallback(record);
+        if (record->status == kAsyncReceiving && record->resultCallback != nullptr &&
+            record->progressPass != pass) {
+            record->progressPass = pass;
+            RaiseProgress(record, raise);
+        }
         if (record->status != kAsyncComplete) {
             previous = record;
             record = record->next.get();
@@ -118,8 +203,14 @@ void AsyncQueue_Deliver(void (*raise)(int eventNumber))
         g_HTTP_AsyncLoad = -1;
         if (taken->resultCallback != nullptr) {
             const int number = taken->resultCallback(taken.get(), taken->userData, &g_HTTP_AsyncLoad);
+            // The published map object, remembered so that a newer map in its
+            // slot (the event code destroyed async_load and made another) is
+            // left alone; the map objects are compared, as the ds table has
+            // no serial per slot.
+            const int map = g_HTTP_AsyncLoad;
+            const void* published = map >= 0 ? GetDsMap(map) : nullptr;
             if (number >= 60 && raise != nullptr) raise(number);
-            if (g_HTTP_AsyncLoad >= 0 && GetDsMap(g_HTTP_AsyncLoad) != nullptr) DestroyDsMap(g_HTTP_AsyncLoad);
+            DestroyMapIfSame(map, published);
         }
         g_HTTP_AsyncLoad = -1;
         if (taken->cleanupCallback != nullptr) taken->cleanupCallback(taken.get());
@@ -139,4 +230,24 @@ void AsyncQueue_Clear()
         g_pHttpHead = std::move(taken->next);
         if (taken->cleanupCallback != nullptr) taken->cleanupCallback(taken.get());
     }
+}
+
+namespace {
+
+// Records still queued when the program ends are freed while the ds tables
+// (which hold their header maps) still exist: this object is made after
+// the tables, so it is destroyed before them.
+struct ClearAtExit {
+    ClearAtExit() { (void)GetDsMap(-1); }
+    ~ClearAtExit() { AsyncQueue_Clear(); }
+    ClearAtExit(const ClearAtExit&) = delete;
+    ClearAtExit& operator=(const ClearAtExit&) = delete;
+};
+ClearAtExit g_clearAtExit;
+
+}  // namespace
+
+void InstallAsyncQueueHooks()
+{
+    g_pfnFileShutdownQueue = ClearAtShutdown;
 }

@@ -1,8 +1,7 @@
 // The file area's registration, and the process and environment built-ins:
 // starting other programs (always refused), the runner's command line and
 // environment variables. The file, INI, JSON, zip and CSV bodies live beside
-// the code they call; they are registered here, in the area's order. The
-// HTTP names answer that they are not available yet.
+// the code they call; they are registered here, in the area's order.
 #include "runtime/builtins_process.h"
 
 #include <string>
@@ -17,13 +16,9 @@
 #include "data/builtins_file.h"
 #include "data/builtins_file_formats.h"
 #include "data/builtins_json.h"
+#include "net/builtins_http.h"
 
 namespace {
-
-FUNCTION_NOT_AVAILABLE(F_HttpPostString, "http_post_string")
-FUNCTION_NOT_AVAILABLE(F_HttpGet, "http_get")
-FUNCTION_NOT_AVAILABLE(F_HttpGetFile, "http_get_file")
-FUNCTION_NOT_AVAILABLE(F_HttpRequest, "http_request")
 
 // The runner never starts other programs on behalf of game code: a program
 // name from game data would otherwise run with the user's rights. Both
@@ -137,10 +132,7 @@ void InitFileFunctions()
     Function_Add("ini_section_exists", F_IniSectionExists, 1, false);
     Function_Add("ini_key_delete", F_IniKeyDelete, 2, false);
     Function_Add("ini_section_delete", F_IniSectionDelete, 1, false);
-    Function_Add("http_post_string", F_HttpPostString, 2, false);
-    Function_Add("http_get", F_HttpGet, 1, false);
-    Function_Add("http_get_file", F_HttpGetFile, 2, false);
-    Function_Add("http_request", F_HttpRequest, 4, false);
+    InitHttpFunctions();
     Function_Add("json_encode", F_JsonEncode, 1, false);
     Function_Add("json_decode", F_JsonDecode, 1, false);
     Function_Add("zip_unzip", F_ZipUnzip, 2, false);

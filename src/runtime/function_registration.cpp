@@ -8,6 +8,7 @@
 #include "draw/builtins_particles.h"
 #include "input/builtins_gamepad.h"
 #include "input/builtins_input.h"
+#include "net/async_queue.h"
 #include "net/buffer_async_queue.h"
 #include "physics/builtins_physics.h"
 #include "render/builtins_3d.h"
@@ -61,6 +62,7 @@ void InitZVLFunctions()
     InitGamepadFunctions();
     init_csol->Output("%s", "Buffers..");
     InstallBufferAsyncQueue();
+    InstallAsyncQueueHooks();
     InitBufferFunctions();
     InitBufferVertexFunctions();
     init_csol->Output("%s", "Networking..");  // InitNetworkingFunctions
