@@ -9,6 +9,7 @@
 #include "input/builtins_gamepad.h"
 #include "input/builtins_input.h"
 #include "net/buffer_async_queue.h"
+#include "net/networking.h"
 #include "render/builtins_3d.h"
 #include "render/builtins_shader.h"
 #include "render/builtins_vertex.h"
@@ -61,7 +62,8 @@ void InitZVLFunctions()
     InstallBufferAsyncQueue();
     InitBufferFunctions();
     InitBufferVertexFunctions();
-    init_csol->Output("%s", "Networking..");  // InitNetworkingFunctions
+    init_csol->Output("%s", "Networking..");
+    InitNetworkingFunctions();
     InitVertexFormats();
     // InitSteamFunctions, InitPushFunctions
     init_csol->Output("%s", "Shaders..");
