@@ -231,7 +231,7 @@ void qxSocket::ProcessUDP()
 {
     if (m_pBuffer == nullptr) AllocateBuffer(65536);
     // A bounded number of datagrams per poll: a flood cannot hold the step.
-    for (int i = 0; i < 4096; ++i) {
+    for (int i = 0; i < 4096 && !m_dropped; ++i) {
         const int ready = Peek();
         if (ready <= 0 && !NetSock_Readable(m_descriptor)) break;
         if (ready > m_capacity && !GrowBuffer(static_cast<int64_t>(m_capacity) + 32768)) break;

@@ -1,5 +1,7 @@
 #include "net/networking.h"
 
+#include <vector>
+
 #include "data/ds_services.h"
 #include "net/async_queue.h"
 #include "net/network_socket.h"
@@ -11,6 +13,21 @@ int g_NetworkEventMap = -1;
 namespace {
 
 NetworkEventRaise g_raise = nullptr;
+
+// While a poll runs, the game's event code may destroy the very socket or
+// server being read; they are closed at once but deleted when the poll ends.
+int g_pollDepth = 0;
+std::vector<qxSocket*> g_deadSockets;
+std::vector<qxServer*> g_deadServers;
+
+void DeleteDead()
+{
+    if (g_pollDepth > 0) return;
+    for (qxSocket* socket : g_deadSockets) delete socket;
+    for (qxServer* server : g_deadServers) delete server;
+    g_deadSockets.clear();
+    g_deadServers.clear();
+}
 
 void InitNetworkEvent()
 {
@@ -106,13 +123,23 @@ void FreeSocket(int id)
             if (other.serverClient && other.socket != nullptr && slot.server->DeleteSocket(other.socket))
                 other.serverClient = false;
         }
-        delete slot.server;
+        if (g_pollDepth > 0) {
+            slot.server->m_pListen->Close();
+            g_deadServers.push_back(slot.server);
+        } else {
+            delete slot.server;
+        }
     } else if (slot.socket != nullptr) {
         for (auto& other : g_SocketPool)
             if (other.used && other.server != nullptr) other.server->DeleteSocket(slot.socket);
         slot.socket->Close();
         slot.socket->m_state = 3;
-        delete slot.socket;
+        if (g_pollDepth > 0) {
+            slot.socket->m_dropped = true;  // ends a read in progress
+            g_deadSockets.push_back(slot.socket);
+        } else {
+            delete slot.socket;
+        }
     }
     slot.socket = nullptr;
     slot.server = nullptr;
@@ -120,13 +147,17 @@ void FreeSocket(int id)
 
 void PollServersOnly()
 {
+    ++g_pollDepth;
     for (auto& slot : g_SocketPool)
         if (slot.used && slot.server != nullptr) slot.server->Process();
+    --g_pollDepth;
+    DeleteDead();
 }
 
 void ProcessNetworking(NetworkEventRaise raise)
 {
     g_raise = raise;
+    ++g_pollDepth;
     for (int i = 0; i < kMaxSockets; ++i) {
         yySocketSlot& slot = g_SocketPool[i];
         if (!slot.used) continue;
@@ -152,10 +183,13 @@ void ProcessNetworking(NetworkEventRaise raise)
         }
     }
     RelyTick();
+    --g_pollDepth;
+    DeleteDead();
 }
 
 void QuitNetworkingFunctions()
 {
     for (int i = 0; i < kMaxSockets; ++i) FreeSocket(i);
+    DeleteDead();
     RelyClear();
 }

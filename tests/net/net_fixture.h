@@ -55,6 +55,7 @@ protected:
         g_NetworkEventMap = -1;
         FreeAllIBuffers();
         s_events = nullptr;
+        s_then = nullptr;
         DsFixture::TearDown();
     }
 
@@ -79,6 +80,7 @@ protected:
             if (buffer != nullptr) e.payload.assign(reinterpret_cast<const char*>(buffer->Data()), buffer->Size());
         }
         s_events->push_back(e);
+        if (s_then) s_then(e);
     }
 
     // One game step's poll.
@@ -125,6 +127,8 @@ protected:
 
     std::vector<NetEvent> m_events;
     static inline std::vector<NetEvent>* s_events = nullptr;
+    // Runs after each recorded event, as the game's event code would.
+    static inline std::function<void(const NetEvent&)> s_then;
 };
 
 // A 12-byte frame header and payload.

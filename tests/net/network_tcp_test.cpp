@@ -289,3 +289,34 @@ TEST_F(NetTcp, ServesDescriptorsPastTheSelectLimit)
     EXPECT_EQ(Of(3)[0].payload, "far");
     for (int fd : fillers) close(fd);
 }
+
+TEST_F(NetTcp, EventCodeMayDestroyTheSocketAndServerItIsReading)
+{
+    const double server = Number("network_create_server", {0, 0, 4});
+    const int port = ServerPort(static_cast<int>(server));
+    const double client = Number("network_create_socket", {0});
+    Poll();
+    ASSERT_EQ(Connect(client, port), 0);
+    // The server's side destroys the client that spoke, and then the server,
+    // from inside the data events; the rest of the read must not touch them.
+    s_then = [&](const NetEvent& e) {
+        if (e.type != 3) return;
+        Call("network_destroy", {e.id});
+        Call("network_destroy", {server});
+    };
+    EXPECT_EQ(SendRaw(client, Frame("one") + Frame("two")), 30);
+    ASSERT_TRUE(PollUntil([&] { return !Of(3).empty(); }));
+    PollFor(30);
+    EXPECT_EQ(Of(3).size(), 1u);
+    EXPECT_FALSE(g_SocketPool[static_cast<int>(server)].used);
+    // A client socket destroyed by its own data event.
+    const double receiver = Number("network_create_socket_ext", {1, 0});
+    const double sender = Number("network_create_socket", {1});
+    m_events.clear();
+    for (int i = 0; i < 3; ++i)
+        Call("network_send_udp", {sender, "127.0.0.1", SocketPort(static_cast<int>(receiver)), BufferOf("d"), 1});
+    ASSERT_TRUE(PollUntil([&] { return !Of(3).empty(); }));
+    PollFor(30);
+    EXPECT_EQ(Of(3).size(), 1u);
+    EXPECT_FALSE(g_SocketPool[static_cast<int>(receiver)].used);
+}
