@@ -54,7 +54,7 @@ int CreateClientSocket(int type, bool openNow)
     socket->m_id = slot;
     socket->AllocateBuffer(65536);
     g_SocketPool[slot].socket = socket;
-    if (openNow || type == eSocketType_UDP || type == eSocketType_WebRTC) socket->CreateSocket();
+    if (openNow || type == eSocketType_UDP || type == eSocketType_UDPAlias) socket->CreateSocket();
     return slot;
 }
 
@@ -67,7 +67,7 @@ BODY(F_NetworkCreateSocketExt)
 {
     const int type = QXGetInt32(args, 0);
     const int slot = CreateClientSocket(type, true);
-    if (slot >= 0 && type != eSocketType_WebSocket) {
+    if (slot >= 0 && type != eSocketType_TCPAlias) {
         qxSocket* socket = g_SocketPool[slot].socket;
         if (socket->m_descriptor < 0 || NetSock_Bind(socket->m_descriptor, nullptr, QXGetInt32(args, 1)) != 0) {
             FreeSocket(slot);

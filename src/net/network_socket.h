@@ -18,12 +18,12 @@ enum eSocketType : int32_t {
     eSocketType_TCP = 0,
     eSocketType_UDP = 1,
     eSocketType_Bluetooth = 2,
-    eSocketType_WebSocket = 3,  // read and sent like TCP
-    eSocketType_WebRTC = 4,     // read and sent like UDP
+    eSocketType_TCPAlias = 3,  // read and sent like TCP
+    eSocketType_UDPAlias = 4,     // read and sent like UDP
 };
 
 // Stream types read their data as a stream; the others as datagrams.
-inline bool SocketTypeIsStream(int type) { return type == eSocketType_TCP || type == eSocketType_WebSocket; }
+inline bool SocketTypeIsStream(int type) { return type == eSocketType_TCP || type == eSocketType_TCPAlias; }
 
 class qxServer;
 

@@ -85,12 +85,13 @@ protected:
 
     // One game step's poll.
     void Poll() { ProcessNetworking(Record); }
-    // Polls until done() holds or two seconds pass; false on time-out.
-    bool PollUntil(const std::function<bool()>& done)
+    // Polls until done() holds or the time (seconds) passes; false on
+    // time-out.
+    bool PollUntil(const std::function<bool()>& done, int seconds = 2)
     {
         const int64_t start = Timing_Time();
         while (!done()) {
-            if (Timing_Time() - start > 2000000) return false;
+            if (Timing_Time() - start > seconds * 1000000LL) return false;
             Poll();
             platform::SleepMicroseconds(500);
         }

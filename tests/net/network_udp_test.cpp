@@ -31,11 +31,14 @@ std::string RelyPacket(uint8_t type, uint32_t id, const std::string& body)
     return p;
 }
 
-// The datagrams the hook saw, and its plan: drop or double every n-th.
+// The datagrams the hook saw, and its plan: the share in percent of
+// datagrams dropped and doubled, drawn from a fixed-seed generator (a fixed
+// rhythm could fall in step with the resends and drop the same packet
+// every time).
 struct HookPlan {
-    int count = 0;
-    int dropEvery = 0;
-    int doubleEvery = 0;
+    int dropPercent = 0;
+    int doublePercent = 0;
+    uint32_t seed = 12345;
     std::vector<std::string> seen;
 };
 HookPlan g_plan;
@@ -43,9 +46,10 @@ HookPlan g_plan;
 int PlanHook(const void* data, int size)
 {
     g_plan.seen.emplace_back(static_cast<const char*>(data), static_cast<size_t>(size));
-    ++g_plan.count;
-    if (g_plan.dropEvery > 0 && g_plan.count % g_plan.dropEvery == 0) return 0;
-    if (g_plan.doubleEvery > 0 && g_plan.count % g_plan.doubleEvery == 0) return 2;
+    g_plan.seed = g_plan.seed * 1103515245u + 12345u;
+    const int roll = static_cast<int>((g_plan.seed >> 16) % 100);
+    if (roll < g_plan.dropPercent) return 0;
+    if (roll < g_plan.dropPercent + g_plan.doublePercent) return 2;
     return 1;
 }
 
@@ -109,7 +113,7 @@ TEST_F(NetUdp, ReliableDatagramsArriveOnceThroughLossAndDuplicates)
     const double sender = Number("network_create_socket", {1});
     Call("network_set_config", {2, receiver});
     Call("network_set_config", {2, sender});
-    g_plan = HookPlan{0, 3, 4, {}};  // every third datagram lost, every fourth doubled
+    g_plan = HookPlan{30, 25, 12345, {}};  // 30 in 100 datagrams lost, 25 doubled
     g_pfnNetSockDatagramHook = PlanHook;
     const int port = SocketPort(static_cast<int>(receiver));
     const uint32_t firstId = RelyNextId();
@@ -122,7 +126,7 @@ TEST_F(NetUdp, ReliableDatagramsArriveOnceThroughLossAndDuplicates)
         arrived.clear();
         for (const auto& e : Of(3)) ++arrived[e.payload];
         return static_cast<int>(arrived.size()) == kCount;
-    }));
+    }, 20));
     PollFor(100);
     for (const auto& e : Of(3)) EXPECT_EQ(e.id, receiver);
     arrived.clear();
@@ -135,7 +139,7 @@ TEST_F(NetUdp, ReliableDatagramsArriveOnceThroughLossAndDuplicates)
         for (uint32_t id = firstId; id < firstId + kCount; ++id)
             if (RelyIsPending(id)) return false;
         return true;
-    }));
+    }, 20));
     // And the resends stopped: no data packet goes out again.
     const size_t before = g_plan.seen.size();
     PollFor(100);
