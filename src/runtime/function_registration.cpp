@@ -10,6 +10,7 @@
 #include "input/builtins_input.h"
 #include "net/async_queue.h"
 #include "net/buffer_async_queue.h"
+#include "net/networking.h"
 #include "physics/builtins_physics.h"
 #include "render/builtins_3d.h"
 #include "render/builtins_shader.h"
@@ -65,7 +66,8 @@ void InitZVLFunctions()
     InstallAsyncQueueHooks();
     InitBufferFunctions();
     InitBufferVertexFunctions();
-    init_csol->Output("%s", "Networking..");  // InitNetworkingFunctions
+    init_csol->Output("%s", "Networking..");
+    InitNetworkingFunctions();
     InitVertexFormats();
     // InitSteamFunctions, InitPushFunctions
     init_csol->Output("%s", "Shaders..");

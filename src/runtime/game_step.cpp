@@ -13,6 +13,7 @@
 #include "draw/sprite.h"
 #include "diag/profiler.h"
 #include "net/async_queue.h"
+#include "net/networking.h"
 #include "object/gc_collect.h"
 #include "render/render_states.h"
 #include "room/room.h"
@@ -79,11 +80,6 @@ void ForInstancesWithEvent(int type, int number, Fn&& fn)
 {
     ForInstancesWithEvent(type, number, GameStep_BeginPass(), std::forward<Fn>(fn));
 }
-
-// A stage that another module fills in (input, networking, collisions,
-// particles); it exists so that the order of the step is already the real
-// one.
-void EmptyStage() {}
 
 // True when the step must stop: a room change is pending.
 bool RoomChangePending()
@@ -419,6 +415,20 @@ void HandleWebEvent(int number)
 
 }  // namespace
 
+namespace {
+
+// The network event runs at once, inside the poll, on every instance whose
+// object handles other event 68; data events skip the event gate.
+void HandleNetworkEvent(bool asynchronous)
+{
+    ForInstancesWithEvent(EVENT_OTHER, kNetworkEventNumber, [asynchronous](CInstance* instance) {
+        if (asynchronous) Perform_Event_Object_ASync(instance, instance, instance->i_objindex, EVENT_OTHER, kNetworkEventNumber);
+        else Perform_Event(instance, instance, EVENT_OTHER, kNetworkEventNumber);
+    });
+}
+
+}  // namespace
+
 // Completed asynchronous requests become their events, in list order.
 void HandleAsyncEvents()
 {
@@ -493,7 +503,7 @@ void DoAStep()
 
     HandleStep(1);
     if (check()) return;
-    EmptyStage();  // networking
+    ProcessNetworking(HandleNetworkEvent);
     if (check()) return;
     if (anyTimeline) HandleTimeLine();
     if (check()) return;
