@@ -188,8 +188,8 @@ void AddScripts(DbgWriter& reply)
         const int codeIndex = code != nullptr ? code->m_index : script->m_codeIndex;
         reply.U32(static_cast<uint32_t>(codeIndex));
         if (codeIndex >= 0) {
-            reply.U64(ReferenceOf(code, 0));
-            reply.U64(ReferenceOf(code, code != nullptr ? code->m_subFunctionOffset : 0));
+            reply.U64(Debug_CodeReference(codeIndex, 0));
+            reply.U64(Debug_CodeReference(codeIndex, code != nullptr ? code->m_subFunctionOffset : 0));
         }
         reply.String(script->m_pName);
     }

@@ -393,8 +393,9 @@ TEST_F(DebuggerLink, QuitDeletesTheServerOnceTheDebuggerHasGone)
     EXPECT_TRUE(m_console.Has("Killing debug server\n"));
 }
 
-// Three instructions as code index 900: push 1.0, push 2.0, add; the
-// breakpoint goes on the second (byte offset 12).
+// Code index 900, one instruction per source line: push 1.0, push 2.0,
+// add, and the sum made a value; the breakpoint goes on the second (byte
+// offset 12).
 class BreakpointProgram {
 public:
     BreakpointProgram()
@@ -406,14 +407,24 @@ public:
         m_words.push_back(push);
         vm_test::AddDouble(m_words, 2.0);
         m_words.push_back(Word(eVMI_ADD, eVMT_Double, eVMT_Double));
+        m_words.push_back(Word(eVMI_CONV, eVMT_Double, eVMT_Variable));
         m_code = std::make_unique<CCode>(900, false);
         m_buffer = std::make_unique<VMBuffer>(reinterpret_cast<uint8_t*>(m_words.data()),
                                               static_cast<int32_t>(4 * m_words.size()), 0, 0);
         m_code->m_pVM = m_buffer.get();
         m_code->m_pName = "gml_Script_sum";
+        m_code->m_pText = "a\nb\nc\nd";
+        m_debugInfo = {{0, 0}, {12, 2}, {24, 4}, {28, 6}};
+        m_debugBuffer = std::make_unique<VMBuffer>(reinterpret_cast<uint8_t*>(m_debugInfo.data()),
+                                                   static_cast<int32_t>(sizeof(VMDebugInfo) * m_debugInfo.size()), 0, 0);
+        m_code->m_pVMDebugInfo = m_debugBuffer.get();
         m_buffer->convertBuffer();
     }
-    ~BreakpointProgram() { m_code->m_pVM = nullptr; }
+    ~BreakpointProgram()
+    {
+        m_code->m_pVM = nullptr;
+        m_code->m_pVMDebugInfo = nullptr;
+    }
 
     double Run()
     {
@@ -425,11 +436,42 @@ public:
     }
 
     std::vector<uint32_t> m_words;
+    std::vector<VMDebugInfo> m_debugInfo;
     std::unique_ptr<CCode> m_code;
     std::unique_ptr<VMBuffer> m_buffer;
+    std::unique_ptr<VMBuffer> m_debugBuffer;
 };
 
-TEST_F(DebuggerLink, BreakpointStopsTheInterpreterUntilTheDebuggerResumes)
+// Waits until the game reports itself paused, then reads the paused
+// state's code reference and position.
+bool WaitPausedAt(Client& client, uint64_t& reference, uint32_t& position)
+{
+    bool paused = false;
+    for (int i = 0; i < 300 && !paused; ++i) {
+        Bytes status;
+        status.Put<uint32_t>(1).Put<int32_t>(0);
+        client.Request(1, status);
+        Bytes reply;
+        if (!client.Reply(reply)) return false;
+        reply.Get<uint32_t>();
+        paused = reply.Get<uint32_t>() == 1;
+        if (!paused) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    Bytes update;
+    update.Put<int32_t>(0);
+    client.Request(11, update);
+    Bytes state;
+    if (!paused || !client.Reply(state)) return false;
+    state.Get<uint32_t>();  // command
+    if (state.Get<uint32_t>() != 1) return false;
+    state.Get<uint32_t>();  // memory
+    state.Get<uint64_t>();
+    reference = state.Get<uint64_t>();
+    position = state.Get<uint32_t>();
+    return true;
+}
+
+TEST_F(DebuggerLink, BreakpointStopsTheInterpreterAStepMovesOneLineAndResumeGoesOn)
 {
     BreakpointProgram program;
     std::atomic<int> stage{0};
@@ -437,6 +479,7 @@ TEST_F(DebuggerLink, BreakpointStopsTheInterpreterUntilTheDebuggerResumes)
     std::atomic<uint64_t> reference{0};
     std::atomic<uint32_t> position{0};
     std::atomic<bool> codeListed{false};
+    std::atomic<uint32_t> steppedTo{0};
 
     std::thread debugger([&] {
         Client client;
@@ -452,8 +495,8 @@ TEST_F(DebuggerLink, BreakpointStopsTheInterpreterUntilTheDebuggerResumes)
                 const uint32_t index = structure.Get<uint32_t>();
                 const std::string name = structure.String();
                 const uint32_t n = structure.Get<uint32_t>();
-                if (index == 900 && name == "gml_Script_sum" && n == 28 &&
-                    std::memcmp(structure.data.data() + structure.at, program.m_words.data(), 28) == 0)
+                if (index == 900 && name == "gml_Script_sum" && n == 32 &&
+                    std::memcmp(structure.data.data() + structure.at, program.m_words.data(), 32) == 0)
                     codeListed = true;
                 structure.at += (n + 3) / 4 * 4;
             }
@@ -462,34 +505,34 @@ TEST_F(DebuggerLink, BreakpointStopsTheInterpreterUntilTheDebuggerResumes)
         breakpoints.Put<uint32_t>(1).Put<uint64_t>((uint64_t{900} << 32) | 12).Put<uint32_t>(1);
         client.Request(9, breakpoints);
         stage = 2;
-        // Wait for the stop: the status turns to paused.
-        for (int i = 0; i < 300 && !pausedAtBreak; ++i) {
-            Bytes status;
-            status.Put<uint32_t>(1).Put<int32_t>(0);
-            client.Request(1, status);
-            Bytes reply;
-            if (!client.Reply(reply)) return;
-            reply.Get<uint32_t>();
-            if (reply.Get<uint32_t>() == 1) pausedAtBreak = true;
-            else std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        Bytes update;
-        update.Put<int32_t>(0);
-        client.Request(11, update);
-        Bytes state;
-        if (client.Reply(state)) {
-            state.Get<uint32_t>();
-            state.Get<uint32_t>();  // paused
-            state.Get<uint32_t>();
-            state.Get<uint64_t>();
-            reference = state.Get<uint64_t>();
-            position = state.Get<uint32_t>();
-        }
-        client.Request(4);
+        uint64_t ref = 0;
+        uint32_t pos = 0;
+        if (!WaitPausedAt(client, ref, pos)) return;
+        reference = ref;
+        position = pos;
+        pausedAtBreak = true;
+        // One step moves to the next line's instruction and stops there.
+        Bytes step;
+        step.Put<int32_t>(0);
+        client.Request(6, step);
+        if (!WaitPausedAt(client, ref, pos)) return;
+        steppedTo = pos;
         stage = 3;
+        client.Request(4);
         // Stay connected until the game has gone on.
-        while (stage != 4) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        while (stage < 4) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     });
+
+    // However the test ends, the debugger thread is let go and joined.
+    struct Join {
+        std::thread& thread;
+        std::atomic<int>& stage;
+        ~Join()
+        {
+            stage = 4;
+            thread.join();
+        }
+    } join{debugger, stage};
 
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (stage < 2 && std::chrono::steady_clock::now() < end) TickDebugger();
@@ -505,9 +548,8 @@ TEST_F(DebuggerLink, BreakpointStopsTheInterpreterUntilTheDebuggerResumes)
     EXPECT_EQ(stage.load(), 3);
     EXPECT_EQ(reference.load(), (uint64_t{900} << 32));
     EXPECT_EQ(position.load(), 12u);
+    EXPECT_EQ(steppedTo.load(), 24u);
     EXPECT_FALSE(Run_Paused);
-    stage = 4;
-    debugger.join();
     VM::ClearBreakpointsFromMemory();
 }
 
