@@ -4,6 +4,7 @@
 #include "code/builtins_misc.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "code/builtin_accessor.h"
@@ -13,11 +14,14 @@
 #include "code/function_table.h"
 #include "code/variable_access.h"
 #include "code/variable_names.h"
+#include "code/vm_handlers.h"
 #include "diag/graphics_perf.h"
+#include "net/debug_output.h"
 #include "object/object_base.h"
 #include "runtime/builtins_game_speed.h"
 #include "world/instance.h"
 #include "world/object.h"
+#include "runtime/game_file.h"
 #include "runtime/run_config.h"
 #include "runtime/stack_trace.h"
 #include "value/array.h"
@@ -29,6 +33,7 @@
 #include "value/ref_string.h"
 #include "value/rvalue.h"
 #include "value/make_value.h"
+#include "value/game_format.h"
 
 void F_EventInherited(RValue& /*result*/, CInstance* self, CInstance* other, int /*argc*/, RValue* /*args*/)
 {
@@ -54,12 +59,24 @@ void F_EventPerformObject(RValue& /*result*/, CInstance* self, CInstance* other,
     Perform_Event_Object(self, other, QXGetInt32(args, 0), QXGetInt32(args, 1), QXGetInt32(args, 2));
 }
 
+namespace {
+
+// Layer-based games that are not debug builds show debug texts on the
+// debugger's timeline as well.
+bool TagsDebugTexts()
+{
+    return g_isOrvex && g_DebugBuild == 0;
+}
+
+}  // namespace
+
 // The value's text (a string unchanged) as one line on the release console.
 void QXZVL_show_debug_message(const RValue& value)
 {
     if (KIND_RValue(&value) == VALUE_STRING) {
         const char* text = value.pRefString != nullptr ? value.pRefString->get() : nullptr;
         rel_csol->Output("%s\n", text != nullptr ? text : "");
+        if (TagsDebugTexts()) Debug_AddTag(eTagName_Debug, "%s", text != nullptr ? text : "");
         return;
     }
     int capacity = 256;
@@ -67,7 +84,28 @@ void QXZVL_show_debug_message(const RValue& value)
     char* cursor = buffer;
     STRING_RValue(&cursor, &buffer, &capacity, &value);
     rel_csol->Output("%s\n", buffer);
+    if (TagsDebugTexts()) Debug_AddTag(eTagName_Debug, "%s", buffer);
     MemoryManager::Free(buffer);
+}
+
+// Logs the text as a memory-log event, runs the action its first matching
+// prefix names, and tags it for the debugger's timeline.
+void QXZVL_debug_event(const char* text)
+{
+    if (text == nullptr) text = "";
+    memLogEvent("%s", text);
+    auto starts = [text](const char* prefix, size_t n) { return std::strncmp(text, prefix, n) == 0; };
+    if (starts("DumpMemory", 6))
+        MemoryManager::DumpMemory(stdout);
+    else if (starts("VMTraceOn", 9))
+        g_fVMDebug = true;
+    else if (starts("VMTraceOff", 10))
+        g_fVMDebug = false;
+    else if (starts("VMBadRefsIgnore", 15))
+        g_fJSIgnoreBadRefs = true;
+    else if (starts("VMBadRefsCrash", 14))
+        g_fJSIgnoreBadRefs = false;
+    if (TagsDebugTexts()) Debug_AddTag(eTagName_Debug, "%s", text);
 }
 
 namespace {
@@ -100,9 +138,10 @@ void F_ShowDebugOverlay(RValue&, CInstance*, CInstance*, int, RValue* args)
         GraphicsPerf::ms_DisplayFlags &= ~2;
 }
 
-// The memory dump, the byte-code trace switches and the debugger's tag
-// store that debug_event drives are not built yet.
-FUNCTION_NOT_AVAILABLE(F_DebugEvent, "debug_event")
+void F_DebugEvent(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    QXZVL_debug_event(QXGetString(args, 0));
+}
 
 void F_DebugGetCallstack(RValue& result, CInstance*, CInstance*, int, RValue*)
 {

@@ -21,6 +21,8 @@ void F_EventPerformObject(RValue& result, CInstance* self, CInstance* other, int
 // value's text (a string unchanged, anything else converted) as one line on
 // the release console.
 void QXZVL_show_debug_message(const RValue& value);
+// debug_event: a memory-log event, the action the text names, a tag.
+void QXZVL_debug_event(const char* text);
 
 // Registers the miscellaneous built-ins; once per run, while the game
 // data's header is read. The external-library group is left out when the

@@ -100,6 +100,8 @@ public:
     RValue* Top();
     bool Empty() const { return m_count == 0; }
     int Size() const { return m_count; }
+    // The cells, bottom first (Size() of them), for the debugger's view.
+    const RValue* Cells() const { return m_cells; }
     // Releases every slot, popped ones included, and frees the block.
     void Clear();
     void Assign(const CDS_Stack* source);
@@ -137,6 +139,9 @@ public:
     bool Empty() const { return m_end == m_start; }
     int Size() const { return m_end - m_start; }
     int GetSize() const { return Size(); }
+    // The cell i places behind the head (0 <= i < Size()), for the
+    // debugger's view.
+    const RValue* At(int i) const { return &m_cells[m_start + i]; }
     // Releases every slot and forgets them; the block stays.
     void Clear();
     void Assign(const CDS_Queue* source);

@@ -33,6 +33,9 @@ public:
     RValue* FindMax();
     bool Empty() const { return m_count == 0; }
     int Size() const { return m_count; }
+    // Entry i's value and priority (0 <= i < Size()), for the debugger's view.
+    const RValue* ValueAt(int i) const { return &m_values[i]; }
+    const RValue* PriorityAt(int i) const { return &m_priorities[i]; }
     // Releases every cell of both blocks and frees them.
     void Clear();
     void Assign(const CDS_Priority* source);

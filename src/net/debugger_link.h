@@ -1,20 +1,51 @@
 #pragma once
-// The link to the authoring tool's debugger. The debugger server is never
-// started by this runner, so the link stays idle.
+// The link to the authoring tool's debugger: a one-client stream server on
+// 127.0.0.1 that accepts the debugger after the connect handshake, answers
+// its commands (game structure, paused state, instances, data structures,
+// buffers, breakpoints, single steps) and announces the game with a
+// datagram twice a second. It stays unstarted unless the -debugger option
+// asks for it; unstarted, every entry point returns at once.
+#include <cstdint>
 
-// Sets up the link; the server is not started.
+// Start-up hook: starts the server when the command line asked for it.
 void Debug_InitRemoteInterface();
-// The per-frame tick of the link; returns at once without a debugger.
+// The per-frame tick: services the server; returns at once without one.
 void TickDebugger();
 
-// True while the authoring tool's debugger is connected; never here.
+// True while a debugger is connected.
 bool DebuggerIsConnected();
-// Services the debugger connection until the debugger lets the game go on;
-// returns at once without a connection.
-void DebuggerMessageLoop();
+void DebuggerSetConnected(bool connected);
+// Pauses the game and services the link until a step command arrives (true)
+// or the game is resumed (false); returns false at once without a server.
+bool DebuggerMessageLoop();
 
-// Runs a breakpoint's condition (length bytes of byte code, not owned) for
-// the debugger and answers its value as a number; an error while it runs
-// sets Code_Error_Occured. Without a debugger there is no condition to run,
-// and the answer, 1, stops at the breakpoint.
+// Runs a breakpoint's condition for the interpreter. The link never takes
+// code from the debugger, so no breakpoint carries a condition: the answer,
+// 1, stops at the breakpoint.
 double Debug_ExecuteBreakCondition(const unsigned char* condition, unsigned int length);
+
+// Run configuration of the link, set by the command line before start-up.
+extern bool g_bDebuggerStart;          // -debugger: start the server
+extern int g_DebuggerRequestedPort;    // -debuggerport: the first port tried (0: any free port)
+extern char* g_pszDebuggerIP;          // -debuggerping: announcement address (dotted IPv4), or null
+extern int g_DebuggerIPPort;           // and its port
+
+// Creates the server on the debugger port (the game's own, else 6502; the
+// four ports after it are tried when it is taken) and starts the
+// announcement when an address is set. False when no port could be bound.
+bool Debug_StartServer();
+// Deletes the server (and the connection); the link is unstarted again.
+void Debug_StopServer();
+// The port the server listens on, or -1 without a server.
+int Debug_ServerPort();
+
+// The four fixed handshake words.
+constexpr uint32_t kHandshakeAnswer1 = 0xCAFEBABEu;
+constexpr uint32_t kHandshakeAnswer2 = 0xDEADB00Bu;
+constexpr uint32_t kHandshakeConfirm1 = 0xDEAFBEADu;
+constexpr uint32_t kHandshakeConfirm2 = 0xF00DBEEBu;
+// The packet headers.
+constexpr uint32_t kDebugPacketTag = 0xBE11C0DEu;
+constexpr uint32_t kDebugPacketHeaderSize = 44;
+// The largest request accepted; a longer one ends the connection.
+constexpr uint32_t kDebugMaxRequest = 1u << 20;

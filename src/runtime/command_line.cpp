@@ -16,6 +16,7 @@
 #include "runtime/run_config.h"
 #include "runtime/startup.h"
 #include "value/console.h"
+#include "net/debugger_link.h"
 #include "value/console_output.h"
 #include "value/memory_manager.h"
 #include "value/ref_string.h"
@@ -221,6 +222,14 @@ void ProcessCommandLine(char* text)
             g_fInhibitDefaultOutput = true;
             g_fNoErrorWindow = true;
             g_fDisableWindow = true;
+        } else if (is("-debugger")) {
+            // Starts the debugger link (on 127.0.0.1 only) at start-up.
+            g_bDebuggerStart = true;
+        } else if (is("-debuggerport")) {
+            g_DebuggerRequestedPort = ReadInt(argument());
+        } else if (is("-debuggerping")) {
+            Replace(g_pszDebuggerIP, argument());
+            g_DebuggerIPPort = ReadInt(argument());
         } else if (is("-profiledump")) {
             Replace(g_ProfileDumpFileName, argument());
             g_ProfileDumpInterval = ReadInt(argument());

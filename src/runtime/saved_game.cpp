@@ -12,6 +12,7 @@
 #include "data/buffer_table.h"
 #include "data/load_save.h"
 #include "input/input_virtual_keys.h"
+#include "net/debug_output.h"
 #include "room/camera_manager.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
@@ -299,6 +300,13 @@ void FreeFileBuffer()
     g_loadGameStateBufferIndex = -1;
 }
 
+// Layer-based games that are not debug builds mark saves and queued loads
+// on the debugger's timeline.
+void TagSaveLoad(const char* text)
+{
+    if (g_isOrvex && g_DebugBuild == 0) Debug_AddTag(eTagName_SaveLoad, "%s", text);
+}
+
 void Queue(int buffer)
 {
     g_loadGameStateBuffer = buffer;
@@ -312,6 +320,7 @@ bool Command_SaveGame(int buffer)
     IBuffer* target = GetIBuffer(buffer);
     if (target == nullptr) return false;
     WriteRecord(target);
+    TagSaveLoad("Save game");
     return true;
 }
 
@@ -339,6 +348,7 @@ bool Command_LoadGame(int buffer)
         return false;
     }
     Queue(buffer);
+    TagSaveLoad("Load game");
     return true;
 }
 
@@ -374,6 +384,7 @@ bool Command_LoadGame(const char* name)
     }
     Queue(id);
     g_loadGameStateBufferIndex = id;
+    TagSaveLoad("Load game");
     return true;
 }
 

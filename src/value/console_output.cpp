@@ -29,6 +29,8 @@ static void AppendToFile(const char* fileName, const char* text)
     if (file.Open(fileName, platform::OpenMode::Append)) file.Write(text);
 }
 
+void (*g_pConsoleDebuggerCopy)(const char* text) = nullptr;
+
 void TConsole::Output(const char* format, ...)
 {
     if (format == nullptr) return;
@@ -49,7 +51,8 @@ void TConsole::Output(const char* format, ...)
     va_end(args);
     fflush(stdout);
 
-    // The debugger link is not built, so no copy goes to a debugger.
+    // While a debugger asks for it, the link collects a copy of the text.
+    if (g_pConsoleDebuggerCopy != nullptr) g_pConsoleDebuggerCopy(buffer);
 
     if (m_debug) {
         if (g_DebugConsoleOutput) AppendToFile(g_DebugConsoleOutputFileName, buffer);

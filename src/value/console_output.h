@@ -26,6 +26,10 @@ extern TConsole& g_TConsole;
 // an empty name means "not set".
 constexpr int kConsoleFileNameSize = 4096;
 
+// Installed by the debugger link while it collects console text for the
+// debugger; gets every text the consoles print (cut to 4095 bytes).
+extern void (*g_pConsoleDebuggerCopy)(const char* text);
+
 extern bool g_fInhibitDefaultOutput;
 extern bool g_DebugConsoleOutput;
 extern bool g_ConsoleOutput;

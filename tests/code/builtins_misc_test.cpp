@@ -21,12 +21,16 @@
 #include "code_exec_fixture.h"
 #include "object/object_base.h"
 #include "real_value.h"
+#include "code/vm_handlers.h"
+#include "net/debug_output.h"
 #include "runtime/function_registration.h"
+#include "runtime/game_file.h"
 #include "runtime/main_loop.h"
 #include "runtime/run_config.h"
 #include "runtime/stack_trace.h"
 #include "value/array.h"
 #include "value/builtins_date.h"
+#include "value/game_format.h"
 #include "value/ref_string.h"
 #include "value/rvalue.h"
 #include "world/instance.h"
@@ -148,7 +152,7 @@ TEST_F(MiscBuiltins, EveryNameReachesABodyThatRuns)
              untouched(r);
              EXPECT_EQ(GraphicsPerf::ms_DisplayFlags & 2, 2);
          }},
-        {"debug_event", 1, false, {0}, {}, notYet},
+        {"debug_event", 1, false, {0}, {}, untouched},
         {"debug_get_callstack", 0, false, {}, {}, kind(VALUE_ARRAY)},
         {"set_program_priority", 1, false, {1}, {}, untouched},
         {"set_application_title", 1, false, {1}, {}, untouched},
@@ -425,6 +429,63 @@ TEST_F(MiscVariables, DebugMessagesAndTheCallStack)
     EXPECT_EQ(Texts(r), (std::vector<std::string>{"Script_attack:12", "Object_player_Step_0"}));
     FREE_RValue(&r);
     g_ppQXStackTrace = nullptr;
+}
+
+TEST_F(MiscVariables, DebugEventRunsTheActionOfItsFirstMatchingPrefix)
+{
+    struct Case {
+        const char* text;
+        bool vmDebug;
+        bool ignoreBadRefs;
+        bool dumped;
+    };
+    const Case cases[] = {
+        {"DumpMe", false, false, true},  // six characters are compared
+        {"DumpM", false, false, false},
+        {"VMTraceOnPlease", true, false, false},
+        {"VMTraceOff", false, false, false},
+        {"VMBadRefsIgnore", false, true, false},
+        {"VMBadRefsCrash", false, false, false},
+        {"vmtraceon", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        g_fVMDebug = !c.vmDebug && std::string(c.text) == "VMTraceOff";
+        g_fJSIgnoreBadRefs = !c.ignoreBadRefs && std::string(c.text) == "VMBadRefsCrash";
+        m_lines.clear();
+        Call("debug_event", {Text(c.text)});
+        EXPECT_EQ(g_fVMDebug, c.vmDebug);
+        EXPECT_EQ(g_fJSIgnoreBadRefs, c.ignoreBadRefs);
+        EXPECT_EQ(m_lines.size() == 1 && m_lines[0].rfind("Total memory used = ", 0) == 0, c.dumped);
+    }
+    g_fVMDebug = false;
+    g_fJSIgnoreBadRefs = false;
+}
+
+TEST_F(MiscVariables, DebugTextsAreTaggedOnlyInLayerGamesThatAreNotDebugBuilds)
+{
+    struct Case {
+        bool layers;
+        int debugBuild;
+        int tags;
+    };
+    for (const Case c : {Case{true, 0, 2}, Case{true, 1, 0}, Case{false, 0, 0}}) {
+        SCOPED_TRACE(c.layers);
+        g_isOrvex = c.layers;
+        g_DebugBuild = c.debugBuild;
+        Debug_FreeTags();
+        Call("show_debug_message", {Real(12)});
+        Call("debug_event", {Text("level start")});
+        ASSERT_EQ(Debug_TagCount(), c.tags);
+        if (c.tags == 2) {
+            EXPECT_EQ(Debug_Tag(0)->kind, eTagName_Debug);
+            EXPECT_STREQ(Debug_Tag(0)->text, "12");
+            EXPECT_STREQ(Debug_Tag(1)->text, "level start");
+        }
+    }
+    Debug_FreeTags();
+    g_isOrvex = false;
+    g_DebugBuild = 0;
 }
 
 }  // namespace
