@@ -255,5 +255,6 @@ cAudio_Sound* Audio_GetSound(int id)
 {
     // Buffer sounds, play queues and streams arrive with their own tables.
     if (id >= 0 && id < Audio_Number()) return g_AudioSounds[static_cast<size_t>(id)].get();
+    if (id >= kStreamBase && id < BASE_SOUND_INDEX) return Audio_GetStream(id);
     return nullptr;
 }

@@ -102,6 +102,15 @@ const BadCase kBadCases[] = {
      R"({"fonts": [{"name": "f", "file": "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
         "ranges": [{"first": 57344, "last": 57350}]}]})",
      "fonts[0].ranges: the font has none of these characters"},
+    {"LegacySoundKindOutOfRange",
+     R"({"options": {"use_new_audio": false}, "sounds": [{"name": "s", "file": "x.wav", "kind": 100}]})",
+     "sounds[0].kind: expected an integer from 0 to 3"},
+    {"LegacySoundGroupKey",
+     R"({"options": {"use_new_audio": false}, "sounds": [{"name": "s", "file": "m.mp3", "group": 0}]})",
+     "sounds[0].group: unknown key"},
+    {"LegacySampleNotWav",
+     R"({"options": {"use_new_audio": false}, "sounds": [{"name": "s", "file": "shader_blob.bin", "kind": 2}]})",
+     "sounds[0].file: not a RIFF/WAVE file"},
 };
 
 void PrintTo(const BadCase& c, std::ostream* os)
