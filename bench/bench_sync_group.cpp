@@ -73,7 +73,9 @@ std::vector<std::vector<uint8_t>> EncodeLayers()
     const double tones[4] = {110, 220, 330, 550};
     for (int i = 0; i < 4; ++i) {
         const std::vector<uint8_t> wav = ToneWav(tones[i], 48000 * (2 + i));
-        const fs::path w = dir / ("l" + std::to_string(i) + ".wav"), o = dir / ("l" + std::to_string(i) + ".ogg");
+        const char* stems[4] = {"l0", "l1", "l2", "l3"};
+        const fs::path w = (dir / stems[i]).replace_extension(".wav");
+        const fs::path o = (dir / stems[i]).replace_extension(".ogg");
         std::ofstream(w, std::ios::binary)
             .write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
         if (std::system(("oggenc -Q -o " + o.string() + " " + w.string()).c_str()) != 0) {

@@ -12,11 +12,16 @@
 #include <functional>
 #include <thread>
 
+#include "audio/builtins_audio.h"
 #include "audio/ogg_audio.h"
 #include "audio/ogg_sync.h"
 #include "audio_fixture.h"
+#include "code/function_table.h"
+#include "diag/graphics_perf.h"
+#include "real_value.h"
 #include "recording_console.h"
 #include "value/console.h"
+#include "value/make_value.h"
 
 namespace {
 
@@ -321,6 +326,54 @@ TEST_F(SyncGroupTest, StreamDestroyedWhileAGroupPlaysItIsKeptUntilTheGroupGoes)
     Audio_DestroySyncGroup(group);
     Audio_Tick();
     EXPECT_EQ(Audio_CreateStream("song.ogg"), id) << "released once the group was gone";
+}
+
+// The sync-group and stream built-ins, found through the function table,
+// reach the groups and streams.
+TEST_F(SyncGroupTest, BuiltinsReachGroupsAndStreams)
+{
+    m_layers.push_back(Encode("song", Tone(220, kRate, 6000)));
+    ASSERT_NO_FATAL_FAILURE(Load(R"({"sounds": [{"name": "song", "file": "song.ogg", "kind": 102}]})"));
+    InitSoundFunctions();
+    auto call = [](const char* name, std::vector<RValue> args) {
+        int id = -1;
+        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
+        TRoutine routine = nullptr;
+        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
+        RValue result = MakeStringValue("untouched");
+        routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
+        for (RValue& a : args) FREE_RValue(&a);
+        const double value = result.kind == VALUE_REAL ? result.val : -99.0;
+        FREE_RValue(&result);
+        return value;
+    };
+    const double group = call("audio_create_sync_group", {Real(1)});
+    EXPECT_EQ(group, 0);
+    EXPECT_EQ(call("audio_play_in_sync_group", {Real(group), Real(0), Real(0), Real(0)}), 0);
+    EXPECT_EQ(call("audio_start_sync_group", {Real(group)}), 0) << "the kind becomes real";
+    EXPECT_EQ(call("audio_sync_group_is_playing", {Real(group)}), 1);
+    for (int frame = 0; frame < 20; ++frame) {
+        m_output->Pump(1024, 512);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        Audio_Tick();
+    }
+    EXPECT_GT(call("audio_sync_group_get_track_pos", {Real(group)}), 0.0);
+    call("audio_pause_sync_group", {Real(group)});
+    call("audio_resume_sync_group", {Real(group)});
+    call("audio_sync_group_debug", {Real(group)});
+    EXPECT_EQ(GraphicsPerf::ms_DisplayFlags, 32);
+    EXPECT_EQ(g_OggAudio.DebugSyncGroupId(), 0);
+    call("audio_sync_group_debug", {Real(-1)});
+    EXPECT_EQ(GraphicsPerf::ms_DisplayFlags, 0);
+    call("audio_stop_sync_group", {Real(group)});
+    EXPECT_EQ(call("audio_sync_group_is_playing", {Real(group)}), 0);
+    call("audio_destroy_sync_group", {Real(group)});
+    EXPECT_EQ(call("audio_sync_group_get_track_pos", {Real(group)}), -1);
+    const double stream = call("audio_create_stream", {MakeStringValue("song.ogg")});
+    EXPECT_EQ(stream, kStreamBase);
+    EXPECT_EQ(call("audio_destroy_stream", {Real(stream)}), 1);
+    EXPECT_EQ(call("audio_destroy_stream", {Real(stream)}), -1);
+    FINALIZE_Code_Function();
 }
 
 }  // namespace
