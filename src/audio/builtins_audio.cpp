@@ -61,18 +61,23 @@ bool FadeTimeAccepted(const RValue* args, int i, const char* name)
 #define LEGACY_OFF_RETURN() \
     if (g_fNoAudio || g_UseNewAudio) return
 
-// The legacy sound of the first argument; null (with the non-fatal error)
-// when there is none.
-CSound* LegacySound(RValue* args)
+// The legacy sound of an index (or of the first argument); null (with the
+// non-fatal error) when there is none.
+CSound* LegacySoundAt(int index)
 {
-    CSound* s = Sound_Data(QXGetInt32(args, 0));
+    CSound* s = Sound_Data(index);
     if (s == nullptr) Error_Show_Action("Sound does not exist.", false);
     return s;
 }
 
-void PlayLegacy(RValue* args, bool loop)
+CSound* LegacySound(RValue* args)
 {
-    CSound* s = LegacySound(args);
+    return LegacySoundAt(QXGetInt32(args, 0));
+}
+
+void PlayLegacy(int index, bool loop)
+{
+    CSound* s = LegacySoundAt(index);
     if (s == nullptr) return;
     const int sample = s->GetSoundId();
     SND_Play(s->fileName.c_str(), sample, loop);
@@ -82,13 +87,13 @@ void PlayLegacy(RValue* args, bool loop)
 void F_SoundPlay(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
     LEGACY_OFF_RETURN();
-    PlayLegacy(args, false);
+    PlayLegacy(QXGetInt32(args, 0), false);
 }
 
 void F_SoundLoop(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
     LEGACY_OFF_RETURN();
-    PlayLegacy(args, true);
+    PlayLegacy(QXGetInt32(args, 0), true);
 }
 
 void F_SoundStop(RValue&, CInstance*, CInstance*, int, RValue* args)
@@ -96,6 +101,22 @@ void F_SoundStop(RValue&, CInstance*, CInstance*, int, RValue* args)
     LEGACY_OFF_RETURN();
     if (CSound* s = LegacySound(args)) SND_Stop(s->fileName.c_str(), s->GetSoundId());
 }
+
+}  // namespace
+
+void QXZVL_sound_play(int index)
+{
+    LEGACY_OFF_RETURN();
+    PlayLegacy(index, false);
+}
+
+void QXZVL_sound_stop(int index)
+{
+    LEGACY_OFF_RETURN();
+    if (CSound* s = LegacySoundAt(index)) SND_Stop(s->fileName.c_str(), s->GetSoundId());
+}
+
+namespace {
 
 void F_SoundStopAll(RValue&, CInstance*, CInstance*, int, RValue*)
 {

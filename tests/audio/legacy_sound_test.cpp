@@ -222,6 +222,12 @@ TEST_F(LegacySoundTest, PackedGamePlaysStopsLoopsAndSetsTheVolume)
     Call("sound_stop_all", {});
     for (int k = 0; k < 4; ++k) EXPECT_NE(State(SND_SampleSource(boom->sampleIndex, k)), QAL_PLAYING);
 
+    // Compiled game code's direct entry points do the same.
+    QXZVL_sound_play(0);
+    EXPECT_EQ(Number("sound_isplaying", {Real(0)}), 1);
+    QXZVL_sound_stop(0);
+    EXPECT_EQ(Number("sound_isplaying", {Real(0)}), 0);
+
     // A sound that preloads nothing is loaded when first played.
     Call("sound_play", {Real(2)});
     EXPECT_GE(Sound_Data(2)->sampleIndex, 0);
@@ -401,6 +407,9 @@ TEST_F(LegacySoundTest, MissingSoundsAreReportedAndTheAudioEngineGameIsLeftAlone
         Call(name, {Real(17)});
         EXPECT_EQ(test_support::ErrorMessages(m_release.lines), std::vector<std::string>{"Sound does not exist."});
     }
+    m_release.lines.clear();
+    QXZVL_sound_play(17);
+    EXPECT_EQ(test_support::ErrorMessages(m_release.lines), std::vector<std::string>{"Sound does not exist."});
     m_release.lines.clear();
     EXPECT_EQ(Number("sound_isplaying", {Real(17)}), 0);
     EXPECT_EQ(Number("sound_fade", {Real(-1), Real(0), Real(5)}), -7) << "the result is untouched";

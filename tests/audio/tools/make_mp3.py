@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Writes tests/audio/data/tone.mp3: half a second of a 440 Hz sine at
 amplitude 0.5, mono, 22050 Hz, 32 kbit/s, constant bit rate without an
-info frame (the decoded length includes the encoder's delay), encoded by the system's MP3
-encoder library (libmp3lame.so.0) through ctypes. The file is committed;
-run this again only to remake it."""
+info frame (the decoded length includes the encoder's delay), encoded by
+the system's MP3 encoder library (libmp3lame.so.0) through ctypes. The
+file is committed; run this again only to remake it."""
 import ctypes
 import math
 import os
