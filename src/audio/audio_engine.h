@@ -185,6 +185,11 @@ void Audio_Unsuspend();
 // Shows the audio debug table of the overlay (on) or nothing (off).
 void Audio_Debug(bool on);
 
+// The legacy layer's music, paused and resumed with the game (nothing
+// under the audio engine).
+void Audio_PauseMusic();
+void Audio_ResumeMusic();
+
 // Gain, pitch, length, track position, falloff and master gain.
 void Audio_SoundGain(int id, float gain, int milliseconds);
 void Audio_SetGainForNoise(CNoise* voice, float gain, int milliseconds);
@@ -239,6 +244,25 @@ int Audio_GetListenerCount();
 void Audio_UpdateEmitters();
 // Empties every emitter's voice list (the voices are about to go).
 void Audio_ClearEmitterVoices();
+
+// Streams (ids from kStreamBase): -1 when the file is in neither the save
+// area nor the bundle.
+int Audio_CreateStream(const char* name);
+// 1 when the stream was destroyed, -1 for an id that names none.
+int Audio_DestroyStream(int id);
+// Null for an id that names no live stream.
+cAudio_Sound* Audio_GetStream(int id);
+// Releases the destroyed streams nothing plays any more (all of them when
+// the engine stops).
+void Audio_ReleaseStreams(bool all);
+
+// Sync groups: the built-ins' operations.
+int Audio_CreateSyncGroup(bool loop);
+void Audio_DestroySyncGroup(int id);
+int Audio_PlayInSyncGroup(int group, int id);
+bool Audio_SyncGroupIsPlaying(int id);
+double Audio_SyncGroupGetTrackPos(int id);
+void Audio_SyncGroupDebug(int id);
 
 // Audio groups.
 void Audio_PrepareGroup(int index);

@@ -256,5 +256,6 @@ cAudio_Sound* Audio_GetSound(int id)
 {
     if (id >= 0 && id < Audio_Number()) return g_AudioSounds[static_cast<size_t>(id)].get();
     if (id >= kBufferSoundBase && id < kStreamBase) return Audio_GetBufferSound(id);
+    if (id >= kStreamBase && id < BASE_SOUND_INDEX) return Audio_GetStream(id);
     return nullptr;
 }

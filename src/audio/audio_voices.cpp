@@ -149,6 +149,7 @@ void Audio_Quit()
     if (!g_UseNewAudio) return;
     if (!g_fNoAudio) Audio_StopAll(true);
     g_OggAudio.Quit();
+    Audio_ReleaseStreams(true);
     g_AudioGroups.Finalise();
     Audio_ClearEmitterVoices();
     DeleteSources();

@@ -1,8 +1,7 @@
 // The sound built-ins: thin wrappers that read their arguments, call one
-// operation of the audio engine and turn its answer into the result. Every
-// audio wrapper does nothing under -noaudio. The legacy sound and CD names,
-// and sync groups and streams, are not built yet and say so; buffer
-// sounds, play queues and recording have their bodies in
+// operation of the audio engine or of the legacy sound layer and turn its
+// answer into the result. Every audio wrapper does nothing under -noaudio.
+// Buffer sounds, play queues and recording have their bodies in
 // builtins_audio_buffers.cpp.
 #include "audio/builtins_audio.h"
 
@@ -12,8 +11,12 @@
 #include "audio/audio_engine.h"
 #include "audio/audio_groups.h"
 #include "audio/builtins_audio_buffers.h"
+#include "audio/legacy_sound.h"
+#include "audio/ogg_audio.h"
 #include "code/builtin_accessor.h"
+#include "code/error.h"
 #include "code/function_table.h"
+#include "runtime/options.h"
 #include "runtime/run_config.h"
 #include "value/console.h"
 #include "value/conversion.h"
@@ -54,48 +57,160 @@ bool FadeTimeAccepted(const RValue* args, int i, const char* name)
     return KIND_RValue(&args[i]) != VALUE_REAL || Audio_FiniteOrRefused(args[i].val, name, "fade time");
 }
 
-FUNCTION_NOT_AVAILABLE(F_SoundPlay, "sound_play")
-FUNCTION_NOT_AVAILABLE(F_SoundLoop, "sound_loop")
-FUNCTION_NOT_AVAILABLE(F_SoundStop, "sound_stop")
-FUNCTION_NOT_AVAILABLE(F_SoundStopAll, "sound_stop_all")
-FUNCTION_NOT_AVAILABLE(F_SoundIsplaying, "sound_isplaying")
-FUNCTION_NOT_AVAILABLE(F_SoundVolume, "sound_volume")
-FUNCTION_NOT_AVAILABLE(F_SoundFade, "sound_fade")
-FUNCTION_NOT_AVAILABLE(F_SoundPan, "sound_pan")
-FUNCTION_NOT_AVAILABLE(F_SoundBackgroundTempo, "sound_background_tempo")
-FUNCTION_NOT_AVAILABLE(F_SoundGlobalVolume, "sound_global_volume")
-FUNCTION_NOT_AVAILABLE(F_SoundSetSearchDirectory, "sound_set_search_directory")
-FUNCTION_NOT_AVAILABLE(F_SoundEffectSet, "sound_effect_set")
-FUNCTION_NOT_AVAILABLE(F_SoundEffectChorus, "sound_effect_chorus")
-FUNCTION_NOT_AVAILABLE(F_SoundEffectCompressor, "sound_effect_compressor")
-FUNCTION_NOT_AVAILABLE(F_SoundEffectEcho, "sound_effect_echo")
-FUNCTION_NOT_AVAILABLE(F_SoundEffectFlanger, "sound_effect_flanger")
-FUNCTION_NOT_AVAILABLE(F_SoundEffectGargle, "sound_effect_gargle")
-FUNCTION_NOT_AVAILABLE(F_SoundEffectEqualizer, "sound_effect_equalizer")
-FUNCTION_NOT_AVAILABLE(F_SoundEffectReverb, "sound_effect_reverb")
-FUNCTION_NOT_AVAILABLE(F_Sound3dSetSoundPosition, "sound_3d_set_sound_position")
-FUNCTION_NOT_AVAILABLE(F_Sound3dSetSoundVelocity, "sound_3d_set_sound_velocity")
-FUNCTION_NOT_AVAILABLE(F_Sound3dSetSoundDistance, "sound_3d_set_sound_distance")
-FUNCTION_NOT_AVAILABLE(F_Sound3dSetSoundCone, "sound_3d_set_sound_cone")
-FUNCTION_NOT_AVAILABLE(F_CdInit, "cd_init")
-FUNCTION_NOT_AVAILABLE(F_CdPresent, "cd_present")
-FUNCTION_NOT_AVAILABLE(F_CdNumber, "cd_number")
-FUNCTION_NOT_AVAILABLE(F_CdPlaying, "cd_playing")
-FUNCTION_NOT_AVAILABLE(F_CdPaused, "cd_paused")
-FUNCTION_NOT_AVAILABLE(F_CdTrack, "cd_track")
-FUNCTION_NOT_AVAILABLE(F_CdLength, "cd_length")
-FUNCTION_NOT_AVAILABLE(F_CdTrackLength, "cd_track_length")
-FUNCTION_NOT_AVAILABLE(F_CdPosition, "cd_position")
-FUNCTION_NOT_AVAILABLE(F_CdTrackPosition, "cd_track_position")
-FUNCTION_NOT_AVAILABLE(F_CdPlay, "cd_play")
-FUNCTION_NOT_AVAILABLE(F_CdStop, "cd_stop")
-FUNCTION_NOT_AVAILABLE(F_CdPause, "cd_pause")
-FUNCTION_NOT_AVAILABLE(F_CdResume, "cd_resume")
-FUNCTION_NOT_AVAILABLE(F_CdSetPosition, "cd_set_position")
-FUNCTION_NOT_AVAILABLE(F_CdSetTrackPosition, "cd_set_track_position")
-FUNCTION_NOT_AVAILABLE(F_CdOpenDoor, "cd_open_door")
-FUNCTION_NOT_AVAILABLE(F_CdCloseDoor, "cd_close_door")
-FUNCTION_NOT_AVAILABLE(F_MciCommand, "MCI_command")
+// ---------------------------------------------------------------------------
+// The legacy sound layer's built-ins: nothing under -noaudio or when the
+// game uses the audio engine.
+
+#define LEGACY_OFF_RETURN() \
+    if (g_fNoAudio || g_UseNewAudio) return
+
+// The legacy sound of an index (or of the first argument); null (with the
+// non-fatal error) when there is none.
+CSound* LegacySoundAt(int index)
+{
+    CSound* s = Sound_Data(index);
+    if (s == nullptr) Error_Show_Action("Sound does not exist.", false);
+    return s;
+}
+
+CSound* LegacySound(RValue* args)
+{
+    return LegacySoundAt(QXGetInt32(args, 0));
+}
+
+void PlayLegacy(int index, bool loop)
+{
+    CSound* s = LegacySoundAt(index);
+    if (s == nullptr) return;
+    const int sample = s->GetSoundId();
+    SND_Play(s->fileName.c_str(), sample, loop);
+    SND_Set_Volume(sample, s->volume, 1);
+}
+
+void F_SoundPlay(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    LEGACY_OFF_RETURN();
+    PlayLegacy(QXGetInt32(args, 0), false);
+}
+
+void F_SoundLoop(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    LEGACY_OFF_RETURN();
+    PlayLegacy(QXGetInt32(args, 0), true);
+}
+
+void F_SoundStop(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    LEGACY_OFF_RETURN();
+    if (CSound* s = LegacySound(args)) SND_Stop(s->fileName.c_str(), s->GetSoundId());
+}
+
+}  // namespace
+
+void QXZVL_sound_play(int index)
+{
+    LEGACY_OFF_RETURN();
+    PlayLegacy(index, false);
+}
+
+void QXZVL_sound_stop(int index)
+{
+    LEGACY_OFF_RETURN();
+    if (CSound* s = LegacySoundAt(index)) SND_Stop(s->fileName.c_str(), s->GetSoundId());
+}
+
+namespace {
+
+void F_SoundStopAll(RValue&, CInstance*, CInstance*, int, RValue*)
+{
+    LEGACY_OFF_RETURN();
+    SND_StopAll();
+}
+
+void F_SoundIsplaying(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    LEGACY_OFF_RETURN();
+    CSound* s = Sound_Data(QXGetInt32(args, 0));
+    Builtin_SetBool(&result, s != nullptr && SND_IsPlaying(s->fileName.c_str(), s->GetSoundId()));
+}
+
+void F_SoundVolume(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    LEGACY_OFF_RETURN();
+    CSound* s = LegacySound(args);
+    if (s == nullptr) return;
+    s->volume = QXGetReal(args, 1);
+    SND_Set_Volume(s->GetSoundId(), s->volume, 1);
+}
+
+void F_SoundFade(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    LEGACY_OFF_RETURN();
+    CSound* s = LegacySound(args);
+    if (s == nullptr) return;
+    const double volume = QXGetReal(args, 1);
+    SND_Set_Volume(s->GetSoundId(), volume, QXGetInt32(args, 2));
+}
+
+void F_SoundGlobalVolume(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    LEGACY_OFF_RETURN();
+    SND_Set_Global_Volume(RealArg(args, 0));
+}
+
+// Panning, effects and 3D placement are kept by no layer: the arguments are
+// read and the sample is resolved (loaded when it was not).
+template <int Reads, bool OnlyNoAudio>
+void F_ResolveSample(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    if (g_fNoAudio || (!OnlyNoAudio && g_UseNewAudio)) return;
+    for (int i = 1; i < Reads; ++i) QXGetReal(args, i);
+    if (CSound* s = LegacySound(args)) s->GetSoundId();
+}
+
+// Operations no layer performs: the argument is read.
+void F_SoundBackgroundTempo(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    LEGACY_OFF_RETURN();
+    QXGetReal(args, 0);
+}
+
+void F_SoundSetSearchDirectory(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    LEGACY_OFF_RETURN();
+    QXGetString(args, 0);
+}
+
+// The CD and MCI built-ins: there is no CD; a disc is said to be present
+// and every query answers 0.
+void F_CdNothing(RValue&, CInstance*, CInstance*, int, RValue*) {}
+
+void F_CdPresent(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    Builtin_SetReal(&result, 1.0);
+}
+
+void F_CdZero(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    Builtin_SetReal(&result, 0.0);
+}
+
+void F_CdTrackLength(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    QXGetInt32(args, 0);
+    Builtin_SetReal(&result, 0.0);
+}
+
+template <int Reads>
+void F_CdCommand(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    for (int i = 0; i < Reads; ++i) QXGetInt32(args, i);
+}
+
+void F_MciCommand(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    Builtin_SetString(&result, "");
+}
 
 void F_AudioListenerPosition(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
@@ -547,28 +662,79 @@ void F_AudioGetListenerCount(RValue& result, CInstance*, CInstance*, int, RValue
     Builtin_SetReal(&result, Audio_GetListenerCount());
 }
 
-FUNCTION_NOT_AVAILABLE(F_AudioCreateSyncGroup, "audio_create_sync_group")
-FUNCTION_NOT_AVAILABLE(F_AudioDestroySyncGroup, "audio_destroy_sync_group")
-FUNCTION_NOT_AVAILABLE(F_AudioPlayInSyncGroup, "audio_play_in_sync_group")
-FUNCTION_NOT_AVAILABLE(F_AudioStartSyncGroup, "audio_start_sync_group")
-FUNCTION_NOT_AVAILABLE(F_AudioPauseSyncGroup, "audio_pause_sync_group")
-FUNCTION_NOT_AVAILABLE(F_AudioResumeSyncGroup, "audio_resume_sync_group")
-FUNCTION_NOT_AVAILABLE(F_AudioStopSyncGroup, "audio_stop_sync_group")
-FUNCTION_NOT_AVAILABLE(F_AudioSyncGroupGetTrackPos, "audio_sync_group_get_track_pos")
-FUNCTION_NOT_AVAILABLE(F_AudioSyncGroupDebug, "audio_sync_group_debug")
-FUNCTION_NOT_AVAILABLE(F_AudioSyncGroupIsPlaying, "audio_sync_group_is_playing")
-FUNCTION_NOT_AVAILABLE(F_AudioCreateStream, "audio_create_stream")
-FUNCTION_NOT_AVAILABLE(F_AudioDestroyStream, "audio_destroy_stream")
+// Sets the result's kind to real and keeps its value (a string or other
+// payload is released first rather than read as a number).
+void KindOnly(RValue& result)
+{
+    if (KIND_RValue(&result) == VALUE_REAL) return;
+    Builtin_SetReal(&result, 0.0);
+}
+
+void F_AudioCreateSyncGroup(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    AUDIO_OFF_RETURN();
+    Builtin_SetReal(&result, Audio_CreateSyncGroup(QXGetInt32(args, 0) > 0));
+}
+
+void F_AudioDestroySyncGroup(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    AUDIO_OFF_RETURN();
+    Audio_DestroySyncGroup(QXGetInt32(args, 0));
+    KindOnly(result);
+}
+
+void F_AudioPlayInSyncGroup(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    AUDIO_OFF_RETURN();
+    Builtin_SetReal(&result, Audio_PlayInSyncGroup(QXGetInt32(args, 0), QXGetInt32(args, 1)));
+}
+
+// The group operations that change state and answer nothing.
+template <void (COggAudio::*Operation)(int)>
+void F_SyncGroupOperation(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    AUDIO_OFF_RETURN();
+    (g_OggAudio.*Operation)(QXGetInt32(args, 0));
+    KindOnly(result);
+}
+
+void F_AudioSyncGroupGetTrackPos(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    AUDIO_OFF_RETURN();
+    Builtin_SetReal(&result, Audio_SyncGroupGetTrackPos(QXGetInt32(args, 0)));
+}
+
+void F_AudioSyncGroupDebug(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    AUDIO_OFF_RETURN();
+    Audio_SyncGroupDebug(QXGetInt32(args, 0));
+    KindOnly(result);
+}
+
+void F_AudioSyncGroupIsPlaying(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    AUDIO_OFF_RETURN();
+    Builtin_SetReal(&result, Audio_SyncGroupIsPlaying(QXGetInt32(args, 0)) ? 1.0 : 0.0);
+}
+
+void F_AudioCreateStream(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    AUDIO_OFF_RETURN();
+    Builtin_SetReal(&result, Audio_CreateStream(QXGetString(args, 0)));
+}
+
+void F_AudioDestroyStream(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    AUDIO_OFF_RETURN();
+    Builtin_SetReal(&result, Audio_DestroyStream(QXGetInt32(args, 0)));
+}
 
 void F_AudioDebug(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     AUDIO_OFF_RETURN();
     // Any positive number switches it on, 0.5 too.
     Audio_Debug(QXGetReal(args, 0) > 0.0);
-    // The result only becomes a real (a string or other payload is released
-    // first rather than read as a number).
-    if (KIND_RValue(&result) == VALUE_REAL) return;
-    Builtin_SetReal(&result, 0.0);
+    KindOnly(result);
 }
 
 }  // namespace
@@ -582,40 +748,40 @@ void InitSoundFunctions()
     Function_Add("sound_isplaying", F_SoundIsplaying, 1, false);
     Function_Add("sound_volume", F_SoundVolume, 2, false);
     Function_Add("sound_fade", F_SoundFade, 3, false);
-    Function_Add("sound_pan", F_SoundPan, 2, false);
+    Function_Add("sound_pan", F_ResolveSample<2, false>, 2, false);
     Function_Add("sound_background_tempo", F_SoundBackgroundTempo, 1, false);
     Function_Add("sound_global_volume", F_SoundGlobalVolume, 1, false);
     Function_Add("sound_set_search_directory", F_SoundSetSearchDirectory, 1, false);
-    Function_Add("sound_effect_set", F_SoundEffectSet, 2, true);
-    Function_Add("sound_effect_chorus", F_SoundEffectChorus, 8, true);
-    Function_Add("sound_effect_compressor", F_SoundEffectCompressor, 7, true);
-    Function_Add("sound_effect_echo", F_SoundEffectEcho, 6, true);
-    Function_Add("sound_effect_flanger", F_SoundEffectFlanger, 8, true);
-    Function_Add("sound_effect_gargle", F_SoundEffectGargle, 3, true);
-    Function_Add("sound_effect_equalizer", F_SoundEffectEqualizer, 4, true);
-    Function_Add("sound_effect_reverb", F_SoundEffectReverb, 5, true);
-    Function_Add("sound_3d_set_sound_position", F_Sound3dSetSoundPosition, 4, true);
-    Function_Add("sound_3d_set_sound_velocity", F_Sound3dSetSoundVelocity, 4, true);
-    Function_Add("sound_3d_set_sound_distance", F_Sound3dSetSoundDistance, 3, true);
-    Function_Add("sound_3d_set_sound_cone", F_Sound3dSetSoundCone, 7, true);
-    Function_Add("cd_init", F_CdInit, 0, true);
+    Function_Add("sound_effect_set", F_ResolveSample<2, false>, 2, true);
+    Function_Add("sound_effect_chorus", F_ResolveSample<8, false>, 8, true);
+    Function_Add("sound_effect_compressor", F_ResolveSample<7, false>, 7, true);
+    Function_Add("sound_effect_echo", F_ResolveSample<6, false>, 6, true);
+    Function_Add("sound_effect_flanger", F_ResolveSample<8, false>, 8, true);
+    Function_Add("sound_effect_gargle", F_ResolveSample<3, false>, 3, true);
+    Function_Add("sound_effect_equalizer", F_ResolveSample<4, false>, 4, true);
+    Function_Add("sound_effect_reverb", F_ResolveSample<5, false>, 5, true);
+    Function_Add("sound_3d_set_sound_position", F_ResolveSample<4, false>, 4, true);
+    Function_Add("sound_3d_set_sound_velocity", F_ResolveSample<4, true>, 4, true);
+    Function_Add("sound_3d_set_sound_distance", F_ResolveSample<3, true>, 3, true);
+    Function_Add("sound_3d_set_sound_cone", F_ResolveSample<7, true>, 7, true);
+    Function_Add("cd_init", F_CdNothing, 0, true);
     Function_Add("cd_present", F_CdPresent, 0, true);
-    Function_Add("cd_number", F_CdNumber, 0, true);
-    Function_Add("cd_playing", F_CdPlaying, 0, true);
-    Function_Add("cd_paused", F_CdPaused, 0, true);
-    Function_Add("cd_track", F_CdTrack, 0, true);
-    Function_Add("cd_length", F_CdLength, 0, true);
+    Function_Add("cd_number", F_CdZero, 0, true);
+    Function_Add("cd_playing", F_CdZero, 0, true);
+    Function_Add("cd_paused", F_CdZero, 0, true);
+    Function_Add("cd_track", F_CdZero, 0, true);
+    Function_Add("cd_length", F_CdZero, 0, true);
     Function_Add("cd_track_length", F_CdTrackLength, 1, true);
-    Function_Add("cd_position", F_CdPosition, 0, true);
-    Function_Add("cd_track_position", F_CdTrackPosition, 0, true);
-    Function_Add("cd_play", F_CdPlay, 2, true);
-    Function_Add("cd_stop", F_CdStop, 0, true);
-    Function_Add("cd_pause", F_CdPause, 0, true);
-    Function_Add("cd_resume", F_CdResume, 0, true);
-    Function_Add("cd_set_position", F_CdSetPosition, 1, true);
-    Function_Add("cd_set_track_position", F_CdSetTrackPosition, 1, true);
-    Function_Add("cd_open_door", F_CdOpenDoor, 0, true);
-    Function_Add("cd_close_door", F_CdCloseDoor, 0, true);
+    Function_Add("cd_position", F_CdZero, 0, true);
+    Function_Add("cd_track_position", F_CdZero, 0, true);
+    Function_Add("cd_play", F_CdCommand<2>, 2, true);
+    Function_Add("cd_stop", F_CdNothing, 0, true);
+    Function_Add("cd_pause", F_CdNothing, 0, true);
+    Function_Add("cd_resume", F_CdNothing, 0, true);
+    Function_Add("cd_set_position", F_CdCommand<1>, 1, true);
+    Function_Add("cd_set_track_position", F_CdCommand<1>, 1, true);
+    Function_Add("cd_open_door", F_CdNothing, 0, true);
+    Function_Add("cd_close_door", F_CdNothing, 0, true);
     Function_Add("MCI_command", F_MciCommand, 1, true);
     Function_Add("audio_listener_position", F_AudioListenerPosition, 3, true);
     Function_Add("audio_listener_velocity", F_AudioListenerVelocity, 3, true);
@@ -700,10 +866,10 @@ void InitSoundFunctions()
     Function_Add("audio_create_sync_group", F_AudioCreateSyncGroup, 1, false);
     Function_Add("audio_destroy_sync_group", F_AudioDestroySyncGroup, 1, false);
     Function_Add("audio_play_in_sync_group", F_AudioPlayInSyncGroup, 4, false);
-    Function_Add("audio_start_sync_group", F_AudioStartSyncGroup, 1, false);
-    Function_Add("audio_pause_sync_group", F_AudioPauseSyncGroup, 1, false);
-    Function_Add("audio_resume_sync_group", F_AudioResumeSyncGroup, 1, false);
-    Function_Add("audio_stop_sync_group", F_AudioStopSyncGroup, 1, false);
+    Function_Add("audio_start_sync_group", F_SyncGroupOperation<&COggAudio::StartSyncGroup>, 1, false);
+    Function_Add("audio_pause_sync_group", F_SyncGroupOperation<&COggAudio::PauseSyncGroup>, 1, false);
+    Function_Add("audio_resume_sync_group", F_SyncGroupOperation<&COggAudio::ResumeSyncGroup>, 1, false);
+    Function_Add("audio_stop_sync_group", F_SyncGroupOperation<&COggAudio::StopSyncGroup>, 1, false);
     Function_Add("audio_sync_group_get_track_pos", F_AudioSyncGroupGetTrackPos, 1, false);
     Function_Add("audio_sync_group_debug", F_AudioSyncGroupDebug, 1, false);
     Function_Add("audio_sync_group_is_playing", F_AudioSyncGroupIsPlaying, 1, false);

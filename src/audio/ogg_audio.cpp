@@ -10,6 +10,7 @@
 
 #include "audio/audio_engine.h"
 #include "audio/mixer_api.h"
+#include "audio/ogg_sync.h"
 #include "data/file_support.h"
 #include "platform/clock.h"
 #include "runtime/save_paths.h"
@@ -142,6 +143,12 @@ bool OpenStream(SOggChannel& c, cAudio_Sound* sound, Log log)
 }
 
 }  // namespace
+
+bool Ogg_OpenDecoder(SOggChannel& c, cAudio_Sound* sound)
+{
+    auto quiet = [](const char*, auto...) {};
+    return OpenStream(c, sound, quiet);
+}
 
 // ---------------------------------------------------------------------------
 // SOggChannel
@@ -524,8 +531,10 @@ int COggAudio::Play_Sound(int channel, cAudio_Sound* sound, bool loop, float sec
         dbg_csol->Output("COggAudio::PlaySound- could not find audio file for sound %s\n", sound->fileName.c_str());
         return -1;
     }
-    // Sync groups are not built: nothing plays in one.
-    if (syncGroup != -1) return 0;
+    if (syncGroup != -1) {
+        COggSyncThread* group = SyncGroup(syncGroup);
+        return group != nullptr ? group->Play_Sound(sound, loop, seconds, mask) : 0;
+    }
     int slot = 0;
     COggThread* t = GetThreadForChannel(channel, &slot);
     if (t == nullptr) return -1;
@@ -595,6 +604,7 @@ bool COggAudio::ChannelPosition(int channel, int* blocksPlayed, float* startOffs
 
 void COggAudio::Quit()
 {
+    m_syncGroups.clear();  // each group's thread ends with it
     for (auto& t : m_threads) t->Quit();
     m_threads.clear();
     m_threadCount = 0;
@@ -605,6 +615,8 @@ void COggAudio::Suspend()
 {
     g_bOggSuspendRequest.store(true);
     for (auto& t : m_threads) t->Suspend();
+    for (auto& g : m_syncGroups)
+        if (g) g->Suspend();
 }
 
 void COggAudio::Unsuspend()
@@ -614,6 +626,7 @@ void COggAudio::Unsuspend()
 
 void COggAudio::Tick(std::vector<std::unique_ptr<CNoise>>& voices)
 {
+    TickSyncGroups();
     for (auto& t : m_threads) {
         if (!t->Created()) continue;
         t->Tick();
@@ -628,6 +641,7 @@ void COggAudio::Tick(std::vector<std::unique_ptr<CNoise>>& voices)
             if (!active) Audio_SetNoiseInactive(v);
         }
     }
+    Audio_ReleaseStreams(false);
 }
 
 // ---------------------------------------------------------------------------

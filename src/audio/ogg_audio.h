@@ -19,6 +19,7 @@
 
 struct cAudio_Sound;
 struct CNoise;
+class COggSyncThread;
 
 constexpr int kOggBlockBytes = 16384;
 
@@ -110,6 +111,10 @@ private:
 
 class COggAudio {
 public:
+    COggAudio();
+    ~COggAudio();
+    COggAudio(const COggAudio&) = delete;
+    COggAudio& operator=(const COggAudio&) = delete;
     // Threads over the first `channels` sources (rounded down to a multiple
     // of the thread count); none is started until a channel is asked for.
     void Init(int threads, int channels, const std::vector<int>& sources);
@@ -137,7 +142,31 @@ public:
     COggThread* Thread(int t) { return m_threads[static_cast<size_t>(t)].get(); }
     int ChannelCount() const { return m_channelCount; }
 
+    // Sync groups (ogg_sync.cpp). An id is valid when its slot holds a
+    // group; operations on an invalid id do nothing.
+    // The new group's id; -1 when its thread could not start (the group is
+    // not kept) or the engine has no decoding threads.
+    int Create_SyncThread(bool loop);
+    void Delete_SyncThread(int id);
+    COggSyncThread* SyncGroup(int id);
+    void StartSyncGroup(int id);
+    void StopSyncGroup(int id);
+    void PauseSyncGroup(int id);
+    void ResumeSyncGroup(int id);
+    bool IsSyncGroupPlaying(int id);
+    // Seconds; -1 for an invalid id.
+    double GetSyncGroupTrackPos(int id);
+    void DebugSyncGroup(int id) { m_debugSyncGroup = id; }
+    int DebugSyncGroupId() const { return m_debugSyncGroup; }
+    int SyncGroupCount() const;
+    // Whether a decoding channel or a sync group still plays (or holds) the
+    // sound.
+    bool SoundInUse(const cAudio_Sound* sound);
+
 private:
+    void TickSyncGroups();
+    std::vector<std::unique_ptr<COggSyncThread>> m_syncGroups;
+    int m_debugSyncGroup = -1;
     std::vector<std::unique_ptr<COggThread>> m_threads;
     std::vector<int> m_sources;
     int m_threadCount = 0;
@@ -151,6 +180,9 @@ extern std::atomic<bool> g_bOggSuspendRequest;
 void Ogg_CalcSoundInfo(cAudio_Sound* sound);
 // Decodes a whole in-memory Ogg sound into a new audio buffer; 0 on failure.
 int Ogg_DecompressOgg(cAudio_Sound* sound);
+// Opens a channel's decoder over the sound (its file, or its bytes in
+// memory) and reads rate and channels; false when it cannot be opened.
+bool Ogg_OpenDecoder(SOggChannel& c, cAudio_Sound* sound);
 // Fills a streamed sound's path from the bundle when it is not yet known;
 // false when its file is not there.
 bool Ogg_FindStreamPath(cAudio_Sound* sound);

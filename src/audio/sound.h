@@ -1,10 +1,15 @@
 #pragma once
-// The sound resources of the game data. Until the engine's mixer is built,
-// audio/null_audio.cpp provides them: nothing is loaded, and each lacking
-// capability is named once on the debug console.
+// The legacy sound resources of the game data (audio/legacy_sound.cpp) as
+// game loading sees them.
+
+#include <cstdint>
 
 // Empties the sound table before a game data file is loaded.
 void Sound_Init();
+// The SOND and AUDO chunks of a game of the legacy sound layer; false
+// (with one line naming the problem) for a damaged chunk.
+bool Sound_Load(uint8_t* body, uint32_t length, uint8_t* base);
+bool Sound_WAVs(uint8_t* body, uint32_t length, uint8_t* base);
 
 class IniFile;
 

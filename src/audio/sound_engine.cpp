@@ -1,6 +1,6 @@
 // The sound engine as start-up, the frame loop and shutdown see it: opening
 // the output device and the mixer's context, starting and stopping the
-// audio engine, and the per-frame tick.
+// audio engine or the legacy sample layer, and the per-frame tick.
 #include "audio/sound_engine.h"
 
 #include "audio/audio_engine.h"
@@ -27,13 +27,15 @@ void INITIALIZE_Sound_DirectX() {}
 void FINALIZE_Sound()
 {
     SND_End();
+    Sound_End();
 }
 
+// Both the audio engine and the legacy sample layer play through the
+// mixer's one context.
 void SND_Init()
 {
-    if (g_fNoAudio || !g_UseNewAudio) {
-        Audio_Init();  // turns the engine off under -noaudio
-        if (!g_fNoAudio) LegacySound_ReportNoOutput();
+    if (g_fNoAudio) {
+        Audio_Init();  // turns the engine off
         return;
     }
     if (g_context == nullptr) {
@@ -43,6 +45,7 @@ void SND_Init()
         g_context = qalcCreateContext(device);
         qalcMakeContextCurrent(g_context);
     }
+    if (!g_UseNewAudio) LegacySound_Init();
     Audio_Init();
 }
 
@@ -50,6 +53,7 @@ void SND_End()
 {
     if (g_context == nullptr) return;
     Audio_Quit();
+    LegacySound_Quit();
     // No render call may still be inside a pass when the context goes:
     // unset and destroy it under the device's render lock, then close the
     // device (which waits for its output to stop).
@@ -62,9 +66,7 @@ void SND_End()
 
 void Sound_Tick()
 {
-    if (!g_UseNewAudio) {
-        if (!g_fNoAudio) LegacySound_ReportNoOutput();
-        return;
-    }
+    if (g_fNoAudio) return;
+    LegacySound_Tick();
     Audio_Tick();
 }

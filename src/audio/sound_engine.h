@@ -1,7 +1,5 @@
 #pragma once
-// The sound engine as start-up, the frame loop and shutdown see it. Until
-// the engine's mixer is built, audio/null_audio.cpp provides it: no output
-// device is opened and nothing is mixed or played.
+// The sound engine as start-up, the frame loop and shutdown see it.
 
 // Start-up and shutdown of the sound modules.
 void INITIALIZE_Sound_DirectX();

@@ -3,10 +3,11 @@
 // timelines, objects, rooms) and the two look-ups of assets by name. The
 // room built-ins live with the rooms (room/builtins_room.cpp), the script
 // and timeline ones with their tables (code/builtins_script.h), the path
-// ones with the paths (world/builtins_path.h); the sound bodies are not
-// built yet and answer "not available yet".
+// ones with the paths (world/builtins_path.h), the sound ones with the
+// legacy sound table (audio/builtins_sound_resource.h).
 #include "runtime/builtins_resource.h"
 
+#include "audio/builtins_sound_resource.h"
 #include "code/asset_find.h"
 #include "code/builtin_accessor.h"
 #include "code/builtins_script.h"
@@ -24,16 +25,6 @@
 #include "world/builtins_path.h"
 
 namespace {
-
-FUNCTION_NOT_AVAILABLE(F_SoundName, "sound_name")
-FUNCTION_NOT_AVAILABLE(F_SoundExists, "sound_exists")
-FUNCTION_NOT_AVAILABLE(F_SoundGetKind, "sound_get_kind")
-FUNCTION_NOT_AVAILABLE(F_SoundGetPreload, "sound_get_preload")
-FUNCTION_NOT_AVAILABLE(F_SoundDiscard, "sound_discard")
-FUNCTION_NOT_AVAILABLE(F_SoundRestore, "sound_restore")
-FUNCTION_NOT_AVAILABLE(F_SoundAdd, "sound_add")
-FUNCTION_NOT_AVAILABLE(F_SoundReplace, "sound_replace")
-FUNCTION_NOT_AVAILABLE(F_SoundDelete, "sound_delete")
 
 // The asset's index by name in the order sprite, sound, object, audio
 // sound, background, path, font, timeline, script, room, shader; else the

@@ -408,7 +408,8 @@ bool ScanStrings(const Chunk& chunk, const GameDataView& file)
     return true;
 }
 
-void RecordDeferred(const char* tag, uint8_t* body, uint32_t length)
+// No chunk waits for its loader at present; kept for one that will.
+[[maybe_unused]] void RecordDeferred(const char* tag, uint8_t* body, uint32_t length)
 {
     DeferredChunk chunk{};
     std::memcpy(chunk.tag, tag, 4);
@@ -609,13 +610,12 @@ bool LoadChunk(const Chunk& chunk, uint8_t* file, bool& known)
     // Audio groups exist only for the sound engine; the legacy sound layer
     // has none and passes over them.
     if (TagIs(tag, "AGRP")) return g_UseNewAudio ? AudioGroup_Load(chunk.body, chunk.length, file) : true;
-    // The sound chunks go to the audio engine; for games of the legacy
-    // sound layer they wait for that layer.
+    // The sound chunks go to the audio engine, or for games of the legacy
+    // sound layer to that layer.
     if (TagIs(tag, "SOND") || TagIs(tag, "AUDO")) {
-        if (!g_UseNewAudio) {
-            RecordDeferred(name, chunk.body, chunk.length);
-            return true;
-        }
+        if (!g_UseNewAudio)
+            return TagIs(tag, "SOND") ? Sound_Load(chunk.body, chunk.length, file)
+                                      : Sound_WAVs(chunk.body, chunk.length, file);
         return TagIs(tag, "SOND") ? Audio_Load(chunk.body, chunk.length, file)
                                   : Audio_WAVs(chunk.body, chunk.length, file, 0);
     }

@@ -109,6 +109,15 @@ const BadCase kBadCases[] = {
     {"SkeletonFileMissing",
      R"({"header": {"generation": 2}, "sprites": [{"name": "s", "skeleton": "no_such_skeleton.json"}]})",
      "sprites[0].skeleton: cannot read"},
+    {"LegacySoundKindOutOfRange",
+     R"({"options": {"use_new_audio": false}, "sounds": [{"name": "s", "file": "x.wav", "kind": 100}]})",
+     "sounds[0].kind: expected an integer from 0 to 3"},
+    {"LegacySoundGroupKey",
+     R"({"options": {"use_new_audio": false}, "sounds": [{"name": "s", "file": "m.mp3", "group": 0}]})",
+     "sounds[0].group: unknown key"},
+    {"LegacySampleNotWav",
+     R"({"options": {"use_new_audio": false}, "sounds": [{"name": "s", "file": "shader_blob.bin", "kind": 2}]})",
+     "sounds[0].file: not a RIFF/WAVE file"},
 };
 
 void PrintTo(const BadCase& c, std::ostream* os)

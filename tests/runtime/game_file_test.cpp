@@ -192,8 +192,8 @@ TEST_F(GameFileTest, WalkProcessesEveryChunkInFileOrder)
     std::vector<std::string> deferred;
     for (const ChunkAt& c : ChunksOf(f)) {
         expected.push_back("Process Chunk: " + c.tag + "   " + std::to_string(c.length) + "\n");
-        // The audio engine reads the sound chunks; the legacy sound layer
-        // (not built yet) has them recorded, and has no audio groups.
+        // The audio engine or the legacy sound layer reads the sound
+        // chunks; the legacy layer has no audio groups.
         const bool recorded = c.tag != "GEN8" && c.tag != "OPTN" && c.tag != "LANG" && c.tag != "TPAG" &&
                               c.tag != "TXTR" && c.tag != "GLOB" && c.tag != "STRG" && c.tag != "CODE" &&
                               c.tag != "VARI" && c.tag != "FUNC" && c.tag != "OBJT" && c.tag != "ROOM" &&
@@ -201,7 +201,7 @@ TEST_F(GameFileTest, WalkProcessesEveryChunkInFileOrder)
                               c.tag != "TMLN" && c.tag != "EXTN" && c.tag != "BGND" && c.tag != "FONT" &&
                               c.tag != "PATH" &&
                               c.length != 0 &&
-                              c.tag != "AGRP" && ((c.tag != "SOND" && c.tag != "AUDO") || !g_UseNewAudio);
+                              c.tag != "AGRP" && c.tag != "SOND" && c.tag != "AUDO";
         if (recorded) deferred.push_back(c.tag);
     }
     EXPECT_EQ(ProcessedChunks(), expected);
@@ -461,9 +461,8 @@ TEST_F(GameFileTest, EmptyChunksArePrintedButNotLoaded)
     ASSERT_TRUE(Load(f)) << m_dbg.Text();
     EXPECT_EQ(ProcessedChunks(), (std::vector<std::string>{"Process Chunk: SOND   0\n", "Process Chunk: ZZZZ   0\n",
                                                            "Process Chunk: SOND   4\n"}));
-    ASSERT_EQ(g_DeferredChunks.size(), 1u);
-    EXPECT_EQ(g_DeferredChunks[0].length, 4u);
-    EXPECT_EQ(g_DeferredChunks[0].body, f.data() + f.size() - 4);
+    // The non-empty one reached the legacy sound layer: a table of none.
+    EXPECT_TRUE(g_DeferredChunks.empty());
     EXPECT_EQ(m_dbg.Text(), "");
 }
 

@@ -37,6 +37,28 @@ bool IsOgg(const std::vector<uint8_t>& b)
     return b.size() >= 4 && std::memcmp(b.data(), "OggS", 4) == 0;
 }
 
+// A sound of a game of the legacy sound layer: kinds 0 and 2 are samples
+// whose WAV bytes go into AUDO, kinds 1 and 3 music played from its own
+// file by name (an .mp3 beside the game). Word 24 is the pan, word 28 the
+// preload flag.
+void ParseLegacySound(JsonObject& o, const std::string& baseDir, SoundEntry& s, const std::string& ext,
+                      uint32_t& dataIndex)
+{
+    s.kind = static_cast<int32_t>(o.Int("kind", ext == ".mp3" ? 1 : 0, 0, 3));
+    s.volume = static_cast<float>(o.Number("volume", 1.0));
+    s.pitch = static_cast<float>(o.Number("pan", 0.0));
+    s.effects = static_cast<int32_t>(o.Int("effects", 0, 0, INT32_MAX));
+    s.group = o.Bool("preload", true) ? 1 : 0;
+    o.Finish();
+    if (s.kind == 1 || s.kind == 3) return;
+    const std::string path = ResolvePath(baseDir, s.file);
+    std::string reason;
+    if (!ReadWholeFile(path, s.data, reason)) Fail(o.KeyPath("file"), "cannot read \"" + path + "\": " + reason);
+    if (!IsWav(s.data)) Fail(o.KeyPath("file"), "not a RIFF/WAVE file");
+    s.hasData = true;
+    s.dataIndex = dataIndex++;
+}
+
 }  // namespace
 
 void ParseSounds(JsonObject& top, const std::string& baseDir, Description& d)
@@ -56,6 +78,11 @@ void ParseSounds(JsonObject& top, const std::string& baseDir, Description& d)
         s.name = o.String("name", "");
         s.file = o.String("file", "");
         const std::string ext = Extension(s.file);
+        if (!d.options.useNewAudio) {
+            ParseLegacySound(o, baseDir, s, ext, dataIndex);
+            d.soundEntries.push_back(std::move(s));
+            continue;
+        }
         const int32_t byExtension = ext == ".wav" ? kWavInMemory : ext == ".ogg" ? kOggInMemory : -1;
         s.kind = static_cast<int32_t>(o.Int("kind", byExtension, -1, 103));
         if (s.kind < 0) Fail(o.KeyPath("kind"), "give the kind of a file that is neither .wav nor .ogg");
