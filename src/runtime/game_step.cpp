@@ -328,8 +328,8 @@ void UpdateActiveLists()
 
 void HandleStep(int number)
 {
-    if (g_bProfile) g_Profiler.Push(6, 4);
     if (number < 0 || number >= kObjectEventNumbers) return;
+    if (g_bProfile) g_Profiler.Push(6, 4);
     ForInstancesWithEvent(EVENT_STEP, number, [number](CInstance* instance) { Perform_Event(instance, instance, EVENT_STEP, number); });
     if (g_bProfile) g_Profiler.Pop();
 }

@@ -14,6 +14,7 @@
 #include "runtime/game_data.h"
 #include "runtime/game_file.h"
 #include "runtime/game_step.h"
+#include "runtime/profiler_names.h"
 #include "input/input.h"
 #include "world/instance.h"
 #include "world/instance_change.h"
@@ -278,6 +279,7 @@ void Run_Start()
     Run_Running = true;
     Run_Paused = false;
     StartFrameTiming();
+    InstallProfilerHooks();
     if (g_DebugBuild == 0) g_Profiler.Init(g_ProfileDumpFileName, g_ProfileDumpInterval);
     if (g_bWaitForDebuggerConnect) {
         Run_Paused = true;
