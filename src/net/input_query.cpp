@@ -85,7 +85,7 @@ void NoWindowOpen(int kind, const char* caption, const char* text, const char*, 
     }
 }
 
-const DialogBackend kNoWindow = {NoWindowMessage, NoWindowQuestion, NoWindowInput, NoWindowOpen};
+const DialogBackend kNoWindow = {NoWindowMessage, NoWindowQuestion, NoWindowInput, NoWindowOpen, nullptr};
 const DialogBackend* g_backend = &kNoWindow;
 
 const char* TextOrNull(const std::optional<std::string>& text)
@@ -179,9 +179,17 @@ int DialogResult(HTTP_REQ_CONTEXT* record, void*, int* mapId)
     return Deliver(record, mapId);
 }
 
+// The asynchronous-event stage polls every waiting record; the open
+// window's answer is looked for once per stage.
+void PollWindow(HTTP_REQ_CONTEXT* record)
+{
+    if (record->id == g_idDialog && g_backend->poll != nullptr) g_backend->poll();
+}
+
 int AddDialog(int kind, const char* first, const char* second, const char* third)
 {
     auto record = std::make_unique<DIALOG_REQ_CONTEXT>(DialogResult, kind);
+    record->pollCallback = PollWindow;
     if (first != nullptr) record->first = first;
     if (second != nullptr) record->second = second;
     if (third != nullptr) record->third = third;

@@ -26,6 +26,9 @@ struct DialogBackend {
     bool (*input)(const char* caption, const char* prompt, const char* defaultText, std::string* answer);
     // For a login, caption is the user name and text the password to preset.
     void (*open)(int kind, const char* caption, const char* text, const char* defaultText, int id);
+    // Called every step while a dialog waits, to report a closed window's
+    // answer; may be null.
+    void (*poll)();
 };
 
 // Installs the windows; nullptr puts back the answer-at-once windows, which

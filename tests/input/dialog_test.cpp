@@ -70,6 +70,7 @@ const DialogBackend kScripted = {
     [](int kind, const char* caption, const char* text, const char* defaultText, int id) {
         g_opened.push_back({kind, Str(caption), Str(text), Str(defaultText), id});
     },
+    nullptr,
 };
 
 class Dialogs : public ::testing::Test {
