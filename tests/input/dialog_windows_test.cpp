@@ -121,7 +121,7 @@ TEST_F(DialogWindows, AsyncDialogsAnswerInLaterStepsOneAtATime)
     const int input = InputQuery_InputAsync("Later", "Your name", "");
     const int message = InputQuery_ShowMessageAsync("Then", "Done.");
     std::thread player([] {
-        Answer("Later", {"type --delay 30 'Ærø'", "key Return"});
+        Answer("Later", {"type --delay 30 'ærø'", "key Return"});
         Answer("Then", {"key Return"});
     });
     int steps = 0;
@@ -135,7 +135,7 @@ TEST_F(DialogWindows, AsyncDialogsAnswerInLaterStepsOneAtATime)
     EXPECT_GT(steps, 2);
     ASSERT_EQ(g_events.size(), 2u);
     EXPECT_EQ(g_events[0], (std::map<std::string, std::string>{
-                               {"id", std::to_string(input)}, {"result", "Ærø"}, {"value", "0"}, {"status", "1"}}));
+                               {"id", std::to_string(input)}, {"result", "ærø"}, {"value", "0"}, {"status", "1"}}));
     EXPECT_EQ(g_events[1], (std::map<std::string, std::string>{{"id", std::to_string(message)}, {"status", "1"}}));
 }
 
