@@ -15,6 +15,7 @@
 #include "net/input_query.h"
 #include "data/hash_newlines.h"
 #include "runtime/highscore.h"
+#include "data/load_save.h"
 #include "runtime/score.h"
 #include "runtime/game_file.h"
 #include "runtime/startup.h"
@@ -135,6 +136,23 @@ void F_GetLoginAsync(RValue& result, CInstance*, CInstance*, int, RValue* args)
     Builtin_SetReal(&result, InputQuery_LoginAsync(user != nullptr ? user : "", password != nullptr ? password : ""));
 }
 
+// The file windows: a chosen path is put on the load or save whitelist so
+// the file functions may use it.
+void FileName(RValue& result, RValue* args, bool save, bool ext)
+{
+    const char* folder = ext ? QXGetString(args, 2) : nullptr;
+    const char* title = ext ? QXGetString(args, 3) : nullptr;
+    const std::string path = InputQuery_FileName(save, QXGetString(args, 0), QXGetString(args, 1), folder, title);
+    if (!path.empty()) AddToWhiteList(save ? &g_pSaveWhitelist : &g_pLoadWhitelist, path.c_str(), false);
+    Builtin_SetString(&result, path.c_str());
+    IO_Clear();
+}
+
+void F_GetOpenFilename(RValue& result, CInstance*, CInstance*, int, RValue* args) { FileName(result, args, false, false); }
+void F_GetSaveFilename(RValue& result, CInstance*, CInstance*, int, RValue* args) { FileName(result, args, true, false); }
+void F_GetOpenFilenameExt(RValue& result, CInstance*, CInstance*, int, RValue* args) { FileName(result, args, false, true); }
+void F_GetSaveFilenameExt(RValue& result, CInstance*, CInstance*, int, RValue* args) { FileName(result, args, true, true); }
+
 // The high-score table's built-ins. Showing the table is left to the game
 // on this platform; the settings are kept for it.
 void F_HighscoreShow(RValue&, CInstance*, CInstance*, int, RValue* args)
@@ -249,10 +267,6 @@ FUNCTION_NOT_AVAILABLE(F_MessageCaption, "message_caption")
 FUNCTION_NOT_AVAILABLE(F_ShowMenu, "show_menu")
 FUNCTION_NOT_AVAILABLE(F_ShowMenuPos, "show_menu_pos")
 FUNCTION_NOT_AVAILABLE(F_GetColor, "get_color")
-FUNCTION_NOT_AVAILABLE(F_GetOpenFilename, "get_open_filename")
-FUNCTION_NOT_AVAILABLE(F_GetSaveFilename, "get_save_filename")
-FUNCTION_NOT_AVAILABLE(F_GetOpenFilenameExt, "get_open_filename_ext")
-FUNCTION_NOT_AVAILABLE(F_GetSaveFilenameExt, "get_save_filename_ext")
 FUNCTION_NOT_AVAILABLE(F_GetDirectory, "get_directory")
 FUNCTION_NOT_AVAILABLE(F_GetDirectoryAlt, "get_directory_alt")
 

@@ -109,7 +109,15 @@ void Poll()
     }
 }
 
-const DialogBackend kWindows = {Message, Question, Input, Open, Poll};
+bool File(bool save, const char* filter, const char* name, const char* folder, const char* title, std::string* path)
+{
+    std::string output;
+    if (RunModal(DialogWindows_FileArgs(save, filter, name, folder, title), &output) != 0) return false;
+    *path = Answer(output);
+    return !path->empty();
+}
+
+const DialogBackend kWindows = {Message, Question, Input, Open, Poll, File};
 
 }  // namespace
 
@@ -133,6 +141,45 @@ std::vector<std::string> DialogWindows_InputArgs(const char* caption, const char
 std::vector<std::string> DialogWindows_LoginArgs(const char* caption)
 {
     return {kProgram, "--password", "--username", "--title=" + Or(caption, "Login")};
+}
+
+std::vector<std::string> DialogWindows_FileArgs(bool save, const char* filter, const char* name, const char* folder,
+                                                const char* title)
+{
+    std::vector<std::string> args = {kProgram, "--file-selection"};
+    if (save) args.insert(args.end(), {"--save", "--confirm-overwrite"});
+    if (title != nullptr && *title != '\0') args.push_back(std::string("--title=") + title);
+    std::string start;
+    if (folder != nullptr && *folder != '\0') {
+        start = folder;
+        if (start.back() != '/') start += '/';
+    }
+    if (name != nullptr) start += name;
+    if (!start.empty()) args.push_back("--filename=" + start);
+    if (filter == nullptr) return args;
+    std::vector<std::string> parts;
+    std::string text = filter;
+    for (size_t at = 0;;) {
+        const size_t bar = text.find('|', at);
+        parts.push_back(text.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
+        if (bar == std::string::npos) break;
+        at = bar + 1;
+    }
+    for (size_t i = 1; i < parts.size(); i += 2) {
+        std::string patterns;
+        std::string pattern = parts[i];
+        for (size_t at = 0;;) {
+            const size_t semi = pattern.find(';', at);
+            const std::string one = pattern.substr(at, semi == std::string::npos ? std::string::npos : semi - at);
+            if (!one.empty()) patterns += (patterns.empty() ? "" : " ") + one;
+            if (semi == std::string::npos) break;
+            at = semi + 1;
+        }
+        if (patterns.empty()) continue;
+        const std::string& description = parts[i - 1].empty() ? patterns : parts[i - 1];
+        args.push_back("--file-filter=" + description + " | " + patterns);
+    }
+    return args;
 }
 
 bool DialogWindows_Install()

@@ -85,7 +85,14 @@ void NoWindowOpen(int kind, const char* caption, const char* text, const char*, 
     }
 }
 
-const DialogBackend kNoWindow = {NoWindowMessage, NoWindowQuestion, NoWindowInput, NoWindowOpen, nullptr};
+bool NoWindowFile(bool save, const char*, const char*, const char*, const char*, std::string*)
+{
+    Announce(save ? "save file" : "open file");
+    return false;
+}
+
+const DialogBackend kNoWindow = {NoWindowMessage, NoWindowQuestion, NoWindowInput, NoWindowOpen, nullptr,
+                                 NoWindowFile};
 const DialogBackend* g_backend = &kNoWindow;
 
 const char* TextOrNull(const std::optional<std::string>& text)
@@ -228,6 +235,14 @@ std::string InputQuery_Input(const char* caption, const char* prompt, const char
     const bool ok = g_backend->input(caption != nullptr ? caption : "", prompt != nullptr ? prompt : "",
                                      answer.c_str(), &typed);
     return ok ? typed : std::string();
+}
+
+std::string InputQuery_FileName(bool save, const char* filter, const char* name, const char* folder,
+                                const char* title)
+{
+    std::string path;
+    if (g_backend->file == nullptr || !g_backend->file(save, filter, name, folder, title, &path)) return "";
+    return path;
 }
 
 int InputQuery_InputAsync(const char* caption, const char* prompt, const char* defaultText)

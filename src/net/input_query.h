@@ -29,7 +29,15 @@ struct DialogBackend {
     // Called every step while a dialog waits, to report a closed window's
     // answer; may be null.
     void (*poll)();
+    // The open or save file window; true with the chosen path, false when
+    // cancelled. Any text may be null.
+    bool (*file)(bool save, const char* filter, const char* name, const char* folder, const char* title,
+                 std::string* path);
 };
+
+// The open or save file window: the chosen path, "" when cancelled.
+std::string InputQuery_FileName(bool save, const char* filter, const char* name, const char* folder,
+                                const char* title);
 
 // Installs the windows; nullptr puts back the answer-at-once windows, which
 // give every dialog its cancel value at once with a line on stderr (no

@@ -12,7 +12,9 @@
 #include "code/function_table.h"
 #include "data/ds_map.h"
 #include "data/ds_services.h"
+#include "data/load_save.h"
 #include "input/builtins_input.h"
+#include "net/dialog_windows.h"
 #include "input/input.h"
 #include "net/async_queue.h"
 #include "net/input_query.h"
@@ -71,6 +73,12 @@ const DialogBackend kScripted = {
         g_opened.push_back({kind, Str(caption), Str(text), Str(defaultText), id});
     },
     nullptr,
+    [](bool save, const char* filter, const char* name, const char* folder, const char* title, std::string* path) {
+        g_shown.push_back(std::string(save ? "save " : "open ") + Str(filter) + "|" + Str(name) + "|" + Str(folder) +
+                          "|" + Str(title));
+        *path = g_nextInput;
+        return g_nextInputOk;
+    },
 };
 
 class Dialogs : public ::testing::Test {
@@ -274,6 +282,49 @@ TEST_F(Dialogs, LoginAnswerSplitsAtTheSeparator)
     }
 }
 
+TEST_F(Dialogs, FileWindowsReturnThePathAndWhitelistIt)
+{
+    g_nextInput = "/tmp/dialog_test_chosen.sav";
+    g_nextInputOk = true;
+    EXPECT_EQ(Text("get_save_filename_ext", {MakeStringValue("Saves|*.sav"), MakeStringValue("slot1.sav"),
+                                             MakeStringValue("/tmp"), MakeStringValue("Save as")}),
+              g_nextInput);
+    EXPECT_EQ(g_shown.back(), "save Saves|*.sav|slot1.sav|/tmp|Save as");
+    EXPECT_TRUE(IsFilenameInWhiteList(g_pSaveWhitelist, g_nextInput.c_str()));
+    EXPECT_EQ(Text("get_open_filename", {MakeStringValue("Images|*.png"), MakeStringValue("a.png")}), g_nextInput);
+    EXPECT_EQ(g_shown.back(), "open Images|*.png|a.png|<absent>|<absent>");
+    EXPECT_TRUE(IsFilenameInWhiteList(g_pLoadWhitelist, g_nextInput.c_str()));
+
+    g_nextInputOk = false;
+    EXPECT_EQ(Text("get_open_filename_ext", {MakeStringValue(""), MakeStringValue(""), MakeStringValue(""),
+                                             MakeStringValue("")}),
+              "");
+}
+
+TEST(DialogWindowArgs, FilterTextBecomesTheWindowsFilters)
+{
+    struct Case {
+        const char* filter;
+        std::vector<std::string> filters;
+    };
+    const Case kCases[] = {
+        {"Images|*.png;*.jpg|Text|*.txt", {"--file-filter=Images | *.png *.jpg", "--file-filter=Text | *.txt"}},
+        {"All|*.*", {"--file-filter=All | *.*"}},
+        {"Nothing||Text|*.txt", {"--file-filter=Text | *.txt"}},
+        {"Only a description", {}},
+        {"Saves|*.sav|Trailing", {"--file-filter=Saves | *.sav"}},
+        {"|*.dat", {"--file-filter=*.dat | *.dat"}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.filter);
+        std::vector<std::string> expected = {"zenity", "--file-selection", "--filename=/data/x.sav"};
+        expected.insert(expected.end(), c.filters.begin(), c.filters.end());
+        EXPECT_EQ(DialogWindows_FileArgs(false, c.filter, "x.sav", "/data", nullptr), expected);
+    }
+    EXPECT_EQ(DialogWindows_FileArgs(true, nullptr, nullptr, nullptr, "Save"),
+              (std::vector<std::string>{"zenity", "--file-selection", "--save", "--confirm-overwrite", "--title=Save"}));
+}
+
 TEST_F(Dialogs, WithoutWindowsEveryDialogAnswersAtOnceWithItsCancelValue)
 {
     InputQuery_SetBackend(nullptr);
@@ -281,6 +332,7 @@ TEST_F(Dialogs, WithoutWindowsEveryDialogAnswersAtOnceWithItsCancelValue)
     EXPECT_EQ(Real("show_question", {MakeStringValue("Sure?")}), 0);
     EXPECT_EQ(Text("get_string", {MakeStringValue("Name"), MakeStringValue("def")}), "");
     EXPECT_EQ(Real("get_integer", {MakeStringValue("N"), MakeRealValue(5)}), 0);
+    EXPECT_EQ(Text("get_open_filename", {MakeStringValue("All|*.*"), MakeStringValue("a")}), "");
     Call("show_message", {MakeStringValue("hello")});
     const double login = Real("get_login_async", {MakeStringValue("u"), MakeStringValue("p")});
     const double input = Real("get_string_async", {MakeStringValue("Name"), MakeStringValue("def")});
@@ -291,6 +343,7 @@ TEST_F(Dialogs, WithoutWindowsEveryDialogAnswersAtOnceWithItsCancelValue)
     EXPECT_NE(err.find("question answered with its cancel value"), std::string::npos) << err;
     EXPECT_NE(err.find("input answered with its cancel value"), std::string::npos) << err;
     EXPECT_NE(err.find("hello"), std::string::npos) << err;
+    EXPECT_NE(err.find("open file answered with its cancel value"), std::string::npos) << err;
     EXPECT_EQ(g_idDialog, -1);
 
     ASSERT_EQ(g_raised.size(), 4u);

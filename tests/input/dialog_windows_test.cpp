@@ -107,9 +107,24 @@ TEST_F(DialogWindows, ModalDialogsAnsweredByThePlayer)
         player.join();
     }
 
-    std::thread player = Player("Note", {"key Return"});
-    InputQuery_ShowMessage("Note", "Saved.");
-    player.join();
+    {
+        std::thread player = Player("Note", {"key Return"});
+        InputQuery_ShowMessage("Note", "Saved.");
+        player.join();
+    }
+
+    // The file window: a typed path chosen, and cancelled.
+    const std::string chosen = "/tmp/dialog_windows_chosen.sav";
+    {
+        std::thread player = Player("Pick", {"key ctrl+a", "type --delay 20 '" + chosen + "'", "key Return"});
+        EXPECT_EQ(InputQuery_FileName(true, "Saves|*.sav", "slot.sav", "/tmp", "Pick"), chosen);
+        player.join();
+    }
+    {
+        std::thread player = Player("Pick", {"key Escape"});
+        EXPECT_EQ(InputQuery_FileName(false, "Saves|*.sav", nullptr, "/tmp", "Pick"), "");
+        player.join();
+    }
 }
 
 // Two dialogs queued: the second window opens only after the first answer
