@@ -5,17 +5,23 @@
 #include "input/builtins_input.h"
 
 #include <cstdio>
+#include <string>
 
 #include "code/builtin_accessor.h"
 #include "code/function_table.h"
 #include "draw/text_layout.h"
 #include "input/builtins_gesture.h"
 #include "input/input.h"
+#include "net/input_query.h"
+#include "data/hash_newlines.h"
 #include "runtime/highscore.h"
+#include "data/load_save.h"
 #include "runtime/score.h"
 #include "runtime/game_file.h"
 #include "runtime/startup.h"
 #include "runtime/window_control.h"
+#include "platform/log.h"
+#include "value/memory_manager.h"
 #include "value/conversion.h"
 #include "value/game_format.h"
 #include "value/rvalue.h"
@@ -43,13 +49,110 @@ FUNCTION_NOT_AVAILABLE(F_SplashShowText, "splash_show_text")
 FUNCTION_NOT_AVAILABLE(F_ShowImage, "show_image")
 FUNCTION_NOT_AVAILABLE(F_ShowVideo, "show_video")
 FUNCTION_NOT_AVAILABLE(F_ShowText, "show_text")
-FUNCTION_NOT_AVAILABLE(F_ShowMessage, "show_message")
-FUNCTION_NOT_AVAILABLE(F_ShowQuestion, "show_question")
-FUNCTION_NOT_AVAILABLE(F_ShowMessageAsync, "show_message_async")
-FUNCTION_NOT_AVAILABLE(F_ShowQuestionAsync, "show_question_async")
 FUNCTION_NOT_AVAILABLE(F_ShowError, "show_error")
 FUNCTION_NOT_AVAILABLE(F_ShowInfo, "show_info")
 FUNCTION_NOT_AVAILABLE(F_LoadInfo, "load_info")
+// The dialogs that ask the player. The shown text is argument i turned into
+// text whatever its kind, with the older format's "#" line breaks.
+std::string DialogText(RValue* args, int i)
+{
+    int capacity = 256;
+    char* buffer = static_cast<char*>(MemoryManager::Alloc(capacity, __FILE__, __LINE__, true));
+    char* cursor = buffer;
+    STRING_RValue(&cursor, &buffer, &capacity, &args[i]);
+    String_Replace_Hash(buffer);
+    std::string text = buffer;
+    MemoryManager::Free(buffer);
+    return text;
+}
+
+const char* DialogCaption()
+{
+    const char* caption = Window_Get_Caption();
+    return caption != nullptr ? caption : "";
+}
+
+void F_ShowMessage(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    const std::string text = DialogText(args, 0);
+    platform::Log(platform::LogChannel::Debug, "Zelvane: %s", text.c_str());
+    InputQuery_ShowMessage(DialogCaption(), text.c_str());
+    IO_Clear();
+}
+
+void F_ShowQuestion(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    Builtin_SetReal(&result, InputQuery_Question(DialogCaption(), DialogText(args, 0).c_str()));
+    IO_Clear();
+}
+
+void F_ShowMessageAsync(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    Builtin_SetReal(&result, InputQuery_ShowMessageAsync(DialogCaption(), DialogText(args, 0).c_str()));
+    IO_Clear();
+}
+
+void F_ShowQuestionAsync(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    Builtin_SetReal(&result, InputQuery_QuestionAsync(DialogCaption(), DialogText(args, 0).c_str()));
+    IO_Clear();
+}
+
+std::string Prompt(RValue* args)
+{
+    const char* prompt = QXGetString(args, 0);
+    return prompt != nullptr ? prompt : "";
+}
+
+void F_GetString(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    const std::string answer = InputQuery_Input(DialogCaption(), Prompt(args).c_str(), DialogText(args, 1).c_str());
+    Builtin_SetString(&result, answer.c_str());
+    IO_Clear();
+}
+
+void F_GetInteger(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    const std::string answer = InputQuery_Input(DialogCaption(), Prompt(args).c_str(), DialogText(args, 1).c_str());
+    Builtin_SetReal(&result, InputQuery_LeadingNumber(answer));
+    IO_Clear();
+}
+
+void F_GetStringAsync(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    Builtin_SetReal(&result, InputQuery_InputAsync(DialogCaption(), Prompt(args).c_str(), DialogText(args, 1).c_str()));
+}
+
+// The integer form asks the same way; the game reads "value".
+void F_GetIntegerAsync(RValue& result, CInstance* self, CInstance* other, int count, RValue* args)
+{
+    F_GetStringAsync(result, self, other, count, args);
+}
+
+void F_GetLoginAsync(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    const char* user = QXGetString(args, 0);
+    const char* password = QXGetString(args, 1);
+    Builtin_SetReal(&result, InputQuery_LoginAsync(user != nullptr ? user : "", password != nullptr ? password : ""));
+}
+
+// The file windows: a chosen path is put on the load or save whitelist so
+// the file functions may use it.
+void FileName(RValue& result, RValue* args, bool save, bool ext)
+{
+    const char* folder = ext ? QXGetString(args, 2) : nullptr;
+    const char* title = ext ? QXGetString(args, 3) : nullptr;
+    const std::string path = InputQuery_FileName(save, QXGetString(args, 0), QXGetString(args, 1), folder, title);
+    if (!path.empty()) AddToWhiteList(save ? &g_pSaveWhitelist : &g_pLoadWhitelist, path.c_str(), false);
+    Builtin_SetString(&result, path.c_str());
+    IO_Clear();
+}
+
+void F_GetOpenFilename(RValue& result, CInstance*, CInstance*, int, RValue* args) { FileName(result, args, false, false); }
+void F_GetSaveFilename(RValue& result, CInstance*, CInstance*, int, RValue* args) { FileName(result, args, true, false); }
+void F_GetOpenFilenameExt(RValue& result, CInstance*, CInstance*, int, RValue* args) { FileName(result, args, false, true); }
+void F_GetSaveFilenameExt(RValue& result, CInstance*, CInstance*, int, RValue* args) { FileName(result, args, true, true); }
+
 // The high-score table's built-ins. Showing the table is left to the game
 // on this platform; the settings are kept for it.
 void F_HighscoreShow(RValue&, CInstance*, CInstance*, int, RValue* args)
@@ -163,16 +266,7 @@ FUNCTION_NOT_AVAILABLE(F_MessageSize, "message_size")
 FUNCTION_NOT_AVAILABLE(F_MessageCaption, "message_caption")
 FUNCTION_NOT_AVAILABLE(F_ShowMenu, "show_menu")
 FUNCTION_NOT_AVAILABLE(F_ShowMenuPos, "show_menu_pos")
-FUNCTION_NOT_AVAILABLE(F_GetInteger, "get_integer")
-FUNCTION_NOT_AVAILABLE(F_GetIntegerAsync, "get_integer_async")
-FUNCTION_NOT_AVAILABLE(F_GetString, "get_string")
-FUNCTION_NOT_AVAILABLE(F_GetStringAsync, "get_string_async")
-FUNCTION_NOT_AVAILABLE(F_GetLoginAsync, "get_login_async")
 FUNCTION_NOT_AVAILABLE(F_GetColor, "get_color")
-FUNCTION_NOT_AVAILABLE(F_GetOpenFilename, "get_open_filename")
-FUNCTION_NOT_AVAILABLE(F_GetSaveFilename, "get_save_filename")
-FUNCTION_NOT_AVAILABLE(F_GetOpenFilenameExt, "get_open_filename_ext")
-FUNCTION_NOT_AVAILABLE(F_GetSaveFilenameExt, "get_save_filename_ext")
 FUNCTION_NOT_AVAILABLE(F_GetDirectory, "get_directory")
 FUNCTION_NOT_AVAILABLE(F_GetDirectoryAlt, "get_directory_alt")
 

@@ -1,5 +1,6 @@
 #include "shell/desktop_window.h"
 
+#include "net/dialog_windows.h"
 #include "platform/platform.h"
 #include "render/graphics_window.h"
 #include "runtime/run_config.h"
@@ -30,6 +31,8 @@ void CreateDesktopWindow(int width, int height)
             platform::SetWindowTitle(Shell_GameName());
             platform::ShowWindow();
             g_pMainWindow = &s_windowHandle;
+            // With a window the dialogs get windows of their own.
+            DialogWindows_Install();
             // The window manager may not give exactly the size asked for.
             int w = 0, h = 0;
             platform::GetWindowSize(&w, &h);
