@@ -375,6 +375,27 @@ const Entry kEntries[] = {
     {"video_set_volume", 1, 1},
 };
 
+// Older names and the plain names whose bodies they share.
+const std::pair<const char*, const char*> kSharedBodies[] = {
+    {"Quix_AddVirtualKey", "virtual_key_add"},
+    {"Quix_LoginAchievements", "achievement_login"},
+    {"Quix_PostScore", "achievement_post_score"},
+    {"Quix_OpenURL_full", "url_open_full"},
+    {"Quix_LeaveRating", "shop_leave_rating"},
+    {"Quix_DisableAds", "ads_disable"},
+    {"Quix_GetTimer", "get_timer"},
+    {"Quix_GetConfig", "os_get_config"},
+    {"Quix_OF_IsOnline", "achievement_login_status"},
+    {"Quix_MouseCheckButton", "device_mouse_check_button"},
+    {"Quix_MouseYRaw", "device_mouse_raw_y"},
+    {"Quix_GetTiltZ", "device_get_tilt_z"},
+    {"Quix_IsKeypadOpen", "device_is_keypad_open"},
+    {"Quix_OSPauseEvent", "os_is_paused"},
+    {"winphone_tile_background_color", "winphone_tile_background_colour"},
+    {"ps4_share_screenshot_enable", "video_set_volume"},
+    {"xboxone_chat_set_muted", "matchmaking_join_invite"},
+};
+
 TRoutine RoutineOf(const char* name)
 {
     int id = -1;
@@ -483,8 +504,11 @@ TEST_F(ServiceRegistration, DesktopAnswers)
         {"window_has_focus", {}, 1},        {"os_is_paused", {}, 0},            {"device_get_tilt_x", {}, 0},
         {"device_get_tilt_y", {}, 0},       {"device_get_tilt_z", {}, 0},       {"device_is_keypad_open", {}, 0},
         {"os_request_permission", {3}, 0},  {"os_check_permission", {3}, 0},
-        // Services this runner does not have say so.
-        {"achievement_login", {}, -1},      {"url_open", {0}, -1},
+        // No online service, no advertising, no social network.
+        {"achievement_available", {}, 0},   {"achievement_login", {}, -7},      {"achievement_login_status", {}, 0},
+        {"achievement_get_info", {0}, 0},   {"achievement_load_progress", {}, 0}, {"facebook_init", {}, 0},
+        {"ads_interstitial_available", {}, 0}, {"ads_get_display_width", {4}, 0}, {"os_lock_orientation", {1}, 0},
+        {"os_powersave_enable", {1}, -7},   {"clickable_exists", {0}, -7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
