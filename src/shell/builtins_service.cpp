@@ -26,9 +26,12 @@
 #include "render/render_target.h"
 #include "room/room_draw.h"
 #include "room/view_convert.h"
+#include "runtime/command_line.h"
 #include "runtime/game_file.h"
+#include "runtime/game_load.h"
 #include "runtime/startup.h"
 #include "shell/achievement_cache.h"
+#include "shell/app_delegate.h"
 #include "value/array.h"
 #include "value/console.h"
 #include "value/conversion.h"
@@ -719,9 +722,46 @@ void F_OsPowersaveEnable(RValue&, CInstance*, CInstance*, int, RValue*) {}
 
 void F_OsLockOrientation(RValue& result, CInstance*, CInstance*, int, RValue*) { Builtin_SetReal(&result, 0.0); }
 
-FUNCTION_NOT_AVAILABLE(F_QxgPlayerRun, "qxg_player_run")
-FUNCTION_NOT_AVAILABLE(F_QxgPlayerRestarted, "qxg_player_restarted")
-FUNCTION_NOT_AVAILABLE(F_QxgPlayerLaunchArgs, "qxg_player_launch_args")
+// --- Player launch -----------------------------------------------------------
+
+// A memory-manager copy of a text, as the restart state keeps its names.
+char* CopyName(const std::string& text)
+{
+    char* copy = static_cast<char*>(MemoryManager::Alloc(text.size() + 1, __FILE__, __LINE__, true));
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+void ReplaceName(char*& slot, const std::string& text)
+{
+    MemoryManager::Free(slot);
+    slot = CopyName(text);
+}
+
+// Asks for another game file to run when this game ends; the game to come
+// back to is the one this process started with.
+void F_QxgPlayerRun(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    const char* game = argc > 0 ? QXGetString(args, 0) : nullptr;
+    if (game == nullptr || game[0] == '\0') return;
+    char path[1024] = {};
+    if (LoadSave::SaveFileExists(game) || !LoadSave::BundleFileExists(game))
+        LoadSave::_GetSaveFileName(path, sizeof path, game);
+    else
+        LoadSave::_GetBundleFileName(path, sizeof path, game);
+    if (path[0] == '\0') return;
+    ReplaceName(g_pExecuteGame, path);
+    ReplaceName(g_pExitGame, g_pOrigName != nullptr ? g_pOrigName : "");
+    dbg_csol->Output("Launching game from qxg_player_run..\n");
+}
+
+void F_QxgPlayerRestarted(RValue& result, CInstance*, CInstance*, int, RValue*) { Builtin_SetBool(&result, !g_FirstRun); }
+
+void F_QxgPlayerLaunchArgs(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    Builtin_SetString(&result, g_pPlayerLaunchArg != nullptr ? g_pPlayerLaunchArg : "");
+}
+
 
 struct Registration {
     const char* name;

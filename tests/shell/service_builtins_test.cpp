@@ -18,7 +18,12 @@
 #include "platform/locale.h"
 #include "scoped_env.h"
 #include "scoped_save_area.h"
+#include "runtime/command_line.h"
+#include "runtime/game_load.h"
+#include "runtime/startup.h"
 #include "shell/achievement_cache.h"
+#include "shell/app_delegate.h"
+#include "value/memory_manager.h"
 #include "startup_test_support.h"
 #include "value/make_value.h"
 #include "value/rvalue.h"
@@ -301,6 +306,37 @@ TEST_F(ServiceBuiltins, StubAnswers)
     EXPECT_TRUE(m_dbg.Contains("malformed analytics parameter must be string, number pair") ||
                 m_rel.Contains("malformed analytics parameter must be string, number pair"))
         << m_dbg.Text() << m_rel.Text();
+}
+
+TEST_F(ServiceBuiltins, PlayerLaunchRecordsTheNextGameAndReadsItsArgument)
+{
+    test_support::ScopedSaveArea save("service_launch");
+    const bool firstRun = g_FirstRun;
+    g_FirstRun = true;
+    EXPECT_EQ(Number("qxg_player_restarted", {}), 0.0);
+    g_FirstRun = false;
+    EXPECT_EQ(Number("qxg_player_restarted", {}), 1.0);
+    g_FirstRun = firstRun;
+
+    char* const oldArg = g_pPlayerLaunchArg;
+    g_pPlayerLaunchArg = nullptr;
+    EXPECT_EQ(Text("qxg_player_launch_args", {}), "");
+    char arg[] = "level=3 \"quoted\"";
+    g_pPlayerLaunchArg = arg;
+    EXPECT_EQ(Text("qxg_player_launch_args", {}), arg);
+    g_pPlayerLaunchArg = oldArg;
+
+    // The next game lies in the save area; the result is left as it was.
+    EXPECT_EQ(Number("qxg_player_run", {S("other game.ios"), S("other"), N(0), N(0)}), -7.0);
+    ASSERT_NE(g_pExecuteGame, nullptr);
+    EXPECT_EQ(std::string(g_pExecuteGame), (save.SaveArea() / "other game.ios").string());
+    ASSERT_NE(g_pExitGame, nullptr);
+    EXPECT_EQ(std::string(g_pExitGame), g_pOrigName != nullptr ? g_pOrigName : "");
+    EXPECT_TRUE(m_dbg.Has("Launching game from qxg_player_run..\n")) << m_dbg.Text();
+    MemoryManager::Free(g_pExecuteGame);
+    MemoryManager::Free(g_pExitGame);
+    g_pExecuteGame = nullptr;
+    g_pExitGame = nullptr;
 }
 
 }  // namespace
