@@ -2,7 +2,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include "code/error.h"
 #include "code/function_table.h"
 #include "data/builtins_digest.h"
+#include "data/ds_services.h"
 #include "data/load_save.h"
 #include "input/input.h"
 #include "input/input_pause.h"
@@ -22,6 +25,7 @@
 #include "platform/locale.h"
 #include "platform/os.h"
 #include "platform/platform.h"
+#include "render/gl_api.h"
 #include "render/graphics_window.h"
 #include "render/render_target.h"
 #include "room/room_draw.h"
@@ -697,7 +701,62 @@ void F_WinphoneTileCycleImages(RValue& result, CInstance*, CInstance*, int argc,
 }
 
 
-FUNCTION_NOT_AVAILABLE(F_OsGetInfo, "os_get_info")
+// This device's id for the game: 40 lower-case hexadecimal digits drawn at
+// random once and kept in the save area, so it stays the same across runs
+// but tells nothing about the machine's hardware.
+constexpr const char* kDeviceIdFile = "device_id.dat";
+
+bool IsDeviceId(const std::string& id)
+{
+    if (id.size() != 40) return false;
+    for (char c : id)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+std::string GameDeviceId()
+{
+    static std::string kept;
+    if (!kept.empty()) return kept;
+    int length = 0;
+    if (uint8_t* data = LoadSave::ReadSaveFile(kDeviceIdFile, &length)) {
+        std::string id(reinterpret_cast<const char*>(data), static_cast<size_t>(std::max(length, 0)));
+        MemoryManager::Free(data);
+        if (IsDeviceId(id)) return kept = id;
+    }
+    static const char kHex[] = "0123456789abcdef";
+    std::random_device random;
+    std::string id;
+    while (id.size() < 40) {
+        const unsigned bits = random();
+        for (int i = 0; i < 8 && id.size() < 40; ++i) id += kHex[(bits >> (4 * i)) & 15];
+    }
+    LoadSave::WriteFile(kDeviceIdFile, id.data(), static_cast<int>(id.size()));
+    return kept = id;
+}
+
+// An OpenGL text of the current context, cut to 2047 characters; "" when
+// there is no context.
+std::string GLInfoText(GLenum name)
+{
+    if (!qxgl::Loaded()) return "";
+    const GLubyte* text = glGetString(name);
+    if (text == nullptr) return "";
+    return std::string(reinterpret_cast<const char*>(text)).substr(0, 2047);
+}
+
+void F_OsGetInfo(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    const std::string vendor = GLInfoText(GL_VENDOR);
+    const std::string renderer = GLInfoText(GL_RENDERER);
+    const std::string version = GLInfoText(GL_VERSION);
+    const std::string udid = GameDeviceId();
+    const int map = CreateDsMap(4, "gl_vendor_string", 0.0, vendor.c_str(), "gl_renderer_string", 0.0,
+                                renderer.c_str(), "gl_version_string", 0.0, version.c_str(), "udid", 0.0,
+                                udid.c_str());
+    Builtin_SetReal(&result, map);
+}
+
 // The user's language and country, asked once and kept for the run.
 void F_OsGetLanguage(RValue& result, CInstance*, CInstance*, int, RValue*)
 {

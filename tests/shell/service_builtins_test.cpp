@@ -308,6 +308,31 @@ TEST_F(ServiceBuiltins, StubAnswers)
         << m_dbg.Text() << m_rel.Text();
 }
 
+TEST_F(ServiceBuiltins, InfoMapHoldsTheDriverTextsAndAKeptRandomDeviceId)
+{
+    test_support::ScopedSaveArea save("service_info");
+    const double first = Number("os_get_info", {});
+    const double second = Number("os_get_info", {});
+    ASSERT_GE(first, 0.0);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(Number("ds_map_size", {N(first)}), 4.0);
+    for (const char* key : {"gl_vendor_string", "gl_renderer_string", "gl_version_string"}) {
+        SCOPED_TRACE(key);
+        Text("ds_map_find_value", {N(first), S(key)});
+    }
+    const std::string udid = Text("ds_map_find_value", {N(first), S("udid")});
+    EXPECT_EQ(udid.size(), 40u);
+    EXPECT_EQ(udid.find_first_not_of("0123456789abcdef"), std::string::npos) << udid;
+    EXPECT_EQ(Text("ds_map_find_value", {N(second), S("udid")}), udid);
+    // Kept in the save area, not derived from the hardware.
+    std::ifstream kept(save.SaveArea() / "device_id.dat");
+    std::string stored;
+    kept >> stored;
+    EXPECT_EQ(stored, udid);
+    Call("ds_map_destroy", {N(first)});
+    Call("ds_map_destroy", {N(second)});
+}
+
 TEST_F(ServiceBuiltins, PlayerLaunchRecordsTheNextGameAndReadsItsArgument)
 {
     test_support::ScopedSaveArea save("service_launch");
