@@ -716,13 +716,11 @@ bool IsDeviceId(const std::string& id)
 
 std::string GameDeviceId()
 {
-    static std::string kept;
-    if (!kept.empty()) return kept;
     int length = 0;
     if (uint8_t* data = LoadSave::ReadSaveFile(kDeviceIdFile, &length)) {
         std::string id(reinterpret_cast<const char*>(data), static_cast<size_t>(std::max(length, 0)));
         MemoryManager::Free(data);
-        if (IsDeviceId(id)) return kept = id;
+        if (IsDeviceId(id)) return id;
     }
     static const char kHex[] = "0123456789abcdef";
     std::random_device random;
@@ -732,7 +730,7 @@ std::string GameDeviceId()
         for (int i = 0; i < 8 && id.size() < 40; ++i) id += kHex[(bits >> (4 * i)) & 15];
     }
     LoadSave::WriteFile(kDeviceIdFile, id.data(), static_cast<int>(id.size()));
-    return kept = id;
+    return id;
 }
 
 // An OpenGL text of the current context, cut to 2047 characters; "" when
