@@ -16,6 +16,7 @@
 #include "runtime/startup.h"
 #include "shell/builtins_service.h"
 #include "value/make_value.h"
+#include "value/memory_manager.h"
 #include "value/rvalue.h"
 #include "startup_test_support.h"
 
@@ -485,6 +486,12 @@ TEST_F(ServiceRegistration, EveryBodyRunsInARunningGame)
         RValue result = Call(e.name, std::vector<double>(static_cast<size_t>(std::max(e.argCount, 0)), 0.0));
         FREE_RValue(&result);
     }
+    // qxg_player_run asked for game "0" to follow: withdraw it so this game
+    // runs on.
+    MemoryManager::Free(g_pExecuteGame);
+    MemoryManager::Free(g_pExitGame);
+    g_pExecuteGame = nullptr;
+    g_pExitGame = nullptr;
     m_game.RunFrames(1);
     EXPECT_TRUE(m_game.Running());
     EXPECT_TRUE(startup_test::ExitStatuses().empty());
