@@ -26,3 +26,17 @@ uint32_t ToUpperCase(uint32_t code);
 uint32_t ToLowerCase(uint32_t code);
 
 }  // namespace platform
+
+namespace platform {
+
+// The user's language and country from the locale name the environment
+// gives for messages (LC_ALL, then LC_MESSAGES, then LANG), e.g. "de" and
+// "DE" for "de_DE.UTF-8". A name without a language ("C", "POSIX", none)
+// gives "en"; one without a country gives "".
+std::string LocaleLanguage();
+std::string LocaleRegion();
+// The same for a given locale name.
+std::string LanguageOfLocale(const std::string& name);
+std::string RegionOfLocale(const std::string& name);
+
+}  // namespace platform

@@ -1,10 +1,14 @@
 #include "platform/os.h"
 
 #include <sched.h>
+#include <spawn.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+extern char** environ;
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +17,7 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <thread>
 
 const char* GetExeName()
 {
@@ -205,6 +210,26 @@ bool AdviseHugePages(void* block, size_t bytes)
     (void)bytes;
     return false;
 #endif
+}
+
+}  // namespace platform
+
+namespace platform {
+
+bool OpenWithDesktop(const std::string& target)
+{
+    std::string program = "xdg-open";
+    std::string argument = target;
+    char* argv[] = {program.data(), argument.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
+    // Collects the opener's exit so it leaves no zombie behind.
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
 }
 
 }  // namespace platform

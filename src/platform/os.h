@@ -77,3 +77,13 @@ void SetDeviceIdentifier(const std::string& id);
 bool AdviseHugePages(void* block, size_t bytes);
 
 }  // namespace platform
+
+namespace platform {
+
+// Hands a URL or a file URL to the desktop's opener (xdg-open, found on
+// PATH) as one argument of a new process, never through a shell. The
+// process is not waited for; its exit is collected in the background. False
+// when it cannot be started.
+bool OpenWithDesktop(const std::string& target);
+
+}  // namespace platform

@@ -1,26 +1,45 @@
 #include "shell/builtins_service.h"
 
+#include <strings.h>
+
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "code/builtin_accessor.h"
 #include "code/error.h"
 #include "code/function_table.h"
 #include "data/builtins_digest.h"
+#include "data/ds_services.h"
+#include "data/load_save.h"
 #include "input/input.h"
 #include "input/input_pause.h"
 #include "input/input_virtual_keys.h"
+#include "net/async_queue.h"
 #include "object/builtins_hooks.h"
 #include "platform/clock.h"
+#include "platform/locale.h"
+#include "platform/os.h"
 #include "platform/platform.h"
+#include "render/gl_api.h"
 #include "render/graphics_window.h"
 #include "render/render_target.h"
 #include "room/room_draw.h"
 #include "room/view_convert.h"
+#include "runtime/command_line.h"
 #include "runtime/game_file.h"
+#include "runtime/game_load.h"
 #include "runtime/startup.h"
+#include "shell/achievement_cache.h"
+#include "shell/app_delegate.h"
 #include "value/array.h"
+#include "value/console.h"
 #include "value/conversion.h"
+#include "value/memory_manager.h"
 #include "value/rvalue.h"
 
 namespace {
@@ -316,107 +335,490 @@ void F_ExtensionStubfuncString(RValue& result, CInstance*, CInstance*, int, RVal
 // analytics, phone tiles and player launch: each answers that it is not
 // available, never a made-up success.
 
-FUNCTION_NOT_AVAILABLE(F_AchievementAvailable, "achievement_available")
-FUNCTION_NOT_AVAILABLE(F_AchievementPostScore, "achievement_post_score")
-FUNCTION_NOT_AVAILABLE(F_AchievementPost, "achievement_post")
-FUNCTION_NOT_AVAILABLE(F_AchievementIncrement, "achievement_increment")
-FUNCTION_NOT_AVAILABLE(F_AchievementEvent, "achievement_event")
-FUNCTION_NOT_AVAILABLE(F_AchievementLogin, "achievement_login")
-FUNCTION_NOT_AVAILABLE(F_AchievementLogout, "achievement_logout")
-FUNCTION_NOT_AVAILABLE(F_AchievementReset, "achievement_reset")
-FUNCTION_NOT_AVAILABLE(F_AchievementShowAchievements, "achievement_show_achievements")
-FUNCTION_NOT_AVAILABLE(F_AchievementShow, "achievement_show")
-FUNCTION_NOT_AVAILABLE(F_AchievementShowLeaderboards, "achievement_show_leaderboards")
-FUNCTION_NOT_AVAILABLE(F_AchievementLoadFriends, "achievement_load_friends")
-FUNCTION_NOT_AVAILABLE(F_AchievementLoadLeaderboard, "achievement_load_leaderboard")
-FUNCTION_NOT_AVAILABLE(F_AchievementGetPic, "achievement_get_pic")
-FUNCTION_NOT_AVAILABLE(F_AchievementGetInfo, "achievement_get_info")
-FUNCTION_NOT_AVAILABLE(F_AchievementLoadProgress, "achievement_load_progress")
-FUNCTION_NOT_AVAILABLE(F_AchievementSendChallenge, "achievement_send_challenge")
-FUNCTION_NOT_AVAILABLE(F_AchievementGetChallenges, "achievement_get_challenges")
-FUNCTION_NOT_AVAILABLE(F_AchievementShowChallengeNotifications, "achievement_show_challenge_notifications")
-FUNCTION_NOT_AVAILABLE(F_CloudFileSave, "cloud_file_save")
-FUNCTION_NOT_AVAILABLE(F_CloudStringSave, "cloud_string_save")
-FUNCTION_NOT_AVAILABLE(F_CloudSynchronise, "cloud_synchronise")
-FUNCTION_NOT_AVAILABLE(F_UrlOpen, "url_open")
-FUNCTION_NOT_AVAILABLE(F_UrlOpenExt, "url_open_ext")
-FUNCTION_NOT_AVAILABLE(F_UrlOpenFull, "url_open_full")
-FUNCTION_NOT_AVAILABLE(F_UrlGetDomain, "url_get_domain")
-FUNCTION_NOT_AVAILABLE(F_QuixEnableAds, "Quix_EnableAds")
-FUNCTION_NOT_AVAILABLE(F_QuixDisableAds, "Quix_DisableAds")
-FUNCTION_NOT_AVAILABLE(F_QuixLeaveRating, "Quix_LeaveRating")
-FUNCTION_NOT_AVAILABLE(F_AdsEnable, "ads_enable")
-FUNCTION_NOT_AVAILABLE(F_AdsDisable, "ads_disable")
-FUNCTION_NOT_AVAILABLE(F_AdsEvent, "ads_event")
-FUNCTION_NOT_AVAILABLE(F_AdsEventPreload, "ads_event_preload")
-FUNCTION_NOT_AVAILABLE(F_AdsGetDisplayWidth, "ads_get_display_width")
-FUNCTION_NOT_AVAILABLE(F_AdsGetDisplayHeight, "ads_get_display_height")
-FUNCTION_NOT_AVAILABLE(F_AdsMove, "ads_move")
-FUNCTION_NOT_AVAILABLE(F_AdsInterstitialAvailable, "ads_interstitial_available")
-FUNCTION_NOT_AVAILABLE(F_AdsInterstitialDisplay, "ads_interstitial_display")
-FUNCTION_NOT_AVAILABLE(F_AdsEngagementAvailable, "ads_engagement_available")
-FUNCTION_NOT_AVAILABLE(F_AdsEngagementLaunch, "ads_engagement_launch")
-FUNCTION_NOT_AVAILABLE(F_AdsEngagementActive, "ads_engagement_active")
-FUNCTION_NOT_AVAILABLE(F_AdsSetup, "ads_setup")
-FUNCTION_NOT_AVAILABLE(F_AdsSetRewardCallback, "ads_set_reward_callback")
-FUNCTION_NOT_AVAILABLE(F_ClickableAdd, "clickable_add")
-FUNCTION_NOT_AVAILABLE(F_ClickableAddExt, "clickable_add_ext")
-FUNCTION_NOT_AVAILABLE(F_ClickableChange, "clickable_change")
-FUNCTION_NOT_AVAILABLE(F_ClickableChangeExt, "clickable_change_ext")
-FUNCTION_NOT_AVAILABLE(F_ClickableDelete, "clickable_delete")
-FUNCTION_NOT_AVAILABLE(F_ClickableExists, "clickable_exists")
-FUNCTION_NOT_AVAILABLE(F_ClickableSetStyle, "clickable_set_style")
-FUNCTION_NOT_AVAILABLE(F_OsGetInfo, "os_get_info")
-FUNCTION_NOT_AVAILABLE(F_OsGetLanguage, "os_get_language")
-FUNCTION_NOT_AVAILABLE(F_OsGetRegion, "os_get_region")
-FUNCTION_NOT_AVAILABLE(F_QuixOFStartDashboard, "Quix_OF_StartDashboard")
-FUNCTION_NOT_AVAILABLE(F_QuixOFAddAchievement, "Quix_OF_AddAchievement")
-FUNCTION_NOT_AVAILABLE(F_QuixOFAddLeaderboard, "Quix_OF_AddLeaderboard")
-FUNCTION_NOT_AVAILABLE(F_QuixOFSendChallenge, "Quix_OF_SendChallenge")
-FUNCTION_NOT_AVAILABLE(F_QuixOFSendInvite, "Quix_OF_SendInvite")
-FUNCTION_NOT_AVAILABLE(F_QuixOFSendSocial, "Quix_OF_SendSocial")
-FUNCTION_NOT_AVAILABLE(F_QuixOFSetURL, "Quix_OF_SetURL")
-FUNCTION_NOT_AVAILABLE(F_QuixOFAcceptChallenge, "Quix_OF_AcceptChallenge")
-FUNCTION_NOT_AVAILABLE(F_QuixOFIsOnline, "Quix_OF_IsOnline")
-FUNCTION_NOT_AVAILABLE(F_QuixOFSendChallengeResult, "Quix_OF_SendChallengeResult")
-FUNCTION_NOT_AVAILABLE(F_FacebookInit, "facebook_init")
-FUNCTION_NOT_AVAILABLE(F_FacebookLogin, "facebook_login")
-FUNCTION_NOT_AVAILABLE(F_FacebookStatus, "facebook_status")
-FUNCTION_NOT_AVAILABLE(F_FacebookGraphRequest, "facebook_graph_request")
-FUNCTION_NOT_AVAILABLE(F_FacebookDialog, "facebook_dialog")
-FUNCTION_NOT_AVAILABLE(F_FacebookLogout, "facebook_logout")
-FUNCTION_NOT_AVAILABLE(F_FacebookUserId, "facebook_user_id")
-FUNCTION_NOT_AVAILABLE(F_FacebookAccesstoken, "facebook_accesstoken")
-FUNCTION_NOT_AVAILABLE(F_FacebookLaunchOfferwall, "facebook_launch_offerwall")
-FUNCTION_NOT_AVAILABLE(F_FacebookPostMessage, "facebook_post_message")
-FUNCTION_NOT_AVAILABLE(F_FacebookSendInvite, "facebook_send_invite")
-FUNCTION_NOT_AVAILABLE(F_FacebookCheckPermission, "facebook_check_permission")
-FUNCTION_NOT_AVAILABLE(F_FacebookRequestReadPermissions, "facebook_request_read_permissions")
-FUNCTION_NOT_AVAILABLE(F_FacebookRequestPublishPermissions, "facebook_request_publish_permissions")
-FUNCTION_NOT_AVAILABLE(F_OsIsNetworkConnected, "os_is_network_connected")
-FUNCTION_NOT_AVAILABLE(F_OsPowersaveEnable, "os_powersave_enable")
-FUNCTION_NOT_AVAILABLE(F_OsLockOrientation, "os_lock_orientation")
-FUNCTION_NOT_AVAILABLE(F_AnalyticsEvent, "analytics_event")
-FUNCTION_NOT_AVAILABLE(F_AnalyticsEventExt, "analytics_event_ext")
-FUNCTION_NOT_AVAILABLE(F_WinphoneTileTitle, "winphone_tile_title")
-FUNCTION_NOT_AVAILABLE(F_WinphoneTileCount, "winphone_tile_count")
-FUNCTION_NOT_AVAILABLE(F_WinphoneTileBackTitle, "winphone_tile_back_title")
-FUNCTION_NOT_AVAILABLE(F_WinphoneTileBackContent, "winphone_tile_back_content")
-FUNCTION_NOT_AVAILABLE(F_WinphoneTileBackContentWide, "winphone_tile_back_content_wide")
-FUNCTION_NOT_AVAILABLE(F_WinphoneTileFrontImage, "winphone_tile_front_image")
-FUNCTION_NOT_AVAILABLE(F_WinphoneTileFrontImageSmall, "winphone_tile_front_image_small")
-FUNCTION_NOT_AVAILABLE(F_WinphoneTileFrontImageWide, "winphone_tile_front_image_wide")
-FUNCTION_NOT_AVAILABLE(F_WinphoneTileBackImage, "winphone_tile_back_image")
-FUNCTION_NOT_AVAILABLE(F_WinphoneTileBackImageWide, "winphone_tile_back_image_wide")
-FUNCTION_NOT_AVAILABLE(F_WinphoneTileBackgroundColor, "winphone_tile_background_color")
-FUNCTION_NOT_AVAILABLE(F_WinphoneTileIconImage, "winphone_tile_icon_image")
-FUNCTION_NOT_AVAILABLE(F_WinphoneTileSmallIconImage, "winphone_tile_small_icon_image")
-FUNCTION_NOT_AVAILABLE(F_WinphoneTileWideContent, "winphone_tile_wide_content")
-FUNCTION_NOT_AVAILABLE(F_WinphoneTileCycleImages, "winphone_tile_cycle_images")
-FUNCTION_NOT_AVAILABLE(F_WinphoneTileSmallBackgroundImage, "winphone_tile_small_background_image")
-FUNCTION_NOT_AVAILABLE(F_QxgPlayerRun, "qxg_player_run")
-FUNCTION_NOT_AVAILABLE(F_QxgPlayerRestarted, "qxg_player_restarted")
-FUNCTION_NOT_AVAILABLE(F_QxgPlayerLaunchArgs, "qxg_player_launch_args")
+// --- Achievements and cloud saves --------------------------------------------
+
+// The desktop back end: no online service, so showing, loading and
+// challenges do nothing and the login status is 0. Reports reach the cache
+// only while a service is available.
+void CacheReport(int kind, const char* name, uint32_t value)
+{
+    if (Get_AchievementSystem()) CacheAchievement(kind, name, value);
+}
+
+// The checks the posting built-ins share: a name and a number.
+bool PostArguments(RValue& result, int argc, const RValue* args)
+{
+    Builtin_SetReal(&result, 0.0);
+    if (argc != 2) {
+        Error_Show_Action("Illegal argument count", false);
+        return false;
+    }
+    if (KIND_RValue(&args[0]) != VALUE_STRING || KIND_RValue(&args[1]) != VALUE_REAL) {
+        Error_Show_Action("Illegal argument type", false);
+        return false;
+    }
+    return true;
+}
+
+uint32_t ProgressBits(const RValue* value)
+{
+    const float progress = Builtin_Single(value);
+    uint32_t bits;
+    std::memcpy(&bits, &progress, sizeof bits);
+    return bits;
+}
+
+void F_AchievementPost(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    if (PostArguments(result, argc, args)) CacheReport(kCacheAchievement, QXGetString(args, 0), ProgressBits(&args[1]));
+}
+
+void F_AchievementIncrement(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    if (PostArguments(result, argc, args))
+        CacheReport(kCacheAchievementAlt, QXGetString(args, 0), ProgressBits(&args[1]));
+}
+
+void F_AchievementPostScore(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    if (PostArguments(result, argc, args))
+        CacheReport(kCacheScore, QXGetString(args, 0), static_cast<uint32_t>(Builtin_Rounded(&args[1])));
+}
+
+void F_AchievementAvailable(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    Builtin_SetBool(&result, Get_AchievementSystem());
+}
+
+void F_AchievementEvent(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    rel_csol->Output("Calling F_Quix_AchievementEvent\n");
+    Builtin_SetReal(&result, 0.0);
+}
+
+// Back-end operations that do nothing without an online service.
+void F_AchievementLogin(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_AchievementLogout(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_AchievementReset(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_AchievementShowAchievements(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_AchievementShow(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_AchievementShowLeaderboards(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_AchievementLoadFriends(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_AchievementGetPic(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_AchievementGetChallenges(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_AchievementShowChallengeNotifications(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_AchievementGetInfo(RValue& result, CInstance*, CInstance*, int, RValue*) { Builtin_SetReal(&result, 0.0); }
+void F_AchievementLoadLeaderboard(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    Builtin_SetReal(&result, 0.0);
+}
+void F_AchievementLoadProgress(RValue& result, CInstance*, CInstance*, int, RValue*) { Builtin_SetReal(&result, 0.0); }
+void F_AchievementSendChallenge(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    Builtin_SetReal(&result, 0.0);
+}
+
+void F_QuixOFStartDashboard(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_QuixOFAddAchievement(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_QuixOFAddLeaderboard(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_QuixOFSendChallenge(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_QuixOFSendInvite(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_QuixOFSendSocial(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_QuixOFSetURL(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_QuixOFSendChallengeResult(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_QuixOFIsOnline(RValue& result, CInstance*, CInstance*, int, RValue*) { Builtin_SetReal(&result, 0.0); }
+void F_QuixOFAcceptChallenge(RValue& result, CInstance*, CInstance*, int, RValue*) { Builtin_SetString(&result, ""); }
+
+// The checks the cloud built-ins share: two arguments, one of them a text.
+bool CloudArguments(RValue& result, int argc, const RValue* args)
+{
+    Builtin_SetReal(&result, 0.0);
+    if (argc != 2) {
+        Error_Show_Action("Illegal argument count", false);
+        return false;
+    }
+    if (KIND_RValue(&args[0]) != VALUE_STRING && KIND_RValue(&args[1]) != VALUE_STRING) {
+        Error_Show_Action("Illegal argument type", false);
+        return false;
+    }
+    return true;
+}
+
+// No cloud service here: the request id is answered but no request is made,
+// so no event ever follows and the id does not advance.
+void F_CloudStringSave(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    if (CloudArguments(result, argc, args)) Builtin_SetReal(&result, g_HTTP_ID);
+}
+
+void F_CloudFileSave(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    if (!CloudArguments(result, argc, args)) return;
+    const char* name = QXGetString(args, 0);
+    if (name == nullptr) name = "";
+    int length = 0;
+    uint8_t* data = nullptr;
+    char path[1024];
+    if (LoadSave::SaveFileExists(name)) {
+        data = LoadSave::ReadSaveFile(name, &length);
+        LoadSave::_GetSaveFileName(path, sizeof path, name);
+    } else if (LoadSave::BundleFileExists(name)) {
+        data = LoadSave::ReadBundleFile(name, &length);
+        LoadSave::_GetBundleFileName(path, sizeof path, name);
+    } else {
+        dbg_csol->Output("ERROR!!! :: Failed to open file: %s\n", name);
+        return;
+    }
+    if (data == nullptr) {
+        dbg_csol->Output("ERROR!!! :: Failed to open file: %s\n", path);
+        return;
+    }
+    MemoryManager::Free(data);
+    Builtin_SetReal(&result, g_HTTP_ID);
+}
+
+void F_CloudSynchronise(RValue& result, CInstance*, CInstance*, int, RValue*) { Builtin_SetReal(&result, g_HTTP_ID); }
+
+
+// --- URLs --------------------------------------------------------------------
+
+// Only web and mail addresses reach the desktop's opener: any other scheme
+// could start an arbitrary handler on the player's machine.
+bool AllowedScheme(const std::string& url)
+{
+    for (const char* scheme : {"http:", "https:", "mailto:"})
+        if (url.size() >= std::strlen(scheme) && strncasecmp(url.c_str(), scheme, std::strlen(scheme)) == 0) return true;
+    return false;
+}
+
+// The file URL of a full path, with every byte outside the plain set
+// written as %XX so blanks and quotes stay inside the one URL.
+std::string FileUrl(const std::string& path)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (unsigned char c : path) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || std::strchr("/-._~", c))
+            url += static_cast<char>(c);
+        else {
+            url += '%';
+            url += kHex[c >> 4];
+            url += kHex[c & 15];
+        }
+    }
+    return url;
+}
+
+void F_UrlOpen(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Builtin_SetReal(&result, 0.0);
+    if (argc != 1) {
+        Error_Show_Action("Illegal argument count", false);
+        return;
+    }
+    if (KIND_RValue(&args[0]) != VALUE_STRING) {
+        Error_Show_Action("Illegal argument type", false);
+        return;
+    }
+    const char* text = QXGetString(args, 0);
+    const std::string url = text != nullptr ? text : "";
+    const size_t colon = url.find(':');
+    if (colon == std::string::npos || colon == 1) {
+        char path[1024] = {};
+        if (LoadSave::SaveFileExists(url.c_str()))
+            LoadSave::_GetSaveFileName(path, sizeof path, url.c_str());
+        else if (LoadSave::BundleFileExists(url.c_str()))
+            LoadSave::_GetBundleFileName(path, sizeof path, url.c_str());
+        if (path[0] == '\0') {
+            Error_Show_Action("Protocol missing from URL. Should start with http, https, mailto etc or reference a "
+                              "saved or included file.",
+                              false);
+            return;
+        }
+        platform::OpenWithDesktop(FileUrl(path));
+        return;
+    }
+    if (strncasecmp(url.c_str(), "file:/", 6) == 0) {
+        Error_Show_Action("file URI protocol not support.", false);
+        return;
+    }
+    if (!AllowedScheme(url)) {
+        Error_Show_Action("URL protocol not supported.", false);
+        return;
+    }
+    platform::OpenWithDesktop(url);
+}
+
+// The target and the options have no meaning on a desktop.
+void F_UrlOpenExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    if (argc >= 1) argc = 1;
+    F_UrlOpen(result, self, other, argc, args);
+}
+void F_UrlOpenFull(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    F_UrlOpenExt(result, self, other, argc, args);
+}
+
+void F_UrlGetDomain(RValue& result, CInstance*, CInstance*, int, RValue*) { Builtin_SetString(&result, "localhost"); }
+
+// --- Advertising, clickables, ratings ----------------------------------------
+
+// No advertising here: the slot checks still run so a game's bad slot shows.
+constexpr int kAdSlots = 5;
+
+bool AdSlotOk(const RValue* args, int argc, int index)
+{
+    const int slot = index < argc ? Builtin_Rounded(&args[index]) : 0;
+    if (slot >= 0 && slot < kAdSlots) return true;
+    Error_Show_Action("Illegal advertising slot number", false);
+    return false;
+}
+
+void F_QuixEnableAds(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_AdsEnable(RValue&, CInstance*, CInstance*, int, RValue*) {}
+// Quix_DisableAds has no argument: it takes slot 0.
+void F_AdsDisable(RValue&, CInstance*, CInstance*, int argc, RValue* args) { AdSlotOk(args, argc, 0); }
+void F_AdsMove(RValue&, CInstance*, CInstance*, int argc, RValue* args) { AdSlotOk(args, argc, 2); }
+void F_AdsGetDisplayWidth(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Builtin_SetReal(&result, AdSlotOk(args, argc, 0) ? 0.0 : result.val);
+}
+void F_AdsGetDisplayHeight(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Builtin_SetReal(&result, AdSlotOk(args, argc, 0) ? 0.0 : result.val);
+}
+void F_AdsEvent(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_AdsEventPreload(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_AdsSetup(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_AdsInterstitialAvailable(RValue& result, CInstance*, CInstance*, int, RValue*) { Builtin_SetReal(&result, 0.0); }
+void F_AdsInterstitialDisplay(RValue& result, CInstance*, CInstance*, int, RValue*) { Builtin_SetReal(&result, 0.0); }
+void F_AdsEngagementAvailable(RValue& result, CInstance*, CInstance*, int, RValue*) { Builtin_SetReal(&result, 0.0); }
+void F_AdsEngagementActive(RValue& result, CInstance*, CInstance*, int, RValue*) { Builtin_SetReal(&result, 0.0); }
+void F_AdsEngagementLaunch(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_AdsSetRewardCallback(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_ClickableAdd(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_ClickableAddExt(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_ClickableChange(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_ClickableChangeExt(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_ClickableDelete(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_ClickableExists(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_ClickableSetStyle(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_QuixLeaveRating(RValue&, CInstance*, CInstance*, int, RValue*) {}
+
+// --- Social network ----------------------------------------------------------
+
+void F_FacebookInit(RValue& result, CInstance*, CInstance*, int, RValue*) { Builtin_SetReal(&result, 0.0); }
+void F_FacebookLogin(RValue& result, CInstance*, CInstance*, int, RValue*) { Builtin_SetReal(&result, 0.0); }
+void F_FacebookStatus(RValue& result, CInstance*, CInstance*, int, RValue*) { Builtin_SetString(&result, "IDLE"); }
+void F_FacebookGraphRequest(RValue& result, CInstance*, CInstance*, int, RValue*) { Builtin_SetReal(&result, 0.0); }
+void F_FacebookDialog(RValue& result, CInstance*, CInstance*, int, RValue*) { Builtin_SetReal(&result, 0.0); }
+void F_FacebookLogout(RValue& result, CInstance*, CInstance*, int, RValue*) { Builtin_SetReal(&result, 0.0); }
+void F_FacebookUserId(RValue& result, CInstance*, CInstance*, int, RValue*) { Builtin_SetString(&result, ""); }
+void F_FacebookAccesstoken(RValue& result, CInstance*, CInstance*, int, RValue*) { Builtin_SetString(&result, ""); }
+void F_FacebookLaunchOfferwall(RValue& result, CInstance*, CInstance*, int, RValue*) { Builtin_SetReal(&result, 0.0); }
+void F_FacebookPostMessage(RValue& result, CInstance*, CInstance*, int, RValue*) { Builtin_SetReal(&result, 0.0); }
+void F_FacebookSendInvite(RValue& result, CInstance*, CInstance*, int, RValue*) { Builtin_SetReal(&result, 0.0); }
+// The permission queries make the result a real and keep its number.
+void F_FacebookCheckPermission(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    Builtin_SetReal(&result, result.val);
+}
+void F_FacebookRequestReadPermissions(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    Builtin_SetReal(&result, result.val);
+}
+void F_FacebookRequestPublishPermissions(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    Builtin_SetReal(&result, result.val);
+}
+
+// --- Analytics ---------------------------------------------------------------
+
+// No analytics service: the event is checked and dropped.
+void F_AnalyticsEvent(RValue&, CInstance*, CInstance*, int, RValue*) {}
+
+void F_AnalyticsEventExt(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (KIND_RValue(&args[i]) != VALUE_STRING || KIND_RValue(&args[i + 1]) != VALUE_REAL) {
+            Error_Show("malformed analytics parameter must be string, number pair", false);
+            return;
+        }
+    }
+}
+
+// --- Phone live tiles --------------------------------------------------------
+
+constexpr const char* kTileNotice = "Windows Phone functionality not supported on this platform\n";
+
+// One text argument gets the notice; anything else the built-in's usage line.
+void TileText(RValue& result, int argc, const RValue* args, const char* usage)
+{
+    Builtin_SetReal(&result, 0.0);
+    if (argc == 1 && KIND_RValue(&args[0]) == VALUE_STRING)
+        dbg_csol->Output("%s", kTileNotice);
+    else
+        dbg_csol->Output("incorrect arguments to %s\n", usage);
+}
+
+#define TILE_TEXT(body, usage) \
+    void body(RValue& result, CInstance*, CInstance*, int argc, RValue* args) { TileText(result, argc, args, usage); }
+
+TILE_TEXT(F_WinphoneTileTitle, "winphone_tile_title( title )")
+TILE_TEXT(F_WinphoneTileBackTitle, "winphone_tile_back_title( title )")
+TILE_TEXT(F_WinphoneTileBackContent, "winphone_tile_back_content( content )")
+TILE_TEXT(F_WinphoneTileBackContentWide, "winphone_tile_back_content_wide( content )")
+TILE_TEXT(F_WinphoneTileFrontImage, "winphone_tile_front_image( filename )")
+TILE_TEXT(F_WinphoneTileFrontImageSmall, "winphone_tile_front_image_small( filename )")
+TILE_TEXT(F_WinphoneTileFrontImageWide, "winphone_tile_front_image_wide( filename )")
+TILE_TEXT(F_WinphoneTileBackImage, "winphone_tile_back_image( filename )")
+TILE_TEXT(F_WinphoneTileBackImageWide, "winphone_tile_back_image_wide( filename )")
+TILE_TEXT(F_WinphoneTileIconImage, "winphone_tile_icon_image( filename )")
+TILE_TEXT(F_WinphoneTileSmallIconImage, "winphone_tile_small_icon_image( filename )")
+TILE_TEXT(F_WinphoneTileSmallBackgroundImage, "winphone_tile_small_background_image( filename )")
+#undef TILE_TEXT
+
+void F_WinphoneTileCount(RValue&, CInstance*, CInstance*, int, RValue*) { dbg_csol->Output("%s", kTileNotice); }
+void F_WinphoneTileBackgroundColor(RValue&, CInstance*, CInstance*, int, RValue*)
+{
+    dbg_csol->Output("%s", kTileNotice);
+}
+void F_WinphoneTileWideContent(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    Builtin_SetReal(&result, 0.0);
+    dbg_csol->Output("%s", kTileNotice);
+}
+void F_WinphoneTileCycleImages(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Builtin_SetReal(&result, 0.0);
+    if (argc >= 1 && argc <= 9 && KIND_RValue(&args[0]) == VALUE_STRING) {
+        dbg_csol->Output("%s", kTileNotice);
+        return;
+    }
+    dbg_csol->Output("incorrect arguments to winphone_tile_cycle_images( filename1, filename2, ... up to filename9 )\n");
+    Error_Show_Action("Illegal argument count", false);
+}
+
+
+// This device's id for the game: 40 lower-case hexadecimal digits drawn at
+// random once and kept in the save area, so it stays the same across runs
+// but tells nothing about the machine's hardware.
+constexpr const char* kDeviceIdFile = "device_id.dat";
+
+bool IsDeviceId(const std::string& id)
+{
+    if (id.size() != 40) return false;
+    for (char c : id)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+std::string GameDeviceId()
+{
+    int length = 0;
+    if (uint8_t* data = LoadSave::ReadSaveFile(kDeviceIdFile, &length)) {
+        std::string id(reinterpret_cast<const char*>(data), static_cast<size_t>(std::max(length, 0)));
+        MemoryManager::Free(data);
+        if (IsDeviceId(id)) return id;
+    }
+    static const char kHex[] = "0123456789abcdef";
+    std::random_device random;
+    std::string id;
+    while (id.size() < 40) {
+        const unsigned bits = random();
+        for (int i = 0; i < 8 && id.size() < 40; ++i) id += kHex[(bits >> (4 * i)) & 15];
+    }
+    LoadSave::WriteFile(kDeviceIdFile, id.data(), static_cast<int>(id.size()));
+    return id;
+}
+
+// An OpenGL text of the current context, cut to 2047 characters; "" when
+// there is no context.
+std::string GLInfoText(GLenum name)
+{
+    if (!qxgl::Loaded()) return "";
+    const GLubyte* text = glGetString(name);
+    if (text == nullptr) return "";
+    return std::string(reinterpret_cast<const char*>(text)).substr(0, 2047);
+}
+
+void F_OsGetInfo(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    const std::string vendor = GLInfoText(GL_VENDOR);
+    const std::string renderer = GLInfoText(GL_RENDERER);
+    const std::string version = GLInfoText(GL_VERSION);
+    const std::string udid = GameDeviceId();
+    const int map = CreateDsMap(4, "gl_vendor_string", 0.0, vendor.c_str(), "gl_renderer_string", 0.0,
+                                renderer.c_str(), "gl_version_string", 0.0, version.c_str(), "udid", 0.0,
+                                udid.c_str());
+    Builtin_SetReal(&result, map);
+}
+
+// The user's language and country, asked once and kept for the run.
+void F_OsGetLanguage(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    static const std::string language = platform::LocaleLanguage();
+    Builtin_SetString(&result, language.c_str());
+}
+
+void F_OsGetRegion(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    static const std::string region = platform::LocaleRegion();
+    Builtin_SetString(&result, region.c_str());
+}
+
+void F_OsIsNetworkConnected(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    Builtin_SetBool(&result, platform::HaveNetworkInterface());
+}
+
+// A desktop has no power-saving switch and no orientation to lock: the
+// argument is read and nothing changes.
+void F_OsPowersaveEnable(RValue&, CInstance*, CInstance*, int, RValue*) {}
+
+void F_OsLockOrientation(RValue& result, CInstance*, CInstance*, int, RValue*) { Builtin_SetReal(&result, 0.0); }
+
+// --- Player launch -----------------------------------------------------------
+
+// A memory-manager copy of a text, as the restart state keeps its names.
+char* CopyName(const std::string& text)
+{
+    char* copy = static_cast<char*>(MemoryManager::Alloc(text.size() + 1, __FILE__, __LINE__, true));
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+void ReplaceName(char*& slot, const std::string& text)
+{
+    MemoryManager::Free(slot);
+    slot = CopyName(text);
+}
+
+// Asks for another game file to run when this game ends; the game to come
+// back to is the one this process started with.
+void F_QxgPlayerRun(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    const char* game = argc > 0 ? QXGetString(args, 0) : nullptr;
+    if (game == nullptr || game[0] == '\0') return;
+    char path[1024] = {};
+    if (LoadSave::SaveFileExists(game) || !LoadSave::BundleFileExists(game))
+        LoadSave::_GetSaveFileName(path, sizeof path, game);
+    else
+        LoadSave::_GetBundleFileName(path, sizeof path, game);
+    if (path[0] == '\0') return;
+    ReplaceName(g_pExecuteGame, path);
+    ReplaceName(g_pExitGame, g_pOrigName != nullptr ? g_pOrigName : "");
+    dbg_csol->Output("Launching game from qxg_player_run..\n");
+}
+
+void F_QxgPlayerRestarted(RValue& result, CInstance*, CInstance*, int, RValue*) { Builtin_SetBool(&result, !g_FirstRun); }
+
+void F_QxgPlayerLaunchArgs(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    Builtin_SetString(&result, g_pPlayerLaunchArg != nullptr ? g_pPlayerLaunchArg : "");
+}
+
 
 struct Registration {
     const char* name;
@@ -471,7 +873,7 @@ const Registration kServiceFunctions[] = {
     {"url_open_full", F_UrlOpenFull, 3, false},
     {"url_get_domain", F_UrlGetDomain, 1, false},
     {"Quix_EnableAds", F_QuixEnableAds, 5, false},
-    {"Quix_DisableAds", F_QuixDisableAds, 0, false},
+    {"Quix_DisableAds", F_AdsDisable, 0, false},
     {"Quix_LeaveRating", F_QuixLeaveRating, 4, false},
     {"ads_enable", F_AdsEnable, 3, false},
     {"ads_disable", F_AdsDisable, 1, false},
@@ -773,93 +1175,7 @@ const Registration kServiceFunctions[] = {
     {"video_close", F_Platform_Function_Not_Supported, 0, true},
     {"video_draw", F_Platform_Function_Not_Supported, 0, true},
     {"video_set_volume", F_Platform_Function_Not_Supported, 1, true},
-    {"os_unknown", F_Platform_Function_Not_Supported, -1, true},
-    {"os_win32", F_Platform_Function_Not_Supported, 0, true},
-    {"os_windows", F_Platform_Function_Not_Supported, 0, true},
-    {"os_macosx", F_Platform_Function_Not_Supported, 1, true},
-    {"os_psp", F_Platform_Function_Not_Supported, 2, true},
-    {"os_ios", F_Platform_Function_Not_Supported, 3, true},
-    {"os_android", F_Platform_Function_Not_Supported, 4, true},
-    {"os_symbian", F_Platform_Function_Not_Supported, 5, true},
-    {"os_linux", F_Platform_Function_Not_Supported, 6, true},
-    {"os_winphone", F_Platform_Function_Not_Supported, 7, true},
-    {"os_tizen", F_Platform_Function_Not_Supported, 8, true},
-    {"os_win8native", F_Platform_Function_Not_Supported, 9, true},
-    {"os_wiiu", F_Platform_Function_Not_Supported, 10, true},
-    {"os_3ds", F_Platform_Function_Not_Supported, 11, true},
-    {"os_psvita", F_Platform_Function_Not_Supported, 12, true},
-    {"os_bb10", F_Platform_Function_Not_Supported, 13, true},
-    {"os_ps4", F_Platform_Function_Not_Supported, 14, true},
-    {"os_xboxone", F_Platform_Function_Not_Supported, 15, true},
-    {"os_ps3", F_Platform_Function_Not_Supported, 16, true},
-    {"os_xbox360", F_Platform_Function_Not_Supported, 17, true},
-    {"os_uwp", F_Platform_Function_Not_Supported, 18, true},
-    {"os_amazon", F_Platform_Function_Not_Supported, 19, true},
-    {"os_llvm_win32", F_Platform_Function_Not_Supported, 65536, true},
-    {"os_llvm_macosx", F_Platform_Function_Not_Supported, 65537, true},
-    {"os_llvm_psp", F_Platform_Function_Not_Supported, 65538, true},
-    {"os_llvm_ios", F_Platform_Function_Not_Supported, 65539, true},
-    {"os_llvm_android", F_Platform_Function_Not_Supported, 65540, true},
-    {"os_llvm_symbian", F_Platform_Function_Not_Supported, 65541, true},
-    {"os_llvm_linux", F_Platform_Function_Not_Supported, 65542, true},
-    {"os_llvm_winphone", F_Platform_Function_Not_Supported, 65543, true},
-    {"device_ios_unknown", F_Platform_Function_Not_Supported, -1, true},
-    {"device_ios_iphone", F_Platform_Function_Not_Supported, 0, true},
-    {"device_ios_iphone_retina", F_Platform_Function_Not_Supported, 1, true},
-    {"device_ios_ipad", F_Platform_Function_Not_Supported, 2, true},
-    {"device_ios_ipad_retina", F_Platform_Function_Not_Supported, 3, true},
-    {"device_ios_iphone5", F_Platform_Function_Not_Supported, 4, true},
-    {"device_emulator", F_Platform_Function_Not_Supported, 256, true},
-    {"device_tablet", F_Platform_Function_Not_Supported, 2, true},
-    {"browser_not_a_browser", F_Platform_Function_Not_Supported, -1, true},
-    {"browser_unknown", F_Platform_Function_Not_Supported, 0, true},
-    {"browser_ie", F_Platform_Function_Not_Supported, 1, true},
-    {"browser_firefox", F_Platform_Function_Not_Supported, 2, true},
-    {"browser_chrome", F_Platform_Function_Not_Supported, 3, true},
-    {"browser_safari", F_Platform_Function_Not_Supported, 4, true},
-    {"browser_safari_mobile", F_Platform_Function_Not_Supported, 5, true},
-    {"browser_opera", F_Platform_Function_Not_Supported, 6, true},
-    {"browser_android_default", F_Platform_Function_Not_Supported, 7, true},
-    {"browser_windows_store", F_Platform_Function_Not_Supported, 8, true},
-    {"browser_tizen", F_Platform_Function_Not_Supported, 9, true},
-    {"browser_ie_mobile", F_Platform_Function_Not_Supported, 10, true},
-    {"of_challenge_win", F_Platform_Function_Not_Supported, 0, true},
-    {"of_challenge_lose", F_Platform_Function_Not_Supported, 1, true},
-    {"of_challenge_tie", F_Platform_Function_Not_Supported, 2, true},
-    {"leaderboard_type_number", F_Platform_Function_Not_Supported, 0, true},
-    {"leaderboard_type_time_mins_secs", F_Platform_Function_Not_Supported, 1, true},
-    {"achievement_our_info", F_Platform_Function_Not_Supported, 1002, true},
-    {"achievement_friends_info", F_Platform_Function_Not_Supported, 1003, true},
-    {"achievement_leaderboard_info", F_Platform_Function_Not_Supported, 1004, true},
-    {"achievement_achievement_info", F_Platform_Function_Not_Supported, 1005, true},
-    {"achievement_pic_loaded", F_Platform_Function_Not_Supported, 1006, true},
-    {"achievement_challenge_completed", F_Platform_Function_Not_Supported, 1007, true},
-    {"achievement_challenge_completed_by_remote", F_Platform_Function_Not_Supported, 1008, true},
-    {"achievement_challenge_received", F_Platform_Function_Not_Supported, 1009, true},
-    {"achievement_challenge_list_received", F_Platform_Function_Not_Supported, 1010, true},
-    {"achievement_challenge_launched", F_Platform_Function_Not_Supported, 1011, true},
-    {"achievement_filter_all_players", F_Platform_Function_Not_Supported, 0, true},
-    {"achievement_filter_friends_only", F_Platform_Function_Not_Supported, 1, true},
-    {"achievement_filter_favorites_only", F_Platform_Function_Not_Supported, 2, true},
-    {"achievement_filter_friends_alt", F_Platform_Function_Not_Supported, 3, true},
-    {"achievement_type_achievement_challenge", F_Platform_Function_Not_Supported, 0, true},
-    {"achievement_type_achievement_score", F_Platform_Function_Not_Supported, 1, true},
-    {"asset_unknown", F_Platform_Function_Not_Supported, -1, true},
-    {"asset_object", F_Platform_Function_Not_Supported, 0, true},
-    {"asset_sprite", F_Platform_Function_Not_Supported, 1, true},
-    {"asset_sound", F_Platform_Function_Not_Supported, 2, true},
-    {"asset_room", F_Platform_Function_Not_Supported, 3, true},
-    {"asset_background", F_Platform_Function_Not_Supported, 4, true},
-    {"asset_path", F_Platform_Function_Not_Supported, 5, true},
-    {"asset_script", F_Platform_Function_Not_Supported, 6, true},
-    {"asset_font", F_Platform_Function_Not_Supported, 7, true},
-    {"asset_timeline", F_Platform_Function_Not_Supported, 8, true},
-    {"ds_type_map", F_Platform_Function_Not_Supported, 1, true},
-    {"ds_type_list", F_Platform_Function_Not_Supported, 2, true},
-    {"ds_type_stack", F_Platform_Function_Not_Supported, 3, true},
-    {"ds_type_queue", F_Platform_Function_Not_Supported, 4, true},
-    {"ds_type_grid", F_Platform_Function_Not_Supported, 5, true},
-    {"ds_type_priority", F_Platform_Function_Not_Supported, 6, true},};
+};
 
 }  // namespace
 
@@ -870,6 +1186,11 @@ void F_Platform_Function_Not_Supported(RValue& result, CInstance*, CInstance*, i
 
 void InitQuixFunctions()
 {
+    // The cache is loaded afresh at every start; the desktop has no online
+    // achievement service.
+    AchievementCache_Clear();
+    UpdateCache();
+    Set_AchievementSystem(false);
     for (const Registration& r : kServiceFunctions) Function_Add(r.name, r.routine, r.argCount, r.flag);
     // The object runtime's hooks come last.
     InitJavaScriptFunctions();
@@ -877,5 +1198,6 @@ void InitQuixFunctions()
 
 void UpdateQuixFunctions()
 {
+    UpdateAchievementCache();
     UpdateOSEvents();
 }

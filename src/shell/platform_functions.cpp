@@ -1,9 +1,10 @@
 #include "shell/platform_functions.h"
 
 #include "runtime/rom_disk.h"
+#include "shell/achievement_cache.h"
 
-// The platform-service built-ins are not written yet: they hold nothing.
-void QuitQuixFunctions() {}
+// The achievement cache is written one last time.
+void QuitQuixFunctions() { FlushAchievementCache(); }
 
 // Releases what the runner keeps for the whole process: the unpacked
 // built-in files.

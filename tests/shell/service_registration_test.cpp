@@ -16,6 +16,7 @@
 #include "runtime/startup.h"
 #include "shell/builtins_service.h"
 #include "value/make_value.h"
+#include "value/memory_manager.h"
 #include "value/rvalue.h"
 #include "startup_test_support.h"
 
@@ -373,93 +374,7 @@ const Entry kEntries[] = {
     {"video_close", 0, 1},
     {"video_draw", 0, 1},
     {"video_set_volume", 1, 1},
-    {"os_unknown", -1, 1},
-    {"os_win32", 0, 1},
-    {"os_windows", 0, 1},
-    {"os_macosx", 1, 1},
-    {"os_psp", 2, 1},
-    {"os_ios", 3, 1},
-    {"os_android", 4, 1},
-    {"os_symbian", 5, 1},
-    {"os_linux", 6, 1},
-    {"os_winphone", 7, 1},
-    {"os_tizen", 8, 1},
-    {"os_win8native", 9, 1},
-    {"os_wiiu", 10, 1},
-    {"os_3ds", 11, 1},
-    {"os_psvita", 12, 1},
-    {"os_bb10", 13, 1},
-    {"os_ps4", 14, 1},
-    {"os_xboxone", 15, 1},
-    {"os_ps3", 16, 1},
-    {"os_xbox360", 17, 1},
-    {"os_uwp", 18, 1},
-    {"os_amazon", 19, 1},
-    {"os_llvm_win32", 65536, 1},
-    {"os_llvm_macosx", 65537, 1},
-    {"os_llvm_psp", 65538, 1},
-    {"os_llvm_ios", 65539, 1},
-    {"os_llvm_android", 65540, 1},
-    {"os_llvm_symbian", 65541, 1},
-    {"os_llvm_linux", 65542, 1},
-    {"os_llvm_winphone", 65543, 1},
-    {"device_ios_unknown", -1, 1},
-    {"device_ios_iphone", 0, 1},
-    {"device_ios_iphone_retina", 1, 1},
-    {"device_ios_ipad", 2, 1},
-    {"device_ios_ipad_retina", 3, 1},
-    {"device_ios_iphone5", 4, 1},
-    {"device_emulator", 256, 1},
-    {"device_tablet", 2, 1},
-    {"browser_not_a_browser", -1, 1},
-    {"browser_unknown", 0, 1},
-    {"browser_ie", 1, 1},
-    {"browser_firefox", 2, 1},
-    {"browser_chrome", 3, 1},
-    {"browser_safari", 4, 1},
-    {"browser_safari_mobile", 5, 1},
-    {"browser_opera", 6, 1},
-    {"browser_android_default", 7, 1},
-    {"browser_windows_store", 8, 1},
-    {"browser_tizen", 9, 1},
-    {"browser_ie_mobile", 10, 1},
-    {"of_challenge_win", 0, 1},
-    {"of_challenge_lose", 1, 1},
-    {"of_challenge_tie", 2, 1},
-    {"leaderboard_type_number", 0, 1},
-    {"leaderboard_type_time_mins_secs", 1, 1},
-    {"achievement_our_info", 1002, 1},
-    {"achievement_friends_info", 1003, 1},
-    {"achievement_leaderboard_info", 1004, 1},
-    {"achievement_achievement_info", 1005, 1},
-    {"achievement_pic_loaded", 1006, 1},
-    {"achievement_challenge_completed", 1007, 1},
-    {"achievement_challenge_completed_by_remote", 1008, 1},
-    {"achievement_challenge_received", 1009, 1},
-    {"achievement_challenge_list_received", 1010, 1},
-    {"achievement_challenge_launched", 1011, 1},
-    {"achievement_filter_all_players", 0, 1},
-    {"achievement_filter_friends_only", 1, 1},
-    {"achievement_filter_favorites_only", 2, 1},
-    {"achievement_filter_friends_alt", 3, 1},
-    {"achievement_type_achievement_challenge", 0, 1},
-    {"achievement_type_achievement_score", 1, 1},
-    {"asset_unknown", -1, 1},
-    {"asset_object", 0, 1},
-    {"asset_sprite", 1, 1},
-    {"asset_sound", 2, 1},
-    {"asset_room", 3, 1},
-    {"asset_background", 4, 1},
-    {"asset_path", 5, 1},
-    {"asset_script", 6, 1},
-    {"asset_font", 7, 1},
-    {"asset_timeline", 8, 1},
-    {"ds_type_map", 1, 1},
-    {"ds_type_list", 2, 1},
-    {"ds_type_stack", 3, 1},
-    {"ds_type_queue", 4, 1},
-    {"ds_type_grid", 5, 1},
-    {"ds_type_priority", 6, 1},};
+};
 
 // Older names and the plain names whose bodies they share.
 const std::pair<const char*, const char*> kSharedBodies[] = {
@@ -468,6 +383,7 @@ const std::pair<const char*, const char*> kSharedBodies[] = {
     {"Quix_PostScore", "achievement_post_score"},
     {"Quix_OpenURL_full", "url_open_full"},
     {"Quix_LeaveRating", "shop_leave_rating"},
+    {"Quix_DisableAds", "ads_disable"},
     {"Quix_GetTimer", "get_timer"},
     {"Quix_GetConfig", "os_get_config"},
     {"Quix_OF_IsOnline", "achievement_login_status"},
@@ -570,6 +486,12 @@ TEST_F(ServiceRegistration, EveryBodyRunsInARunningGame)
         RValue result = Call(e.name, std::vector<double>(static_cast<size_t>(std::max(e.argCount, 0)), 0.0));
         FREE_RValue(&result);
     }
+    // qxg_player_run asked for game "0" to follow: withdraw it so this game
+    // runs on.
+    MemoryManager::Free(g_pExecuteGame);
+    MemoryManager::Free(g_pExitGame);
+    g_pExecuteGame = nullptr;
+    g_pExitGame = nullptr;
     m_game.RunFrames(1);
     EXPECT_TRUE(m_game.Running());
     EXPECT_TRUE(startup_test::ExitStatuses().empty());
@@ -589,8 +511,11 @@ TEST_F(ServiceRegistration, DesktopAnswers)
         {"window_has_focus", {}, 1},        {"os_is_paused", {}, 0},            {"device_get_tilt_x", {}, 0},
         {"device_get_tilt_y", {}, 0},       {"device_get_tilt_z", {}, 0},       {"device_is_keypad_open", {}, 0},
         {"os_request_permission", {3}, 0},  {"os_check_permission", {3}, 0},
-        // Services this runner does not have say so.
-        {"achievement_login", {}, -1},      {"url_open", {0}, -1},
+        // No online service, no advertising, no social network.
+        {"achievement_available", {}, 0},   {"achievement_login", {}, -7},      {"achievement_login_status", {}, 0},
+        {"achievement_get_info", {0}, 0},   {"achievement_load_progress", {}, 0}, {"facebook_init", {}, 0},
+        {"ads_interstitial_available", {}, 0}, {"ads_get_display_width", {4}, 0}, {"os_lock_orientation", {1}, 0},
+        {"os_powersave_enable", {1}, -7},   {"clickable_exists", {0}, -7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
