@@ -7,10 +7,29 @@
 #include "shell/platform_functions.h"
 #include "shell/steam.h"
 
+namespace {
+
+// The service built-ins, then the steam_* ones (whose registration starts
+// the service when the game has an app id).
+void RegisterServiceFunctions()
+{
+    InitQuixFunctions();
+    InitSteamFunctions();
+}
+
+// The step's service upkeep, then the service's pending notifications.
+void StepUpkeep()
+{
+    UpdateQuixFunctions();
+    Steam_Process();
+}
+
+}  // namespace
+
 void Shell_InstallServices()
 {
     static const PlatformServices kServices = {
-        InitQuixFunctions,  InitQuixFunctionConstants, InitQuixBuiltInVariables, UpdateQuixFunctions,
+        RegisterServiceFunctions, InitQuixFunctionConstants, InitQuixBuiltInVariables, StepUpkeep,
         QuitQuixFunctions,  Steam_Shutdown,            FINALIZE_All,
     };
     Services_Install(&kServices);
