@@ -79,6 +79,19 @@ void OpenDecodingContext()
     if (g_alutContext != nullptr) alcMakeContextCurrent(g_alutContext);
 }
 
+// The decoder starts on the first sample decoded: opening the system audio
+// library probes its output back ends, which talk on stderr on a machine
+// without a sound card, and a game without samples needs none of it.
+bool g_decoderStarted = false;
+
+void StartDecoder()
+{
+    if (g_decoderStarted) return;
+    g_decoderStarted = true;
+    OpenDecodingContext();
+    alutInitWithoutContext(nullptr, nullptr);
+}
+
 void CloseDecodingContext()
 {
     if (g_alutContext != nullptr) {
@@ -113,6 +126,7 @@ bool EndsWith(const std::string& text, const char* end)
 std::unique_ptr<Sample> Load(const uint8_t* image, uint32_t size)
 {
     if (g_fNoAudio || image == nullptr) return nullptr;
+    StartDecoder();
     if (size > static_cast<uint32_t>(INT32_MAX)) size = static_cast<uint32_t>(INT32_MAX);
     ALenum format = 0;
     ALsizei bytes = 0;
@@ -295,13 +309,9 @@ void LegacySound_Init()
     g_musicSteps = 0;
     Music_Release();
     // freealut serves only to decode file images into memory: it is started
-    // without a device or context of its own.
-    if (!g_hardware) {
-        OpenDecodingContext();
-        alutInitWithoutContext(nullptr, nullptr);
-    }
+    // without a device or context of its own, when the first sample is
+    // decoded.
     g_hardware = true;
-    CheckAlut();
 }
 
 void LegacySound_Tick()
@@ -333,8 +343,11 @@ void LegacySound_Quit()
     Music_Release();
     g_entries.clear();
     g_playingName.clear();
-    alutExit();
-    CloseDecodingContext();
+    if (g_decoderStarted) {
+        alutExit();
+        CloseDecodingContext();
+        g_decoderStarted = false;
+    }
     g_hardware = false;
 }
 

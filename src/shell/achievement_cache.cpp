@@ -80,6 +80,8 @@ void UpdateCache()
 {
     const std::string file = AchievementCache_FileName();
     if (!g_Cache.empty() || file.empty()) return;
+    // No file yet is the usual first run, not an error to report.
+    if (!LoadSave::SaveFileExists(file.c_str())) return;
     int length = 0;
     uint8_t* data = LoadSave::ReadSaveFile(file.c_str(), &length);
     if (data == nullptr) return;
