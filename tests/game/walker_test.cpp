@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "ashen_picture.h"
@@ -199,7 +200,13 @@ TEST(Walker, RunnerPlaysItInAWindowAndEndsOnEscape)
     ASSERT_EQ(status, 0) << "the game window did not appear or the runner did not end on Escape\nstdout:\n"
                          << out << "\nstderr:\n" << err;
     EXPECT_EQ(test_support::ReadText(dir / "status"), "0\n") << out << err;
-    EXPECT_EQ(err, "") << out;
+    // The game opens the sound output; on a machine without a sound card
+    // the system's sound library reports its own probing, which is not ours.
+    std::string ours;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("ALSA lib ", 0) != 0) ours += line + "\n";
+    EXPECT_EQ(ours, "") << out;
     std::error_code ignored;
     fs::remove_all(dir, ignored);
 }
