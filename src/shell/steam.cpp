@@ -1,5 +1,7 @@
 #include "shell/steam.h"
 
+#include "platform/files.h"
+
 #include <cstdio>
 
 #include "platform/library.h"
@@ -107,13 +109,8 @@ void WriteAppIdFile(const std::string& folder, int appId)
 {
     const std::string path = folder + "/steam_appid.txt";
     dbg_csol->Output("steamfile:%s\n", path.c_str());
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        dbg_csol->Output("Failed to open %s\n", path.c_str());
-        return;
-    }
-    std::fprintf(f, "%d", appId);
-    std::fclose(f);
+    const std::string text = std::to_string(appId);
+    if (!platform::WriteWholeFile(path, text.data(), text.size())) dbg_csol->Output("Failed to open %s\n", path.c_str());
 }
 
 void FailStartup()
