@@ -716,15 +716,16 @@ bool IsDeviceId(const std::string& id)
 
 std::string GameDeviceId()
 {
+    std::string id;
     int length = 0;
     if (uint8_t* data = LoadSave::ReadSaveFile(kDeviceIdFile, &length)) {
-        std::string id(reinterpret_cast<const char*>(data), static_cast<size_t>(std::max(length, 0)));
+        id.assign(reinterpret_cast<const char*>(data), static_cast<size_t>(std::max(length, 0)));
         MemoryManager::Free(data);
         if (IsDeviceId(id)) return id;
+        id.clear();
     }
     static const char kHex[] = "0123456789abcdef";
     std::random_device random;
-    std::string id;
     while (id.size() < 40) {
         const unsigned bits = random();
         for (int i = 0; i < 8 && id.size() < 40; ++i) id += kHex[(bits >> (4 * i)) & 15];

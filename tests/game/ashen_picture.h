@@ -6,7 +6,6 @@
 // the failure names it; if the change is wanted, look at that file and
 // copy it over the reference.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "ashen_game.h"
+#include "picture_png.h"
 #include "graphics_device.h"
 #include "render/render_target.h"
 #include "value/random.h"
@@ -54,51 +54,10 @@ inline ::testing::AssertionResult StartInRoomFour(harness::HeadlessGame& game)
     return entered;
 }
 
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgba;  // rows top first
-};
-
-inline bool ReadPng(const std::filesystem::path& path, Picture& picture)
-{
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGBA;
-    picture.rgba.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, picture.rgba.data(), 0, nullptr)) return false;
-    picture.width = static_cast<int>(image.width);
-    picture.height = static_cast<int>(image.height);
-    return true;
-}
-
-inline bool WritePng(const std::filesystem::path& path, const Picture& picture)
-{
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(picture.width);
-    image.height = static_cast<png_uint_32>(picture.height);
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> rgb;
-    rgb.reserve(picture.rgba.size() / 4 * 3);
-    for (size_t i = 0; i < picture.rgba.size(); i += 4) rgb.insert(rgb.end(), &picture.rgba[i], &picture.rgba[i + 3]);
-    return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
-}
-
-// The whole frame of a Mesa context, rows top first.
-inline Picture ReadFrame(test_support::HeadlessGL& gl)
-{
-    Picture shot{gl.width(), gl.height(), {}};
-    const std::vector<uint8_t> bottomUp = gl.ReadRGBA(0, 0, shot.width, shot.height);
-    for (int y = shot.height - 1; y >= 0; --y) {
-        const auto row = bottomUp.begin() + static_cast<ptrdiff_t>(y) * shot.width * 4;
-        shot.rgba.insert(shot.rgba.end(), row, row + shot.width * 4);
-    }
-    return shot;
-}
+using test_support::Picture;
+using test_support::ReadFrame;
+using test_support::ReadPng;
+using test_support::WritePng;
 
 // A channel differing by more than `channelTolerance` makes a pixel differ;
 // the frame passes with at most `maxPermille` of its pixels differing (room
