@@ -32,9 +32,9 @@ TEST_F(HookBuiltins, TheArrayLiteralFollowsTheServiceBuiltInsAndPrecedesTheLayer
     InitZVLFunctions();
     const int hook = Id("@@NewZVLArray@@");
     ASSERT_GE(hook, 0);
-    // The last service name, the hook table in its order, then the layer
-    // area.
-    EXPECT_EQ(Id("$ERROR"), Id("ds_type_priority") + 1);
+    // The last service name, the hook table in its order, the Steam area,
+    // then the layer area.
+    EXPECT_EQ(Id("$ERROR"), Id("video_set_volume") + 1);
     const char* const order[] = {
         "$ERROR",          "ERROR",          "testFailed",         "@@typeof@@",         "@@new@@",
         "@@delete@@",      "@@try_hook@@",   "@@try_unhook@@",     "@@throw@@",          "@@finish_catch@@",
@@ -43,7 +43,8 @@ TEST_F(HookBuiltins, TheArrayLiteralFollowsTheServiceBuiltInsAndPrecedesTheLayer
         "@@NewProperty@@", "@@ForInIterator@@", "@@ForInIteratorGetNext@@", "@@ForInIteratorDelete@@",
     };
     for (size_t i = 1; i < std::size(order); ++i) EXPECT_EQ(Id(order[i]), Id(order[i - 1]) + 1) << order[i];
-    EXPECT_EQ(Id("layer_get_id"), Id("@@ForInIteratorDelete@@") + 1);
+    EXPECT_EQ(Id("steam_activate_overlay"), Id("@@ForInIteratorDelete@@") + 1);
+    EXPECT_EQ(Id("layer_get_id"), Id("steam_ugc_send_query") + 1);
     // The math area keeps its own order where the hook once stood.
     EXPECT_EQ(Id("random"), Id("array_copy") + 1);
 
