@@ -412,7 +412,7 @@ public:
         m_buffer = std::make_unique<VMBuffer>(reinterpret_cast<uint8_t*>(m_words.data()),
                                               static_cast<int32_t>(4 * m_words.size()), 0, 0);
         m_code->m_pVM = m_buffer.get();
-        m_code->m_pName = "gml_Script_sum";
+        m_code->m_pName = "zvl_Script_sum";
         m_code->m_pText = "a\nb\nc\nd";
         m_debugInfo = {{0, 0}, {12, 2}, {24, 4}, {28, 6}};
         m_debugBuffer = std::make_unique<VMBuffer>(reinterpret_cast<uint8_t*>(m_debugInfo.data()),
@@ -495,7 +495,7 @@ TEST_F(DebuggerLink, BreakpointStopsTheInterpreterAStepMovesOneLineAndResumeGoes
                 const uint32_t index = structure.Get<uint32_t>();
                 const std::string name = structure.String();
                 const uint32_t n = structure.Get<uint32_t>();
-                if (index == 900 && name == "gml_Script_sum" && n == 32 &&
+                if (index == 900 && name == "zvl_Script_sum" && n == 32 &&
                     std::memcmp(structure.data.data() + structure.at, program.m_words.data(), 32) == 0)
                     codeListed = true;
                 structure.at += (n + 3) / 4 * 4;

@@ -31,10 +31,10 @@ class GameStructure : public packed_game_test::PackedGame {};
 TEST_F(GameStructure, ObjectsScriptsRoomsAndTimelinesUnderTheirTags)
 {
     using packed_game_test::AsCodeEntry;
-    Start(kGame, {{"gml_Object_obj_player_Create_0", Event},
-                  {"gml_Object_obj_player_Step_2", Event},
-                  {"gml_Script_scr_move", AsCodeEntry(Script)},
-                  {"gml_Room_rm_start_Create", Event}});
+    Start(kGame, {{"zvl_Object_obj_player_Create_0", Event},
+                  {"zvl_Object_obj_player_Step_2", Event},
+                  {"zvl_Script_scr_move", AsCodeEntry(Script)},
+                  {"zvl_Room_rm_start_Create", Event}});
     DbgWriter writer;
     Debug_WriteGameStructure(writer);
     Bytes reply;
@@ -69,7 +69,7 @@ TEST_F(GameStructure, ObjectsScriptsRoomsAndTimelinesUnderTheirTags)
             EXPECT_EQ(reply.Get<uint32_t>(), type == 0 ? 0u : 2u);
             EXPECT_EQ(reply.Get<uint32_t>(), type == 0 ? 0u : 1u);
             reply.Get<uint64_t>();
-            EXPECT_EQ(reply.String(), type == 0 ? "gml_Object_obj_player_Create_0" : "gml_Object_obj_player_Step_2");
+            EXPECT_EQ(reply.String(), type == 0 ? "zvl_Object_obj_player_Create_0" : "zvl_Object_obj_player_Step_2");
         }
     }
     // obj_wall: invisible, child of obj_player, no events.

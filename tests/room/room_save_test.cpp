@@ -148,7 +148,7 @@ TEST_F(RoomSave, PropertiesBackgroundsAndViewsComeBackAndViewPositionsLoseTheirF
 {
     CRoom saved;
     saved.m_pCaption = QXStrDup("Cinder Gate");
-    saved.m_pCode = QXStrDup("gml_Room_cinder_Create");
+    saved.m_pCode = QXStrDup("zvl_Room_cinder_Create");
     saved.m_Width = 1920;
     saved.m_Height = 1088;
     saved.m_Speed = 60;
@@ -196,7 +196,7 @@ TEST_F(RoomSave, PropertiesBackgroundsAndViewsComeBackAndViewPositionsLoseTheirF
     ASSERT_TRUE(Load(record, room, false, &consumed));
     EXPECT_EQ(consumed, static_cast<int>(record.size()));
     EXPECT_STREQ(room.m_pCaption, "Cinder Gate");
-    EXPECT_STREQ(room.m_pCode, "gml_Room_cinder_Create");
+    EXPECT_STREQ(room.m_pCode, "zvl_Room_cinder_Create");
     EXPECT_NE(room.m_pCaption, saved.m_pCaption);  // owned copies
     EXPECT_EQ(room.m_Width, 1920);
     EXPECT_EQ(room.m_Height, 1088);
