@@ -46,7 +46,6 @@ int g_DebuggerIPPort = 0;
 namespace {
 
 constexpr int kDefaultDebuggerPort = 6502;
-constexpr char kGreeting[] = "ZV:Studio-Connect";  // 18 bytes with the NUL
 constexpr int kSendTimeoutMs = 5000;
 constexpr int64_t kPingInterval = 500000;
 
@@ -361,16 +360,16 @@ void OnDisconnect()
 void ProcessInput(DbgServer& server)
 {
     if (server.clientState == 1) {
-        if (server.in.size() < 16) return;
+        if (server.in.size() < kHandshakeAnswerSize) return;
         uint32_t words[3];
         std::memcpy(words, server.in.data(), sizeof words);
-        if (words[0] != kHandshakeAnswer1 || words[1] != kHandshakeAnswer2 || words[2] != 16) {
+        if (words[0] != kHandshakeAnswer1 || words[1] != kHandshakeAnswer2 || words[2] != kHandshakeAnswerSize) {
             rel_csol->Output("%s", "ERROR: login failed\n");
             DropClient(server);
             return;
         }
-        server.in.erase(server.in.begin(), server.in.begin() + 16);
-        const uint32_t confirm[3] = {kHandshakeConfirm1, kHandshakeConfirm2, 12u};
+        server.in.erase(server.in.begin(), server.in.begin() + kHandshakeAnswerSize);
+        const uint32_t confirm[3] = {kHandshakeConfirm1, kHandshakeConfirm2, kHandshakeConfirmSize};
         if (!DebugSocket_SendAll(server.clientFd, confirm, sizeof confirm, kSendTimeoutMs)) {
             DropClient(server);
             return;
@@ -405,14 +404,14 @@ void ProcessServer(DbgServer& server)
         if (server.clientFd >= 0) {
             // One debugger at a time.
             rel_csol->Output("%s", "Client Refused: 127.0.0.1\n");
-            DebugSocket_SendAll(fd, "ZV:BYE", 6, 100);
+            DebugSocket_SendAll(fd, kHandshakeRefusal, kHandshakeRefusalSize, 100);
             DebugSocket_Close(fd);
             continue;
         }
         server.clientFd = fd;
         server.in.clear();
         rel_csol->Output("Client(%d) Connected: 127.0.0.1\n", -1);
-        if (!DebugSocket_SendAll(fd, kGreeting, sizeof kGreeting, kSendTimeoutMs)) {
+        if (!DebugSocket_SendAll(fd, kHandshakeGreeting, kHandshakeGreetingSize, kSendTimeoutMs)) {
             rel_csol->Output("%s", "send error");
             DropClient(server);
             continue;

@@ -2,10 +2,13 @@
 // The link to the authoring tool's debugger: a one-client stream server on
 // 127.0.0.1 that accepts the debugger after the connect handshake, answers
 // its commands (game structure, paused state, instances, data structures,
-// buffers, breakpoints, single steps) and announces the game with a
+// buffers, textures, breakpoints, single steps) and announces the game with a
 // datagram twice a second. It stays unstarted unless the -debugger option
 // asks for it; unstarted, every entry point returns at once.
 #include <cstdint>
+
+// The connect handshake of the network server, shared with it.
+#include "net/connect_handshake.h"
 
 // Start-up hook: starts the server when the command line asked for it.
 void Debug_InitRemoteInterface();
@@ -39,11 +42,6 @@ void Debug_StopServer();
 // The port the server listens on, or -1 without a server.
 int Debug_ServerPort();
 
-// The four fixed handshake words.
-constexpr uint32_t kHandshakeAnswer1 = 0xCAFEBABEu;
-constexpr uint32_t kHandshakeAnswer2 = 0xDEADB00Bu;
-constexpr uint32_t kHandshakeConfirm1 = 0xDEAFBEADu;
-constexpr uint32_t kHandshakeConfirm2 = 0xF00DBEEBu;
 // The packet headers.
 constexpr uint32_t kDebugPacketTag = 0xBE11C0DEu;
 constexpr uint32_t kDebugPacketHeaderSize = 44;

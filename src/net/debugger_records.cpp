@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "code/code.h"
 #include "code/events.h"
@@ -22,6 +23,14 @@
 #include "data/ds_tables.h"
 #include "data/ds_values.h"
 #include "draw/sprite.h"
+#include "object/object_base.h"
+#include "render/colour.h"
+#include "render/graphics.h"
+#include "render/mode_3d.h"
+#include "render/render_states.h"
+#include "render/render_target.h"
+#include "render/screen_grab.h"
+#include "render/texture.h"
 #include "room/room.h"
 #include "runtime/code_chunks.h"
 #include "runtime/run_state.h"
@@ -30,6 +39,8 @@
 #include "value/conversion.h"
 #include "value/function_record.h"
 #include "value/game_format.h"
+#include "value/hash_map.h"
+#include "value/memory_manager.h"
 #include "value/ref_string.h"
 #include "world/instance.h"
 #include "world/object.h"
@@ -40,6 +51,16 @@ constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr int kMaxElements = 50;
 constexpr int kMaxGridCells = 400;
 constexpr int kMaxBufferBytes = 1024;
+// Bases of the variable ids in variable lists: globals by slot, instance
+// variables and locals above these.
+constexpr int kInstanceVariableBase = 100000;
+constexpr int kLocalVariableBase = 200000;
+// Nested call records sent per interpreter frame.
+constexpr int kMaxNestedCalls = 100;
+// Pixels sent in one texture reply at most; items past it answer as
+// unreadable, so a request naming many large textures cannot make the
+// runner build a reply of gigabytes.
+constexpr uint64_t kMaxTextureReplyBytes = uint64_t{256} << 20;
 
 // The code object of a code index, or null.
 CCode* CodeOfIndex(int index)
@@ -74,6 +95,63 @@ void WriteStructureElements(DbgWriter& reply, int size, int32_t first, int& star
     }
     reply.U32(static_cast<uint32_t>(size));
     reply.U32(static_cast<uint32_t>(count));
+}
+
+bool IsSet(const RValue& value)
+{
+    return (value.kind & 0x00FFFFFFu) != VALUE_UNSET;
+}
+
+// A variable list: the count, then id and value of every set slot of the
+// object, the dense block first, then the property map. Only the count
+// (0) when not asked or without an object.
+void WriteVariableList(DbgWriter& reply, const QXObjectBase* object, bool write, int base)
+{
+    Placeholder count(reply);
+    if (!write || object == nullptr) return;
+    uint32_t n = 0;
+    auto entry = [&](int64_t slot, const RValue& value) {
+        if (!IsSet(value)) return;
+        reply.S32(static_cast<int32_t>(slot + base));
+        Debug_WriteValue(reply, value);
+        ++n;
+    };
+    if (object->m_denseValues != nullptr)
+        for (uint32_t slot = 0; slot < object->m_capacity; ++slot) entry(slot, object->m_denseValues[slot]);
+    if (object->m_pPropertyMap != nullptr)
+        object->m_pPropertyMap->ForEach([&](int slot, RValue* value) {
+            if (slot >= 0 && value != nullptr) entry(slot, *value);
+        });
+    count.Fill(n);
+}
+
+// The instance an object is, or null.
+CInstance* InstanceOf(QXObjectBase* object)
+{
+    return object != nullptr && object->m_kind == OBJECT_KIND_INSTANCE ? static_cast<CInstance*>(object) : nullptr;
+}
+
+// Self and other go by instance id; anything that is not an instance by 0.
+uint32_t IdOf(QXObjectBase* object)
+{
+    const CInstance* inst = InstanceOf(object);
+    return inst != nullptr ? static_cast<uint32_t>(inst->i_id) : 0;
+}
+
+// The code reference of running byte code: the code whose byte code the
+// buffer holds (its own entry, not a sub-function's), offset 0. All bits
+// set when no code holds it.
+uint64_t ReferenceOfBuffer(const VMBuffer* buffer)
+{
+    if (buffer == nullptr) return ~uint64_t{0};
+    const CCode* any = nullptr;
+    for (const CCode* code = g_pFirstCode; code != nullptr; code = code->m_pNext) {
+        const VMBuffer* vm = code->m_pVM;
+        if (vm == nullptr || (vm != buffer && (vm->m_pCode == nullptr || vm->m_pCode != buffer->m_pCode))) continue;
+        if (code->m_subFunctionOffset == 0) return Debug_CodeReference(code->m_index, 0);
+        if (any == nullptr) any = code;
+    }
+    return any != nullptr ? Debug_CodeReference(any->m_index, 0) : ~uint64_t{0};
 }
 
 }  // namespace
@@ -369,8 +447,7 @@ void WriteInstanceRecord(DbgWriter& reply, CInstance* inst)
     reply.F32(inst->i_timelineposition);
     reply.U32(inst->i_timelineloop);
     if (g_isOrvex) reply.F32(static_cast<float>(inst->i_layer));
-    // The instance variable list.
-    reply.U32(0);
+    WriteVariableList(reply, inst, true, kInstanceVariableBase);
 }
 
 }  // namespace
@@ -626,17 +703,61 @@ void Debug_GetBuffers(DbgWriter& reply, DbgReader& request)
     }
 }
 
-// Textures are read back only from a ready graphics device, which the link
-// does not reach: every item answers s32 -1.
+namespace {
+
+// One item of the texture reply: a surface (by surface id) or a texture
+// (by texture id) read back whole; s32 -1 when the id names nothing, the
+// graphics device is not ready or the pixels cannot be read.
+void WriteTexture(DbgWriter& reply, int id, bool surface, uint64_t& budget)
+{
+    int textureId = id;
+    int surfaceId = -1;
+    int width = 0;
+    int height = 0;
+    if (surface) {
+        const RSurface* record = GR_Surface_Get(id);
+        if (record != nullptr) {
+            textureId = record->texture;
+            surfaceId = id;
+            width = record->width;
+            height = record->height;
+        }
+    } else if (const TexTableEntry* entry = GR_Texture_Get_Entry(id)) {
+        width = entry->width;
+        height = entry->height;
+    }
+    Texture* texture = g_GraphicsInitialised ? GR_Texture_Get(textureId) : nullptr;
+    const uint64_t size = uint64_t(std::max(width, 0)) * uint64_t(std::max(height, 0)) * 4;
+    uint8_t* pixels = nullptr;
+    if (texture != nullptr && size > 0 && size <= budget)
+        pixels = surface ? Graphics::Surface_GrabRect(texture, 0, 0, width, height)
+                         : Graphics::Texture_GrabRect(texture, 0, 0, width, height);
+    if (pixels == nullptr) {
+        reply.S32(-1);
+        return;
+    }
+    budget -= size;
+    reply.S32(textureId);
+    reply.S32(surfaceId);
+    reply.U32(static_cast<uint32_t>(width));
+    reply.U32(static_cast<uint32_t>(height));
+    reply.U32(static_cast<uint32_t>(size));
+    reply.Raw(pixels, static_cast<size_t>(size));
+    MemoryManager::Free(pixels);
+}
+
+}  // namespace
+
 void Debug_GetTextures(DbgWriter& reply, DbgReader& request)
 {
     const int32_t n = request.S32();
-    reply.U32(static_cast<uint32_t>(n));
+    reply.U32(static_cast<uint32_t>(std::max(n, 0)));
+    uint64_t budget = kMaxTextureReplyBytes;
     for (int32_t i = 0; i < n && !request.bad; ++i) {
-        request.U32();
-        request.U32();
+        const uint32_t id = request.U32();
+        const uint32_t kind = request.U32();
         if (request.bad) break;
-        reply.S32(-1);
+        WriteTexture(reply, static_cast<int>(id), kind == 0, budget);
     }
 }
 
@@ -672,9 +793,116 @@ void WriteInstanceIds(DbgWriter& reply, bool write)
 
 }  // namespace
 
+namespace {
+
+// The arguments of an activation: the count, then the values as they lie
+// (at any 4-byte position, so read by copy).
+void WriteArguments(DbgWriter& reply, const uint8_t* arguments, int count)
+{
+    if (arguments == nullptr || count < 0) count = 0;
+    reply.U32(static_cast<uint32_t>(count));
+    for (int i = 0; i < count; ++i) {
+        RValue value;
+        std::memcpy(&value, arguments + static_cast<size_t>(i) * sizeof(RValue), sizeof value);
+        Debug_WriteValue(reply, value);
+    }
+}
+
+bool InStack(const VMExec* frame, const uint8_t* at, size_t bytes)
+{
+    return frame->m_pStack != nullptr && at != nullptr && at >= frame->m_pStack &&
+           static_cast<size_t>(frame->m_pStack + frame->m_stackSize - at) >= bytes;
+}
+
+void WriteCallRecord(DbgWriter& reply, const VMBuffer* buffer, int32_t position, QXObjectBase* self,
+                     QXObjectBase* other, const uint8_t* arguments, int argumentCount, const QXObjectBase* locals)
+{
+    reply.U64(ReferenceOfBuffer(buffer));
+    reply.U32(static_cast<uint32_t>(position));
+    reply.U32(IdOf(self));
+    reply.U32(IdOf(other));
+    WriteArguments(reply, arguments, argumentCount);
+    WriteVariableList(reply, locals, true, kLocalVariableBase);
+}
+
+// The activations under the running one: per interpreter frame, from the
+// newest run to the oldest, the frame's own activation (for all but the
+// newest, whose fields head the runtime state) and then the callers whose
+// records lie on its value stack.
+void WriteCallStack(DbgWriter& reply, const VMExec* current, bool write)
+{
+    if (!write) {
+        reply.U32(kNone);
+        return;
+    }
+    WriteArguments(reply, reinterpret_cast<const uint8_t*>(Argument), g_ArgumentCount);
+    Placeholder count(reply);
+    uint32_t n = 0;
+    const VMExec* newer = nullptr;
+    for (const VMExec* frame = current; frame != nullptr; newer = frame, frame = frame->m_pCaller) {
+        if (newer != nullptr) {
+            // Its arguments were put aside when the newer run began.
+            WriteCallRecord(reply, frame->m_pBuffer, frame->m_pc, frame->m_pSelf, frame->m_pOther,
+                            reinterpret_cast<const uint8_t*>(newer->m_pSavedArgument), newer->m_savedArgumentCount,
+                            frame->m_pLocals);
+            ++n;
+        }
+        const uint8_t* at = frame->m_pFrameRecord;
+        for (int depth = 0; depth < kMaxNestedCalls && InStack(frame, at, sizeof(VMFrameRecord)); ++depth) {
+            VMFrameRecord record;
+            std::memcpy(&record, at, sizeof record);
+            if (record.m_pCallerBuffer == nullptr) break;  // the run's first record
+            const uint8_t* arguments = frame->FromEnd(record.m_callerArgumentDistance);
+            int argumentCount = record.m_callerArgumentCount;
+            if (argumentCount < 0 || !InStack(frame, arguments, static_cast<size_t>(argumentCount) * sizeof(RValue)))
+                argumentCount = 0;
+            WriteCallRecord(reply, record.m_pCallerBuffer, record.m_callerPC, record.m_pCallerSelf,
+                            record.m_pCallerOther, arguments, argumentCount, record.m_pCallerLocals);
+            ++n;
+            at = frame->FromEnd(record.m_callerRecordDistance);
+        }
+    }
+    count.Fill(n);
+}
+
+void WriteRenderStates(DbgWriter& reply, bool write)
+{
+    if (!write) {
+        reply.U32(0);
+        return;
+    }
+    uint32_t states[RenderStateManager::kDumpWords] = {};
+    g_States.WriteStatesToBuffer(states, sizeof states);
+    reply.U32(RenderStateManager::kDumpWords + 3);
+    for (const uint32_t state : states) reply.U32(state);
+    reply.U32(Draw_Color);
+    reply.U32(static_cast<uint32_t>(Draw_Alpha));
+    reply.U32(GR_3DMode ? 1 : 0);
+}
+
+void WriteSurfaceIds(DbgWriter& reply, bool write)
+{
+    if (!write) {
+        reply.U32(0);
+        return;
+    }
+    int32_t textures = 0;
+    for (const auto& entry : tex_textures)
+        if (entry != nullptr && entry->inUse && entry->texture != nullptr) ++textures;
+    reply.S32(textures);
+    if (textures == 0) return;
+    reply.S32(g_ApplicationSurface);
+    std::vector<int> ids(static_cast<size_t>(GR_Surface_Ids(nullptr, 0)));
+    GR_Surface_Ids(ids.data(), static_cast<int>(ids.size()));
+    reply.U32(static_cast<uint32_t>(ids.size()));
+    for (const int id : ids) reply.U32(static_cast<uint32_t>(id));
+}
+
+}  // namespace
+
 void Debug_WriteRuntimeStateRealtime(DbgWriter& reply, int32_t flags)
 {
-    reply.U32(0);  // global variables: none listed
+    WriteVariableList(reply, g_pGlobal, (flags & 8) != 0, 0);
     WriteStructureCounts(reply);
     WriteInstanceIds(reply, (flags & 1) != 0);
 }
@@ -682,29 +910,26 @@ void Debug_WriteRuntimeStateRealtime(DbgWriter& reply, int32_t flags)
 void Debug_WriteRuntimeState(DbgWriter& reply, int32_t flags)
 {
     if (const VMExec* frame = g_pCurrentExec; frame != nullptr && frame->m_pCode != nullptr) {
-        // The running code by reference: the frame's code object is found
-        // by its byte code.
-        uint64_t reference = ~uint64_t{0};
-        for (CCode* code = g_pFirstCode; code != nullptr; code = code->m_pNext)
-            if (code->m_pVM != nullptr && code->m_pVM->m_pCode == frame->m_pCode && code->m_subFunctionOffset == 0) {
-                reference = Debug_CodeReference(code->m_index, 0);
-                break;
-            }
-        reply.U64(reference);
+        reply.U64(ReferenceOfBuffer(frame->m_pBuffer));
         reply.U32(static_cast<uint32_t>(frame->m_pc));
-        reply.U32(kNone);  // self and other are not followed by address
-        reply.U32(0);
-        reply.U32(0);      // locals
-        reply.U32(0);      // no instance record
-        reply.U32(kNone);  // no call stack
+        reply.U32(IdOf(frame->m_pSelf));
+        reply.U32(IdOf(frame->m_pOther));
+        WriteVariableList(reply, frame->m_pLocals, (flags & 16) != 0, kLocalVariableBase);
+        if (CInstance* self = InstanceOf(frame->m_pSelf); self != nullptr && (flags & 32) != 0) {
+            reply.U32(1);
+            WriteInstanceRecord(reply, self);
+        } else {
+            reply.U32(0);
+        }
+        WriteCallStack(reply, frame, (flags & 64) != 0);
     } else {
         reply.U64(~uint64_t{0});
     }
-    reply.U32(0);  // global variables
+    WriteVariableList(reply, g_pGlobal, (flags & 8) != 0, 0);
     Debug_WriteOutput(reply);
     WriteStructureCounts(reply);
     WriteInstanceIds(reply, (flags & 1) != 0);
-    reply.U32(0);  // render states
-    reply.U32(0);  // surface ids
+    WriteRenderStates(reply, (flags & 2) != 0);
+    WriteSurfaceIds(reply, (flags & 4) != 0);
     Debug_WriteErrorMessage(reply);
 }

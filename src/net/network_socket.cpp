@@ -20,8 +20,8 @@ bool g_NetworkAsyncConnect = false;
 
 namespace {
 
-constexpr char kGreeting[] = "ZV:Studio-Connect";  // 18 bytes with the NUL
-constexpr int kGreetingSize = 18;
+constexpr const char* kGreeting = kHandshakeGreeting;
+constexpr int kGreetingSize = kHandshakeGreetingSize;
 constexpr int kHandshakeWait = 5000000;  // microseconds per blocking reply
 
 uint32_t Word(const uint8_t* p)
@@ -606,7 +606,7 @@ void qxServer::Accept()
     if (m_clientCount >= m_maxClients || (slot < 0 && !m_pListen->m_debugger)) {
         if (slot >= 0) FreeSocket(slot);
         dbg_csol->Output("Client Refused: %s\n", address);
-        if (socket->Write("ZV:BYE", 6) != 6) dbg_csol->Output("send error");
+        if (socket->Write(kHandshakeRefusal, kHandshakeRefusalSize) != kHandshakeRefusalSize) dbg_csol->Output("send error");
         delete socket;
         return;
     }

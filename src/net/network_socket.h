@@ -6,6 +6,8 @@
 // long: reads happen only after the socket reports data.
 #include <cstdint>
 
+#include "net/connect_handshake.h"
+
 constexpr uint32_t kFrameTag = 0xDEADC0DEu;
 constexpr int kFrameHeaderSize = 12;
 constexpr uint32_t kDebugPacketTag = 0xBE11C0DEu;
@@ -135,9 +137,3 @@ private:
 extern int g_NetworkConnectTimeout;
 extern bool g_NetworkAsyncConnect;
 
-// The handshake words. They identify the protocol; they are no access
-// control, since every build knows them.
-constexpr uint32_t kHandshakeAnswer1 = 0x5A56434Eu;
-constexpr uint32_t kHandshakeAnswer2 = 0x48454C4Fu;
-constexpr uint32_t kHandshakeConfirm1 = 0x5A56434Fu;
-constexpr uint32_t kHandshakeConfirm2 = 0x4F4B4159u;

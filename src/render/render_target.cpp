@@ -509,6 +509,16 @@ int GR_Surface_Count()
     return static_cast<int>(g_surfaces.size());
 }
 
+int GR_Surface_Ids(int* out, int capacity)
+{
+    int n = 0;
+    for (const auto& entry : g_surfaces) {
+        if (out != nullptr && n < capacity) out[n] = entry.first;
+        ++n;
+    }
+    return n;
+}
+
 void GR_Surface_DrawSimple(int id, float x, float y)
 {
     if (const RSurface* s = GR_Surface_Get(id)) GR_Texture_Draw_Simple(s->texture, x, y);

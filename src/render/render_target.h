@@ -181,6 +181,9 @@ void GR_Surface_Free(int id, bool force);
 void GR_Surface_FreeAll();
 // The number of surface records.
 int GR_Surface_Count();
+// The ids of the surface records in the table's order (ascending): up to
+// capacity of them go to out; returns how many records there are.
+int GR_Surface_Ids(int* out, int capacity);
 
 // Drawing a surface's texture; nothing for an id without a record. Angles in
 // degrees; colours 0xBBGGRR; alpha 0..1.

@@ -13,11 +13,14 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <map>
+#include <string>
 #include <thread>
 
 #include "code/code.h"
 #include "code/vm.h"
 #include "code/vm_buffer.h"
+#include "code/variable_access.h"
 #include "code/vm_format.h"
 #include "data/buffer.h"
 #include "data/buffer_table.h"
@@ -27,12 +30,14 @@
 #include "data/ds_tables.h"
 #include "data/ds_values.h"
 #include "debug_client.h"
+#include "debugger_link_fixture.h"
 #include "net/debug_output.h"
 #include "net/debugger_link.h"
 #include "real_value.h"
 #include "recording_console.h"
 #include "runtime/run_state.h"
 #include "value/console.h"
+#include "value/game_format.h"
 #include "value/make_value.h"
 #include "value/ref_string.h"
 #include "vm_run.h"
@@ -42,51 +47,8 @@ namespace {
 
 using debug_client::Bytes;
 using debug_client::Client;
-
-class DebuggerLink : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        g_DebuggerRequestedPort = 0;
-        ASSERT_TRUE(Debug_StartServer());
-        m_port = Debug_ServerPort();
-        ASSERT_GT(m_port, 0);
-    }
-    void TearDown() override
-    {
-        Debug_StopServer();
-        g_DebuggerRequestedPort = -1;
-        Run_Paused = false;
-        VM::ResetBreakpoints();
-        FINALIZE_DataStructures();
-    }
-
-    // A connected client whose waits service the server on this thread.
-    std::unique_ptr<Client> Connected()
-    {
-        auto client = std::make_unique<Client>([] { TickDebugger(); });
-        EXPECT_TRUE(client->Connect(m_port));
-        EXPECT_TRUE(client->Handshake());
-        // The confirmation went out before the flag; one more service.
-        TickDebugger();
-        EXPECT_TRUE(DebuggerIsConnected());
-        return client;
-    }
-
-    static Bytes Ask(Client& client, uint32_t command, const Bytes& body = {})
-    {
-        client.Request(command, body);
-        Bytes reply;
-        EXPECT_TRUE(client.Reply(reply)) << "no reply to command " << command;
-        if (command != 21) EXPECT_EQ(reply.Get<uint32_t>(), command);
-        return reply;
-    }
-
-    test_support::RecordingConsole m_console;
-    test_support::ConsoleRoute m_release{rel_csol, m_console};
-    test_support::ConsoleRoute m_debug{dbg_csol, m_console};
-    int m_port = -1;
-};
+using debug_link_test::DebuggerLink;
+using debug_link_test::WaitPausedAt;
 
 RValue Text(const char* text)
 {
@@ -104,18 +66,31 @@ TEST(DebuggerLinkUnstarted, EveryEntryPointIsInert)
     EXPECT_FALSE(Run_Paused);
 }
 
+// The link takes the network server's handshake words and nothing else:
+// not words of its own, not a wrong word, not a wrong length.
 TEST_F(DebuggerLink, RefusesAWrongHandshakeAnswer)
 {
-    Client probe;
-    ASSERT_TRUE(probe.Connect(m_port));
-    TickDebugger();
-    ASSERT_EQ(probe.Read(18).size(), 18u);
-    const uint32_t wrong[4] = {kHandshakeAnswer1, 0x12345678u, 16, 0};
-    probe.SendRaw(wrong, sizeof wrong);
-    for (int i = 0; i < 20; ++i) TickDebugger();
-    EXPECT_TRUE(m_console.Has("ERROR: login failed\n"));
-    EXPECT_FALSE(DebuggerIsConnected());
-    EXPECT_TRUE(probe.Read(1, 200).empty());  // closed, no confirmation
+    const uint32_t answers[][3] = {
+        {0xCAFEBABEu, 0xDEADB00Bu, 16},
+        {kHandshakeAnswer1, 0x12345678u, 16},
+        {kHandshakeAnswer1, kHandshakeAnswer2, 15},
+    };
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer[1]);
+        m_console.lines.clear();
+        Client probe;
+        ASSERT_TRUE(probe.Connect(m_port));
+        TickDebugger();
+        ASSERT_EQ(probe.Read(18).size(), 18u);
+        const uint32_t wrong[4] = {answer[0], answer[1], answer[2], 0};
+        probe.SendRaw(wrong, sizeof wrong);
+        for (int i = 0; i < 20; ++i) TickDebugger();
+        EXPECT_TRUE(m_console.Has("ERROR: login failed\n"));
+        EXPECT_FALSE(DebuggerIsConnected());
+        EXPECT_TRUE(probe.Read(1, 200).empty());  // closed, no confirmation
+    }
+    // The network server's words are taken.
+    auto client = Connected();
 }
 
 TEST_F(DebuggerLink, StatusPauseResumeAndTheCommandsWithoutReplies)
@@ -188,6 +163,10 @@ TEST_F(DebuggerLink, InstancesByIdWithTheirBuiltInValues)
 {
     CInstance inst(40.5f, -8.0f, 100007, 3, false);
     inst.i_timer[2] = 15;
+    // Two instance variables, a number and a text, the second at a slot
+    // far past the first.
+    *Variable_SlotValue(&inst, 3) = Real(5);
+    QXCreateString(Variable_SlotValue(&inst, 2000), "zvl_name");
     CInstance::ms_ID2Instance.Insert(100007u, &inst);
     auto client = Connected();
     Bytes body;
@@ -212,8 +191,19 @@ TEST_F(DebuggerLink, InstancesByIdWithTheirBuiltInValues)
     for (int32_t& a : alarms) a = reply.Get<int32_t>();
     EXPECT_EQ(alarms[2], 15);
     EXPECT_EQ(alarms[0], -1);
-    // The record runs on to its end, then the unknown id answers 0.
-    reply.at = reply.data.size() - 8;
+    // Past the path, placement, box, sprite, physics and timeline fields,
+    // the instance variable list: ids are slot + 100000.
+    reply.at += (46 + (g_isOrvex ? 1 : 0)) * 4;
+    ASSERT_EQ(reply.Get<uint32_t>(), 2u);
+    std::map<int32_t, std::string> variables;
+    for (int i = 0; i < 2; ++i) {
+        const int32_t id = reply.Get<int32_t>();
+        const uint32_t kind = reply.Get<uint32_t>();
+        variables[id] = kind == VALUE_REAL ? std::to_string(reply.Get<double>()) : reply.String();
+    }
+    EXPECT_EQ(variables, (std::map<int32_t, std::string>{{100003, std::to_string(5.0)}, {102000, "zvl_name"}}));
+    // Then the unknown id answers 0.
+    EXPECT_EQ(reply.Left(), 8u);
     EXPECT_EQ(reply.Get<uint32_t>(), 999u);
     EXPECT_EQ(reply.Get<uint32_t>(), 0u);
 }
@@ -441,35 +431,6 @@ public:
     std::unique_ptr<VMBuffer> m_buffer;
     std::unique_ptr<VMBuffer> m_debugBuffer;
 };
-
-// Waits until the game reports itself paused, then reads the paused
-// state's code reference and position.
-bool WaitPausedAt(Client& client, uint64_t& reference, uint32_t& position)
-{
-    bool paused = false;
-    for (int i = 0; i < 300 && !paused; ++i) {
-        Bytes status;
-        status.Put<uint32_t>(1).Put<int32_t>(0);
-        client.Request(1, status);
-        Bytes reply;
-        if (!client.Reply(reply)) return false;
-        reply.Get<uint32_t>();
-        paused = reply.Get<uint32_t>() == 1;
-        if (!paused) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    Bytes update;
-    update.Put<int32_t>(0);
-    client.Request(11, update);
-    Bytes state;
-    if (!paused || !client.Reply(state)) return false;
-    state.Get<uint32_t>();  // command
-    if (state.Get<uint32_t>() != 1) return false;
-    state.Get<uint32_t>();  // memory
-    state.Get<uint64_t>();
-    reference = state.Get<uint64_t>();
-    position = state.Get<uint32_t>();
-    return true;
-}
 
 TEST_F(DebuggerLink, BreakpointStopsTheInterpreterAStepMovesOneLineAndResumeGoesOn)
 {
