@@ -12,15 +12,15 @@
 
 #include <atomic>
 #include <chrono>
-#include <memory>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "code/code.h"
+#include "code/variable_access.h"
 #include "code/vm.h"
 #include "code/vm_buffer.h"
-#include "code/variable_access.h"
 #include "code/vm_format.h"
 #include "data/buffer.h"
 #include "data/buffer_table.h"
