@@ -56,7 +56,9 @@ protected:
         client.Request(command, body);
         Bytes reply;
         EXPECT_TRUE(client.Reply(reply)) << "no reply to command " << command;
-        if (command != 21) EXPECT_EQ(reply.Get<uint32_t>(), command);
+        if (command != 21) {
+            EXPECT_EQ(reply.Get<uint32_t>(), command);
+        }
         return reply;
     }
 
