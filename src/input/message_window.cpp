@@ -68,6 +68,8 @@ void EnterMessageWindowMode(int mode)
     windowMessage.bIsInMessageMode = true;
     windowMessage.nButtonHit = 0;
     for (MessageWindowButton& button : windowMessage.button) button.bMouseWasDownOver = false;
+    // Only presses made while the window is up count for its buttons.
+    g_MouseButtonDownEdge = 0;
     Run_Paused = true;
 }
 
@@ -119,14 +121,24 @@ CSprite* ButtonSprite()
     return Sprite_Exists(windowMessage.buttonSprite) ? Sprite_Data(windowMessage.buttonSprite) : nullptr;
 }
 
+// Whether a mouse button counts as down in this pass: held now, or pressed
+// since the last pass. A press and release that both fall between two
+// passes (a quick click, a tap on a touchpad) would otherwise never be
+// seen, and the window could not be closed with it.
+bool MouseDownThisPass()
+{
+    const bool pressed = g_MouseButtonDownEdge != 0;
+    g_MouseButtonDownEdge = 0;
+    return g_DoMouseButton != 0 || pressed;
+}
+
 // One button: drawn in its state; true when it was clicked, that is the
 // mouse went up over it after having been down.
-bool RenderButton(int index, const MessageWindowRect& rect)
+bool RenderButton(int index, const MessageWindowRect& rect, bool down)
 {
     MessageWindowButton& button = windowMessage.button[index];
     const bool over = g_MouseX >= rect.x && g_MouseX < rect.x + rect.width && g_MouseY >= rect.y &&
                       g_MouseY < rect.y + rect.height;
-    const bool down = g_DoMouseButton != 0;
     const bool clicked = !down && button.bMouseWasDownOver && over;
     if (CSprite* sprite = ButtonSprite()) {
         int frame = over ? (down ? 2 : 1) : 0;
@@ -175,13 +187,14 @@ int RenderButtons(const MessageWindowRect& rect)
     const int width = sprite != nullptr ? sprite->m_width : (rect.width - spacing * (n + 1)) / n;
     const int height = sprite != nullptr ? sprite->m_height : 20;
     const int top = rect.y + rect.height - 20 - height;
+    const bool down = MouseDownThisPass();
     int hit = 0;
     for (int i = 0; i < n; ++i) {
         int centre = rect.width / 2;
         if (n == 2) centre = rect.width / 3 * (i + 1);
         if (n == 3) centre = rect.width / 4 * (i + 1);
         const MessageWindowRect button{rect.x + centre - width / 2, top, width, height};
-        if (RenderButton(listed[i], button) && hit == 0) hit = listed[i] + 1;
+        if (RenderButton(listed[i], button, down) && hit == 0) hit = listed[i] + 1;
     }
     return hit;
 }

@@ -58,6 +58,8 @@ struct Mouse {
     int x;
     int y;
     bool down;
+    // Pressed and released again before the pass reads it.
+    bool tap = false;
 };
 
 struct Script {
@@ -99,6 +101,7 @@ void Pump()
     }
     const Mouse m = g_run.script[g_run.pass++];
     IO_Latch_MousePos(m.x, m.y);
+    if (m.tap) IO_Latch_MouseButton(0, true);
     IO_Latch_MouseButton(0, m.down);
 }
 void RenderSize(int* width, int* height)
@@ -306,13 +309,19 @@ TEST_F(MessageWindow, ButtonsWithoutSpriteAreLaidOutInSlots)
 }
 
 // A click is a press anywhere then a release over the button: held down
-// over it and released outside does nothing.
+// over it and released outside does nothing. A press and release between
+// two passes of the loop (a tap) counts too, outside the button as nothing.
 TEST_F(MessageWindow, OnlyAReleaseOverTheButtonClicksIt)
 {
     const int x = kLeft + 80, y = kTop + kHeight - 30;
     g_run.script = {{x, y, true}, {10, 10, false}, {10, 10, true}, {x, y, true}, {x, y, false}};
     EXPECT_EQ(ShowExt("zvl", "OK", "", ""), 1);
     EXPECT_EQ(g_run.pass, 5u);
+
+    g_run = Script{};
+    g_run.script = {{10, 10, false, true}, {10, 10, false}, {x, y, false, true}, {x, y, false}};
+    EXPECT_EQ(ShowExt("zvl", "OK", "", ""), 1);
+    EXPECT_EQ(g_run.pass, 4u);
 }
 
 // A background that does not exist leaves the window without one (plain

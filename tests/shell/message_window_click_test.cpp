@@ -1,7 +1,7 @@
 // The in-game message window in a real window on a virtual X server: while
 // the built-in waits, the window's loop pumps the window system's events,
-// so the press and release that xdotool sends over a button close the
-// window with that button's number. Without xdotool the test is skipped.
+// so a click that xdotool sends over a button closes the window with that
+// button's number. Without xdotool the test is skipped.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -79,7 +79,7 @@ protected:
     bool m_graphics = false;
 };
 
-TEST_F(MessageWindowClick, XdotoolPressAndReleaseOverAButtonAnswersItsNumber)
+TEST_F(MessageWindowClick, XdotoolClickOverAButtonAnswersItsNumber)
 {
     if (!test_support::EnsureDisplay()) return;
     if (!RunCommand("command -v xdotool > /dev/null")) GTEST_SKIP() << "xdotool is not installed (scripts/install-deps)";
@@ -108,11 +108,12 @@ TEST_F(MessageWindowClick, XdotoolPressAndReleaseOverAButtonAnswersItsNumber)
     g_deadline = platform::MonotonicSeconds() + 30.0;
 
     // Three plain buttons along the bottom of the middle half of the view:
-    // button 2 is centred at (160, 150). The press is held over a few
-    // passes of the window's loop, which looks at the mouse every 50 ms.
+    // button 2 is centred at (160, 150). The click's press and release
+    // come at once, usually between two passes of the window's loop (which
+    // looks at the mouse every 50 ms).
     const std::string x = std::to_string(wx + 160), y = std::to_string(wy + 150);
-    ASSERT_TRUE(RunCommand("(sleep 1; xdotool mousemove " + x + " " + y + "; sleep 0.3; xdotool mousedown 1; "
-                           "sleep 0.3; xdotool mouseup 1) > /dev/null 2>&1 &"));
+    ASSERT_TRUE(RunCommand("(sleep 1; xdotool mousemove " + x + " " + y + "; sleep 0.3; xdotool click 1) "
+                           "> /dev/null 2>&1 &"));
     EXPECT_EQ(Message_ShowMessage("zvl Which one?", "A", "B", "C"), 2);
     EXPECT_TRUE(Run_Running) << "no click arrived";
     EXPECT_FALSE(Run_Paused);
