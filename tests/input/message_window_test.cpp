@@ -308,6 +308,27 @@ TEST_F(MessageWindow, ButtonsWithoutSpriteAreLaidOutInSlots)
     }
 }
 
+// A button sprite of a single frame shows it whether the mouse is away,
+// over the button or pressing it.
+TEST_F(MessageWindow, ASingleFrameSpriteShowsItsFrameInEveryState)
+{
+    const int id = Sprite_AddEmpty();
+    const std::vector<uint32_t> frame(kButtonW * kButtonH, kFrameDown);
+    ASSERT_TRUE(Sprite_Data(id)->LoadFromData(reinterpret_cast<const uint8_t*>(frame.data()), kButtonW, kButtonH, 1,
+                                              false, false, false, 0, 0, true));
+    Set("message_button", id);
+    const int left = kLeft + 80 - kButtonW / 2, y = kTop + kHeight - 22;
+    for (const Mouse m : {Mouse{0, 0, false}, Mouse{left + 3, y, false}, Mouse{left + 3, y, true}}) {
+        g_run = Script{};
+        g_run.gl = &m_device.gl();
+        g_run.script = {m, {left + 3, y, true}, {left + 3, y, false}};
+        g_run.capture = 0;
+        EXPECT_EQ(ShowExt("zvl", "OK", "", ""), 1);
+        ASSERT_EQ(g_run.shot.width, kW);
+        EXPECT_EQ(At(g_run.shot, left + 1, y), kFrameDown) << m.x << "," << m.down;
+    }
+}
+
 // A click is a press anywhere then a release over the button: held down
 // over it and released outside does nothing. A press and release between
 // two passes of the loop (a tap) counts too, outside the button as nothing.
