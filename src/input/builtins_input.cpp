@@ -11,6 +11,7 @@
 #include "code/function_table.h"
 #include "draw/text_layout.h"
 #include "input/builtins_gesture.h"
+#include "input/builtins_message.h"
 #include "input/input.h"
 #include "net/input_query.h"
 #include "data/hash_newlines.h"
@@ -252,18 +253,6 @@ void F_DrawHighscore(RValue&, CInstance*, CInstance*, int, RValue* args)
     }
 }
 
-FUNCTION_NOT_AVAILABLE(F_ShowMessageExt, "show_message_ext")
-FUNCTION_NOT_AVAILABLE(F_MessageBackground, "message_background")
-FUNCTION_NOT_AVAILABLE(F_MessageButton, "message_button")
-FUNCTION_NOT_AVAILABLE(F_MessageAlpha, "message_alpha")
-FUNCTION_NOT_AVAILABLE(F_MessageTextFont, "message_text_font")
-FUNCTION_NOT_AVAILABLE(F_MessageButtonFont, "message_button_font")
-FUNCTION_NOT_AVAILABLE(F_MessageInputFont, "message_input_font")
-FUNCTION_NOT_AVAILABLE(F_MessageMouseColor, "message_mouse_color")
-FUNCTION_NOT_AVAILABLE(F_MessageInputColor, "message_input_color")
-FUNCTION_NOT_AVAILABLE(F_MessagePosition, "message_position")
-FUNCTION_NOT_AVAILABLE(F_MessageSize, "message_size")
-FUNCTION_NOT_AVAILABLE(F_MessageCaption, "message_caption")
 FUNCTION_NOT_AVAILABLE(F_ShowMenu, "show_menu")
 FUNCTION_NOT_AVAILABLE(F_ShowMenuPos, "show_menu_pos")
 FUNCTION_NOT_AVAILABLE(F_GetColor, "get_color")

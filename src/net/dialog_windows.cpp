@@ -184,10 +184,8 @@ std::vector<std::string> DialogWindows_FileArgs(bool save, const char* filter, c
 
 bool DialogWindows_Install()
 {
-    if (!platform::Process_Exists(kProgram)) {
-        std::fprintf(stderr, "%s is not installed: dialogs answer at once with their cancel values\n", kProgram);
-        return false;
-    }
+    // Without it the caller decides who asks, and says so.
+    if (!platform::Process_Exists(kProgram)) return false;
     InputQuery_SetBackend(&kWindows);
     return true;
 }

@@ -1,8 +1,7 @@
 #pragma once
 // The dialog windows of a desktop session: helper dialog program windows
-// started with an argument vector. Installed when the runner has a window;
-// without the helper program the dialogs answer at once (said once on
-// stderr).
+// started with an argument vector. Installed when the runner has a window
+// and the helper program exists.
 
 // Installs the windows when the helper program exists; true when it does.
 bool DialogWindows_Install();

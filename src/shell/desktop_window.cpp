@@ -6,6 +6,7 @@
 #include "runtime/run_config.h"
 #include "shell/app_delegate.h"
 #include "shell/gl_view.h"
+#include "shell/message_window_shell.h"
 #include "value/console.h"
 
 namespace {
@@ -31,8 +32,11 @@ void CreateDesktopWindow(int width, int height)
             platform::SetWindowTitle(Shell_GameName());
             platform::ShowWindow();
             g_pMainWindow = &s_windowHandle;
-            // With a window the dialogs get windows of their own.
-            DialogWindows_Install();
+            // With a window the dialogs get windows of their own; without
+            // the helper program messages and questions are asked in the
+            // game's own message window.
+            Shell_InstallMessageWindow();
+            if (!DialogWindows_Install()) Shell_InstallMessageWindowDialogs();
             // The window manager may not give exactly the size asked for.
             int w = 0, h = 0;
             platform::GetWindowSize(&w, &h);
