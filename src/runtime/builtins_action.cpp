@@ -24,7 +24,8 @@
 #include "draw/background.h"
 #include "draw/sprite.h"
 #include "input/input.h"
-#include "platform/message.h"
+#include "input/message_window.h"
+#include "net/input_query.h"
 #include "render/graphics.h"
 #include "room/room.h"
 #include "room/room_draw.h"
@@ -709,11 +710,12 @@ ACTION(F_ActionTimelineStop)
 
 // --- Messages and game control -----------------------------------------------
 
+// The message is shown in the runner's own message window with one "OK".
 ACTION(F_ActionMessage)
 {
     UNUSED_ACTION_PARAMS();
     Text text = TextForm(&args[0], true);
-    ShowMessage(text.get());
+    Message_ShowMessage(text.get(), "", "OK", "");
     IO_Clear();
 }
 
@@ -854,14 +856,12 @@ ACTION(F_ActionIfObject)
                                                              QXGetFloat(args, 2) + RelY(self)));
 }
 
-// The shell has no yes/no dialog: the question is shown as a message and
-// answered no, as a dismissed dialog answers.
+// The question goes through the same modal yes/no dialog as show_question.
 ACTION(F_ActionIfQuestion)
 {
     UNUSED_ACTION_PARAMS();
     Text text = TextForm(&args[0], true);
-    ShowMessage(text.get());
-    Condition(result, false);
+    Condition(result, InputQuery_Question("", text.get()) != 0);
     IO_Clear();
 }
 

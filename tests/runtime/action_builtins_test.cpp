@@ -10,6 +10,7 @@
 #include "../code/packed_game_fixture.h"
 #include "draw/draw_color.h"
 #include "graphics_device.h"
+#include "net/input_query.h"
 #include "draw/primitives.h"
 #include "render/graphics.h"
 #include "render/vertex_batch.h"
@@ -324,6 +325,28 @@ TEST_F(Actions, TimelineAndSpriteFields)
     Do("action_sprite_transform", {Real(2), Real(3), Real(45), Real(3)});
     EXPECT_FLOAT_EQ(m_self->i_imagescalex, -2);
     EXPECT_FLOAT_EQ(m_self->i_imagescaley, -3);
+}
+
+// The question action asks through the player's yes/no dialog, and the
+// message action shows the runner's message window with one "OK" (here no
+// window exists, so it answers at once).
+TEST_F(Actions, QuestionAndMessageGoToTheDialogs)
+{
+    static std::string asked;
+    static int answer = 0;
+    DialogBackend backend{};
+    backend.question = [](const char*, const char* text) {
+        asked = text;
+        return answer;
+    };
+    InputQuery_SetBackend(&backend);
+    for (int yes : {1, 0}) {
+        answer = yes;
+        EXPECT_EQ(Truth("action_if_question", {Text("Again?")}), yes);
+        EXPECT_EQ(asked, "Again?");
+    }
+    InputQuery_SetBackend(nullptr);
+    Do("action_message", {Text("Hello")});
 }
 
 TEST_F(Actions, QuestionsGiveOneOrZero)
