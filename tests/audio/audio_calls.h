@@ -14,15 +14,13 @@
 #include "data/ds_map.h"
 #include "data/ds_services.h"
 #include "net/async_queue.h"
+#include "raised_events.h"
 #include "real_value.h"
 #include "value/conversion.h"
 
 namespace audio_test {
 
-struct RaisedEvent {
-    int number;
-    std::map<std::string, std::string> entries;
-};
+using test_support::RaisedEvent;
 
 inline std::vector<RaisedEvent>& Raised()
 {
@@ -36,14 +34,7 @@ inline void (*g_onRaise)(int map) = nullptr;
 
 inline void RecordRaised(int number)
 {
-    RaisedEvent r{number, {}};
-    if (CDS_Map* map = GetDsMap(g_HTTP_AsyncLoad)) {
-        map->ForEach([&r](MapStore& e) {
-            r.entries[QXGetString(&e.key, 0)] =
-                e.value.kind == VALUE_REAL ? std::to_string(static_cast<long long>(e.value.val)) : QXGetString(&e.value, 0);
-        });
-    }
-    Raised().push_back(r);
+    Raised().push_back({number, test_support::AsyncLoadEntries()});
     if (g_onRaise != nullptr) g_onRaise(g_HTTP_AsyncLoad);
 }
 
