@@ -10,6 +10,7 @@
 
 #include "audio/builtins_audio.h"
 #include "audio_fixture.h"
+#include "builtin_call.h"
 #include "code/function_table.h"
 #include "data/ds_map.h"
 #include "data/ds_services.h"
@@ -58,15 +59,7 @@ protected:
     // Calls the built-in by name through the function table.
     RValue Call(const char* name, std::vector<RValue> args)
     {
-        int id = -1;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        TRoutine routine = nullptr;
-        int count = 0;
-        Code_Function_GET_the_function(id, nullptr, &routine, &count, nullptr);
-        EXPECT_EQ(count, static_cast<int>(args.size())) << name;
-        RValue result = Real(-7.0);
-        if (routine != nullptr) routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-        return result;
+        return test_support::CallBuiltinValues(name, std::move(args));
     }
     double Number(const char* name, std::vector<RValue> args) { return Call(name, std::move(args)).val; }
 
