@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio_bench_support.h"
 #include "audio/audio_engine.h"
 #include "audio/mixer_api.h"
 #include "audio/sound.h"
@@ -35,93 +36,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-double CpuSeconds(clockid_t clock)
-{
-    timespec t{};
-    clock_gettime(clock, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-void Put(std::vector<uint8_t>& b, uint32_t v, int bytes)
-{
-    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
 std::vector<uint8_t> ReadAll(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A two-second mono 48 kHz tone as a WAV image.
+// A two-second 440 Hz tone.
 std::vector<uint8_t> ToneWav()
 {
-    const int frames = 96000;
-    std::vector<uint8_t> b = {'R', 'I', 'F', 'F'};
-    Put(b, 36 + frames * 2, 4);
-    for (char c : std::string("WAVEfmt ")) b.push_back(static_cast<uint8_t>(c));
-    Put(b, 16, 4);
-    Put(b, 1, 2);
-    Put(b, 1, 2);
-    Put(b, 48000, 4);
-    Put(b, 96000, 4);
-    Put(b, 2, 2);
-    Put(b, 16, 2);
-    for (char c : std::string("data")) b.push_back(static_cast<uint8_t>(c));
-    Put(b, frames * 2, 4);
-    for (int i = 0; i < frames; ++i)
-        Put(b, static_cast<uint16_t>(static_cast<int16_t>(12000.0 * std::sin(2 * M_PI * 440.0 * i / 48000.0))), 2);
-    return b;
+    return ::ToneWav(440.0, 96000, 12000.0);
 }
-
-// The engine over a memory output with one sound of the given bytes and
-// kind; the consoles are quiet.
-class Engine {
-public:
-    Engine(const std::vector<uint8_t>& bytes, int kind)
-    {
-        dbg_csol = &g_dummyConsole;
-        rel_csol = &g_dummyConsole;
-        g_fNoAudio = false;
-        g_UseNewAudio = true;
-        auto out = std::make_unique<platform::MemoryAudioOutput>(48000, 2);
-        output = out.get();
-        Audio_UseOutput(std::move(out));
-        SND_Init();
-        // A game file of one sound: SOND with one record, AUDO with one entry.
-        m_file.assign(8, 0);
-        const uint32_t name = static_cast<uint32_t>(m_file.size());
-        for (char c : std::string("snd\0", 4)) m_file.push_back(static_cast<uint8_t>(c));
-        const uint32_t sond = static_cast<uint32_t>(m_file.size());
-        Put(m_file, 1, 4);
-        Put(m_file, sond + 8, 4);
-        const uint32_t record[9] = {name, static_cast<uint32_t>(kind), 0, name, 0, 0x3F800000u, 0, 0, 0};
-        for (uint32_t w : record) Put(m_file, w, 4);
-        const uint32_t audo = static_cast<uint32_t>(m_file.size());
-        Put(m_file, 1, 4);
-        Put(m_file, audo + 8, 4);
-        Put(m_file, static_cast<uint32_t>(bytes.size()), 4);
-        m_file.insert(m_file.end(), bytes.begin(), bytes.end());
-        g_pWADBaseAddress = m_file.data();
-        g_WADLength = static_cast<uint32_t>(m_file.size());
-        Audio_Load(m_file.data() + sond, audo - sond, m_file.data());
-        Audio_WAVs(m_file.data() + audo, static_cast<uint32_t>(m_file.size()) - audo, m_file.data(), 0);
-        Audio_Prepare();
-    }
-    ~Engine()
-    {
-        SND_End();
-        g_pWADBaseAddress = nullptr;
-        g_WADLength = 0;
-    }
-    Engine(const Engine&) = delete;
-    Engine& operator=(const Engine&) = delete;
-
-    platform::MemoryAudioOutput* output = nullptr;
-
-private:
-    std::vector<uint8_t> m_file;
-};
 
 void BM_OggDecodeThreads(benchmark::State& state)
 {
@@ -140,7 +65,7 @@ void BM_OggDecodeThreads(benchmark::State& state)
     fs::remove_all(dir);
 
     constexpr int kChannels = 32;
-    Engine engine(ogg, 102);
+    AudioBenchEngine engine({ogg}, 102);
     std::vector<int> sources;
     for (int i = 0; i < kChannels; ++i)
         sources.push_back(Audio_SourceOf(Audio_GetNoiseFromID(Audio_PlaySound(0, 1.0, 1))));
@@ -177,7 +102,7 @@ BENCHMARK(BM_OggDecodeThreads)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 
 void BM_MixEmittersWithFalloff(benchmark::State& state)
 {
-    Engine engine(ToneWav(), 101);
+    AudioBenchEngine engine({ToneWav()}, 101);
     constexpr int kEmitters = 16;
     constexpr int kVoices = 128;
     Audio_FalloffSet(2);

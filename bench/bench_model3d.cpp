@@ -49,12 +49,25 @@ void Terrain(Vertex vertex)
     }
 }
 
-void Camera()
+// The perspective camera over the terrain; false (and the benchmark skipped)
+// without a device.
+bool Camera(benchmark::State& state, const HeadlessDevice& device)
 {
+    if (!device.ok()) {
+        state.SkipWithError("no headless OpenGL device");
+        return false;
+    }
     GR_D3D_Set_View_Port(0, 0, kSize, kSize);
     GR_D3D_Set_View_Area(0, 0, kSize, kSize, 0);
     GR_3D_Set_Mode(true);
     GR_3D_Projection_LookAt_Ext(0, -170, 120, 0, 0, 0, 0, 0, 1, 60, 1, 1, 2000);
+    return true;
+}
+
+// Terrain triangles drawn a second.
+void CountTriangles(benchmark::State& state)
+{
+    state.counters["triangles/s"] = benchmark::Counter(double(kTriangles), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 int BuildModel()
@@ -77,11 +90,7 @@ int BuildModel()
 void BM_ModelDraw(benchmark::State& state)
 {
     HeadlessDevice device(kSize);
-    if (!device.ok()) {
-        state.SkipWithError("no headless OpenGL device");
-        return;
-    }
-    Camera();
+    if (!Camera(state, device)) return;
     const int id = BuildModel();
     GR_3DM_Draw(id, 0, 0, 0, -1);  // records and uploads
     glFinish();
@@ -89,7 +98,7 @@ void BM_ModelDraw(benchmark::State& state)
         GR_3DM_Draw(id, 0, 0, 0, -1);
         glFinish();
     }
-    state.counters["triangles/s"] = benchmark::Counter(double(kTriangles), benchmark::Counter::kIsIterationInvariantRate);
+    CountTriangles(state);
     state.SetLabel(g_SupportVBOs ? "GL buffers" : "from memory");
     GR_3DM_DestroyAll();
     GR_3D_Set_Mode(false);
@@ -99,11 +108,7 @@ BENCHMARK(BM_ModelDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_ImmediateDraw(benchmark::State& state)
 {
     HeadlessDevice device(kSize);
-    if (!device.ok()) {
-        state.SkipWithError("no headless OpenGL device");
-        return;
-    }
-    Camera();
+    if (!Camera(state, device)) return;
     for (auto _ : state) {
         GR_3D_Primitive_Begin(PR_TRIANGLELIST, -1);
         Terrain([](float x, float y, float z, uint32_t colour) { GR_3D_Vertex_Color(x, y, z, colour, 1.0f); });
@@ -111,7 +116,7 @@ void BM_ImmediateDraw(benchmark::State& state)
         Graphics::Flush();
         glFinish();
     }
-    state.counters["triangles/s"] = benchmark::Counter(double(kTriangles), benchmark::Counter::kIsIterationInvariantRate);
+    CountTriangles(state);
     GR_3D_Set_Mode(false);
 }
 BENCHMARK(BM_ImmediateDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -119,11 +124,7 @@ BENCHMARK(BM_ImmediateDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_ModelRecord(benchmark::State& state)
 {
     HeadlessDevice device(kSize);
-    if (!device.ok()) {
-        state.SkipWithError("no headless OpenGL device");
-        return;
-    }
-    Camera();
+    if (!Camera(state, device)) return;
     const int id = BuildModel();
     for (auto _ : state) {
         // The model is rebuilt (untimed) after each draw, so every draw records.
@@ -136,7 +137,7 @@ void BM_ModelRecord(benchmark::State& state)
         for (const ModelEntry& e : entries) model->AddEntry(e);
         state.ResumeTiming();
     }
-    state.counters["triangles/s"] = benchmark::Counter(double(kTriangles), benchmark::Counter::kIsIterationInvariantRate);
+    CountTriangles(state);
     GR_3DM_DestroyAll();
     GR_3D_Set_Mode(false);
 }

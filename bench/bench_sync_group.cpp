@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio_bench_support.h"
 #include "audio/audio_engine.h"
 #include "audio/mixer_api.h"
 #include "audio/ogg_audio.h"
@@ -33,37 +34,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-double CpuSeconds(clockid_t clock)
-{
-    timespec t{};
-    clock_gettime(clock, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-void Put(std::vector<uint8_t>& b, uint32_t v, int bytes)
-{
-    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-std::vector<uint8_t> ToneWav(double hz, int frames)
-{
-    std::vector<uint8_t> b = {'R', 'I', 'F', 'F'};
-    Put(b, 36 + static_cast<uint32_t>(frames) * 2, 4);
-    for (char c : std::string("WAVEfmt ")) b.push_back(static_cast<uint8_t>(c));
-    Put(b, 16, 4);
-    Put(b, 1, 2);
-    Put(b, 1, 2);
-    Put(b, 48000, 4);
-    Put(b, 96000, 4);
-    Put(b, 2, 2);
-    Put(b, 16, 2);
-    for (char c : std::string("data")) b.push_back(static_cast<uint8_t>(c));
-    Put(b, static_cast<uint32_t>(frames) * 2, 4);
-    for (int i = 0; i < frames; ++i)
-        Put(b, static_cast<uint16_t>(static_cast<int16_t>(6000.0 * std::sin(2 * M_PI * hz * i / 48000.0))), 2);
-    return b;
-}
-
 // Encodes each layer with oggenc; empty when it is not installed.
 std::vector<std::vector<uint8_t>> EncodeLayers()
 {
@@ -72,7 +42,7 @@ std::vector<std::vector<uint8_t>> EncodeLayers()
     std::vector<std::vector<uint8_t>> layers;
     const double tones[4] = {110, 220, 330, 550};
     for (int i = 0; i < 4; ++i) {
-        const std::vector<uint8_t> wav = ToneWav(tones[i], 48000 * (2 + i));
+        const std::vector<uint8_t> wav = ToneWav(tones[i], 48000 * (2 + i), 6000.0);
         const char* stems[4] = {"l0", "l1", "l2", "l3"};
         const fs::path w = (dir / stems[i]).replace_extension(".wav");
         const fs::path o = (dir / stems[i]).replace_extension(".ogg");
@@ -96,41 +66,8 @@ void BM_SyncGroupFourOggLayers(benchmark::State& state)
         state.SkipWithError("oggenc is not installed");
         return;
     }
-    dbg_csol = &g_dummyConsole;
-    rel_csol = &g_dummyConsole;
-    g_fNoAudio = false;
-    g_UseNewAudio = true;
-    auto out = std::make_unique<platform::MemoryAudioOutput>(48000, 2);
-    platform::MemoryAudioOutput* output = out.get();
-    Audio_UseOutput(std::move(out));
-    SND_Init();
-    // A game file of four in-memory Ogg sounds.
-    std::vector<uint8_t> file(8, 0);
-    const auto name = static_cast<uint32_t>(file.size());
-    for (char c : std::string("lay\0", 4)) file.push_back(static_cast<uint8_t>(c));
-    const auto sond = static_cast<uint32_t>(file.size());
-    Put(file, 4, 4);
-    for (uint32_t i = 0; i < 4; ++i) Put(file, sond + 20 + i * 36, 4);
-    for (uint32_t i = 0; i < 4; ++i) {
-        const uint32_t record[9] = {name, 102, 0, name, 0, 0x3F800000u, 0, 0, i};
-        for (uint32_t w : record) Put(file, w, 4);
-    }
-    const auto audo = static_cast<uint32_t>(file.size());
-    Put(file, 4, 4);
-    uint32_t at = audo + 20;
-    for (const auto& l : layers) {
-        Put(file, at, 4);
-        at += 4 + static_cast<uint32_t>(l.size());
-    }
-    for (const auto& l : layers) {
-        Put(file, static_cast<uint32_t>(l.size()), 4);
-        file.insert(file.end(), l.begin(), l.end());
-    }
-    g_pWADBaseAddress = file.data();
-    g_WADLength = static_cast<uint32_t>(file.size());
-    Audio_Load(file.data() + sond, audo - sond, file.data());
-    Audio_WAVs(file.data() + audo, static_cast<uint32_t>(file.size()) - audo, file.data(), 0);
-    Audio_Prepare();
+    AudioBenchEngine engine(layers, 102);  // in-memory Ogg sounds
+    platform::MemoryAudioOutput* output = engine.output;
 
     const int group = Audio_CreateSyncGroup(true);
     for (int id = 0; id < 4; ++id) Audio_PlayInSyncGroup(group, id);
@@ -170,9 +107,6 @@ void BM_SyncGroupFourOggLayers(benchmark::State& state)
     state.counters["cpu_per_audio_s"] = audioSeconds > 0 ? allCpu / audioSeconds : 0.0;
     state.counters["underruns"] = g_OggAudio.SyncGroup(group)->Underruns();
     Audio_DestroySyncGroup(group);
-    SND_End();
-    g_pWADBaseAddress = nullptr;
-    g_WADLength = 0;
 }
 
 BENCHMARK(BM_SyncGroupFourOggLayers)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);

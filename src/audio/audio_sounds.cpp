@@ -8,8 +8,9 @@
 #include "audio/audio_buffer_sounds.h"
 #include "audio/audio_engine.h"
 #include "audio/audio_groups.h"
-#include "audio/ogg_audio.h"
 #include "audio/mixer_api.h"
+#include "audio/ogg_audio.h"
+#include "audio/sound_chunk.h"
 #include "audio/wav_reader.h"
 #include "data/chunk_reader.h"
 #include "runtime/options.h"
@@ -21,8 +22,6 @@ std::vector<std::string> g_AudioNames;
 std::vector<std::string> g_AudioGroupNames;
 
 namespace {
-
-constexpr uint32_t kSondRecordSize = 36;
 
 // A sound whose data cannot be used: said on the debug console and on
 // standard error (the game file is outside input); the game runs on
@@ -75,20 +74,15 @@ bool Audio_Load(uint8_t* body, uint32_t length, uint8_t* base)
     init_csol->Output("%s", "Audio_Load()\n");
     const ChunkReader c("SOND", body, length, base);
     uint32_t count = 0;
-    if (!c.CountedList(count, "sounds")) return false;
     // Check every record before anything changes.
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t at = c.Word(4 + 4ull * i);
-        if (at == 0) continue;
-        if (!c.file.Holds(at, kSondRecordSize))
-            return c.Refuse("sound %u: its record at %u lies outside the file", i, at);
-        if (c.file.Text(c.file.Word(at)) == nullptr)
-            return c.Refuse("sound %u: its name does not lie in the file", i);
+    const bool inFile = SoundChunk_Records(c, count, [&c](uint32_t i, uint32_t at) {
         const uint32_t fileName = c.file.Word(at + 12);
         if (fileName != 0 && c.file.Text(fileName) == nullptr)
             return c.Refuse("sound %u: its file name does not lie in the file", i);
         if (!std::isfinite(Volume(c, at))) return c.Refuse("sound %u: its volume is not a finite number", i);
-    }
+        return true;
+    });
+    if (!inFile) return false;
     g_AudioSounds.clear();
     g_AudioNames.clear();
     g_AudioSounds.resize(count);
@@ -140,16 +134,7 @@ bool Audio_WAVs(const ChunkReader& c, int group)
 {
     init_csol->Output("%s", "Audio_WAVs()\n");
     uint32_t count = 0;
-    if (!c.CountedList(count, "sound data entries")) return false;
-    // Every entry must lie whole in its file.
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t at = c.Word(4 + 4ull * i);
-        if (at == 0) continue;
-        if (!c.file.Holds(at, 4)) return c.Refuse("entry %u: its offset %u lies outside the file", i, at);
-        const uint32_t size = c.file.Word(at);
-        if (!c.file.Holds(at + 4ull, size))
-            return c.Refuse("entry %u: its %u bytes run past the end of the file", i, size);
-    }
+    if (!SoundChunk_DataEntries(c, count)) return false;
     const bool noGroups = g_AudioGroupNames.empty();
     for (size_t i = 0; i < g_AudioSounds.size(); ++i) {
         cAudio_Sound* s = g_AudioSounds[i].get();

@@ -8,6 +8,7 @@
 
 #include "audio/legacy_sound.h"
 #include "audio/sound.h"
+#include "audio/sound_chunk.h"
 #include "code/asset_find.h"
 #include "data/chunk_reader.h"
 #include "data/load_save.h"
@@ -16,8 +17,6 @@
 #include "value/memory_manager.h"
 
 namespace {
-
-constexpr uint32_t kRecordSize = 36;
 
 std::vector<std::unique_ptr<CSound>> g_sounds;
 std::vector<std::string> g_names;
@@ -149,19 +148,16 @@ bool Sound_Load(uint8_t* body, uint32_t length, uint8_t* base)
     rel_csol->Output("%s", "Sound_Init()\n");
     const ChunkReader c("SOND", body, length, base);
     uint32_t count = 0;
-    if (!c.CountedList(count, "sounds")) return false;
     // Every record and text must lie in the file before anything changes.
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t at = c.Word(4 + 4ull * i);
-        if (at == 0) continue;
-        if (!c.file.Holds(at, kRecordSize)) return c.Refuse("sound %u: its record at %u lies outside the file", i, at);
-        if (c.file.Text(c.file.Word(at)) == nullptr) return c.Refuse("sound %u: its name does not lie in the file", i);
+    const bool inFile = SoundChunk_Records(c, count, [&c](uint32_t i, uint32_t at) {
         for (uint32_t field : {8u, 12u}) {
             const uint32_t text = c.file.Word(at + field);
             if (text != 0 && c.file.Text(text) == nullptr)
                 return c.Refuse("sound %u: a file name text does not lie in the file", i);
         }
-    }
+        return true;
+    });
+    if (!inFile) return false;
     g_sounds.clear();
     g_names.clear();
     g_sounds.resize(count);
@@ -192,14 +188,7 @@ bool Sound_WAVs(uint8_t* body, uint32_t length, uint8_t* base)
     rel_csol->Output("%s", "Wave_Init()\n");
     const ChunkReader c("AUDO", body, length, base);
     uint32_t count = 0;
-    if (!c.CountedList(count, "sound data entries")) return false;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t at = c.Word(4 + 4ull * i);
-        if (at == 0) continue;
-        if (!c.file.Holds(at, 4)) return c.Refuse("entry %u: its offset %u lies outside the file", i, at);
-        if (!c.file.Holds(at + 4ull, c.file.Word(at)))
-            return c.Refuse("entry %u: its %u bytes run past the end of the file", i, c.file.Word(at));
-    }
+    if (!SoundChunk_DataEntries(c, count)) return false;
     for (auto& s : g_sounds) {
         if (s == nullptr) continue;
         s->rawData = nullptr;

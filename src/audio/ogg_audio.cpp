@@ -150,6 +150,52 @@ bool Ogg_OpenDecoder(SOggChannel& c, cAudio_Sound* sound)
     return OpenStream(c, sound, quiet);
 }
 
+void Ogg_RequestPlay(SOggChannel& c, cAudio_Sound* sound, bool loop, float seconds, uint32_t mask)
+{
+    c.request = kOggPlay | (loop ? kOggLoop : 0);
+    if (seconds > 0.0f) {
+        c.startOffset = seconds;
+        c.request |= kOggSeek;
+    } else {
+        c.startOffset = 0.0f;
+    }
+    c.listenerMask = mask;
+    c.requestedSound = sound;
+    c.active = true;
+    c.blocksPlayed = 0;
+}
+
+SOggBlock Ogg_DecodeBlock(SOggChannel& c, bool loop)
+{
+    uint8_t* half = c.memory.get() + c.half * kBlockBytes;
+    c.half ^= 1;
+    SOggBlock block;
+    block.data = half;
+    while (block.bytes < kBlockBytes) {
+        int section = 0;
+        const long got = ov_read(&c.decoder, reinterpret_cast<char*>(half + block.bytes), kBlockBytes - block.bytes, 0,
+                                 2, 1, &section);
+        if (got < 0) {
+            block.failed = "ov_read error:";
+            block.code = static_cast<int>(got);
+            block.bytes = 0;  // a broken block is not played
+            break;
+        }
+        if (got == 0) {
+            if (!loop) break;
+            const int result = ov_raw_seek(&c.decoder, 0);
+            if (result != 0) {
+                block.failed = "ov_raw_seek error";
+                block.code = result;
+                break;
+            }
+            continue;
+        }
+        block.bytes += static_cast<int>(got);
+    }
+    return block;
+}
+
 // ---------------------------------------------------------------------------
 // SOggChannel
 
@@ -185,18 +231,23 @@ COggThread::~COggThread()
     Quit();
 }
 
-void COggThread::LogError(const char* format, ...)
+void Ogg_AddError(Mutex& lock, std::string& error, bool& pending, const char* format, va_list args)
 {
     char text[256];
+    std::vsnprintf(text, sizeof text, format, args);
+    lock.Lock();
+    pending = true;
+    const size_t room = 2047 > error.size() ? 2047 - error.size() : 0;
+    error.append(text, std::min(room, std::strlen(text)));
+    lock.Unlock();
+}
+
+void COggThread::LogError(const char* format, ...)
+{
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    Ogg_AddError(m_lock, m_error, m_errorPending, format, args);
     va_end(args);
-    m_lock.Lock();
-    m_errorPending = true;
-    const size_t room = 2047 > m_error.size() ? 2047 - m_error.size() : 0;
-    m_error.append(text, std::min(room, std::strlen(text)));
-    m_lock.Unlock();
 }
 
 bool COggThread::Create(int threadIndex, int threadCount, int slots, const std::vector<int>& sources)
@@ -226,17 +277,7 @@ void COggThread::Play_Sound(int slot, cAudio_Sound* sound, bool loop, float seco
 {
     SOggChannel& c = Channel(slot);
     m_lock.Lock();
-    c.request = kOggPlay | (loop ? kOggLoop : 0);
-    if (seconds > 0.0f) {
-        c.startOffset = seconds;
-        c.request |= kOggSeek;
-    } else {
-        c.startOffset = 0.0f;
-    }
-    c.listenerMask = mask;
-    c.requestedSound = sound;
-    c.active = true;
-    c.blocksPlayed = 0;
+    Ogg_RequestPlay(c, sound, loop, seconds, mask);
     m_lock.Unlock();
 }
 
@@ -308,35 +349,15 @@ void* COggThread::ThreadFunc(CThread* thread)
 
 namespace {
 
-// Decodes the next block into the channel's current half and hands it to
-// `buffer`; the byte count handed over (0: none).
+// Decodes the next block and hands it to `buffer`; the byte count handed
+// over (0: none).
 int DecodeBlock(COggThread& thread, SOggChannel& c, int buffer, bool loop)
 {
-    uint8_t* half = c.memory.get() + c.half * kBlockBytes;
-    c.half ^= 1;
-    int filled = 0;
-    while (filled < kBlockBytes) {
-        int section = 0;
-        const long got = ov_read(&c.decoder, reinterpret_cast<char*>(half + filled), kBlockBytes - filled, 0, 2, 1,
-                                 &section);
-        if (got < 0) {
-            thread.LogError("ov_read error: %d\n", static_cast<int>(got));
-            return 0;
-        }
-        if (got == 0) {
-            if (!loop) break;
-            const int result = ov_raw_seek(&c.decoder, 0);
-            if (result != 0) {
-                thread.LogError("ov_raw_seek error %d\n", result);
-                break;
-            }
-            continue;
-        }
-        filled += static_cast<int>(got);
-    }
-    if (filled == 0) return 0;
-    qalBufferData(buffer, c.channels == 1 ? QAL_FORMAT_MONO16 : QAL_FORMAT_STEREO16, half, filled, c.rate);
-    return filled;
+    const SOggBlock block = Ogg_DecodeBlock(c, loop);
+    if (block.failed != nullptr) thread.LogError("%s %d\n", block.failed, block.code);
+    if (block.bytes == 0) return 0;
+    qalBufferData(buffer, c.channels == 1 ? QAL_FORMAT_MONO16 : QAL_FORMAT_STEREO16, block.data, block.bytes, c.rate);
+    return block.bytes;
 }
 
 void UnqueueAll(SOggChannel& c)

@@ -6,6 +6,7 @@
 // back whether a channel is still active. Source (channel) c belongs to
 // thread c % 4, at slot c / 4.
 #include <atomic>
+#include <cstdarg>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -183,6 +184,24 @@ int Ogg_DecompressOgg(cAudio_Sound* sound);
 // Opens a channel's decoder over the sound (its file, or its bytes in
 // memory) and reads rate and channels; false when it cannot be opened.
 bool Ogg_OpenDecoder(SOggChannel& c, cAudio_Sound* sound);
+// Posts a play request on a channel (the caller holds its thread's request
+// lock): from `seconds` when above 0, looped or once, heard by the
+// listeners of `mask`.
+void Ogg_RequestPlay(SOggChannel& c, cAudio_Sound* sound, bool loop, float seconds, uint32_t mask);
+// Decodes a channel's next block of 16-bit PCM into the current half of its
+// decode memory and flips the half; at the end of the stream it starts over
+// when `loop`. `bytes` is 0 when there was no data; `failed` names the
+// decoder call that stopped it (with its `code`) for the thread's error log.
+struct SOggBlock {
+    const uint8_t* data = nullptr;
+    int bytes = 0;
+    const char* failed = nullptr;
+    int code = 0;
+};
+SOggBlock Ogg_DecodeBlock(SOggChannel& c, bool loop);
+// Adds a line to a decoding thread's error text (kept under 2 KB), which
+// the main thread prints at its next tick.
+void Ogg_AddError(Mutex& lock, std::string& error, bool& pending, const char* format, va_list args);
 // Fills a streamed sound's path from the bundle when it is not yet known;
 // false when its file is not there.
 bool Ogg_FindStreamPath(cAudio_Sound* sound);

@@ -54,16 +54,10 @@ COggSyncThread::~COggSyncThread()
 
 void COggSyncThread::LogError(const char* format, ...)
 {
-    char text[256];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    Ogg_AddError(m_lock, m_error, m_errorPending, format, args);
     va_end(args);
-    m_lock.Lock();
-    m_errorPending = true;
-    const size_t room = 2047 > m_error.size() ? 2047 - m_error.size() : 0;
-    m_error.append(text, std::min(room, std::strlen(text)));
-    m_lock.Unlock();
 }
 
 bool COggSyncThread::Create(int id, int slots, bool loop)
@@ -130,17 +124,7 @@ int COggSyncThread::Play_Sound(cAudio_Sound* sound, bool loop, float seconds, ui
     }
     SOggChannel& c = *m_channels[static_cast<size_t>(slot)];
     m_lock.Lock();
-    c.request = kOggPlay | (loop ? kOggLoop : 0);
-    if (seconds > 0.0f) {
-        c.startOffset = seconds;
-        c.request |= kOggSeek;
-    } else {
-        c.startOffset = 0.0f;
-    }
-    c.listenerMask = mask;
-    c.requestedSound = sound;
-    c.active = true;
-    c.blocksPlayed = 0;
+    Ogg_RequestPlay(c, sound, loop, seconds, mask);
     m_gain[static_cast<size_t>(slot)] = sound->gain;
     m_lock.Unlock();
     return slot;
@@ -270,32 +254,12 @@ void* COggSyncThread::ThreadFunc(CThread* thread)
 }
 
 // Decodes the layer's next block into its own current half (and flips the
-// half); the byte count (0: no data).
-int COggSyncThread::DecodeLayer(SOggChannel& c, bool loop)
+// half); the block (no bytes: no data).
+SOggBlock COggSyncThread::DecodeLayer(SOggChannel& c, bool loop)
 {
-    uint8_t* half = c.memory.get() + c.half * kOggBlockBytes;
-    c.half ^= 1;
-    int filled = 0;
-    while (filled < kOggBlockBytes) {
-        int section = 0;
-        const long got = ov_read(&c.decoder, reinterpret_cast<char*>(half + filled), kOggBlockBytes - filled, 0, 2,
-                                 1, &section);
-        if (got < 0) {
-            LogError("ov_read error: %d\n", static_cast<int>(got));
-            return 0;
-        }
-        if (got == 0) {
-            if (!loop) break;
-            const int result = ov_raw_seek(&c.decoder, 0);
-            if (result != 0) {
-                LogError("ov_raw_seek error %d\n", result);
-                break;
-            }
-            continue;
-        }
-        filled += static_cast<int>(got);
-    }
-    return filled;
+    const SOggBlock block = Ogg_DecodeBlock(c, loop);
+    if (block.failed != nullptr) LogError("%s %d\n", block.failed, block.code);
+    return block;
 }
 
 void COggSyncThread::EndLayer(SOggChannel& c)
@@ -327,13 +291,12 @@ void COggSyncThread::UpdateStreams(int16_t* mix)
         m_lock.Unlock();
         // A layer that comes back from silence rejoins the group exactly.
         if (ov_pcm_tell(&c.decoder) != target) ov_pcm_seek(&c.decoder, target);
-        const uint8_t* half = c.memory.get() + c.half * kOggBlockBytes;
-        const int bytes = DecodeLayer(c, m_loop);
-        if (bytes > 0) {
-            OggSync_MixData(mix, reinterpret_cast<const int16_t*>(half), bytes / 2, lastGain, gain);
+        const SOggBlock block = DecodeLayer(c, m_loop);
+        if (block.bytes > 0) {
+            OggSync_MixData(mix, reinterpret_cast<const int16_t*>(block.data), block.bytes / 2, lastGain, gain);
             lastGain = gain;
         }
-        if (bytes == 0 || c.playState == 3) EndLayer(c);
+        if (block.bytes == 0 || c.playState == 3) EndLayer(c);
     }
 }
 
@@ -388,11 +351,10 @@ bool COggSyncThread::StartPlaying()
         m_totalSamples[static_cast<size_t>(k)] = ov_pcm_total(&c.decoder, -1);
         c.half = 0;
         if (gain >= kAudible) {
-            const uint8_t* half = c.memory.get() + c.half * kOggBlockBytes;
-            const int bytes = DecodeLayer(c, true);
-            if (bytes > 0) {
+            const SOggBlock block = DecodeLayer(c, true);
+            if (block.bytes > 0) {
                 const float g = m_lastGain[static_cast<size_t>(k)];
-                OggSync_MixData(mix0, reinterpret_cast<const int16_t*>(half), bytes / 2, g, g);
+                OggSync_MixData(mix0, reinterpret_cast<const int16_t*>(block.data), block.bytes / 2, g, g);
             } else {
                 EndLayer(c);
             }

@@ -71,7 +71,7 @@ private:
     bool StartPlaying();
     void StopSource();
     void UpdateStreams(int16_t* mix);
-    int DecodeLayer(SOggChannel& c, bool loop);
+    SOggBlock DecodeLayer(SOggChannel& c, bool loop);
     void EndLayer(SOggChannel& c);
     void CleanUp();
 

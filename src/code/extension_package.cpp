@@ -54,6 +54,26 @@ T* RecordAt(T* const* items, int count, int i)
     return i >= 0 && i < count ? items[i] : nullptr;
 }
 
+// The first record that matches; null when none does.
+template <typename T, typename Match>
+T* FindRecord(T* const* items, int count, Match match)
+{
+    for (int i = 0; i < count; ++i) {
+        if (match(*items[i])) return items[i];
+    }
+    return nullptr;
+}
+
+// The first record one of the files finds; null when none does.
+template <typename Find>
+auto FindInFiles(CExtensionFile* const* files, int count, Find find) -> decltype(find(*files[0]))
+{
+    for (int i = 0; i < count; ++i) {
+        if (auto* found = find(*files[i])) return found;
+    }
+    return nullptr;
+}
+
 // Makes the array the same length as other's and assigns record by record.
 template <typename T>
 void AssignRecords(T**& items, int& count, T* const* otherItems, int otherCount)
@@ -213,26 +233,19 @@ void CExtensionFile::SetConstantsCount(int n)
 
 CExtensionFunction* CExtensionFile::FunctionFindName(const char* name) const
 {
-    for (int i = 0; i < m_functionCount; ++i) {
-        if (SameText(m_functions[i]->GetName(), name)) return m_functions[i];
-    }
-    return nullptr;
+    return FindRecord(m_functions, m_functionCount,
+                      [&](const CExtensionFunction& f) { return SameText(f.GetName(), name); });
 }
 
 CExtensionFunction* CExtensionFile::FunctionFindId(int id) const
 {
-    for (int i = 0; i < m_functionCount; ++i) {
-        if (m_functions[i]->GetId() == id) return m_functions[i];
-    }
-    return nullptr;
+    return FindRecord(m_functions, m_functionCount, [&](const CExtensionFunction& f) { return f.GetId() == id; });
 }
 
 CExtensionConstant* CExtensionFile::ConstantFindName(const char* name) const
 {
-    for (int i = 0; i < m_constantCount; ++i) {
-        if (SameText(m_constants[i]->GetName(), name)) return m_constants[i];
-    }
-    return nullptr;
+    return FindRecord(m_constants, m_constantCount,
+                      [&](const CExtensionConstant& c) { return SameText(c.GetName(), name); });
 }
 
 void CExtensionFile::Clear()
@@ -304,26 +317,17 @@ void CExtensionPackage::SetIncludesCount(int n)
 
 CExtensionFunction* CExtensionPackage::FunctionFindName(const char* name) const
 {
-    for (int i = 0; i < m_fileCount; ++i) {
-        if (CExtensionFunction* f = m_files[i]->FunctionFindName(name)) return f;
-    }
-    return nullptr;
+    return FindInFiles(m_files, m_fileCount, [&](const CExtensionFile& f) { return f.FunctionFindName(name); });
 }
 
 CExtensionFunction* CExtensionPackage::FunctionFindId(int id) const
 {
-    for (int i = 0; i < m_fileCount; ++i) {
-        if (CExtensionFunction* f = m_files[i]->FunctionFindId(id)) return f;
-    }
-    return nullptr;
+    return FindInFiles(m_files, m_fileCount, [&](const CExtensionFile& f) { return f.FunctionFindId(id); });
 }
 
 CExtensionConstant* CExtensionPackage::ConstantFindName(const char* name) const
 {
-    for (int i = 0; i < m_fileCount; ++i) {
-        if (CExtensionConstant* c = m_files[i]->ConstantFindName(name)) return c;
-    }
-    return nullptr;
+    return FindInFiles(m_files, m_fileCount, [&](const CExtensionFile& f) { return f.ConstantFindName(name); });
 }
 
 void CExtensionPackage::Clear()

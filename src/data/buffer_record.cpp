@@ -29,6 +29,16 @@ bool ReadNumber(IBuffer* buffer, eBuffer_Type type, double* v)
     return ok;
 }
 
+// A number read back as T (converted as a cast does).
+template <typename T>
+bool ReadAs(IBuffer* buffer, eBuffer_Type type, T* v)
+{
+    double d = 0.0;
+    const bool ok = ReadNumber(buffer, type, &d);
+    *v = static_cast<T>(d);
+    return ok;
+}
+
 }  // namespace
 
 void Record_WriteS32(IBuffer* buffer, int32_t v) { WriteNumber(buffer, eBuffer_S32, v); }
@@ -46,38 +56,10 @@ void Record_WriteString(IBuffer* buffer, const char* text)
     FREE_RValue(&value);
 }
 
-bool Record_ReadS32(IBuffer* buffer, int32_t* v)
-{
-    double d = 0.0;
-    const bool ok = ReadNumber(buffer, eBuffer_S32, &d);
-    *v = static_cast<int32_t>(d);
-    return ok;
-}
-
-bool Record_ReadU32(IBuffer* buffer, uint32_t* v)
-{
-    double d = 0.0;
-    const bool ok = ReadNumber(buffer, eBuffer_U32, &d);
-    *v = static_cast<uint32_t>(d);
-    return ok;
-}
-
-bool Record_ReadS16(IBuffer* buffer, int16_t* v)
-{
-    double d = 0.0;
-    const bool ok = ReadNumber(buffer, eBuffer_S16, &d);
-    *v = static_cast<int16_t>(d);
-    return ok;
-}
-
-bool Record_ReadF32(IBuffer* buffer, float* v)
-{
-    double d = 0.0;
-    const bool ok = ReadNumber(buffer, eBuffer_F32, &d);
-    *v = static_cast<float>(d);
-    return ok;
-}
-
+bool Record_ReadS32(IBuffer* buffer, int32_t* v) { return ReadAs(buffer, eBuffer_S32, v); }
+bool Record_ReadU32(IBuffer* buffer, uint32_t* v) { return ReadAs(buffer, eBuffer_U32, v); }
+bool Record_ReadS16(IBuffer* buffer, int16_t* v) { return ReadAs(buffer, eBuffer_S16, v); }
+bool Record_ReadF32(IBuffer* buffer, float* v) { return ReadAs(buffer, eBuffer_F32, v); }
 bool Record_ReadF64(IBuffer* buffer, double* v) { return ReadNumber(buffer, eBuffer_F64, v); }
 
 bool Record_ReadFlag(IBuffer* buffer, bool* v)

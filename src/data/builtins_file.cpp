@@ -432,6 +432,18 @@ void F_FileBinWriteByte(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 // ---------------------------------------------------------------------------
 // Text files
 
+namespace {
+
+// The path a text file opens at; empty (with the console line) when the
+// name gives none.
+std::string TextFilePath(const char* name, std::string path)
+{
+    if (path.empty()) dbg_csol->Output("ERROR!!! :: Failed to open file: %s\n", name != nullptr ? name : "");
+    return path;
+}
+
+}  // namespace
+
 void F_FileTextOpenFromString(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
     Builtin_SetReal(&result, -1);
@@ -457,38 +469,23 @@ void F_FileTextOpenRead(RValue& result, CInstance*, CInstance*, int argc, RValue
 {
     Builtin_SetReal(&result, -1);
     const char* name = Text(args, argc, 0);
-    const std::string path = Resolve(name, false);
-    if (path.empty()) {
-        dbg_csol->Output("ERROR!!! :: Failed to open file: %s\n", name != nullptr ? name : "");
-        return;
-    }
+    const std::string path = TextFilePath(name, Resolve(name, false));
+    if (path.empty()) return;
     Builtin_SetReal(&result, OpenTextSlot(path, "rt", kReading));
 }
 
-void F_FileTextOpenWrite(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
-{
-    Builtin_SetReal(&result, -1);
-    const char* name = Text(args, argc, 0);
-    const std::string path = SavePath(name);
-    if (path.empty()) {
-        dbg_csol->Output("ERROR!!! :: Failed to open file: %s\n", name != nullptr ? name : "");
-        return;
-    }
-    EnsureDirectoryIsCreated(path.c_str());
-    Builtin_SetReal(&result, OpenTextSlot(path, "w", kWriting));
-}
+namespace {
 
-void F_FileTextOpenAppend(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+// Opens a text file of the save area for writing ("w") or appending ("a+");
+// a shipped file is appended to in a copy in the save area.
+void OpenTextForWriting(RValue& result, int argc, RValue* args, const char* mode)
 {
     Builtin_SetReal(&result, -1);
     const char* name = Text(args, argc, 0);
-    const std::string path = SavePath(name);
-    if (path.empty()) {
-        dbg_csol->Output("ERROR!!! :: Failed to open file: %s\n", name != nullptr ? name : "");
-        return;
-    }
-    // A shipped file is appended to in a copy in the save area.
-    if (!LoadSave::SaveFileExists(name) && LoadSave::BundleFileExists(name)) {
+    const std::string path = TextFilePath(name, SavePath(name));
+    if (path.empty()) return;
+    const bool append = mode[0] == 'a';
+    if (append && !LoadSave::SaveFileExists(name) && LoadSave::BundleFileExists(name)) {
         _QXFILE* from = LoadSave::fopen(BundlePath(name).c_str(), "rb");
         _QXFILE* to = LoadSave::fopen(path.c_str(), "wb");
         if (from != nullptr && to != nullptr) {
@@ -502,7 +499,19 @@ void F_FileTextOpenAppend(RValue& result, CInstance*, CInstance*, int argc, RVal
         if (to != nullptr) LoadSave::fclose(to);
     }
     EnsureDirectoryIsCreated(path.c_str());
-    Builtin_SetReal(&result, OpenTextSlot(path, "a+", kWriting));
+    Builtin_SetReal(&result, OpenTextSlot(path, mode, kWriting));
+}
+
+}  // namespace
+
+void F_FileTextOpenWrite(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    OpenTextForWriting(result, argc, args, "w");
+}
+
+void F_FileTextOpenAppend(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    OpenTextForWriting(result, argc, args, "a+");
 }
 
 void F_FileTextClose(RValue&, CInstance*, CInstance*, int argc, RValue* args)

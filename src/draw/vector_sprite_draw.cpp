@@ -196,41 +196,43 @@ struct Emitter {
                                                     tex.textured ? VF_PosColourTex : VF_PosColour, vertices));
     }
 
+    // `n` items of `per` vertices (`triangles` triangles) each, in batches
+    // the dynamic vertex buffer holds; put(v, item) writes an item's
+    // vertices and moves v on.
+    template <typename V, typename PutItem>
+    void Batched(size_t n, size_t per, int triangles, PutItem put)
+    {
+        const size_t step = std::max(1, Graphics::GetMaxDynamicVertexCount() / static_cast<int>(per));
+        for (size_t first = 0; first < n; first += step) {
+            const size_t run = std::min(step, n - first);
+            V* v = Alloc<V>(static_cast<int>(run * per));
+            if (v == nullptr) return;
+            for (size_t item = first; item < first + run; ++item) put(v, item);
+            count += static_cast<int>(run) * triangles;
+        }
+    }
+
     // Two triangles per edge (i0, i1): the edge and its fringe copy.
     template <typename V>
     void Edges(const std::vector<uint16_t>& edges)
     {
-        const size_t n = edges.size() / 2;
-        const size_t step = std::max(1, Graphics::GetMaxDynamicVertexCount() / 6);
-        for (size_t first = 0; first < n; first += step) {
-            const size_t run = std::min(step, n - first);
-            V* v = Alloc<V>(static_cast<int>(run * 6));
-            if (v == nullptr) return;
-            for (size_t e = first; e < first + run; ++e) {
-                const uint16_t i0 = edges[2 * e], i1 = edges[2 * e + 1];
-                Put(*v++, false, i0);
-                Put(*v++, false, i1);
-                Put(*v++, true, i0);
-                Put(*v++, true, i0);
-                Put(*v++, false, i1);
-                Put(*v++, true, i1);
-            }
-            count += static_cast<int>(run * 2);
-        }
+        Batched<V>(edges.size() / 2, 6, 2, [&](V*& v, size_t e) {
+            const uint16_t i0 = edges[2 * e], i1 = edges[2 * e + 1];
+            Put(*v++, false, i0);
+            Put(*v++, false, i1);
+            Put(*v++, true, i0);
+            Put(*v++, true, i0);
+            Put(*v++, false, i1);
+            Put(*v++, true, i1);
+        });
     }
 
     template <typename V>
     void Triangles(const std::vector<uint16_t>& indices)
     {
-        const size_t n = indices.size() / 3;
-        const size_t step = std::max(1, Graphics::GetMaxDynamicVertexCount() / 3);
-        for (size_t first = 0; first < n; first += step) {
-            const size_t run = std::min(step, n - first);
-            V* v = Alloc<V>(static_cast<int>(run * 3));
-            if (v == nullptr) return;
-            for (size_t k = first * 3; k < (first + run) * 3; ++k) Put(*v++, false, indices[k]);
-            count += static_cast<int>(run);
-        }
+        Batched<V>(indices.size() / 3, 3, 1, [&](V*& v, size_t t) {
+            for (size_t k = 3 * t; k < 3 * t + 3; ++k) Put(*v++, false, indices[k]);
+        });
     }
 
     void Emit(const std::vector<uint16_t>* fringeEdges, const std::vector<uint16_t>& triangles)

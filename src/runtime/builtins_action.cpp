@@ -281,14 +281,6 @@ void QXZVL_action_restart_game()
 
 namespace {
 
-#define ACTION(body) void body(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
-#define UNUSED_ACTION_PARAMS() \
-    (void)result;              \
-    (void)self;                \
-    (void)other;               \
-    (void)argc;                \
-    (void)args
-
 ACTION(F_ActionUnknown)
 {
     UNUSED_ACTION_PARAMS();

@@ -43,14 +43,6 @@ void QXZVL_action_fullscreen(int kind)
 
 namespace {
 
-#define ACTION(body) void body(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
-#define UNUSED_ACTION_PARAMS() \
-    (void)result;              \
-    (void)self;                \
-    (void)other;               \
-    (void)argc;                \
-    (void)args
-
 // --- Score, lives and health -------------------------------------------------
 
 ACTION(F_ActionSetScore)

@@ -9,6 +9,16 @@
 
 class CInstance;
 
+// An action built-in's definition; most actions use only some of the
+// parameters, so the body starts with UNUSED_ACTION_PARAMS().
+#define ACTION(body) void body(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+#define UNUSED_ACTION_PARAMS() \
+    (void)result;              \
+    (void)self;                \
+    (void)other;               \
+    (void)argc;                \
+    (void)args
+
 namespace action_support {
 
 // What the relative flag adds to a position: self's x or y, else 0.

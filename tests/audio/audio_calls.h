@@ -10,19 +10,18 @@
 
 #include "audio/builtins_audio.h"
 #include "audio_fixture.h"
+#include "builtin_call.h"
 #include "code/function_table.h"
 #include "data/ds_map.h"
 #include "data/ds_services.h"
 #include "net/async_queue.h"
+#include "raised_events.h"
 #include "real_value.h"
 #include "value/conversion.h"
 
 namespace audio_test {
 
-struct RaisedEvent {
-    int number;
-    std::map<std::string, std::string> entries;
-};
+using test_support::RaisedEvent;
 
 inline std::vector<RaisedEvent>& Raised()
 {
@@ -36,14 +35,7 @@ inline void (*g_onRaise)(int map) = nullptr;
 
 inline void RecordRaised(int number)
 {
-    RaisedEvent r{number, {}};
-    if (CDS_Map* map = GetDsMap(g_HTTP_AsyncLoad)) {
-        map->ForEach([&r](MapStore& e) {
-            r.entries[QXGetString(&e.key, 0)] =
-                e.value.kind == VALUE_REAL ? std::to_string(static_cast<long long>(e.value.val)) : QXGetString(&e.value, 0);
-        });
-    }
-    Raised().push_back(r);
+    Raised().push_back({number, test_support::AsyncLoadEntries()});
     if (g_onRaise != nullptr) g_onRaise(g_HTTP_AsyncLoad);
 }
 
@@ -67,15 +59,7 @@ protected:
     // Calls the built-in by name through the function table.
     RValue Call(const char* name, std::vector<RValue> args)
     {
-        int id = -1;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        TRoutine routine = nullptr;
-        int count = 0;
-        Code_Function_GET_the_function(id, nullptr, &routine, &count, nullptr);
-        EXPECT_EQ(count, static_cast<int>(args.size())) << name;
-        RValue result = Real(-7.0);
-        if (routine != nullptr) routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-        return result;
+        return test_support::CallBuiltinValues(name, std::move(args));
     }
     double Number(const char* name, std::vector<RValue> args) { return Call(name, std::move(args)).val; }
 

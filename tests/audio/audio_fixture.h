@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -62,6 +64,26 @@ inline std::vector<uint8_t> MonoWav(int rate, const std::vector<int16_t>& sample
     return b;
 }
 
+// The samples of a 16-bit PCM WAV file (as the real decoder writes them).
+inline std::vector<int16_t> ReadPcm(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Walk the chunks to "data".
+    size_t at = 12;
+    while (at + 8 <= b.size()) {
+        uint32_t size;
+        std::memcpy(&size, &b[at + 4], 4);
+        if (std::memcmp(&b[at], "data", 4) == 0) {
+            std::vector<int16_t> out(std::min<size_t>(size, b.size() - at - 8) / 2);
+            std::memcpy(out.data(), &b[at + 8], out.size() * 2);
+            return out;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return {};
+}
+
 class AudioFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -99,6 +121,20 @@ protected:
     {
         std::ofstream(m_dir / name, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    // Writes <stem>.ogg of the mono samples by the real encoder and puts the
+    // samples the real decoder makes of it in `reference`.
+    void EncodeOgg(const std::string& stem, int rate, const std::vector<int16_t>& samples,
+                   std::vector<int16_t>* reference)
+    {
+        WriteFile(stem + ".wav", MonoWav(rate, samples));
+        const std::string path = (m_dir / stem).string();
+        const std::string encode = "oggenc -Q -q 4 -s 7 -o " + path + ".ogg " + path + ".wav";
+        ASSERT_EQ(std::system(encode.c_str()), 0);
+        const std::string decode = "oggdec -Q -b 16 -e 0 -s 1 -o " + path + "_reference.wav " + path + ".ogg";
+        ASSERT_EQ(std::system(decode.c_str()), 0);
+        *reference = ReadPcm(path + "_reference.wav");
     }
 
     // Packs the description's sounds and reads them as the chunk walk does.

@@ -13,6 +13,7 @@
 #include "data/ds_map.h"
 #include "data/ds_services.h"
 #include "net/async_queue.h"
+#include "raised_events.h"
 #include "recording_console.h"
 #include "value/console.h"
 #include "value/conversion.h"
@@ -26,25 +27,8 @@ using audio_test::MonoWav;
 using audio_test::Put32;
 using test_support::RecordingConsole;
 
-// What the asynchronous-event stage raised: the event number and the
-// async_load map's entries as text.
-struct Raised {
-    int number;
-    std::map<std::string, std::string> entries;
-};
-std::vector<Raised> g_raised;
-
-void Record(int number)
-{
-    Raised r{number, {}};
-    if (CDS_Map* map = GetDsMap(g_HTTP_AsyncLoad)) {
-        map->ForEach([&r](MapStore& e) {
-            r.entries[QXGetString(&e.key, 0)] =
-                e.value.kind == VALUE_REAL ? std::to_string(static_cast<int>(e.value.val)) : QXGetString(&e.value, 0);
-        });
-    }
-    g_raised.push_back(r);
-}
+using test_support::g_raisedEvents;
+using test_support::RecordRaised;
 
 // A group file: a FORM header and an AUDO chunk whose entry `index`
 // holds the bytes.
@@ -71,7 +55,7 @@ protected:
     void SetUp() override
     {
         AudioFixture::SetUp();
-        g_raised.clear();
+        g_raisedEvents.clear();
         m_wav = MonoWav(48000, std::vector<int16_t>(4800, 8000));
         WriteFile("blip.wav", m_wav);
         Load(R"({"audio_groups": ["audiogroup_default", "audiogroup_sfx", "audiogroup_empty", "audiogroup_bad"],
@@ -93,7 +77,7 @@ protected:
     {
         for (int frame = 0; frame < 2000; ++frame) {
             Audio_Tick();
-            AsyncQueue_Deliver(Record);
+            AsyncQueue_Deliver(RecordRaised);
             if (g_AudioGroups.IsGroupLoaded(index)) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -103,7 +87,7 @@ protected:
     {
         for (int i = 0; i < n; ++i) {
             Audio_Tick();
-            AsyncQueue_Deliver(Record);
+            AsyncQueue_Deliver(RecordRaised);
         }
     }
 
@@ -119,10 +103,10 @@ TEST_F(AudioGroupsTest, LoadPostsEventSeventyTwoOnce)
     ASSERT_TRUE(RunUntilLoaded(1));
     EXPECT_EQ(g_AudioGroups.GetLoadProgress(1), 100);
     RunFrames(5);
-    ASSERT_EQ(g_raised.size(), 1u);
-    EXPECT_EQ(g_raised[0].number, 72);
-    EXPECT_EQ(g_raised[0].entries["type"], "audiogroup_load");
-    EXPECT_EQ(g_raised[0].entries["group_id"], "1");
+    ASSERT_EQ(g_raisedEvents.size(), 1u);
+    EXPECT_EQ(g_raisedEvents[0].number, 72);
+    EXPECT_EQ(g_raisedEvents[0].entries["type"], "audiogroup_load");
+    EXPECT_EQ(g_raisedEvents[0].entries["group_id"], "1");
     EXPECT_EQ(g_HTTP_AsyncLoad, -1);
     EXPECT_FALSE(g_AudioGroups.LoadGroup(1)) << "already loaded";
     EXPECT_GT(Audio_PlaySound(0, 1.0, 0), BASE_SOUND_INDEX);
@@ -155,11 +139,11 @@ TEST_F(AudioGroupsTest, UnloadWaitsForVoicesAndReloadDeliversAgain)
 
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        g_raised.clear();
+        g_raisedEvents.clear();
         ASSERT_TRUE(g_AudioGroups.LoadGroup(1));
         ASSERT_TRUE(RunUntilLoaded(1));
         RunFrames(3);
-        EXPECT_EQ(g_raised.size(), 1u);
+        EXPECT_EQ(g_raisedEvents.size(), 1u);
         ASSERT_TRUE(g_AudioGroups.UnloadGroup(1));
         RunFrames(1);
     }
@@ -176,7 +160,7 @@ TEST_F(AudioGroupsTest, LoaderThreadThatCannotStartRefusesTheLoad)
     EXPECT_TRUE(dbg.Has("Failed to load audiogroup1.dat\n")) << dbg.Text();
     EXPECT_EQ(g_AudioGroups.GetGroup(1)->m_state, CAudioGroup::kUnloaded);
     RunFrames(3);
-    EXPECT_TRUE(g_raised.empty());
+    EXPECT_TRUE(g_raisedEvents.empty());
     AudioGroup_SetThreadStarter(nullptr);
     EXPECT_TRUE(g_AudioGroups.LoadGroup(1));
     EXPECT_TRUE(RunUntilLoaded(1));
@@ -244,24 +228,24 @@ TEST_F(AudioGroupsTest, FileLargerThanTheChunkCanReachIsRefusedUnread)
 // with its own map, and async_load reads -1 between them.
 TEST(AsyncQueue, DsMapEventsArriveInOrderOfPosting)
 {
-    g_raised.clear();
+    g_raisedEvents.clear();
     std::vector<int> maps;
     for (int i = 0; i < 3; ++i) {
         maps.push_back(CreateDsMap(1, "n", static_cast<double>(i), nullptr));
         CreateAsynEventWithDSMap(maps.back(), 70 + i);
     }
     CreateAsynEventWithDSMap(CreateDsMap(1, "n", 9.0, nullptr), 12);  // below 60: no event
-    AsyncQueue_Deliver(Record);
-    ASSERT_EQ(g_raised.size(), 3u);
+    AsyncQueue_Deliver(RecordRaised);
+    ASSERT_EQ(g_raisedEvents.size(), 3u);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(g_raised[static_cast<size_t>(i)].number, 70 + i);
-        EXPECT_EQ(g_raised[static_cast<size_t>(i)].entries["n"], std::to_string(i));
+        EXPECT_EQ(g_raisedEvents[static_cast<size_t>(i)].number, 70 + i);
+        EXPECT_EQ(g_raisedEvents[static_cast<size_t>(i)].entries["n"], std::to_string(i));
         EXPECT_EQ(GetDsMap(maps[static_cast<size_t>(i)]), nullptr);  // freed after its event
     }
     EXPECT_EQ(g_HTTP_AsyncLoad, -1);
     EXPECT_EQ(g_pHttpHead, nullptr);
-    AsyncQueue_Deliver(Record);
-    EXPECT_EQ(g_raised.size(), 3u);
+    AsyncQueue_Deliver(RecordRaised);
+    EXPECT_EQ(g_raisedEvents.size(), 3u);
 }
 
 }  // namespace

@@ -117,15 +117,7 @@ protected:
 
     RValue Call(const char* name, std::vector<RValue> args, RValue result = Real(-7.0))
     {
-        int id = -1;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        TRoutine routine = nullptr;
-        int count = 0;
-        Code_Function_GET_the_function(id, nullptr, &routine, &count, nullptr);
-        EXPECT_EQ(count, static_cast<int>(args.size())) << name;
-        routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-        for (RValue& a : args) FREE_RValue(&a);
-        return result;
+        return test_support::CallBuiltinValues(name, std::move(args), result);
     }
     double Number(const char* name, std::vector<RValue> args)
     {

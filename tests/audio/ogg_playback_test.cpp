@@ -20,7 +20,6 @@
 namespace {
 
 using audio_test::AudioFixture;
-using audio_test::MonoWav;
 using test_support::RecordingConsole;
 
 constexpr int kRate = 48000;
@@ -36,26 +35,6 @@ std::vector<int16_t> Glide()
         s[static_cast<size_t>(i)] = static_cast<int16_t>(std::lround(12000.0 * std::sin(phase)));
     }
     return s;
-}
-
-// The samples of a 16-bit PCM WAV file written by the real decoder.
-std::vector<int16_t> ReadPcm(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // Walk the chunks to "data".
-    size_t at = 12;
-    while (at + 8 <= b.size()) {
-        uint32_t size;
-        std::memcpy(&size, &b[at + 4], 4);
-        if (std::memcmp(&b[at], "data", 4) == 0) {
-            std::vector<int16_t> out(std::min<size_t>(size, b.size() - at - 8) / 2);
-            std::memcpy(out.data(), &b[at + 8], out.size() * 2);
-            return out;
-        }
-        at += 8 + size + (size & 1);
-    }
-    return {};
 }
 
 std::vector<uint8_t> ReadBytes(const std::string& path)
@@ -113,21 +92,8 @@ protected:
     void SetUp() override
     {
         AudioFixture::SetUp();
-        ASSERT_NO_FATAL_FAILURE(Encode("music", Glide(), &m_reference));
+        ASSERT_NO_FATAL_FAILURE(EncodeOgg("music", kRate, Glide(), &m_reference));
         ASSERT_GT(m_reference.size(), static_cast<size_t>(kRate));
-    }
-
-    // Writes <stem>.ogg by the real encoder and the samples the real decoder
-    // makes of it.
-    void Encode(const std::string& stem, const std::vector<int16_t>& samples, std::vector<int16_t>* reference)
-    {
-        WriteFile(stem + ".wav", MonoWav(kRate, samples));
-        const std::string path = (m_dir / stem).string();
-        const std::string encode = "oggenc -Q -q 4 -s 7 -o " + path + ".ogg " + path + ".wav";
-        ASSERT_EQ(std::system(encode.c_str()), 0);
-        const std::string decode = "oggdec -Q -b 16 -e 0 -s 1 -o " + path + "_reference.wav " + path + ".ogg";
-        ASSERT_EQ(std::system(decode.c_str()), 0);
-        *reference = ReadPcm(path + "_reference.wav");
     }
 
     // Pumps the output a block at a time, letting the decoding thread refill
@@ -380,7 +346,7 @@ TEST_F(OggPlaybackTest, DecodedWholeWhenPreparedWhateverLengthItClaims)
     std::vector<int16_t> samples;
     for (int i = 0; i < 4; ++i) samples.insert(samples.end(), glide.begin(), glide.end());
     std::vector<int16_t> reference;
-    ASSERT_NO_FATAL_FAILURE(Encode("long", samples, &reference));
+    ASSERT_NO_FATAL_FAILURE(EncodeOgg("long", kRate, samples, &reference));
     std::vector<uint8_t> claims = ReadBytes((m_dir / "long.ogg").string());
     ClaimLength(claims, 0x1FFFFFF0);
     WriteFile("claims.ogg", claims);

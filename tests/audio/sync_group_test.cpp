@@ -41,24 +41,6 @@ std::vector<int16_t> Tone(double hz, int frames, double amplitude)
     return s;
 }
 
-std::vector<int16_t> ReadPcm(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    size_t at = 12;
-    while (at + 8 <= b.size()) {
-        uint32_t size;
-        std::memcpy(&size, &b[at + 4], 4);
-        if (std::memcmp(&b[at], "data", 4) == 0) {
-            std::vector<int16_t> out(std::min<size_t>(size, b.size() - at - 8) / 2);
-            std::memcpy(out.data(), &b[at + 8], out.size() * 2);
-            return out;
-        }
-        at += 8 + size + (size & 1);
-    }
-    return {};
-}
-
 bool FailToStart(CThread&, CThread::Function, void*)
 {
     return false;
@@ -75,11 +57,9 @@ protected:
     // Writes <stem>.ogg by the real encoder; the real decoder's samples.
     std::vector<int16_t> Encode(const std::string& stem, const std::vector<int16_t>& samples)
     {
-        WriteFile(stem + ".wav", MonoWav(kRate, samples));
-        const std::string path = (m_dir / stem).string();
-        EXPECT_EQ(std::system(("oggenc -Q -q 4 -s 7 -o " + path + ".ogg " + path + ".wav").c_str()), 0);
-        EXPECT_EQ(std::system(("oggdec -Q -b 16 -e 0 -s 1 -o " + path + "_ref.wav " + path + ".ogg").c_str()), 0);
-        return ReadPcm(path + "_ref.wav");
+        std::vector<int16_t> reference;
+        EncodeOgg(stem, kRate, samples, &reference);
+        return reference;
     }
 
     // Three layers of different lengths (so each wraps at its own place),

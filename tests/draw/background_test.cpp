@@ -18,6 +18,7 @@
 #include "draw/bitmap32.h"
 #include "draw/builtins_graphics.h"
 #include "draw/draw_color.h"
+#include "drawn_frame_fixture.h"
 #include "game_bytes.h"
 #include "gamepack.h"
 #include "graphics_device.h"
@@ -268,14 +269,7 @@ class BackgroundOnDevice : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_device.open()) << m_device.console().Text();
-        ASSERT_TRUE(GR_D3D_Start_Frame());
-        GR_D3D_Set_View_Port(0, 0, kSize, kSize);
-        GR_D3D_Set_View_Area(0, 0, kSize, kSize, 0);
-        DirtyRoomExtents();
-        GR_D3D_Set_Texture_Interpolation(false);
-        QXZVL_draw_set_alpha(1.0f);
-        GR_Draw_Clear(kBlack);
+        ASSERT_NO_FATAL_FAILURE(draw_test::StartClearedFrame(m_device, kSize, kBlack));
         g_fNoErrorWindow = true;
         FINALIZE_Code_Function();
         InitGraphicFunctions();

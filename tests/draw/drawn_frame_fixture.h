@@ -39,6 +39,27 @@ inline void RecordDrawArrays(GLenum mode, GLint first, GLsizei count)
     g_realDrawArrays(mode, first, count);
 }
 
+// Opens the device and starts a size x size frame whose view shows room
+// pixels one to one (y down).
+inline void StartOneToOneFrame(test_support::DeviceOn& device, int size)
+{
+    ASSERT_TRUE(device.open()) << device.console().Text();
+    ASSERT_TRUE(GR_D3D_Start_Frame());
+    GR_D3D_Set_View_Port(0, 0, size, size);
+    GR_D3D_Set_View_Area(0, 0, size, size, 0);
+}
+
+// The frame the drawing tests on a device start from: one to one, with
+// point sampling and opaque drawing, cleared to `clear`.
+inline void StartClearedFrame(test_support::DeviceOn& device, int size, uint32_t clear)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOneToOneFrame(device, size));
+    DirtyRoomExtents();
+    GR_D3D_Set_Texture_Interpolation(false);
+    QXZVL_draw_set_alpha(1.0f);
+    GR_Draw_Clear(clear);
+}
+
 // A frame on a 64 x 64 device cleared to black, whose view shows room
 // pixels one to one (y down), drawing in opaque white; every glDrawArrays
 // is recorded.
@@ -46,10 +67,7 @@ class DrawnFrame : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_device.open()) << m_device.console().Text();
-        ASSERT_TRUE(GR_D3D_Start_Frame());
-        GR_D3D_Set_View_Port(0, 0, kSize, kSize);
-        GR_D3D_Set_View_Area(0, 0, kSize, kSize, 0);
+        ASSERT_NO_FATAL_FAILURE(StartOneToOneFrame(m_device, kSize));
         INITIALIZE_Graphics_Draw();
         GR_D3D_Set_Texture_Interpolation(false);
         Draw_Alpha = 255;

@@ -17,6 +17,7 @@
 #include "draw/builtins_sprite_draw.h"
 #include "draw/draw_color.h"
 #include "draw/sprite.h"
+#include "drawn_frame_fixture.h"
 #include "graphics_device.h"
 #include "real_value.h"
 #include "render/graphics.h"
@@ -61,14 +62,7 @@ class SpriteDraw : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_device.open()) << m_device.console().Text();
-        ASSERT_TRUE(GR_D3D_Start_Frame());
-        GR_D3D_Set_View_Port(0, 0, kSize, kSize);
-        GR_D3D_Set_View_Area(0, 0, kSize, kSize, 0);
-        DirtyRoomExtents();
-        GR_D3D_Set_Texture_Interpolation(false);
-        QXZVL_draw_set_alpha(1.0f);
-        GR_Draw_Clear(kBlack);
+        ASSERT_NO_FATAL_FAILURE(draw_test::StartClearedFrame(m_device, kSize, kBlack));
         Sprite_Init();
         m_device.console().lines.clear();
     }

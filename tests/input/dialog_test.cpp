@@ -18,6 +18,7 @@
 #include "input/input.h"
 #include "net/async_queue.h"
 #include "net/input_query.h"
+#include "raised_events.h"
 #include "value/conversion.h"
 #include "value/game_format.h"
 #include "value/make_value.h"
@@ -25,23 +26,8 @@
 
 namespace {
 
-struct Raised {
-    int number;
-    std::map<std::string, std::string> entries;
-};
-std::vector<Raised> g_raised;
-
-void Record(int number)
-{
-    Raised r{number, {}};
-    if (CDS_Map* map = GetDsMap(g_HTTP_AsyncLoad)) {
-        map->ForEach([&r](MapStore& e) {
-            r.entries[QXGetString(&e.key, 0)] =
-                e.value.kind == VALUE_REAL ? std::to_string(static_cast<int>(e.value.val)) : QXGetString(&e.value, 0);
-        });
-    }
-    g_raised.push_back(r);
-}
+using test_support::g_raisedEvents;
+using test_support::RecordRaised;
 
 // A scripted window set: records what it was asked and answers the modal
 // dialogs with the next scripted answer.
@@ -88,7 +74,7 @@ protected:
         FINALIZE_Code_Function();
         InitInteractionFunctions();
         IO_Init();
-        g_raised.clear();
+        g_raisedEvents.clear();
         g_opened.clear();
         g_shown.clear();
         InputQuery_SetBackend(&kScripted);
@@ -182,22 +168,22 @@ TEST_F(Dialogs, AsyncMessagesOpenOneAtATimeInCreationOrder)
     InputQuery_MessageDismissed();
     EXPECT_EQ(g_idDialog, -1);
     EXPECT_EQ(g_opened.size(), 1u);
-    AsyncQueue_Deliver(Record);
+    AsyncQueue_Deliver(RecordRaised);
     ASSERT_EQ(g_opened.size(), 2u);
     EXPECT_EQ(g_opened[1].text, "two");
     // A second click while nothing waits completes nothing.
     InputQuery_MessageDismissed();
     InputQuery_MessageDismissed();
-    AsyncQueue_Deliver(Record);
+    AsyncQueue_Deliver(RecordRaised);
     ASSERT_EQ(g_opened.size(), 3u);
     InputQuery_MessageDismissed();
-    AsyncQueue_Deliver(Record);
+    AsyncQueue_Deliver(RecordRaised);
 
-    ASSERT_EQ(g_raised.size(), 3u);
+    ASSERT_EQ(g_raisedEvents.size(), 3u);
     const double ids[] = {a, b, c};
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(g_raised[i].number, 63);
-        EXPECT_EQ(g_raised[i].entries, (std::map<std::string, std::string>{
+        EXPECT_EQ(g_raisedEvents[i].number, 63);
+        EXPECT_EQ(g_raisedEvents[i].entries, (std::map<std::string, std::string>{
                                            {"id", std::to_string(static_cast<int>(ids[i]))}, {"status", "1"}}));
     }
 }
@@ -222,7 +208,7 @@ TEST_F(Dialogs, AsyncInputAndQuestionMaps)
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(c.builtin) + " " + c.typed);
         g_opened.clear();
-        g_raised.clear();
+        g_raisedEvents.clear();
         const double id = c.question ? Real(c.builtin, {MakeStringValue("Sure?")})
                                      : Real(c.builtin, {MakeStringValue("Name"), MakeStringValue("def")});
         ASSERT_EQ(g_opened.size(), 1u);
@@ -235,10 +221,10 @@ TEST_F(Dialogs, AsyncInputAndQuestionMaps)
             EXPECT_EQ(g_opened[0].defaultText, "def");
             InputQueryHandleReturn(c.typed);
         }
-        AsyncQueue_Deliver(Record);
-        ASSERT_EQ(g_raised.size(), 1u);
-        EXPECT_EQ(g_raised[0].number, 63);
-        EXPECT_EQ(g_raised[0].entries,
+        AsyncQueue_Deliver(RecordRaised);
+        ASSERT_EQ(g_raisedEvents.size(), 1u);
+        EXPECT_EQ(g_raisedEvents[0].number, 63);
+        EXPECT_EQ(g_raisedEvents[0].entries,
                   (std::map<std::string, std::string>{{"id", std::to_string(static_cast<int>(id))},
                                                       {"result", c.result},
                                                       {"value", c.value},
@@ -267,18 +253,18 @@ TEST_F(Dialogs, LoginAnswerSplitsAtTheSeparator)
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.count));
         g_opened.clear();
-        g_raised.clear();
+        g_raisedEvents.clear();
         const double id = Real("get_login_async", {MakeStringValue("preset"), MakeStringValue("pw")});
         ASSERT_EQ(g_opened.size(), 1u);
         EXPECT_EQ(g_opened[0].kind, kDialogLogin);
         EXPECT_EQ(g_opened[0].caption, "preset");
         EXPECT_EQ(g_opened[0].text, "pw");
         InputQuery_SetUserNamePassword(static_cast<int>(id), c.count, c.text);
-        AsyncQueue_Deliver(Record);
-        ASSERT_EQ(g_raised.size(), 1u);
-        EXPECT_EQ(g_raised[0].entries["username"], c.user);
-        EXPECT_EQ(g_raised[0].entries["password"], c.password);
-        EXPECT_EQ(g_raised[0].entries["status"], c.status);
+        AsyncQueue_Deliver(RecordRaised);
+        ASSERT_EQ(g_raisedEvents.size(), 1u);
+        EXPECT_EQ(g_raisedEvents[0].entries["username"], c.user);
+        EXPECT_EQ(g_raisedEvents[0].entries["password"], c.password);
+        EXPECT_EQ(g_raisedEvents[0].entries["status"], c.status);
     }
 }
 
@@ -338,7 +324,7 @@ TEST_F(Dialogs, WithoutWindowsEveryDialogAnswersAtOnceWithItsCancelValue)
     const double input = Real("get_string_async", {MakeStringValue("Name"), MakeStringValue("def")});
     const double question = Real("show_question_async", {MakeStringValue("Sure?")});
     const double message = Real("show_message_async", {MakeStringValue("note")});
-    AsyncQueue_Deliver(Record);
+    AsyncQueue_Deliver(RecordRaised);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("question answered with its cancel value"), std::string::npos) << err;
     EXPECT_NE(err.find("input answered with its cancel value"), std::string::npos) << err;
@@ -346,14 +332,14 @@ TEST_F(Dialogs, WithoutWindowsEveryDialogAnswersAtOnceWithItsCancelValue)
     EXPECT_NE(err.find("open file answered with its cancel value"), std::string::npos) << err;
     EXPECT_EQ(g_idDialog, -1);
 
-    ASSERT_EQ(g_raised.size(), 4u);
+    ASSERT_EQ(g_raisedEvents.size(), 4u);
     const std::map<std::string, std::string> expected[] = {
         {{"id", std::to_string(static_cast<int>(login))}, {"username", ""}, {"password", ""}, {"status", "0"}},
         {{"id", std::to_string(static_cast<int>(input))}, {"result", ""}, {"value", "0"}, {"status", "0"}},
         {{"id", std::to_string(static_cast<int>(question))}, {"result", "0"}, {"value", "0"}, {"status", "0"}},
         {{"id", std::to_string(static_cast<int>(message))}, {"status", "1"}},
     };
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(g_raised[i].entries, expected[i]) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(g_raisedEvents[i].entries, expected[i]) << i;
 }
 
 }  // namespace

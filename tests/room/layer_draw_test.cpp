@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../draw/drawn_frame_fixture.h"
 #include "draw/background.h"
 #include "draw/draw_color.h"
 #include "draw/sprite.h"
@@ -40,14 +41,7 @@ class LayerDraw : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_device.open()) << m_device.console().Text();
-        ASSERT_TRUE(GR_D3D_Start_Frame());
-        GR_D3D_Set_View_Port(0, 0, kSize, kSize);
-        GR_D3D_Set_View_Area(0, 0, kSize, kSize, 0);
-        DirtyRoomExtents();
-        GR_D3D_Set_Texture_Interpolation(false);
-        QXZVL_draw_set_alpha(1.0f);
-        GR_Draw_Clear(kBlack);
+        ASSERT_NO_FATAL_FAILURE(draw_test::StartClearedFrame(m_device, kSize, kBlack));
         Background_Init();
         m_tileSet = tile_set_fixture::AddTileSet(m_frames);
         ASSERT_GE(m_tileSet, 0);

@@ -1,7 +1,7 @@
 #pragma once
 // Runs a built-in of the function table, found by name as game code finds
-// it, with number arguments; its result as a number (0 when no such
-// built-in).
+// it: with number arguments, its result as a number (0 when no such
+// built-in); or with argument values, its result value.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -26,6 +26,22 @@ inline double CallBuiltin(const char* name, const std::vector<double>& numbers =
     const double value = result.val;
     FREE_RValue(&result);
     return value;
+}
+
+// Runs the built-in `name` with the argument values, which it releases
+// afterwards, and checks that it was registered with that many arguments;
+// its result (`result` as given when there is no such built-in).
+inline RValue CallBuiltinValues(const char* name, std::vector<RValue> args, RValue result = Real(-7.0))
+{
+    int id = -1;
+    EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
+    TRoutine routine = nullptr;
+    int count = 0;
+    Code_Function_GET_the_function(id, nullptr, &routine, &count, nullptr);
+    EXPECT_EQ(count, static_cast<int>(args.size())) << name;
+    if (routine != nullptr) routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
+    for (RValue& a : args) FREE_RValue(&a);
+    return result;
 }
 
 // The numbers of an array result (its first row), from the built-in `name`;

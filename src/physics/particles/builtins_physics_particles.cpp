@@ -45,47 +45,56 @@ IBuffer* BufferArg(RValue* args, int i)
 
 void Minus1(RValue& result) { Builtin_SetReal(&result, -1.0); }
 
-// The group queries: -1, then the value (0 for a free or unknown slot).
-template <float (CPhysicsParticles::*Query)(int) const>
-void GroupQuery(RValue& result, RValue* args, const char* name)
+// A built-in that reads a number from the particles: -1, then the value.
+template <class Get>
+void Query(RValue& result, const char* name, Get get)
 {
     Minus1(result);
-    if (CPhysicsParticles* p = Particles(name)) Builtin_SetReal(&result, (p->*Query)(QXGetInt32(args, 0)));
+    if (CPhysicsParticles* p = Particles(name)) Builtin_SetReal(&result, get(*p));
+}
+
+// A built-in that changes the particles.
+template <class Body>
+void Apply(const char* name, Body body)
+{
+    if (CPhysicsParticles* p = Particles(name)) body(*p);
+}
+
+// The buffer read built-ins: -1, and the data written into the buffer.
+template <class Read>
+void ReadInto(RValue& result, RValue* args, int bufferArg, const char* name, Read read)
+{
+    Minus1(result);
+    CPhysicsParticles* p = Particles(name);
+    if (p == nullptr) return;
+    if (IBuffer* buffer = BufferArg(args, bufferArg)) read(*p, buffer);
 }
 
 }  // namespace
 
-PARTICLE_BUILTIN(F_PhysicsCreateParticle)
-{
-    Minus1(result);
-    CPhysicsParticles* p = Particles("physics_particle_create");
-    if (p == nullptr) return;
-    const int index = p->CreateParticle(QXGetUint32(args, 0), QXGetFloat(args, 1), QXGetFloat(args, 2),
-                                        QXGetFloat(args, 3), QXGetFloat(args, 4),
-                                        static_cast<unsigned>(QXGetInt32(args, 5)), QXGetFloat(args, 6),
-                                        QXGetInt32(args, 7));
-    Builtin_SetReal(&result, index);
-}
-
-PARTICLE_BUILTIN(F_PhysicsDestroyParticle)
-{
-    if (CPhysicsParticles* p = Particles("physics_particle_delete")) p->DeleteParticle(QXGetInt32(args, 0));
-}
-
-PARTICLE_BUILTIN(F_PhysicsDestroyParticleRegionCircle)
-{
-    if (CPhysicsParticles* p = Particles("physics_particle_delete_region_circle")) {
-        p->DeleteParticleCircleRegion(QXGetFloat(args, 0), QXGetFloat(args, 1), QXGetFloat(args, 2));
+// The built-ins that are one call on the particles, one a line: the function,
+// the name its report uses, and the call on `p`.
+#define PARTICLE_QUERY(function, name, expression)                                                          \
+    PARTICLE_BUILTIN(function)                                                                              \
+    {                                                                                                       \
+        Query(result, name, [&](CPhysicsParticles& p) { return expression; });                              \
     }
-}
-
-PARTICLE_BUILTIN(F_PhysicsDestroyParticleRegionBox)
-{
-    if (CPhysicsParticles* p = Particles("physics_particle_delete_region_box")) {
-        p->DeleteParticleBoxRegion(QXGetFloat(args, 0), QXGetFloat(args, 1), QXGetFloat(args, 2),
-                                   QXGetFloat(args, 3));
+#define PARTICLE_CHANGE(function, name, statement)                                                          \
+    PARTICLE_BUILTIN(function)                                                                              \
+    {                                                                                                       \
+        Apply(name, [&](CPhysicsParticles& p) { statement; });                                              \
     }
-}
+
+PARTICLE_QUERY(F_PhysicsCreateParticle, "physics_particle_create",
+               p.CreateParticle(QXGetUint32(args, 0), QXGetFloat(args, 1), QXGetFloat(args, 2), QXGetFloat(args, 3),
+                                QXGetFloat(args, 4), static_cast<unsigned>(QXGetInt32(args, 5)), QXGetFloat(args, 6),
+                                QXGetInt32(args, 7)))
+PARTICLE_CHANGE(F_PhysicsDestroyParticle, "physics_particle_delete", p.DeleteParticle(QXGetInt32(args, 0)))
+PARTICLE_CHANGE(F_PhysicsDestroyParticleRegionCircle, "physics_particle_delete_region_circle",
+                p.DeleteParticleCircleRegion(QXGetFloat(args, 0), QXGetFloat(args, 1), QXGetFloat(args, 2)))
+PARTICLE_CHANGE(F_PhysicsDestroyParticleRegionBox, "physics_particle_delete_region_box",
+                p.DeleteParticleBoxRegion(QXGetFloat(args, 0), QXGetFloat(args, 1), QXGetFloat(args, 2),
+                                          QXGetFloat(args, 3)))
 
 PARTICLE_BUILTIN(F_PhysicsDestroyParticleRegionPoly)
 {
@@ -99,19 +108,10 @@ PARTICLE_BUILTIN(F_PhysicsDestroyParticleRegionPoly)
     p->DeleteParticlePolyRegion(xy.data(), points);
 }
 
-PARTICLE_BUILTIN(F_PhysicsSetParticleFlags)
-{
-    if (CPhysicsParticles* p = Particles("physics_particle_set_flags")) {
-        p->SetParticleFlags(QXGetInt32(args, 0), QXGetUint32(args, 1));
-    }
-}
-
-PARTICLE_BUILTIN(F_PhysicsSetParticleCategoryFlags)
-{
-    if (CPhysicsParticles* p = Particles("physics_particle_set_category_flags")) {
-        p->SetParticleCategoryFlags(QXGetInt32(args, 0), QXGetUint32(args, 1));
-    }
-}
+PARTICLE_CHANGE(F_PhysicsSetParticleFlags, "physics_particle_set_flags",
+                p.SetParticleFlags(QXGetInt32(args, 0), QXGetUint32(args, 1)))
+PARTICLE_CHANGE(F_PhysicsSetParticleCategoryFlags, "physics_particle_set_category_flags",
+                p.SetParticleCategoryFlags(QXGetInt32(args, 0), QXGetUint32(args, 1)))
 
 PARTICLE_BUILTIN(F_PhysicsDrawParticles)
 {
@@ -133,220 +133,89 @@ PARTICLE_BUILTIN(F_PhysicsDrawParticlesExt)
                         static_cast<unsigned>(QXGetInt32(args, 7)), QXGetFloat(args, 8));
 }
 
-PARTICLE_BUILTIN(F_PhysicsParticleCount)
-{
-    Minus1(result);
-    if (CPhysicsParticles* p = Particles("physics_particle_count")) {
-        Builtin_SetReal(&result, p->System().GetParticleCount());
-    }
-}
+PARTICLE_QUERY(F_PhysicsParticleCount, "physics_particle_count", p.System().GetParticleCount())
 
 PARTICLE_BUILTIN(F_PhysicsParticleData)
 {
-    Minus1(result);
-    CPhysicsParticles* p = Particles("physics_particle_data");
-    if (p == nullptr) return;
-    if (IBuffer* buffer = BufferArg(args, 0)) p->GetParticleData(buffer, QXGetUint32(args, 1));
+    ReadInto(result, args, 0, "physics_particle_data",
+             [&](CPhysicsParticles& p, IBuffer* buffer) { p.GetParticleData(buffer, QXGetUint32(args, 1)); });
 }
 
 PARTICLE_BUILTIN(F_PhysicsParticleDataParticle)
 {
-    Minus1(result);
-    CPhysicsParticles* p = Particles("physics_particle_get_data_particle");
-    if (p == nullptr) return;
-    if (IBuffer* buffer = BufferArg(args, 1)) {
-        p->GetParticleDataParticle(QXGetInt32(args, 0), buffer, QXGetUint32(args, 2));
-    }
+    ReadInto(result, args, 1, "physics_particle_get_data_particle", [&](CPhysicsParticles& p, IBuffer* buffer) {
+        p.GetParticleDataParticle(QXGetInt32(args, 0), buffer, QXGetUint32(args, 2));
+    });
 }
 
-PARTICLE_BUILTIN(F_PhysicsBeginParticleGroup)
-{
-    if (CPhysicsParticles* p = Particles("physics_particle_group_begin")) {
-        p->BeginParticleGroup(QXGetUint32(args, 0), QXGetUint32(args, 1), QXGetFloat(args, 2), QXGetFloat(args, 3),
-                              QXGetFloat(args, 4), QXGetFloat(args, 5), QXGetFloat(args, 6), QXGetFloat(args, 7),
-                              static_cast<unsigned>(QXGetInt32(args, 8)), QXGetFloat(args, 9), QXGetFloat(args, 10),
-                              QXGetInt32(args, 11));
-    }
-}
-
-PARTICLE_BUILTIN(F_PhysicsParticleGroupSetCircle)
-{
-    if (CPhysicsParticles* p = Particles("physics_particle_group_circle")) p->ParticleGroupCircle(QXGetFloat(args, 0));
-}
-
-PARTICLE_BUILTIN(F_PhysicsParticleGroupSetBox)
-{
-    if (CPhysicsParticles* p = Particles("physics_particle_group_box")) {
-        p->ParticleGroupBox(QXGetFloat(args, 0), QXGetFloat(args, 1));
-    }
-}
-
-PARTICLE_BUILTIN(F_PhysicsParticleGroupSetPoly)
-{
-    if (CPhysicsParticles* p = Particles("physics_particle_group_polygon")) p->ParticleGroupPoly();
-}
-
-PARTICLE_BUILTIN(F_PhysicsParticleGroupAddPoint)
-{
-    if (CPhysicsParticles* p = Particles("physics_particle_group_add_point")) {
-        p->ParticleGroupAddPoint(QXGetFloat(args, 0), QXGetFloat(args, 1));
-    }
-}
-
-PARTICLE_BUILTIN(F_PhysicsEndParticleGroup)
-{
-    Minus1(result);
-    if (CPhysicsParticles* p = Particles("physics_particle_group_end")) Builtin_SetReal(&result, p->EndParticleGroup());
-}
-
-PARTICLE_BUILTIN(F_PhysicsJoinParticleGroups)
-{
-    if (CPhysicsParticles* p = Particles("physics_particle_group_join")) {
-        p->JoinParticleGroups(QXGetInt32(args, 0), QXGetInt32(args, 1));
-    }
-}
-
-PARTICLE_BUILTIN(F_PhysicsDeleteParticleGroup)
-{
-    if (CPhysicsParticles* p = Particles("physics_particle_group_delete")) p->DeleteParticleGroup(QXGetInt32(args, 0));
-}
-
-PARTICLE_BUILTIN(F_PhysicsParticleGroupCount)
-{
-    Minus1(result);
-    if (CPhysicsParticles* p = Particles("physics_particle_group_count")) {
-        Builtin_SetReal(&result, p->GetParticleGroupCount(QXGetInt32(args, 0)));
-    }
-}
+PARTICLE_CHANGE(F_PhysicsBeginParticleGroup, "physics_particle_group_begin",
+                p.BeginParticleGroup(QXGetUint32(args, 0), QXGetUint32(args, 1), QXGetFloat(args, 2),
+                                     QXGetFloat(args, 3), QXGetFloat(args, 4), QXGetFloat(args, 5),
+                                     QXGetFloat(args, 6), QXGetFloat(args, 7),
+                                     static_cast<unsigned>(QXGetInt32(args, 8)), QXGetFloat(args, 9),
+                                     QXGetFloat(args, 10), QXGetInt32(args, 11)))
+PARTICLE_CHANGE(F_PhysicsParticleGroupSetCircle, "physics_particle_group_circle",
+                p.ParticleGroupCircle(QXGetFloat(args, 0)))
+PARTICLE_CHANGE(F_PhysicsParticleGroupSetBox, "physics_particle_group_box",
+                p.ParticleGroupBox(QXGetFloat(args, 0), QXGetFloat(args, 1)))
+PARTICLE_CHANGE(F_PhysicsParticleGroupSetPoly, "physics_particle_group_polygon", p.ParticleGroupPoly())
+PARTICLE_CHANGE(F_PhysicsParticleGroupAddPoint, "physics_particle_group_add_point",
+                p.ParticleGroupAddPoint(QXGetFloat(args, 0), QXGetFloat(args, 1)))
+PARTICLE_QUERY(F_PhysicsEndParticleGroup, "physics_particle_group_end", p.EndParticleGroup())
+PARTICLE_CHANGE(F_PhysicsJoinParticleGroups, "physics_particle_group_join",
+                p.JoinParticleGroups(QXGetInt32(args, 0), QXGetInt32(args, 1)))
+PARTICLE_CHANGE(F_PhysicsDeleteParticleGroup, "physics_particle_group_delete",
+                p.DeleteParticleGroup(QXGetInt32(args, 0)))
+PARTICLE_QUERY(F_PhysicsParticleGroupCount, "physics_particle_group_count",
+               p.GetParticleGroupCount(QXGetInt32(args, 0)))
 
 PARTICLE_BUILTIN(F_PhysicsParticleDataGroup)
 {
-    Minus1(result);
-    CPhysicsParticles* p = Particles("physics_particle_group_get_data");
-    if (p == nullptr) return;
-    if (IBuffer* buffer = BufferArg(args, 1)) p->GetParticleDataGroup(QXGetInt32(args, 0), buffer, QXGetUint32(args, 2));
+    ReadInto(result, args, 1, "physics_particle_group_get_data", [&](CPhysicsParticles& p, IBuffer* buffer) {
+        p.GetParticleDataGroup(QXGetInt32(args, 0), buffer, QXGetUint32(args, 2));
+    });
 }
 
-PARTICLE_BUILTIN(F_PhysicsParticleGroupMass)
-{
-    GroupQuery<&CPhysicsParticles::GetParticleGroupMass>(result, args, "physics_particle_group_get_mass");
-}
-PARTICLE_BUILTIN(F_PhysicsParticleGroupInertia)
-{
-    GroupQuery<&CPhysicsParticles::GetParticleGroupInertia>(result, args, "physics_particle_group_get_inertia");
-}
-PARTICLE_BUILTIN(F_PhysicsParticleGroupCentreX)
-{
-    GroupQuery<&CPhysicsParticles::GetParticleGroupCentreX>(result, args, "physics_particle_group_get_centre_x");
-}
-PARTICLE_BUILTIN(F_PhysicsParticleGroupCentreY)
-{
-    GroupQuery<&CPhysicsParticles::GetParticleGroupCentreY>(result, args, "physics_particle_group_get_centre_y");
-}
-PARTICLE_BUILTIN(F_PhysicsParticleGroupVelX)
-{
-    GroupQuery<&CPhysicsParticles::GetParticleGroupVelocityX>(result, args, "physics_particle_group_get_vel_x");
-}
-PARTICLE_BUILTIN(F_PhysicsParticleGroupVelY)
-{
-    GroupQuery<&CPhysicsParticles::GetParticleGroupVelocityY>(result, args, "physics_particle_group_get_vel_y");
-}
-PARTICLE_BUILTIN(F_PhysicsParticleGroupAngVel)
-{
-    GroupQuery<&CPhysicsParticles::GetParticleGroupOmega>(result, args, "physics_particle_group_get_ang_vel");
-}
-PARTICLE_BUILTIN(F_PhysicsParticleGroupX)
-{
-    GroupQuery<&CPhysicsParticles::GetParticleGroupX>(result, args, "physics_particle_group_get_x");
-}
-PARTICLE_BUILTIN(F_PhysicsParticleGroupY)
-{
-    GroupQuery<&CPhysicsParticles::GetParticleGroupY>(result, args, "physics_particle_group_get_y");
-}
-PARTICLE_BUILTIN(F_PhysicsParticleGroupAngle)
-{
-    GroupQuery<&CPhysicsParticles::GetParticleGroupAngle>(result, args, "physics_particle_group_get_angle");
-}
+// The group queries (0 for a free or unknown slot).
+PARTICLE_QUERY(F_PhysicsParticleGroupMass, "physics_particle_group_get_mass",
+               p.GetParticleGroupMass(QXGetInt32(args, 0)))
+PARTICLE_QUERY(F_PhysicsParticleGroupInertia, "physics_particle_group_get_inertia",
+               p.GetParticleGroupInertia(QXGetInt32(args, 0)))
+PARTICLE_QUERY(F_PhysicsParticleGroupCentreX, "physics_particle_group_get_centre_x",
+               p.GetParticleGroupCentreX(QXGetInt32(args, 0)))
+PARTICLE_QUERY(F_PhysicsParticleGroupCentreY, "physics_particle_group_get_centre_y",
+               p.GetParticleGroupCentreY(QXGetInt32(args, 0)))
+PARTICLE_QUERY(F_PhysicsParticleGroupVelX, "physics_particle_group_get_vel_x",
+               p.GetParticleGroupVelocityX(QXGetInt32(args, 0)))
+PARTICLE_QUERY(F_PhysicsParticleGroupVelY, "physics_particle_group_get_vel_y",
+               p.GetParticleGroupVelocityY(QXGetInt32(args, 0)))
+PARTICLE_QUERY(F_PhysicsParticleGroupAngVel, "physics_particle_group_get_ang_vel",
+               p.GetParticleGroupOmega(QXGetInt32(args, 0)))
+PARTICLE_QUERY(F_PhysicsParticleGroupX, "physics_particle_group_get_x", p.GetParticleGroupX(QXGetInt32(args, 0)))
+PARTICLE_QUERY(F_PhysicsParticleGroupY, "physics_particle_group_get_y", p.GetParticleGroupY(QXGetInt32(args, 0)))
+PARTICLE_QUERY(F_PhysicsParticleGroupAngle, "physics_particle_group_get_angle",
+               p.GetParticleGroupAngle(QXGetInt32(args, 0)))
+PARTICLE_CHANGE(F_PhysicsSetParticleGroupFlags, "physics_particle_set_group_flags",
+                p.SetParticleGroupFlags(QXGetInt32(args, 0), QXGetUint32(args, 1)))
+PARTICLE_QUERY(F_PhysicsGetParticleGroupFlags, "physics_particle_get_group_flags",
+               p.GetParticleGroupFlags(QXGetInt32(args, 0)))
 
-PARTICLE_BUILTIN(F_PhysicsSetParticleGroupFlags)
-{
-    if (CPhysicsParticles* p = Particles("physics_particle_set_group_flags")) {
-        p->SetParticleGroupFlags(QXGetInt32(args, 0), QXGetUint32(args, 1));
-    }
-}
-
-PARTICLE_BUILTIN(F_PhysicsGetParticleGroupFlags)
-{
-    Minus1(result);
-    if (CPhysicsParticles* p = Particles("physics_particle_get_group_flags")) {
-        Builtin_SetReal(&result, p->GetParticleGroupFlags(QXGetInt32(args, 0)));
-    }
-}
-
-PARTICLE_BUILTIN(F_PhysicsParticleMaxCount)
-{
-    Minus1(result);
-    if (CPhysicsParticles* p = Particles("physics_particle_max_count")) {
-        Builtin_SetReal(&result, p->System().GetMaxCount());
-    }
-}
-
-PARTICLE_BUILTIN(F_PhysicsParticleRadius)
-{
-    Minus1(result);
-    if (CPhysicsParticles* p = Particles("physics_particle_radius")) {
-        Builtin_SetReal(&result, p->System().GetRadius() / p->Scale());
-    }
-}
-
-PARTICLE_BUILTIN(F_PhysicsParticleDensity)
-{
-    Minus1(result);
-    if (CPhysicsParticles* p = Particles("physics_particle_density")) Builtin_SetReal(&result, p->System().GetDensity());
-}
-
-PARTICLE_BUILTIN(F_PhysicsParticleDamping)
-{
-    Minus1(result);
-    if (CPhysicsParticles* p = Particles("physics_particle_damping")) Builtin_SetReal(&result, p->System().GetDamping());
-}
-
-PARTICLE_BUILTIN(F_PhysicsParticleGravityScale)
-{
-    Minus1(result);
-    if (CPhysicsParticles* p = Particles("physics_particle_gravity_scale")) {
-        Builtin_SetReal(&result, p->System().GetGravityScale());
-    }
-}
-
-PARTICLE_BUILTIN(F_PhysicsParticleSetMaxCount)
-{
-    if (CPhysicsParticles* p = Particles("physics_particle_set_max_count")) p->System().SetMaxCount(QXGetInt32(args, 0));
-}
-
-PARTICLE_BUILTIN(F_PhysicsParticleSetRadius)
-{
-    if (CPhysicsParticles* p = Particles("physics_particle_set_radius")) {
-        p->System().SetRadius(QXGetFloat(args, 0) * p->Scale());
-    }
-}
-
-PARTICLE_BUILTIN(F_PhysicsParticleSetDensity)
-{
-    if (CPhysicsParticles* p = Particles("physics_particle_set_density")) p->System().SetDensity(QXGetFloat(args, 0));
-}
-
-PARTICLE_BUILTIN(F_PhysicsParticleSetDamping)
-{
-    if (CPhysicsParticles* p = Particles("physics_particle_set_damping")) p->System().SetDamping(QXGetFloat(args, 0));
-}
-
-PARTICLE_BUILTIN(F_PhysicsParticleSetGravityScale)
-{
-    if (CPhysicsParticles* p = Particles("physics_particle_set_gravity_scale")) {
-        p->System().SetGravityScale(QXGetFloat(args, 0));
-    }
-}
+// The system's settings, the radius in game units.
+PARTICLE_QUERY(F_PhysicsParticleMaxCount, "physics_particle_max_count", p.System().GetMaxCount())
+PARTICLE_QUERY(F_PhysicsParticleRadius, "physics_particle_radius", p.System().GetRadius() / p.Scale())
+PARTICLE_QUERY(F_PhysicsParticleDensity, "physics_particle_density", p.System().GetDensity())
+PARTICLE_QUERY(F_PhysicsParticleDamping, "physics_particle_damping", p.System().GetDamping())
+PARTICLE_QUERY(F_PhysicsParticleGravityScale, "physics_particle_gravity_scale", p.System().GetGravityScale())
+PARTICLE_CHANGE(F_PhysicsParticleSetMaxCount, "physics_particle_set_max_count",
+                p.System().SetMaxCount(QXGetInt32(args, 0)))
+PARTICLE_CHANGE(F_PhysicsParticleSetRadius, "physics_particle_set_radius",
+                p.System().SetRadius(QXGetFloat(args, 0) * p.Scale()))
+PARTICLE_CHANGE(F_PhysicsParticleSetDensity, "physics_particle_set_density",
+                p.System().SetDensity(QXGetFloat(args, 0)))
+PARTICLE_CHANGE(F_PhysicsParticleSetDamping, "physics_particle_set_damping",
+                p.System().SetDamping(QXGetFloat(args, 0)))
+PARTICLE_CHANGE(F_PhysicsParticleSetGravityScale, "physics_particle_set_gravity_scale",
+                p.System().SetGravityScale(QXGetFloat(args, 0)))
 
 void InitPhysicsParticleFunctions()
 {
