@@ -22,6 +22,7 @@
 #include "world/instance.h"
 #include "world/object.h"
 #include "runtime/game_file.h"
+#include "runtime/main_window.h"
 #include "runtime/run_config.h"
 #include "runtime/stack_trace.h"
 #include "value/array.h"
@@ -111,13 +112,30 @@ void QXZVL_debug_event(const char* text)
 namespace {
 
 // ---------------------------------------------------------------------------
-// Window, program and clipboard. The window and its context belong to the
-// desktop shell, which the code layer cannot reach; the program priority,
-// the application title and the clipboard are not served on this platform,
-// and those built-ins leave their result as the caller set it.
+// Window, program and clipboard. The window and its OpenGL context are
+// pointer values holding the shell's opaque handles (null without a window
+// or a context): game code can only compare them or hand them on, never
+// reach through them. The program priority, the application title and the
+// clipboard are not served on this platform, and those built-ins leave
+// their result as the caller set it.
 
-FUNCTION_NOT_AVAILABLE(F_WindowHandle, "window_handle")
-FUNCTION_NOT_AVAILABLE(F_WindowDevice, "window_device")
+void SetPointer(RValue& result, void* pointer)
+{
+    FREE_RValue(&result);
+    result.ptr = pointer;
+    result.flags = 0;
+    result.kind = VALUE_PTR;
+}
+
+void F_WindowHandle(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    SetPointer(result, g_pMainWindow);
+}
+
+void F_WindowDevice(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    SetPointer(result, MainWindowContext());
+}
 
 void F_NotServed(RValue&, CInstance*, CInstance*, int, RValue*) {}
 

@@ -3,6 +3,7 @@
 #include <sched.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -199,6 +200,39 @@ std::string DeviceIdentifier()
 void SetDeviceIdentifier(const std::string& id)
 {
     g_deviceOverride = id;
+}
+
+std::string OsReleaseVersionId(const std::string& osRelease)
+{
+    static constexpr char kKey[] = "VERSION_ID=";
+    size_t at = 0;
+    while (at < osRelease.size()) {
+        size_t end = osRelease.find('\n', at);
+        if (end == std::string::npos) end = osRelease.size();
+        if (osRelease.compare(at, sizeof kKey - 1, kKey) == 0) {
+            std::string value = osRelease.substr(at + sizeof kKey - 1, end - at - (sizeof kKey - 1));
+            if (!value.empty() && value.back() == '\r') value.pop_back();
+            if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+                value = value.substr(1, value.size() - 2);
+            return value;
+        }
+        at = end + 1;
+    }
+    return {};
+}
+
+std::string OsVersionText()
+{
+    for (const char* path : {"/etc/os-release", "/usr/lib/os-release"}) {
+        std::string text;
+        if (!ReadWholeFile(path, &text)) continue;
+        const std::string id = OsReleaseVersionId(text);
+        if (!id.empty() && id[0] >= '0' && id[0] <= '9') return id;
+        break;  // the first file found is the one that counts
+    }
+    utsname names{};
+    if (uname(&names) == 0) return names.release;
+    return {};
 }
 
 bool AdviseHugePages(void* block, size_t bytes)

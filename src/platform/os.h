@@ -72,6 +72,15 @@ std::string DeviceIdentifier();
 // tests); "" gives the machine's own back.
 void SetDeviceIdentifier(const std::string& id);
 
+// The operating system's version as text: the VERSION_ID of os-release
+// (/etc/os-release, else /usr/lib/os-release) when it begins with a digit,
+// else the kernel's release (uname), such as "6.1.0-18-amd64"; "" when
+// neither can be read.
+std::string OsVersionText();
+// The VERSION_ID of an os-release text, without its quotes; "" when it
+// has none.
+std::string OsReleaseVersionId(const std::string& osRelease);
+
 // Asks the system to back a large block with huge pages. Only advice: false
 // when the system refuses, and the block works the same on small pages.
 bool AdviseHugePages(void* block, size_t bytes);

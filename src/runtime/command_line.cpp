@@ -1,9 +1,12 @@
 #include "runtime/command_line.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "code/error.h"
 #include "code/native_call.h"
@@ -26,6 +29,7 @@ char g_CmdBuffer[kCmdBufferSize] = {};
 char* g_pArgV[kMaxArgs] = {};
 int g_nArgC = 0;
 char* g_pPlayerLaunchArg = nullptr;
+std::vector<std::string> g_RestartArguments;
 
 namespace {
 
@@ -132,7 +136,10 @@ int GetNextCmd(int index, char* text)
     return index;
 }
 
-void ProcessCommandLine(char* text)
+namespace {
+
+// Resets the flags that every parse sets again.
+void ResetCommandLineFlags()
 {
     DebugMode = false;
     ExtDisabled = false;
@@ -142,24 +149,25 @@ void ProcessCommandLine(char* text)
     g_fNoAudio = false;
     g_fInAWindow = false;
     GraphicsPerf::ms_DisplayFlags = 0;
-    if (text == nullptr) return;
+}
+
+void BeginParse()
+{
     ReleaseArgs();
     s_reportedLongToken = false;
     s_reportedManyTokens = false;
-    if (text[0] == '\0') return;
+}
 
-    int index = 0;
-    // The next token, the argument of the option just read ("" at the end).
+// Acts on the tokens that `next` gives one by one (null at the end); an
+// option's argument is the next token, "" at the end.
+template <typename Next>
+void ParseTokens(Next next)
+{
     auto argument = [&]() -> const char* {
-        index = GetNextCmd(index, text);
-        return g_CmdBuffer;
+        const char* token = next();
+        return token != nullptr ? token : "";
     };
-
-    for (;;) {
-        while (text[index] != '\0' && IsSeparator(text[index])) ++index;
-        if (text[index] == '\0') break;
-        index = GetNextCmd(index, text);
-        const char* option = g_CmdBuffer;
+    for (const char* option = next(); option != nullptr; option = next()) {
         auto is = [option](const char* name) { return std::strcmp(option, name) == 0; };
 
         if (is("-debug")) {
@@ -255,14 +263,63 @@ void ProcessCommandLine(char* text)
     }
 }
 
+}  // namespace
+
+void ProcessCommandLine(char* text)
+{
+    ResetCommandLineFlags();
+    if (text == nullptr) return;
+    BeginParse();
+    if (text[0] == '\0') return;
+    int index = 0;
+    ParseTokens([&]() -> const char* {
+        while (text[index] != '\0' && IsSeparator(text[index])) ++index;
+        if (text[index] == '\0') {
+            g_CmdBuffer[0] = '\0';
+            return nullptr;
+        }
+        index = GetNextCmd(index, text);
+        return g_CmdBuffer;
+    });
+}
+
+void ProcessCommandArguments(const std::vector<std::string>& arguments)
+{
+    ResetCommandLineFlags();
+    BeginParse();
+    size_t at = 0;
+    // Each token is the argument itself, whole (an option's argument may be
+    // of any length); g_CmdBuffer only shows its beginning.
+    ParseTokens([&]() -> const char* {
+        if (at >= arguments.size()) {
+            g_CmdBuffer[0] = '\0';
+            return nullptr;
+        }
+        const std::string& token = arguments[at++];
+        const size_t shown = std::min(token.size(), static_cast<size_t>(kCmdBufferSize - 1));
+        std::memcpy(g_CmdBuffer, token.data(), shown);
+        g_CmdBuffer[shown] = '\0';
+        if (g_nArgC < kMaxArgs) {
+            g_pArgV[g_nArgC++] = QXStrDup(token.c_str());
+        } else if (!s_reportedManyTokens) {
+            s_reportedManyTokens = true;
+            rel_csol->Output("More than %d command-line tokens: the tokens from \"%s\" on are not recorded\n",
+                             kMaxArgs, g_CmdBuffer);
+        }
+        return token.c_str();
+    });
+}
+
 void FreeCommandLine()
 {
     ReleaseArgs();
     Release(g_pPlayerLaunchArg);
     Release(g_pCommandLine);
+    g_RestartArguments.clear();
     Release(g_pGameName);
     Release(g_pExitGame_CMD);
     Release(g_pExitDir_CMD);
+    Release(g_pNextSaveDirectory);
     Release(g_pIO_RecordFileName);
     Release(g_ProfileDumpFileName);
     g_CmdBuffer[0] = '\0';

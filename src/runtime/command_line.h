@@ -8,6 +8,9 @@
 // are quoted). A double quote toggles quoting and is not copied; inside
 // quotes every byte belongs to the token. Main thread only.
 
+#include <string>
+#include <vector>
+
 // Fixed sizes of the parser's state. A token longer than the buffer keeps
 // its first kCmdBufferSize - 1 bytes (the rest is skipped); tokens beyond
 // kMaxArgs are read and acted on but not recorded in g_pArgV. Each case
@@ -43,7 +46,18 @@ int GetNextCmd(int index, char* text);
 // Numbers are read with atoi.
 void ProcessCommandLine(char* text);
 
-// Releases the recorded tokens, the player-launch text and g_pCommandLine.
+// Parses an argument vector as ProcessCommandLine parses the tokens of a
+// text, except that each element is one whole token, whatever bytes it
+// holds: nothing separates, quotes or cuts it (g_CmdBuffer shows only its
+// first kCmdBufferSize - 1 bytes). A restart's command line is parsed so.
+void ProcessCommandArguments(const std::vector<std::string>& arguments);
+
+// The command line of a restart that RunGame prepared, as an argument
+// vector; while it holds any, start-up parses it instead of g_pCommandLine.
+extern std::vector<std::string> g_RestartArguments;
+
+// Releases the recorded tokens, the player-launch text, g_pCommandLine and
+// the restart's arguments.
 void FreeCommandLine();
 
 // Checks that every process argument (argv[1] on) can be carried whole

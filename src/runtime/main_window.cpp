@@ -5,6 +5,7 @@ void* g_pMainWindow = nullptr;
 namespace {
 
 MainWindowCreator s_creator = nullptr;
+MainContextQuery s_contextQuery = nullptr;
 
 }  // namespace
 
@@ -16,6 +17,16 @@ void CreateMainWindow(int width, int height)
 void SetMainWindowCreator(MainWindowCreator creator)
 {
     s_creator = creator;
+}
+
+void* MainWindowContext()
+{
+    return s_contextQuery != nullptr ? s_contextQuery() : nullptr;
+}
+
+void SetMainContextQuery(MainContextQuery query)
+{
+    s_contextQuery = query;
 }
 
 void qxDestroyWindow(void* /*window*/) {}

@@ -13,6 +13,13 @@ void CreateMainWindow(int width, int height);
 using MainWindowCreator = void (*)(int width, int height);
 void SetMainWindowCreator(MainWindowCreator creator);
 
+// An opaque handle of the main window's OpenGL context while one is open,
+// through the query the shell installed; null when none is installed or no
+// context is open.
+void* MainWindowContext();
+using MainContextQuery = void* (*)();
+void SetMainContextQuery(MainContextQuery query);
+
 // Forgets the main window at the end of a game; the window itself stays
 // open for a restart and is closed with the view when the shell ends.
 void qxDestroyWindow(void* window);

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "audio/sound_engine.h"
 #include "code/code.h"
@@ -54,6 +57,7 @@ char* g_pExitGame_CMD = nullptr;
 char* g_pExitDir_CMD = nullptr;
 char* g_pExecuteGame = nullptr;
 char* g_pExitGame = nullptr;
+char* g_pNextSaveDirectory = nullptr;
 bool g_bGetResolution = true;
 bool g_PackageBuild = true;
 int64_t g_StartTime = 0;
@@ -63,9 +67,8 @@ char g_requestedExecutableFile[4096] = {};
 
 namespace {
 
-// The size of the command line that start-up builds, and of a restart's.
+// The size of the command line that start-up builds.
 constexpr int kStartupCommandLineSize = 8192;
-constexpr int kRestartCommandLineSize = 4096;
 
 constexpr const char* kMacBanner =
     "\n***************************************\n"
@@ -166,31 +169,23 @@ bool AddArgument(const char* argument)
     return false;
 }
 
-// A restart's command line: `format` with one or two names, in a new block.
-// Null, with a console line, when a name holds a double quote (it would end
-// the quoted name early and let the rest pass as options) or the line would
-// not fit.
-char* RestartCommandLine(const char* format, const char* first, const char* second)
+// Makes `arguments` the command line of the restart: a vector keeps each
+// name whole, whatever bytes it holds, so no name can end early or pass
+// for an option.
+void SetRestartArguments(std::vector<std::string> arguments)
 {
-    if (std::strchr(first, '"') != nullptr || (second != nullptr && std::strchr(second, '"') != nullptr)) {
-        dbg_csol->Output("Cannot start the next game: its name holds a double quote: %s\n", first);
-        return nullptr;
-    }
-    char* line = static_cast<char*>(MemoryManager::Alloc(kRestartCommandLineSize, __FILE__, __LINE__, true));
-    const int length = second != nullptr ? std::snprintf(line, kRestartCommandLineSize, format, first, second)
-                                         : std::snprintf(line, kRestartCommandLineSize, format, first);
-    if (length < 0 || length >= kRestartCommandLineSize) {
-        dbg_csol->Output("Cannot start the next game: its name is too long: %s\n", first);
-        MemoryManager::Free(line);
-        return nullptr;
-    }
-    return line;
+    g_RestartArguments = std::move(arguments);
 }
 
-void ReplaceCommandLine(char* line)
+// The restart's arguments as one line, for the consoles only.
+std::string JoinedForDisplay(const std::vector<std::string>& arguments)
 {
-    MemoryManager::Free(g_pCommandLine);
-    g_pCommandLine = line;
+    std::string line;
+    for (const std::string& argument : arguments) {
+        if (!line.empty()) line += ' ';
+        line += argument;
+    }
+    return line;
 }
 
 void Release(char*& name)
@@ -214,7 +209,9 @@ std::span<const StartupStep> Quit_Steps()
 bool Mac_Startup()
 {
     dbg_csol->Output("%s", kMacBanner);
-    if (!g_bLaunchedFromPlayer && g_pCommandLine == nullptr) {
+    // A restart parses the arguments RunGame left, each a whole token.
+    const bool restart = !g_RestartArguments.empty();
+    if (!restart && !g_bLaunchedFromPlayer && g_pCommandLine == nullptr) {
         g_pCommandLine =
             static_cast<char*>(MemoryManager::Alloc(kStartupCommandLineSize, __FILE__, __LINE__, true));
         bool whole = true;
@@ -237,8 +234,13 @@ bool Mac_Startup()
     }
     MemoryManager::Init();
     dbg_csol->Output("MemoryManager allocated: %d\n", MemoryManager::m_Total);
-    dbg_csol->Output("Processing command line %s\n", g_pCommandLine != nullptr ? g_pCommandLine : "");
-    ProcessCommandLine(g_pCommandLine);
+    if (restart) {
+        dbg_csol->Output("Processing command line %s\n", JoinedForDisplay(g_RestartArguments).c_str());
+        ProcessCommandArguments(g_RestartArguments);
+    } else {
+        dbg_csol->Output("Processing command line %s\n", g_pCommandLine != nullptr ? g_pCommandLine : "");
+        ProcessCommandLine(g_pCommandLine);
+    }
     if (!Init()) return false;
     return BeginToEnd();
 }
@@ -335,30 +337,21 @@ void EndOfGame()
 void RunGame()
 {
     if (g_pExecuteGame != nullptr) {
-        char* line;
         if (g_pExitGame != nullptr) {
-            line = RestartCommandLine("-game \"%s\" -exit \"%s\"", g_pExecuteGame, g_pExitGame);
-            if (line != nullptr) {
-                std::printf("%s\n", line);
-                g_bLaunchedFromPlayer = true;
-            }
+            SetRestartArguments({"-game", g_pExecuteGame, "-exit", g_pExitGame});
+            std::printf("%s\n", JoinedForDisplay(g_RestartArguments).c_str());
+            g_bLaunchedFromPlayer = true;
         } else {
-            line = RestartCommandLine("-game \"%s\"", g_pExecuteGame, nullptr);
+            SetRestartArguments({"-game", g_pExecuteGame});
         }
-        if (line != nullptr) {
-            ReplaceCommandLine(line);
-            g_ReStart = true;
-        }
+        g_ReStart = true;
         Release(g_pExecuteGame);
         Release(g_pExitGame);
     } else if (g_pExitGame_CMD != nullptr) {
         aborterror = false;
-        char* line = RestartCommandLine("-game \"%s\"", g_pExitGame_CMD, nullptr);
-        if (line != nullptr) {
-            ReplaceCommandLine(line);
-            g_bLaunchedFromPlayer = false;
-            g_ReStart = true;
-        }
+        SetRestartArguments({"-game", g_pExitGame_CMD});
+        g_bLaunchedFromPlayer = false;
+        g_ReStart = true;
         Release(g_pExitGame_CMD);
     }
 }

@@ -13,6 +13,7 @@ extern char* g_pExitGame_CMD;      // -exit: the game to start when this one end
 extern char* g_pExitDir_CMD;       // -dir
 extern char* g_pExecuteGame;       // a game the running game asked to run next
 extern char* g_pExitGame;          // ... and the game to come back to afterwards
+extern char* g_pNextSaveDirectory; // ... and the save folder it named for that game
 extern bool g_bGetResolution;      // BeginToEnd runs its first phase (initially true)
 extern bool g_PackageBuild;        // Mac_Startup adds -game (initially true)
 extern int64_t g_StartTime;        // wall-clock seconds at the first phase

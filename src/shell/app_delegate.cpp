@@ -88,6 +88,7 @@ void ResetForLaunch()
     PropagateCopyright("");
     SetGameNameListener([](const char* name) { platform::SetWindowTitle(name); });
     SetMainWindowCreator(CreateDesktopWindow);
+    SetMainContextQuery(GetOglContext);
 }
 
 void Mac_RunnerAppDelegate::applicationDidFinishLaunching()

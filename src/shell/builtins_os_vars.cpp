@@ -1,7 +1,10 @@
 #include "shell/builtins_os_vars.h"
 
+#include <cstdint>
+
 #include "code/builtin_accessor.h"
 #include "code/builtin_variables.h"
+#include "platform/os.h"
 #include "render/graphics_window.h"
 
 namespace {
@@ -55,5 +58,30 @@ bool GET_Quix_GetBrowserHeight(CInstance*, int, RValue* result)
     return true;
 }
 
-// The platform back end's version query is not built yet.
-BUILTIN_NOT_AVAILABLE(GET_Quix_GetOSVersion, "os_version")
+bool GET_Quix_GetOSVersion(CInstance*, int, RValue* result)
+{
+    Builtin_SetReal(result, GetVersionM());
+    return true;
+}
+
+double OsVersionNumber(const std::string& text)
+{
+    uint32_t parts[3] = {};
+    size_t at = 0;
+    for (int part = 0; part < 3; ++part) {
+        if (at >= text.size() || text[at] < '0' || text[at] > '9') break;
+        // Wraps rather than overflows on absurdly long numbers.
+        for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+            parts[part] = parts[part] * 10u + static_cast<uint32_t>(text[at] - '0');
+        if (at >= text.size() || text[at] != '.') break;
+        ++at;
+    }
+    return static_cast<double>(parts[0]) * 16777216.0 + static_cast<double>(parts[1] & 0xFFFu) * 4096.0 +
+           static_cast<double>(parts[2] & 0xFFFu);
+}
+
+double GetVersionM()
+{
+    static const double version = OsVersionNumber(platform::OsVersionText());
+    return version;
+}

@@ -796,18 +796,23 @@ void ReplaceName(char*& slot, const std::string& text)
     slot = CopyName(text);
 }
 
-// Asks for another game file to run when this game ends; the game to come
-// back to is the one this process started with.
+// Asks for another game file to run when this game ends, with the save
+// folder named for it; the game to come back to is the one this process
+// started with.
 void F_QxgPlayerRun(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 {
     const char* game = argc > 0 ? QXGetString(args, 0) : nullptr;
     if (game == nullptr || game[0] == '\0') return;
+    const char* folder = argc > 1 ? QXGetString(args, 1) : nullptr;
     char path[1024] = {};
     if (LoadSave::SaveFileExists(game) || !LoadSave::BundleFileExists(game))
         LoadSave::_GetSaveFileName(path, sizeof path, game);
     else
         LoadSave::_GetBundleFileName(path, sizeof path, game);
     if (path[0] == '\0') return;
+    char saveFolder[1024] = {};
+    LoadSave::_GetSaveFileName(saveFolder, sizeof saveFolder, folder != nullptr ? folder : "");
+    ReplaceName(g_pNextSaveDirectory, saveFolder);
     ReplaceName(g_pExecuteGame, path);
     ReplaceName(g_pExitGame, g_pOrigName != nullptr ? g_pOrigName : "");
     dbg_csol->Output("Launching game from qxg_player_run..\n");

@@ -26,6 +26,7 @@
 #include "runtime/function_registration.h"
 #include "runtime/game_file.h"
 #include "runtime/main_loop.h"
+#include "runtime/main_window.h"
 #include "runtime/run_config.h"
 #include "runtime/stack_trace.h"
 #include "value/array.h"
@@ -120,7 +121,16 @@ TEST_F(MiscBuiltins, EveryNameReachesABodyThatRuns)
         std::function<void(const RValue&)> check;
     };
     const auto untouched = [](const RValue& r) { EXPECT_EQ(r.val, -7.0); };
-    const auto notYet = [](const RValue& r) { EXPECT_EQ(r.val, -1.0); };
+    // The window and its context are the handles the shell gives.
+    static char window, context;
+    g_pMainWindow = &window;
+    SetMainContextQuery([]() -> void* { return &context; });
+    const auto pointer = [](const void* expected) {
+        return [expected](const RValue& r) {
+            EXPECT_EQ(KIND_RValue(&r), VALUE_PTR);
+            EXPECT_EQ(r.ptr, expected);
+        };
+    };
     const auto kind = [](int expected) { return [expected](const RValue& r) { EXPECT_EQ(KIND_RValue(&r), expected); }; };
     std::vector<Case> cases = {
         {"event_inherited", 0, false, {}, {10}, untouched},
@@ -144,8 +154,8 @@ TEST_F(MiscBuiltins, EveryNameReachesABodyThatRuns)
         cases.push_back({externalNames[2 * n + 1], n + 1, true, {}, {}, nullptr});
     }
     const std::vector<Case> middle = {
-        {"window_handle", 0, false, {}, {}, notYet},
-        {"window_device", 0, false, {}, {}, notYet},
+        {"window_handle", 0, false, {}, {}, pointer(&window)},
+        {"window_device", 0, false, {}, {}, pointer(&context)},
         {"show_debug_message", 1, false, {12}, {}, untouched},
         {"show_debug_overlay", 1, false, {1}, {},
          [&](const RValue& r) {
@@ -211,6 +221,8 @@ TEST_F(MiscBuiltins, EveryNameReachesABodyThatRuns)
         c.check(result);
         FREE_RValue(&result);
     }
+    g_pMainWindow = nullptr;
+    SetMainContextQuery(nullptr);
     // The one line written: show_debug_message's.
     EXPECT_EQ(m_lines, std::vector<std::string>{"12\n"});
     EXPECT_TRUE(ExitStatusesEmpty());

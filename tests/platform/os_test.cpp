@@ -1,10 +1,12 @@
 // Whole-file reading: what each outcome leaves, and that a folder or a
-// missing file is answered rather than thrown.
+// missing file is answered rather than thrown. The system's version text.
 #include "platform/os.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <filesystem>
 #include <fstream>
@@ -76,6 +78,39 @@ TEST_F(ReadWholeFileTest, UnboundedReadRefusesAFolderAndAMissingFile)
     EXPECT_FALSE(platform::ReadWholeFile((m_dir / "missing").string(), &text));
     ASSERT_TRUE(platform::ReadWholeFile(Write("text.txt", "line\n"), &text));
     EXPECT_EQ(text, "line\n");
+}
+
+TEST(OsVersionText, OsReleaseGivesItsVersionId)
+{
+    const struct {
+        const char* text;
+        const char* id;
+    } cases[] = {
+        {"NAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\nID=debian\n", "12"},
+        {"VERSION_ID=22.04", "22.04"},
+        {"ID=alpine\r\nVERSION_ID='3.19.1'\r\n", "3.19.1"},
+        {"ID=arch\nBUILD_ID=rolling\n", ""},
+        {"PRETTY_VERSION_ID=7\n", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::OsReleaseVersionId(c.text), c.id) << c.text;
+}
+
+TEST(OsVersionText, IsWhatTheSystemsOwnToolsSay)
+{
+    // os-release read by the shell it is written for, else uname.
+    FILE* pipe = popen(
+        "sh -c 'f=/etc/os-release; [ -r $f ] || f=/usr/lib/os-release; v=$(. $f 2>/dev/null; echo \"$VERSION_ID\");"
+        " case $v in [0-9]*) echo \"$v\";; *) uname -r;; esac'",
+        "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[256] = {};
+    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+    pclose(pipe);
+    ASSERT_TRUE(read);
+    std::string text = line;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(platform::OsVersionText(), text);
 }
 
 }  // namespace

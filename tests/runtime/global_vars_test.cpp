@@ -539,7 +539,7 @@ TEST_F(GlobalVars, InputVariablesReachTheStepState)
 
 TEST_F(GlobalVars, VariablesOfSubsystemsNotBuiltSaySo)
 {
-    for (const char* name : {"fps_real", "os_version"}) {
+    for (const char* name : {"fps_real"}) {
         SCOPED_TRACE(name);
         m_lines.clear();
         Release(&m_result);

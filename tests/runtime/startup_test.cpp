@@ -96,6 +96,8 @@ TEST_F(StartupTest, InitThenQuitLeavesNothingBehind)
     Quit();
 }
 
+using Arguments = std::vector<std::string>;
+
 TEST_F(StartupTest, ExitNamesTheGameOfTheRestart)
 {
     char line[] = "-exit \"/games/the menu.ios\"";
@@ -104,11 +106,11 @@ TEST_F(StartupTest, ExitNamesTheGameOfTheRestart)
     RunGame();
     EXPECT_TRUE(g_ReStart);
     EXPECT_FALSE(g_bLaunchedFromPlayer);
-    EXPECT_STREQ(g_pCommandLine, "-game \"/games/the menu.ios\"");
+    EXPECT_EQ(g_RestartArguments, (Arguments{"-game", "/games/the menu.ios"}));
     EXPECT_EQ(g_pExitGame_CMD, nullptr);
 
     // The restart's parse names that game.
-    ProcessCommandLine(g_pCommandLine);
+    ProcessCommandArguments(g_RestartArguments);
     EXPECT_STREQ(g_pGameName, "/games/the menu.ios");
 }
 
@@ -120,7 +122,7 @@ TEST_F(StartupTest, AGameAskedToRunComesBackToTheOneThatAsked)
     RunGame();
     EXPECT_TRUE(g_ReStart);
     EXPECT_TRUE(g_bLaunchedFromPlayer);
-    EXPECT_STREQ(g_pCommandLine, "-game \"next.ios\" -exit \"first.ios\"");
+    EXPECT_EQ(g_RestartArguments, (Arguments{"-game", "next.ios", "-exit", "first.ios"}));
     EXPECT_EQ(g_pExecuteGame, nullptr);
     EXPECT_EQ(g_pExitGame, nullptr);
 }
@@ -130,25 +132,36 @@ TEST_F(StartupTest, WithoutAnotherGameNothingRestarts)
     g_ReStart = false;
     RunGame();
     EXPECT_FALSE(g_ReStart);
+    EXPECT_TRUE(g_RestartArguments.empty());
     EXPECT_EQ(g_pCommandLine, nullptr);
 }
 
-TEST_F(StartupTest, ANameThatWouldSmuggleOptionsInIsRefused)
+// Names reach the restart whole: quotes, blanks, option-like words and
+// lengths past the text parser's token size neither split them nor pass
+// for options.
+TEST_F(StartupTest, RestartNamesArriveWhole)
 {
-    g_pExitGame_CMD = QXStrDup("x.ios\" -record \"/tmp/stolen.rec");
-    g_ReStart = false;
-    RunGame();
-    EXPECT_FALSE(g_ReStart);
-    EXPECT_EQ(g_pCommandLine, nullptr);
-    EXPECT_EQ(g_pExitGame_CMD, nullptr);
-    EXPECT_TRUE(m_dbg.Contains("double quote"));
-
-    const std::string tooLong(5000, 'g');
-    g_pExitGame_CMD = QXStrDup(tooLong.c_str());
-    RunGame();
-    EXPECT_FALSE(g_ReStart);
-    EXPECT_EQ(g_pCommandLine, nullptr);
-    EXPECT_TRUE(m_dbg.Contains("too long"));
+    const std::string names[] = {
+        "x.ios\" -record \"/tmp/stolen.rec",
+        "/tmp/a \"quoted\" folder/it's here.ios",
+        std::string(5000, 'g'),
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.substr(0, 60));
+        g_pExecuteGame = QXStrDup(name.c_str());
+        g_pExitGame = QXStrDup("-debug");
+        g_ReStart = false;
+        RunGame();
+        EXPECT_TRUE(g_ReStart);
+        ProcessCommandArguments(g_RestartArguments);
+        EXPECT_EQ(std::string(g_pGameName), name);
+        ASSERT_NE(g_pExitGame_CMD, nullptr);
+        EXPECT_STREQ(g_pExitGame_CMD, "-debug");
+        EXPECT_FALSE(g_IO_Record);
+        EXPECT_FALSE(DebugMode);
+        ASSERT_EQ(g_nArgC, 4);
+        EXPECT_EQ(std::string(g_pArgV[1]), name);
+    }
 }
 
 }  // namespace

@@ -357,7 +357,11 @@ TEST_F(ServiceBuiltins, PlayerLaunchRecordsTheNextGameAndReadsItsArgument)
     EXPECT_EQ(std::string(g_pExecuteGame), (save.SaveArea() / "other game.ios").string());
     ASSERT_NE(g_pExitGame, nullptr);
     EXPECT_EQ(std::string(g_pExitGame), g_pOrigName != nullptr ? g_pOrigName : "");
+    ASSERT_NE(g_pNextSaveDirectory, nullptr);
+    EXPECT_EQ(std::string(g_pNextSaveDirectory), (save.SaveArea() / "other").string());
     EXPECT_TRUE(m_dbg.Has("Launching game from qxg_player_run..\n")) << m_dbg.Text();
+    MemoryManager::Free(g_pNextSaveDirectory);
+    g_pNextSaveDirectory = nullptr;
     MemoryManager::Free(g_pExecuteGame);
     MemoryManager::Free(g_pExitGame);
     g_pExecuteGame = nullptr;

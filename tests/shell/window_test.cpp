@@ -5,12 +5,16 @@
 #include "runner_screenshot.h"
 
 #include <chrono>
+#include <utility>
 
+#include "code/builtins_misc.h"
+#include "code/function_table.h"
 #include "gl_context.h"
 #include "platform/os.h"
 #include "platform/platform.h"
 #include "render/graphics_window.h"
 #include "shell/desktop_window.h"
+#include "value/rvalue.h"
 
 namespace {
 
@@ -23,6 +27,29 @@ protected:
         g_glView.close();
         g_pMainWindow = nullptr;
         ShellFixture::TearDown();
+    }
+
+    // What window_handle and window_device give, called through the
+    // function table: both must be pointer values.
+    static std::pair<void*, void*> WindowBuiltIns()
+    {
+        FINALIZE_Code_Function();
+        InitMiscFunctions();
+        void* pointers[2] = {};
+        const char* const names[2] = {"window_handle", "window_device"};
+        for (int i = 0; i < 2; ++i) {
+            int id = -1;
+            TRoutine routine = nullptr;
+            if (!Code_Function_Find(names[i], &id)) ADD_FAILURE() << names[i];
+            Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
+            RValue result{};
+            result.val = 7.0;
+            if (routine != nullptr) routine(result, nullptr, nullptr, 0, nullptr);
+            EXPECT_EQ(KIND_RValue(&result), VALUE_PTR) << names[i];
+            pointers[i] = result.ptr;
+        }
+        FINALIZE_Code_Function();
+        return {pointers[0], pointers[1]};
     }
 
     // The view prepared as the runner's launch does, with these arguments.
@@ -47,12 +74,15 @@ TEST_F(ShellWindow, HeadlessRunsGetTheOffscreenContextAtTheGameSize)
     EXPECT_TRUE(g_glView.bContextCreated);
     EXPECT_EQ(g_DeviceWidth, 200);
     EXPECT_EQ(g_DeviceHeight, 120);
+    // No window: a null window handle beside the context's.
+    EXPECT_EQ(WindowBuiltIns(), std::make_pair(static_cast<void*>(nullptr), GetOglContext()));
     // A second window request (a restart) keeps the context it has.
     CreateDesktopWindow(200, 120);
     EXPECT_EQ(platform::Kind(), platform::BackendKind::Headless);
     g_glView.close();
     EXPECT_EQ(platform::Kind(), platform::BackendKind::None);
     EXPECT_EQ(GetOglContext(), nullptr);
+    EXPECT_EQ(WindowBuiltIns(), std::make_pair(static_cast<void*>(nullptr), static_cast<void*>(nullptr)));
 }
 
 TEST_F(ShellWindow, TheWindowTakesTheGameSizeAndIsShown)
@@ -72,6 +102,8 @@ TEST_F(ShellWindow, TheWindowTakesTheGameSizeAndIsShown)
     EXPECT_EQ(g_ClientHeight, 200);
     EXPECT_EQ(g_glView.renderSize().width, 320.0f);
     EXPECT_EQ(g_glView.renderSize().height, 200.0f);
+    EXPECT_EQ(WindowBuiltIns(), std::make_pair(g_pMainWindow, GetOglContext()));
+    EXPECT_NE(GetOglContext(), nullptr);
     g_glView.close();
     EXPECT_EQ(g_pMainWindow, nullptr);
 }
