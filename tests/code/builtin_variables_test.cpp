@@ -480,11 +480,11 @@ TEST_F(BuiltinVariables, AVariableWhoseStateIsNotBuiltSaysSo)
 {
     CInstance instance(0, 0, 100001, -1, false);
     m_result = Real(42.0);
-    EXPECT_FALSE(Get("fps_real", &instance));
+    EXPECT_FALSE(Get("os_version", &instance));
     EXPECT_EQ(KIND_RValue(&m_result), VALUE_REAL);
     EXPECT_EQ(m_result.val, 42.0);
     ASSERT_EQ(ErrorMessages().size(), 1u);
-    EXPECT_EQ(ErrorMessages()[0], "fps_real: not available yet");
+    EXPECT_EQ(ErrorMessages()[0], "os_version: not available yet");
     EXPECT_FALSE(AnyFatalReport());
 
     // The physics variables answer for themselves: an instance without a
