@@ -189,6 +189,34 @@ TEST_F(PerfOverlay, DebugFontWidthsTabsAndLimits)
     EXPECT_TRUE(text);
 }
 
+// Wrapped text breaks at the last blank before the drawable width - 4 and
+// centres each line; lines are the glyph height + 2 apart.
+TEST_F(PerfOverlay, WrappedTextBreaksAtBlanksAndCentresLines)
+{
+    const std::string word = "MMMMMMMMMM";  // 120 pixels
+    std::string text;
+    for (int i = 0; i < 10; ++i) text += word + " ";
+    const int blank = GraphicsPerf::strwidth(" ");
+    const int perLine = (kWidth - 4 + blank) / (120 + blank);
+    ASSERT_LT(perLine, 10);
+    GraphicsPerf::oprintf_wrap(GraphicsPerf::kCentreLines, 0, 0, kWhite, "%s", text.c_str());
+    const test_support::Picture p = Shot();
+    auto firstLit = [&p](int y0, int y1) {
+        for (int x = 0; x < kWidth; ++x)
+            for (int y = y0; y <= y1; ++y)
+                if (At(p, x, y) != kBlack) return x;
+        return -1;
+    };
+    // The first line: perLine words and the blanks between them, centred.
+    const int first = perLine * 120 + (perLine - 1) * blank;
+    EXPECT_NEAR(firstLit(0, 12), (kWidth - 4 - first) / 2, 2);
+    const int rest = 10 - perLine;
+    // The last line keeps the text's final blank.
+    const int second = rest * (120 + blank);
+    EXPECT_NEAR(firstLit(15, 27), (kWidth - 4 - second) / 2, 2);
+    EXPECT_FALSE(AnyLit(p, 0, kWidth - 1, 28, kHeight - 1));
+}
+
 // The seven clicks of the first sequence open the panel, the eight of the
 // second unlock its menu; a wrong cell starts again, a click off the grid
 // is no step; the menu's buttons toggle the bars and the audio overlay; a
