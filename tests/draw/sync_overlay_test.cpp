@@ -123,7 +123,7 @@ TEST_F(SyncOverlay, DrawsThePlayingGroupsBuffersAndLayers)
         qalGetSourcei(source, QAL_SOURCE_STATE, &state);
     }
     ASSERT_EQ(state, QAL_PLAYING);
-    // Part way into the first buffer, so the marker stands inside its box.
+    // Some way into the first buffer, so the marker stands inside its box.
     m_output->Pump(2048, 512);
 
     Audio_SyncGroupDebug(group);
