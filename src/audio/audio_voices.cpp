@@ -101,7 +101,8 @@ void Audio_Init()
     }
     if (!g_UseNewAudio) return;
     g_pAudioListener = std::make_unique<CListener>();
-    GraphicsPerf::ms_pfnDisplayAudio = Audio_DisplayDebug;
+    GraphicsPerf::ms_pfnDisplayAudio = QXAudioDrawDebug;
+    GraphicsPerf::ms_pfnDisplayAudioSync = OggAudioSyncDrawDebug;
     Audio_CreateSources(g_MaxNumPlayingSounds + 1);
     qalDistanceModel(QAL_INVERSE_DISTANCE);
     const float orientation[6] = {0, 0, 1, 0, 1, 0};

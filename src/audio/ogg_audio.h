@@ -159,6 +159,8 @@ public:
     double GetSyncGroupTrackPos(int id);
     void DebugSyncGroup(int id) { m_debugSyncGroup = id; }
     int DebugSyncGroupId() const { return m_debugSyncGroup; }
+    // The sync-group overlay of the debug sync group (ogg_sync_debug_draw.cpp).
+    void SyncDrawDebug();
     int SyncGroupCount() const;
     // Whether a decoding channel or a sync group still plays (or holds) the
     // sound.
@@ -176,6 +178,9 @@ private:
 
 extern COggAudio g_OggAudio;
 extern std::atomic<bool> g_bOggSuspendRequest;
+
+// The overlay's sync-group panel: g_OggAudio.SyncDrawDebug().
+void OggAudioSyncDrawDebug();
 
 // Reads rate, channels, total samples and length of an Ogg sound.
 void Ogg_CalcSoundInfo(cAudio_Sound* sound);

@@ -61,6 +61,8 @@ public:
     // Main thread: hands the layers' sound gains to the thread, which
     // reads them once a round (the main thread fades them).
     void PublishGains();
+    // Draws the group's lines of the sync-group overlay (ogg_sync_debug_draw.cpp).
+    void DrawDebug(int id, int groupCount);
     int SoundsAdded() const { return m_soundsAdded; }
     int Underruns() const { return m_underruns.load(); }
     int Source() const { return m_source; }

@@ -57,15 +57,6 @@ inline bool Builtin_AtLeastHalf(const RValue* value) { return !(Builtin_Number(v
 // and the no-index value included) selects element 0.
 inline int Builtin_FixedIndex(int index, int count) { return index >= 0 && index < count ? index : 0; }
 
-// Reports, through the non-fatal error path, that the variable cannot be
-// read or written yet because the state it reaches is not built; answers
-// false. The accessor leaves its result untouched.
-bool Builtin_NotAvailable(const char* name);
-
-// Defines a getter or setter that only reports Builtin_NotAvailable.
-#define BUILTIN_NOT_AVAILABLE(accessor, name) \
-    bool accessor(CInstance*, int, RValue*) { return Builtin_NotAvailable(name); }
-
 // The body of a built-in function whose subsystem is not built yet: one debug
 // console line naming it, and -1 as the result.
 void Builtin_FunctionNotAvailable(RValue& result, const char* name);

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "platform/clock.h"
+#include "value/console.h"
 
 int GraphicsPerf::ms_DisplayFlags = 0;
 float GraphicsPerf::ms_Resolution = 66666.664f;
@@ -12,7 +13,10 @@ int32_t GraphicsPerf::ms_minFPS = INT_MAX;
 int32_t GraphicsPerf::ms_maxFPS = INT_MIN;
 int32_t GraphicsPerf::ms_avgFPS = 30;
 int32_t GraphicsPerf::ms_frameCount = 0;
+int64_t GraphicsPerf::ms_lastFrameTotal = 0;
+void (*GraphicsPerf::ms_pfnDrawOverlay)(int32_t) = nullptr;
 void (*GraphicsPerf::ms_pfnDisplayAudio)() = nullptr;
+void (*GraphicsPerf::ms_pfnDisplayAudioSync)() = nullptr;
 int64_t GraphicsPerf::ms_Time = 0;
 int64_t GraphicsPerf::ms_TimingOverflow = 0;
 GraphicsPerf::TimingData GraphicsPerf::ms_markers[kMaxMarkers];
@@ -78,8 +82,18 @@ void GraphicsPerf::EndFrame()
         ms_maxFPS = std::max(ms_maxFPS, fps);
         ms_avgFPS = (fps + ms_avgFPS) / 2;
     }
-    if ((ms_DisplayFlags & 0x10) != 0 && ms_pfnDisplayAudio != nullptr) ms_pfnDisplayAudio();
     ++ms_frameCount;
     g_curRoomFPS = roomFps;
+    if (ms_pfnDrawOverlay != nullptr) ms_pfnDrawOverlay(fps);
+    ms_lastFrameTotal = total;
     ms_inFrame = false;
+}
+
+void GraphicsPerf::Quit()
+{
+    const char* const line = "---------------------------------------------------------------\n";
+    rel_csol->Output("%s", line);
+    rel_csol->Output("%s", "minFPS, maxFPS, avgFPS\n");
+    rel_csol->Output("%d, %d, %d\n", ms_minFPS, ms_maxFPS, ms_avgFPS);
+    rel_csol->Output("%s", line);
 }

@@ -346,6 +346,9 @@ void SceneBegin()
     FrameToggle = !FrameToggle;
     g_LastVerts = 0;
     begin_end = 1;
+    // The overlay's frame-rate line shows this frame's counts.
+    g_numTextureSwaps = 0;
+    g_numVertexBatches = 0;
     GraphicsPerf::BeginFrame();
     g_fFlip = false;
     _InvalidateTextureState();
@@ -490,7 +493,10 @@ void Init()
 
 void EndInit() {}
 
-void Quit() {}
+void Quit()
+{
+    GraphicsPerf::Quit();
+}
 
 void UpdateWindowSize() {}
 

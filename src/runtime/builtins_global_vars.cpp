@@ -8,6 +8,7 @@
 #include "code/events.h"
 #include "data/save_area.h"
 #include "data/timing.h"
+#include "diag/graphics_perf.h"
 #include "draw/font.h"
 #include "input/input.h"
 #include "input/input_dispatch.h"
@@ -373,9 +374,13 @@ bool GV_Fps(CInstance*, int, RValue* result)
     return true;
 }
 
-// The frame rate measured from the last frame comes with the profiler's
-// frame statistics, not built yet.
-BUILTIN_NOT_AVAILABLE(GV_FpsReal, "fps_real")
+// The frame rate of the last frame without its buffer flip, as the
+// performance overlay measured it.
+bool GV_FpsReal(CInstance*, int, RValue* result)
+{
+    Builtin_SetReal(result, static_cast<double>(g_curRoomFPS));
+    return true;
+}
 
 // Milliseconds since the clock started.
 bool GV_CurrentTime(CInstance*, int, RValue* result)

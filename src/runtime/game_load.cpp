@@ -19,6 +19,7 @@
 #include "diag/graphics_perf.h"
 #include "draw/background.h"
 #include "draw/font.h"
+#include "draw/graphics_perf_draw.h"
 #include "draw/sprite.h"
 #include "input/input.h"
 #include "physics/physics_world.h"
@@ -333,6 +334,7 @@ bool InitGraphics()
 {
     init_csol->Output("%s", "GR_D3D_Init()\n");
     if (!GR_D3D_Init(g_pMainWindow, g_InitialScreenSizeX, g_InitialScreenSizeY, g_InitialScreenFlags)) return false;
+    GraphicsPerf_InstallDrawing();
     init_csol->Output("%s", "Background_InitTextures()\n");
     Background_InitTextures();
     init_csol->Output("%s", "Sprite_InitTextures()\n");

@@ -476,19 +476,11 @@ TEST_F(BuiltinVariables, WorkingDirectoryIsTheGameFilesFolder)
     EXPECT_EQ(GetText("game_guid"), "");
 }
 
-TEST_F(BuiltinVariables, AVariableWhoseStateIsNotBuiltSaysSo)
+// The physics variables answer for themselves: an instance without a body
+// is refused with their own message.
+TEST_F(BuiltinVariables, PhysicsVariablesOfAnInstanceWithoutABodyAreRefused)
 {
     CInstance instance(0, 0, 100001, -1, false);
-    m_result = Real(42.0);
-    EXPECT_FALSE(Get("fps_real", &instance));
-    EXPECT_EQ(KIND_RValue(&m_result), VALUE_REAL);
-    EXPECT_EQ(m_result.val, 42.0);
-    ASSERT_EQ(ErrorMessages().size(), 1u);
-    EXPECT_EQ(ErrorMessages()[0], "fps_real: not available yet");
-    EXPECT_FALSE(AnyFatalReport());
-
-    // The physics variables answer for themselves: an instance without a
-    // body is refused with their own message.
     EXPECT_FALSE(Set("phy_rotation", Real(100.0), &instance, 9));
     EXPECT_NE(ErrorMessages().back().find("as physics have not been enabled for this object."), std::string::npos);
 }

@@ -97,4 +97,24 @@ TEST_F(OverlayTiming, MarkersNestAndStopAtTheTableEnd)
     EXPECT_EQ(GraphicsPerf::ms_openDepth, 0);
 }
 
+// The end of a frame hands the frame rate to the installed drawing, after
+// the room's frame rate is known; the frame's total becomes the last
+// frame's for the next bars.
+TEST_F(OverlayTiming, FrameEndHandsTheFrameRateToTheDrawing)
+{
+    static int32_t drawnFps;
+    static float roomFps;
+    drawnFps = -1;
+    GraphicsPerf::ms_pfnDrawOverlay = [](int32_t fps) {
+        drawnFps = fps;
+        roomFps = g_curRoomFPS;
+        EXPECT_TRUE(GraphicsPerf::ms_inFrame);
+    };
+    FrameOf(16667, 1000);
+    GraphicsPerf::ms_pfnDrawOverlay = nullptr;
+    EXPECT_EQ(drawnFps, 56);
+    EXPECT_NEAR(roomFps, 59.998f, 0.001f);
+    EXPECT_EQ(GraphicsPerf::ms_lastFrameTotal, 16667);
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include "../audio/audio_fixture.h"
 #include "data/buffer.h"
 #include "data/buffer_table.h"
+#include "draw/graphics_perf_draw.h"
 #include "draw/draw_color.h"
 #include "draw/primitives.h"
 #include "graphics_device.h"
@@ -68,6 +69,7 @@ protected:
     {
         AudioFixture::SetUp();
         RomDisk::Init(g_RomDisk);
+        GraphicsPerf_InstallDrawing();
         ASSERT_TRUE(m_device.open()) << m_device.console().Text();
         ASSERT_TRUE(GR_D3D_Start_Frame());
         GR_D3D_Set_View_Port(0, 0, kWidth, kHeight);
@@ -106,11 +108,6 @@ protected:
 
 TEST_F(AudioOverlayTest, DrawsOneRowPerPlayingSourceWithItsQueueStrip)
 {
-    EXPECT_EQ(Audio_DebugTextWidth("MMM"), 36);
-    EXPECT_EQ(Audio_DebugTextWidth("MMMMM"), 60);
-    EXPECT_EQ(Audio_DebugTextWidth("MMMMMMMM"), 96);
-    EXPECT_EQ(Audio_DebugLineHeight(), 15);
-
     WriteFile("second.wav", audio_test::MonoWav(44100, std::vector<int16_t>(44100, 1000)));
     Load(R"({"sounds": [{"name": "snd_second", "file": "second.wav"}, {"name": "snd_paused", "file": "second.wav"}]})");
     // A sound at sample 22050 of its 44100 frames.

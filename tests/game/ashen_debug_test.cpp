@@ -8,6 +8,7 @@
 #include "ashen/api.h"
 #include "ashen_game.h"
 #include "ashen_picture.h"
+#include "diag/graphics_perf.h"
 #include "graphics_device.h"
 #include "value/conversion.h"
 #include "value/random.h"
@@ -171,6 +172,9 @@ TEST(AshenDebugPicture, DebugViewLooksLikeItsReference)
     ASSERT_TRUE(device.open()) << device.console().Text();
     harness::HeadlessGame game;
     ASSERT_TRUE(ashen_test::StartInRoomFour(game));
+    // F1 also switches the runner's performance overlay on; its bars and
+    // frame rate follow the machine's timing, so the picture leaves it out.
+    GraphicsPerf::ms_pfnDrawOverlay = nullptr;
     ASSERT_EQ(game.RunFrames(30), 30);
     game.PressKey(game.Frame(), kF1);
     game.ReleaseKey(game.Frame() + 1, kF1);

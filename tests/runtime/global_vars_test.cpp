@@ -17,6 +17,7 @@
 #include "code/error.h"
 #include "code/events.h"
 #include "code/variable_access.h"
+#include "diag/graphics_perf.h"
 #include "draw/font.h"
 #include "platform/clock.h"
 #include "real_value.h"
@@ -415,6 +416,14 @@ TEST_F(GlobalVars, ReadOnlyValuesComeFromTheGameAndTheRoom)
     EXPECT_EQ(ReadReal("room_last"), 4.0);
     EXPECT_EQ(ReadReal("game_id"), 987654.0);
     EXPECT_EQ(ReadReal("fps"), 57.0);
+    // The frame rate of the last frame without its flip: 16,667 us.
+    GraphicsPerf::BeginFrame();
+    GraphicsPerf::Pop();
+    GraphicsPerf::ms_markers[0].start = 1000;
+    GraphicsPerf::ms_markers[0].end = 1000 + 16667;
+    GraphicsPerf::ms_TimingOverflow = 1000;
+    GraphicsPerf::EndFrame();
+    EXPECT_NEAR(ReadReal("fps_real"), 59.998, 0.001);
     EXPECT_EQ(ReadReal("event_action"), 2.0);
     EXPECT_EQ(ReadReal("argument_relative"), 0.0);
     EXPECT_EQ(ReadReal("instance_count"), 1.0);
@@ -535,21 +544,6 @@ TEST_F(GlobalVars, InputVariablesReachTheStepState)
     EXPECT_EQ(ReadReal("mouse_x"), 12);
     EXPECT_EQ(ReadReal("mouse_y"), 34);
     IO_Init();
-}
-
-TEST_F(GlobalVars, VariablesOfSubsystemsNotBuiltSaySo)
-{
-    for (const char* name : {"fps_real"}) {
-        SCOPED_TRACE(name);
-        m_lines.clear();
-        Release(&m_result);
-        m_result = Real(42);
-        EXPECT_FALSE(Read(name));
-        EXPECT_EQ(m_result.val, 42.0);
-        ASSERT_EQ(ErrorMessages().size(), 1u);
-        EXPECT_EQ(ErrorMessages()[0], std::string(name) + ": not available yet");
-        EXPECT_FALSE(AnyFatalReport());
-    }
 }
 
 // The graphics settings read the state of the room drawing, the surfaces
