@@ -70,7 +70,10 @@ Code Env(const char* name) { return Fn("environment_get_variable", {Lit(name)});
 constexpr int kBufferU32 = 5, kBufferString = 11, kBufferText = 13;
 Code Put(int type, const Code& value) { return Do("buffer_write", {Global("buf"), Num(type), value}); }
 // The 12-byte header of a framed message announcing `size` payload bytes.
-Code Header(int size) { return Put(kBufferU32, Num(0xDEADC0DE)) + Put(kBufferU32, Num(12)) + Put(kBufferU32, Num(size)); }
+Code Header(int size)
+{
+    return Put(kBufferU32, Num(0xDEADC0DE)) + Put(kBufferU32, Num(12)) + Put(kBufferU32, Num(size));
+}
 Code Frame(const Code& text, int size) { return Header(size) + Put(kBufferText, text); }
 Code Rewind() { return Do("buffer_seek", {Global("buf"), Num(0), Num(0)}); }
 Code Used() { return Fn("buffer_tell", {Global("buf")}); }
@@ -124,8 +127,10 @@ std::string ServerGame()
     const Code data = SetLocal("text", Received()) +
                       Say({Lit("zvl_data "), AsText(Global("steps")), Lit(" "), AsText(Local("id")), Lit(" "),
                            Local("text")}) +
-                      If(Starts(Local("text"), "ping"), Rewind() + Put(kBufferText, Lit("_msg!")) + SendRaw(Local("id"))) +
-                      If(Starts(Local("text"), "thanks"), Rewind() + Put(kBufferText, Lit("bye")) + SendPacket(Local("id")));
+                      If(Starts(Local("text"), "ping"),
+                         Rewind() + Put(kBufferText, Lit("_msg!")) + SendRaw(Local("id"))) +
+                      If(Starts(Local("text"), "thanks"),
+                         Rewind() + Put(kBufferText, Lit("bye")) + SendPacket(Local("id")));
     const Code network = SetLocal("type", Field("type")) + SetLocal("sock", Field("socket")) +
                          SetLocal("id", Field("id")) + If(Equal(Local("type"), Num(1)), connected) +
                          If(Equal(Local("type"), Num(2)), left) + If(Equal(Local("type"), Num(3)), data);
@@ -257,7 +262,8 @@ protected:
                               << "if grep -q '^zvl_listening' server.out; then\n"
                               << "  (ZVL_NAME=c1 ZVL_ASYNC=1 " << runner
                               << "client.ios > c1.out 2> c1.err; echo $? > c1.status) &\n"
-                              << "  (ZVL_NAME=c2 " << runner << "client.ios > c2.out 2> c2.err; echo $? > c2.status) &\n"
+                              << "  (ZVL_NAME=c2 " << runner
+                              << "client.ios > c2.out 2> c2.err; echo $? > c2.status) &\n"
                               << "fi\n"
                               << "wait\n";
         ASSERT_EQ(std::system(("sh " + test_support::ShellQuote(script.string())).c_str()), 0);
@@ -346,7 +352,8 @@ TEST_F(NetworkEventAtStart, AnEventRaisedBeforeTheFirstPollReachesTheInstance)
     ASSERT_GT(port, 0);
     test_support::ScopedEnv env("ZVL_PORT", std::to_string(port));
     const Code create =
-        SetGlobal("seen_type", Num(-1)) + SetGlobal("srv", Fn("network_create_server", {Num(0), Global("port"), Num(4)})) +
+        SetGlobal("seen_type", Num(-1)) +
+        SetGlobal("srv", Fn("network_create_server", {Num(0), Global("port"), Num(4)})) +
         SetGlobal("sock", Fn("network_create_socket", {Num(0)})) +
         SetGlobal("result", Fn("network_connect", {Global("sock"), Lit("127.0.0.1"), Global("port")}));
     const Code network = SetGlobal("seen_type", Field("type")) + SetGlobal("seen_id", Field("id")) +
