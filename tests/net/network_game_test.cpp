@@ -63,6 +63,13 @@ Code If(const Code& condition, const Code& body)
     const std::string label = "skip" + std::to_string(++labels);
     return condition + "bf " + label + "\n" + body + label + ":\n";
 }
+Code While(const Code& condition, const Code& body)
+{
+    static int labels = 0;
+    const std::string label = std::to_string(++labels);
+    return "again" + label + ":\n" + condition + "bf done" + label + "\n" + body + "b again" + label + "\ndone" +
+           label + ":\n";
+}
 Code Field(const char* key) { return Fn("ds_map_find_value", {"pushbltn.v async_load\n", Lit(key)}); }
 Code Env(const char* name) { return Fn("environment_get_variable", {Lit(name)}); }
 
@@ -87,16 +94,19 @@ Code Starts(const Code& text, const std::string& head)
 
 // One object in one room; its create, network (other 68) and begin-step
 // events. The begin step counts the steps, so a report shows in which step
-// (which poll) a message arrived. The older data format keeps the console
-// on standard output, where the test reads the reports.
-std::string GameJson(const Code& create, const Code& network)
+// (which poll) a message arrived, and then runs `step`. A game answers a
+// message that must reach the peer in a later poll from its next begin
+// step: the peer's read of this step's data has ended by then, whatever
+// the two processes' timing. The older data format keeps the console on
+// standard output, where the test reads the reports.
+std::string GameJson(const Code& create, const Code& network, const Code& step = "")
 {
     auto quoted = [](const Code& code) {
         std::string out = "\"";
         for (char c : code) out += c == '\n' ? std::string("\\n") : c == '"' ? std::string("\\\"") : std::string(1, c);
         return out + "\"";
     };
-    const Code beginStep = SetGlobal("steps", Join({Global("steps"), Num(1)}));
+    const Code beginStep = SetGlobal("steps", Join({Global("steps"), Num(1)})) + step;
     const Code start = SetGlobal("steps", Num(0)) + SetGlobal("port", Fn("real", {Env("ZVL_PORT")})) +
                        SetGlobal("buf", Fn("buffer_create", {Num(256), Num(1), Num(1)}));
     return R"({"header": {"room_order": [0], "generation": 1},
@@ -109,15 +119,15 @@ std::string GameJson(const Code& create, const Code& network)
 }
 
 // The server: on a connect it sends two whole frames and the header and
-// first bytes of a third in one write; the rest of that frame goes out when
-// the client's "ping" has come back. A "thanks" is answered with "bye".
-// Once two clients have left, the game ends.
+// first bytes of a third in one write; the rest of that frame goes out in
+// the step after the client's "ping" came. A "thanks" is answered with
+// "bye". Once two clients have left, the game ends.
 std::string ServerGame()
 {
     const Code create =
-        SetGlobal("left", Num(0)) + SetGlobal("srv", Fn("network_create_server", {Num(0), Global("port"), Num(4)})) +
-        If(Global("srv") + Num(0) + "cmp.v.v lt\n", Say({Lit("zvl_bind_failed")}) + Do("game_end") + "exit.i\n") +
-        Say({Lit("zvl_listening")});
+        SetGlobal("left", Num(0)) + SetGlobal("pinged", Fn("ds_list_create")) +
+        SetGlobal("srv", Fn("network_create_server", {Num(0), Global("port"), Num(4)})) +
+        If(Global("srv") + Num(0) + "cmp.v.v lt\n", Say({Lit("zvl_bind_failed")}) + Do("game_end"));
     const Code connected = Say({Lit("zvl_connect "), AsText(Local("sock")), Lit(" "), Field("ip")}) + Rewind() +
                            Frame(Lit("hello1"), 6) + Frame(Lit("hello2"), 6) + Header(10) +
                            Put(kBufferText, Lit("split")) + SendRaw(Local("sock"));
@@ -127,42 +137,54 @@ std::string ServerGame()
     const Code data = SetLocal("text", Received()) +
                       Say({Lit("zvl_data "), AsText(Global("steps")), Lit(" "), AsText(Local("id")), Lit(" "),
                            Local("text")}) +
-                      If(Starts(Local("text"), "ping"),
-                         Rewind() + Put(kBufferText, Lit("_msg!")) + SendRaw(Local("id"))) +
+                      If(Starts(Local("text"), "ping"), Do("ds_list_add", {Global("pinged"), Local("id")})) +
                       If(Starts(Local("text"), "thanks"),
                          Rewind() + Put(kBufferText, Lit("bye")) + SendPacket(Local("id")));
     const Code network = SetLocal("type", Field("type")) + SetLocal("sock", Field("socket")) +
                          SetLocal("id", Field("id")) + If(Equal(Local("type"), Num(1)), connected) +
                          If(Equal(Local("type"), Num(2)), left) + If(Equal(Local("type"), Num(3)), data);
-    return GameJson(create, network);
+    // Said in the first step: from then on the server answers every step,
+    // within the blocking connect's wait for the greeting.
+    const Code step = If(Equal(Global("steps"), Num(1)), Say({Lit("zvl_listening")})) +
+                      While(Fn("ds_list_size", {Global("pinged")}) + Num(0) + "cmp.v.v gt\n",
+                            SetGlobal("next", Fn("ds_list_find_value", {Global("pinged"), Num(0)})) +
+                                Do("ds_list_delete", {Global("pinged"), Num(0)}) + Rewind() +
+                                Put(kBufferText, Lit("_msg!")) + SendRaw(Global("next")));
+    return GameJson(create, network, step);
 }
 
 // A client named by ZVL_NAME (two letters), connecting asynchronously when
-// ZVL_ASYNC is "1". After "hello2" it sends "ping" and "pong" and the start
-// of a split frame in one write; after the server's split frame it sends the
-// rest of its own and a "thanks"; on "bye" it leaves and ends.
+// ZVL_ASYNC is "1". In the step after "hello2" it sends "ping" and "pong"
+// and the start of a split frame in one write; in the step after the
+// server's split frame, the rest of its own and a "thanks"; on "bye" it
+// leaves and ends.
 std::string ClientGame()
 {
     const Code create =
-        SetGlobal("name", Env("ZVL_NAME")) +
+        SetGlobal("name", Env("ZVL_NAME")) + SetGlobal("say_ping", Num(0)) + SetGlobal("say_rest", Num(0)) +
         If(Equal(Env("ZVL_ASYNC"), Lit("1")), Do("network_set_config", {Num(1), Num(1)})) +
         SetGlobal("sock", Fn("network_create_socket", {Num(0)})) +
         Say({Lit("zvl_connect_result "),
              AsText(Fn("network_connect", {Global("sock"), Lit("127.0.0.1"), Global("port")}))});
     const Code data =
         SetLocal("text", Received()) + Say({Lit("zvl_data "), AsText(Global("steps")), Lit(" "), Local("text")}) +
-        If(Equal(Local("text"), Lit("hello2")),
-           Rewind() + Frame(Join({Lit("ping "), Global("name")}), 7) + Frame(Join({Lit("pong "), Global("name")}), 7) +
-               Header(12) + Put(kBufferText, Lit("half")) + SendRaw(Global("sock"))) +
-        If(Equal(Local("text"), Lit("split_msg!")),
-           Rewind() + Put(kBufferText, Join({Lit("+rest "), Global("name")})) + SendRaw(Global("sock")) + Rewind() +
-               Put(kBufferText, Join({Lit("thanks "), Global("name")})) + SendPacket(Global("sock"))) +
+        If(Equal(Local("text"), Lit("hello2")), SetGlobal("say_ping", Num(1))) +
+        If(Equal(Local("text"), Lit("split_msg!")), SetGlobal("say_rest", Num(1))) +
         If(Equal(Local("text"), Lit("bye")),
            Do("network_destroy", {Global("sock")}) + Say({Lit("zvl_done")}) + Do("game_end"));
     const Code network = SetLocal("type", Field("type")) +
                          If(Equal(Local("type"), Num(4)), Say({Lit("zvl_connected "), AsText(Field("succeeded"))})) +
                          If(Equal(Local("type"), Num(3)), data);
-    return GameJson(create, network);
+    const Code step =
+        If(Equal(Global("say_ping"), Num(1)),
+           SetGlobal("say_ping", Num(0)) + Rewind() + Frame(Join({Lit("ping "), Global("name")}), 7) +
+               Frame(Join({Lit("pong "), Global("name")}), 7) + Header(12) + Put(kBufferText, Lit("half")) +
+               SendRaw(Global("sock"))) +
+        If(Equal(Global("say_rest"), Num(1)),
+           SetGlobal("say_rest", Num(0)) + Rewind() + Put(kBufferText, Join({Lit("+rest "), Global("name")})) +
+               SendRaw(Global("sock")) + Rewind() + Put(kBufferText, Join({Lit("thanks "), Global("name")})) +
+               SendPacket(Global("sock")));
+    return GameJson(create, network, step);
 }
 
 // A port nobody listens on now: bound to port 0 and let go.
@@ -309,14 +331,22 @@ TEST_F(NetworkGames, AServerGameAndTwoClientGamesExchangeFramedMessagesOverTcp)
         ASSERT_EQ(got.count("pong " + n), 1u);
         EXPECT_EQ(got.at("pong " + n).step, ping.step);
         EXPECT_EQ(got.at("pong " + n).id, ping.id);
-        // A frame whose rest came a round trip later: whole, in a later step.
+        // A frame whose rest was sent after a round trip: whole, in a later
+        // step.
         ASSERT_EQ(got.count("half+rest " + n), 1u);
         EXPECT_GT(got.at("half+rest " + n).step, ping.step);
         EXPECT_EQ(got.at("half+rest " + n).id, ping.id);
         ASSERT_EQ(got.count("thanks " + n), 1u);
         EXPECT_TRUE(Has(server, "zvl_disconnect " + std::to_string(ping.id)));
     }
-    EXPECT_NE(got.at("ping c1").id, got.at("ping c2").id);
+    // A slot freed by the first client to leave may serve the second.
+    int connects = 0, disconnects = 0;
+    for (const std::string& line : server) {
+        connects += line.rfind("zvl_connect ", 0) == 0;
+        disconnects += line.rfind("zvl_disconnect ", 0) == 0;
+    }
+    EXPECT_EQ(connects, 2);
+    EXPECT_EQ(disconnects, 2);
     EXPECT_EQ(got.size(), 8u);
     EXPECT_TRUE(Has(server, "zvl_all_left"));
 
