@@ -480,7 +480,10 @@ int qxSocket::ProcessZVSHandshake()
         Close();
         return 0;
     }
-    if (n != 12) return 1;
+    // The server may send its first messages right behind the
+    // confirmation: only the confirmation's 12 bytes are read here, the
+    // rest is the data stream's.
+    if (n < 12) return 1;
     const int got = NetSock_Recv(m_descriptor, m_pBuffer, 12);
     if (got < 12 || Word(m_pBuffer) != kHandshakeConfirm1 || Word(m_pBuffer + 4) != kHandshakeConfirm2 ||
         Word(m_pBuffer + 8) != 12) {

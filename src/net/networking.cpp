@@ -154,6 +154,11 @@ void PollServersOnly()
     DeleteDead();
 }
 
+void SetNetworkEventRaise(NetworkEventRaise raise)
+{
+    g_raise = raise;
+}
+
 void ProcessNetworking(NetworkEventRaise raise)
 {
     g_raise = raise;

@@ -22,12 +22,18 @@ extern yySocketSlot g_SocketPool[kMaxSockets];
 // true for data events (they skip the event gate).
 using NetworkEventRaise = void (*)(bool asynchronous);
 
+// Installs the code that runs the network event on the game's instances.
+// The game installs it when it starts, so an event raised before its
+// first poll (a blocking connect in a creation event answered by a server
+// of the same game) reaches the instances too.
+void SetNetworkEventRaise(NetworkEventRaise raise);
+
 // Registers the network built-ins and clears the table.
 void InitNetworkingFunctions();
 // Closes every socket and server at the end of a game.
 void QuitNetworkingFunctions();
-// The per-step poll of every slot; events run through raise (kept for the
-// events raised outside the poll, such as a blocking handshake's).
+// The per-step poll of every slot; events run through raise, which is
+// installed as by SetNetworkEventRaise.
 void ProcessNetworking(NetworkEventRaise raise);
 // Polls only the servers (a blocking handshake waits with it).
 void PollServersOnly();

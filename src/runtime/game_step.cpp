@@ -429,6 +429,11 @@ void HandleNetworkEvent(bool asynchronous)
 
 }  // namespace
 
+void GameStep_InstallNetworkEvent()
+{
+    SetNetworkEventRaise(HandleNetworkEvent);
+}
+
 // Completed asynchronous requests become their events, in list order.
 void HandleAsyncEvents()
 {

@@ -48,6 +48,10 @@ void HandleJoystick();
 // The draw stage: raises the draw event (8/0) on the instances that have it.
 void HandleDraw();
 
+// Hands the network layer the code that runs the network event on the
+// instances; the game's start calls it, before any creation event runs.
+void GameStep_InstallNetworkEvent();
+
 // Asks for the resize event in the next step (the size is not used).
 void Run_ResizeEvent(int width, int height);
 

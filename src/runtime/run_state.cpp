@@ -288,6 +288,9 @@ void EndRoom(bool gameEnding)
 
 void StartGame()
 {
+    // Network events raised from here on reach the instances, also those
+    // raised before the first step polls the sockets.
+    GameStep_InstallNetworkEvent();
     // A layer-based game starts (and restarts) with its own draw colour; the
     // draw alpha follows the colour's alpha byte, as the two always agree.
     if (g_isOrvex) {

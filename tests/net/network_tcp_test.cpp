@@ -236,6 +236,26 @@ TEST_F(NetTcp, AsynchronousConnectEndsInOneEvent)
     EXPECT_EQ(Of(4)[0].succeeded, 0);
 }
 
+// The server greets a new client from its connect event, so its first
+// message follows the handshake's confirmation in the same read: the
+// asynchronous client still completes, then receives the message.
+TEST_F(NetTcp, AsynchronousConnectCompletesWhenTheServerSpeaksAtOnce)
+{
+    EXPECT_EQ(Number("network_set_config", {1, 1}), 0);
+    const double server = Number("network_create_server", {0, 0, 4});
+    const int port = ServerPort(static_cast<int>(server));
+    s_then = [this](const NetEvent& e) {
+        if (e.type == 1) SendPacket(e.socket, "welcome");
+    };
+    const double client = Number("network_create_socket", {0});
+    EXPECT_EQ(Connect(client, port), 0);
+    ASSERT_TRUE(PollUntil([&] { return !Of(3).empty(); }));
+    ASSERT_EQ(Of(4).size(), 1u);
+    EXPECT_EQ(Of(4)[0].succeeded, 1);
+    EXPECT_EQ(Of(3)[0].id, client);
+    EXPECT_EQ(Of(3)[0].payload, "welcome");
+}
+
 TEST_F(NetTcp, SocketTableHoldsSixtyFourAndReusesTheLowestSlot)
 {
     std::vector<double> ids;
