@@ -1,10 +1,13 @@
 #pragma once
-// The dialog windows of a desktop session: helper dialog program windows
-// started with an argument vector. Installed when the runner has a window;
-// without the helper program the dialogs answer at once (said once on
-// stderr).
+// The dialog windows of a desktop session: messages and questions are the
+// window system's message boxes while the runner's window is open; text
+// entry, login and file windows (and, without the runner's window, the
+// messages and questions too) are helper dialog program windows started
+// with an argument vector. Installed when the runner has a window; without
+// the helper program its dialogs answer at once (said once on stderr).
 
-// Installs the windows when the helper program exists; true when it does.
+// Installs the windows when the helper program exists or message boxes can
+// be shown; true when the helper program exists.
 bool DialogWindows_Install();
 
 // The argument vectors of the helper program, one per kind of window.
