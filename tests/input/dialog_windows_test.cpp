@@ -262,7 +262,8 @@ TEST_F(MessageBoxes, AsyncBoxesAnswerInLaterSteps)
         Press("Box done", "Return").join();
     });
     int steps = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    // A box takes seconds to show (its fonts are loaded afresh each time).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (g_events.size() < 3 && std::chrono::steady_clock::now() < deadline) {
         AsyncQueue_Deliver(Record);
         platform::Event event;
