@@ -1,18 +1,19 @@
 // The interaction area's registration and the keyboard and mouse
-// built-ins, with the high-score table's built-ins. The dialog, splash and
-// message names are registered in their places with bodies that say they are not available
-// yet, so the ids of the names after them never move.
+// built-ins, with the dialog, splash, picker and high-score table's
+// built-ins.
 #include "input/builtins_input.h"
 
 #include <cstdio>
 #include <string>
 
 #include "code/builtin_accessor.h"
+#include "code/error.h"
 #include "code/function_table.h"
 #include "draw/text_layout.h"
 #include "input/builtins_gesture.h"
 #include "input/builtins_message.h"
 #include "input/input.h"
+#include "net/debug_output.h"
 #include "net/input_query.h"
 #include "data/hash_newlines.h"
 #include "runtime/highscore.h"
@@ -23,36 +24,129 @@
 #include "runtime/window_control.h"
 #include "platform/log.h"
 #include "value/memory_manager.h"
+#include "value/console.h"
 #include "value/conversion.h"
 #include "value/game_format.h"
 #include "value/rvalue.h"
 
+std::string splash_opt_caption;
+bool splash_opt_fullscreen = false;
+int splash_opt_width = 640;
+int splash_opt_height = 480;
+bool splash_opt_adapt = true;
+bool splash_opt_showborder = true;
+bool splash_opt_ontop = true;
+int splash_opt_backcol = 0;
+bool splash_opt_inmain = true;
+double splash_opt_scale = -1.0;
+bool splash_opt_showcursor = true;
+bool splash_opt_modal = true;
+bool splash_opt_stop_key = true;
+bool splash_opt_stop_mouse = true;
+
 namespace {
 
-// Dialogs, splash screens and messages of the desktop shell; the high-score
-// table's display.
-FUNCTION_NOT_AVAILABLE(F_SplashSetCaption, "splash_set_caption")
-FUNCTION_NOT_AVAILABLE(F_SplashSetFullscreen, "splash_set_fullscreen")
-FUNCTION_NOT_AVAILABLE(F_SplashSetBorder, "splash_set_border")
-FUNCTION_NOT_AVAILABLE(F_SplashSetSize, "splash_set_size")
-FUNCTION_NOT_AVAILABLE(F_SplashSetAdapt, "splash_set_adapt")
-FUNCTION_NOT_AVAILABLE(F_SplashSetTop, "splash_set_top")
-FUNCTION_NOT_AVAILABLE(F_SplashSetColor, "splash_set_color")
-FUNCTION_NOT_AVAILABLE(F_SplashSetMain, "splash_set_main")
-FUNCTION_NOT_AVAILABLE(F_SplashSetScale, "splash_set_scale")
-FUNCTION_NOT_AVAILABLE(F_SplashSetCursor, "splash_set_cursor")
-FUNCTION_NOT_AVAILABLE(F_SplashSetInterrupt, "splash_set_interrupt")
-FUNCTION_NOT_AVAILABLE(F_SplashSetStopKey, "splash_set_stop_key")
-FUNCTION_NOT_AVAILABLE(F_SplashSetStopMouse, "splash_set_stop_mouse")
-FUNCTION_NOT_AVAILABLE(F_SplashShowVideo, "splash_show_video")
-FUNCTION_NOT_AVAILABLE(F_SplashShowImage, "splash_show_image")
-FUNCTION_NOT_AVAILABLE(F_SplashShowText, "splash_show_text")
-FUNCTION_NOT_AVAILABLE(F_ShowImage, "show_image")
-FUNCTION_NOT_AVAILABLE(F_ShowVideo, "show_video")
-FUNCTION_NOT_AVAILABLE(F_ShowText, "show_text")
-FUNCTION_NOT_AVAILABLE(F_ShowError, "show_error")
-FUNCTION_NOT_AVAILABLE(F_ShowInfo, "show_info")
-FUNCTION_NOT_AVAILABLE(F_LoadInfo, "load_info")
+// The splash setters only record their settings: this platform shows no
+// splash screen.
+void F_SplashSetCaption(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    const char* caption = QXGetString(args, 0);
+    splash_opt_caption = caption != nullptr ? caption : "";
+}
+
+void F_SplashSetFullscreen(RValue&, CInstance*, CInstance*, int, RValue* args) { splash_opt_fullscreen = QXGetBool(args, 0); }
+void F_SplashSetBorder(RValue&, CInstance*, CInstance*, int, RValue* args) { splash_opt_showborder = QXGetBool(args, 0); }
+
+void F_SplashSetSize(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    splash_opt_width = QXGetInt32(args, 0);
+    splash_opt_height = QXGetInt32(args, 1);
+}
+
+void F_SplashSetAdapt(RValue&, CInstance*, CInstance*, int, RValue* args) { splash_opt_adapt = QXGetBool(args, 0); }
+void F_SplashSetTop(RValue&, CInstance*, CInstance*, int, RValue* args) { splash_opt_ontop = QXGetBool(args, 0); }
+void F_SplashSetColor(RValue&, CInstance*, CInstance*, int, RValue* args) { splash_opt_backcol = QXGetInt32(args, 0); }
+void F_SplashSetMain(RValue&, CInstance*, CInstance*, int, RValue* args) { splash_opt_inmain = QXGetBool(args, 0); }
+void F_SplashSetScale(RValue&, CInstance*, CInstance*, int, RValue* args) { splash_opt_scale = QXGetReal(args, 0); }
+void F_SplashSetCursor(RValue&, CInstance*, CInstance*, int, RValue* args) { splash_opt_showcursor = QXGetBool(args, 0); }
+void F_SplashSetInterrupt(RValue&, CInstance*, CInstance*, int, RValue* args) { splash_opt_modal = QXGetBool(args, 0); }
+void F_SplashSetStopKey(RValue&, CInstance*, CInstance*, int, RValue* args) { splash_opt_stop_key = QXGetBool(args, 0); }
+void F_SplashSetStopMouse(RValue&, CInstance*, CInstance*, int, RValue* args) { splash_opt_stop_mouse = QXGetBool(args, 0); }
+
+// The splash operations show nothing here and report success; a failure
+// would be a non-fatal error.
+void SplashVideo(RValue* args)
+{
+    const char* file = QXGetString(args, 0);
+    if (!Splash_Show_Movie(file, QXGetBool(args, 1))) Error_Show_Action("Video file not found (or name too long).", false);
+    IO_Clear();
+}
+
+void SplashImage(RValue* args, int delayArg)
+{
+    const char* file = QXGetString(args, 0);
+    if (!Splash_Show_Image(file, QXGetInt32(args, delayArg))) Error_Show_Action("Image file not found.", false);
+    IO_Clear();
+}
+
+void SplashText(RValue* args, int delayArg)
+{
+    const char* file = QXGetString(args, 0);
+    if (!Splash_Show_Text(file, QXGetInt32(args, delayArg))) Error_Show_Action("Text file not found.", false);
+    IO_Clear();
+}
+
+void F_SplashShowVideo(RValue&, CInstance*, CInstance*, int, RValue* args) { SplashVideo(args); }
+void F_SplashShowImage(RValue&, CInstance*, CInstance*, int, RValue* args) { SplashImage(args, 1); }
+void F_SplashShowText(RValue&, CInstance*, CInstance*, int, RValue* args) { SplashText(args, 1); }
+
+// The show forms take full screen from their second argument, and show in
+// the main window exactly when not full screen.
+void SetShowScreen(RValue* args)
+{
+    splash_opt_fullscreen = QXGetBool(args, 1);
+    splash_opt_inmain = !splash_opt_fullscreen;
+}
+
+void F_ShowImage(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    SetShowScreen(args);
+    SplashImage(args, 2);
+}
+
+// show_video(file, full screen, loop): the loop flag is the third argument.
+void F_ShowVideo(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    SetShowScreen(args);
+    const char* file = QXGetString(args, 0);
+    if (!Splash_Show_Movie(file, QXGetBool(args, 2))) Error_Show_Action("Video file not found (or name too long).", false);
+    IO_Clear();
+}
+
+void F_ShowText(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    SetShowScreen(args);
+    splash_opt_backcol = QXGetInt32(args, 2);
+    SplashText(args, 3);
+}
+
+void F_ShowError(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    Error_Show_Action(QXGetString(args, 0), QXGetBool(args, 1));
+    if (g_isOrvex && g_DebugBuild == 0) Debug_AddTag(1, "Show error");
+}
+
+void F_ShowInfo(RValue&, CInstance*, CInstance*, int, RValue*)
+{
+    rel_csol->Output("show_info(str) not supported\n");
+    IO_Clear();
+}
+
+void F_LoadInfo(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    rel_csol->Output("load_info(str) not supported\n");
+    Builtin_SetReal(&result, 0);
+}
 // The dialogs that ask the player. The shown text is argument i turned into
 // text whatever its kind, with the older format's "#" line breaks.
 std::string DialogText(RValue* args, int i)
@@ -253,11 +347,42 @@ void F_DrawHighscore(RValue&, CInstance*, CInstance*, int, RValue* args)
     }
 }
 
-FUNCTION_NOT_AVAILABLE(F_ShowMenu, "show_menu")
-FUNCTION_NOT_AVAILABLE(F_ShowMenuPos, "show_menu_pos")
-FUNCTION_NOT_AVAILABLE(F_GetColor, "get_color")
-FUNCTION_NOT_AVAILABLE(F_GetDirectory, "get_directory")
-FUNCTION_NOT_AVAILABLE(F_GetDirectoryAlt, "get_directory_alt")
+// The menu, colour and directory pickers do not exist on this platform:
+// each says so and answers with its nothing value.
+void NotImplemented(RValue& result, const char* line, bool text)
+{
+    rel_csol->Output("%s", line);
+    if (text)
+        Builtin_SetString(&result, "");
+    else
+        Builtin_SetReal(&result, 0);
+    IO_Clear();
+}
+
+void F_ShowMenu(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    NotImplemented(result, "show_menu(str,default) not implemented.\n", false);
+}
+
+void F_ShowMenuPos(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    NotImplemented(result, "show_menu_pos(X,Y,str,default) not implemented.\n", false);
+}
+
+void F_GetColor(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    NotImplemented(result, "get_color(def) is not implemented\n", false);
+}
+
+void F_GetDirectory(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    NotImplemented(result, "get_directory(dname) not implemented.\n", true);
+}
+
+void F_GetDirectoryAlt(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    NotImplemented(result, "get_directory_alt(capt,root) not implemented.\n", true);
+}
 
 using KeyArray = bool (*)(int);
 

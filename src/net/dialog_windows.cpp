@@ -1,8 +1,11 @@
 #include "net/dialog_windows.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "net/input_query.h"
+#include "platform/message_box.h"
+#include "platform/platform.h"
 #include "platform/process.h"
 
 namespace {
@@ -35,13 +38,24 @@ int RunModal(const std::vector<std::string>& args, std::string* output)
     return code;
 }
 
+// With the runner's window open, messages and questions are the window
+// system's own message boxes; the helper program shows the rest.
+const char* const kOk[] = {"OK"};
+const char* const kYesNo[] = {"Yes", "No"};
+
 void Message(const char* caption, const char* text)
 {
+    if (platform::CanShowMessageBoxes()) {
+        platform::ShowMessageBox(caption, text, kOk, 1, true);
+        return;
+    }
     RunModal(DialogWindows_MessageArgs(caption, text), nullptr);
 }
 
+// Yes is 1; No, Escape and closing the box are 0.
 int Question(const char* caption, const char* text)
 {
+    if (platform::CanShowMessageBoxes()) return platform::ShowMessageBox(caption, text, kYesNo, 2, true) == 0 ? 1 : 0;
     return RunModal(DialogWindows_QuestionArgs(caption, text), nullptr) == 0 ? 1 : 0;
 }
 
@@ -61,8 +75,30 @@ struct OpenWindow {
 };
 OpenWindow g_open;
 
+// The open asynchronous message or question box, when boxes are shown.
+std::unique_ptr<platform::AsyncMessageBox> g_openBox;
+int g_openBoxKind = -1;
+
+bool OpenBox(int kind, const char* caption, const char* text)
+{
+    if (kind != kDialogMessage && kind != kDialogQuestion) return false;
+    if (!platform::CanShowMessageBoxes()) return false;
+    const std::vector<std::string> buttons =
+        kind == kDialogMessage ? std::vector<std::string>{"OK"} : std::vector<std::string>{"Yes", "No"};
+    g_openBox = std::make_unique<platform::AsyncMessageBox>();
+    if (!g_openBox->Start(caption, text, buttons)) {
+        g_openBox.reset();
+        return false;
+    }
+    g_openBoxKind = kind;
+    return true;
+}
+
 void Open(int kind, const char* caption, const char* text, const char* defaultText, int id)
 {
+    // A box left open by a dialog that is gone answers nothing any more.
+    g_openBox.reset();
+    if (OpenBox(kind, caption, text)) return;
     std::vector<std::string> args;
     switch (kind) {
         case kDialogInput: args = DialogWindows_InputArgs(caption, text, defaultText); break;
@@ -89,6 +125,15 @@ void Open(int kind, const char* caption, const char* text, const char* defaultTe
 // once it has been closed.
 void Poll()
 {
+    int button = -1;
+    if (g_openBox != nullptr && g_openBox->Poll(&button)) {
+        g_openBox.reset();
+        if (g_openBoxKind == kDialogQuestion)
+            InputQueryQuestionHandleReturn(button == 0 ? 1 : 0);
+        else
+            InputQuery_MessageDismissed();
+        g_openBoxKind = -1;
+    }
     if (g_open.kind < 0) return;
     int code = 0;
     if (!platform::Process_Poll(&g_open.child, &code)) return;
@@ -182,10 +227,17 @@ std::vector<std::string> DialogWindows_FileArgs(bool save, const char* filter, c
     return args;
 }
 
+// Without the helper program, a window's message boxes still show the
+// messages and questions; text entry, login and file dialogs then answer
+// with their cancel values.
 bool DialogWindows_Install()
 {
-    // Without it the caller decides who asks, and says so.
-    if (!platform::Process_Exists(kProgram)) return false;
+    if (!platform::Process_Exists(kProgram)) {
+        // Without both, the caller decides who asks, and says so.
+        if (!platform::CanShowMessageBoxes()) return false;
+        std::fprintf(stderr, "%s is not installed: text entry, login and file dialogs answer at once with their cancel values\n",
+                     kProgram);
+    }
     InputQuery_SetBackend(&kWindows);
     return true;
 }

@@ -1,9 +1,13 @@
 #pragma once
-// The dialog windows of a desktop session: helper dialog program windows
-// started with an argument vector. Installed when the runner has a window
-// and the helper program exists.
+// The dialog windows of a desktop session: messages and questions are the
+// window system's message boxes while the runner's window is open; text
+// entry, login and file windows (and, without the runner's window, the
+// messages and questions too) are helper dialog program windows started
+// with an argument vector. Installed when the runner has a window.
 
-// Installs the windows when the helper program exists; true when it does.
+// Installs the windows when the helper program exists or message boxes can
+// be shown, and says on stderr what the missing program leaves out; false,
+// without a word, when neither is there (the caller then decides who asks).
 bool DialogWindows_Install();
 
 // The argument vectors of the helper program, one per kind of window.

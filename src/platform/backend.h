@@ -59,6 +59,10 @@ struct Backend {
     bool (*pollEvent)(Event* event);
     // Queues a touch event as the window system would deliver it.
     bool (*pushTouchEvent)(const Event& event);
+
+    // A modal message box of the window system (see ShowMessageBox).
+    int (*showMessageBox)(const char* title, const char* text, const char* const* buttons, int count,
+                          bool overWindow);
 };
 
 // Set by a backend's open() that failed for want of any display (see

@@ -288,6 +288,7 @@ const Backend g_headlessBackend = {
     .showCursor = nullptr,
     .pollEvent = nullptr,
     .pushTouchEvent = nullptr,
+    .showMessageBox = nullptr,
 };
 
 }  // namespace platform

@@ -47,6 +47,7 @@ const char* const kCapabilityNames[] = {
     "pointer visibility",
     "events",
     "touch injection",
+    "message boxes",
 };
 
 // The open backend's entry, or null when nothing is open or the backend
@@ -73,6 +74,7 @@ void ReportLacks(const Backend& backend)
         backend.getDisplayRects == nullptr, backend.getDisplayDpi == nullptr,
         backend.warpMouse == nullptr,       backend.showCursor == nullptr,
         backend.pollEvent == nullptr,       backend.pushTouchEvent == nullptr,
+        backend.showMessageBox == nullptr,
     };
     static_assert(std::size(lacks) == std::size(kCapabilityNames));
     std::string list;
@@ -315,6 +317,19 @@ bool PushTouchEvent(const Event& event)
 {
     auto fn = Entry(&Backend::pushTouchEvent);
     return fn != nullptr && fn(event);
+}
+
+int ShowMessageBox(const char* title, const char* text, const char* const* buttons, int count, bool overWindow)
+{
+    if (buttons == nullptr || count < 1 || count > kMaxMessageBoxButtons) return -1;
+    auto fn = Entry(&Backend::showMessageBox);
+    return fn != nullptr ? fn(title != nullptr ? title : "", text != nullptr ? text : "", buttons, count, overWindow)
+                         : -1;
+}
+
+bool CanShowMessageBoxes()
+{
+    return Entry(&Backend::showMessageBox) != nullptr;
 }
 
 }  // namespace platform

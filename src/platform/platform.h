@@ -154,4 +154,16 @@ bool PollEvent(Event* event);
 // touch the window. False when the backend has no event queue.
 bool PushTouchEvent(const Event& event);
 
+// A modal message box of the window system: a title, a text and 1 to
+// kMaxMessageBoxButtons buttons from left to right; Return presses the
+// first and Escape the last. Placed over the window when overWindow is set
+// (only the thread that opened the window may ask for that), else on its
+// own. Returns the index of the pressed button, -1 when the box was closed
+// another way or none can be shown (no window, or a backend without message
+// boxes). The caller's thread waits meanwhile.
+constexpr int kMaxMessageBoxButtons = 3;
+int ShowMessageBox(const char* title, const char* text, const char* const* buttons, int count, bool overWindow);
+// True when the open backend shows message boxes (the window backend).
+bool CanShowMessageBoxes();
+
 }  // namespace platform

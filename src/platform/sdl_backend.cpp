@@ -392,6 +392,32 @@ bool SdlPollEvent(Event* event)
     return false;
 }
 
+// The box draws itself on a display connection of its own, so a thread
+// other than the window's may show one that is not placed over the window.
+int SdlShowMessageBox(const char* title, const char* text, const char* const* buttons, int count, bool overWindow)
+{
+    SDL_MessageBoxButtonData data[kMaxMessageBoxButtons] = {};
+    for (int i = 0; i < count; ++i) {
+        data[i].buttonid = i;
+        data[i].text = buttons[i];
+        if (i == 0) data[i].flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+        if (i == count - 1) data[i].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    }
+    SDL_MessageBoxData box{};
+    box.flags = SDL_MESSAGEBOX_INFORMATION | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+    box.window = overWindow ? g_sdl.window : nullptr;
+    box.title = title;
+    box.message = text;
+    box.numbuttons = count;
+    box.buttons = data;
+    int pressed = -1;
+    if (SDL_ShowMessageBox(&box, &pressed) != 0) {
+        Log(LogChannel::Release, "Window: message box failed (%s)\n", SDL_GetError());
+        return -1;
+    }
+    return pressed >= 0 && pressed < count ? pressed : -1;
+}
+
 }  // namespace
 
 const Backend g_windowBackend = {
@@ -421,6 +447,7 @@ const Backend g_windowBackend = {
     .showCursor = SdlShowCursor,
     .pollEvent = SdlPollEvent,
     .pushTouchEvent = SdlPushTouchEvent,
+    .showMessageBox = SdlShowMessageBox,
 };
 
 }  // namespace platform

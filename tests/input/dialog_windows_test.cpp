@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,9 @@
 #include "net/async_queue.h"
 #include "net/dialog_windows.h"
 #include "net/input_query.h"
+#include "platform/platform.h"
+#include "platform/sanitizer.h"
+#include "scoped_env.h"
 #include "value/conversion.h"
 
 namespace {
@@ -152,6 +156,129 @@ TEST_F(DialogWindows, AsyncDialogsAnswerInLaterStepsOneAtATime)
     EXPECT_EQ(g_events[0], (std::map<std::string, std::string>{
                                {"id", std::to_string(input)}, {"result", "ærø"}, {"value", "0"}, {"status", "1"}}));
     EXPECT_EQ(g_events[1], (std::map<std::string, std::string>{{"id", std::to_string(message)}, {"status", "1"}}));
+}
+
+// With the runner's window open, messages and questions are the window
+// system's message boxes. The dialog program is taken off PATH here, so no
+// other window can be answering (the player's shell sets its own PATH).
+// Text entry then answers with its cancel value at once.
+class MessageBoxes : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+#if ENGINE_ASAN
+        // The window system's box is drawn by a child process that the
+        // window library forks from this one; the address sanitizer's
+        // allocator (clang 14) leaves that child waiting forever on an
+        // allocator lock, so the box never shows. These tests run in the
+        // builds without the sanitizer.
+        GTEST_SKIP() << "message boxes cannot be shown under the address sanitizer (its allocator deadlocks "
+                        "the forked box)";
+#endif
+    }
+    bool Ready()
+    {
+        if (!test_support::EnsureDisplay()) return false;
+        if (!Sh("command -v xdotool > /dev/null") || !Sh("command -v xwininfo > /dev/null")) {
+            ADD_FAILURE() << "xdotool or xwininfo is not installed (scripts/install-deps)";
+            return false;
+        }
+        platform::WindowOptions options;
+        options.width = 200;
+        options.height = 150;
+        options.title = "zvl runner";
+        if (!platform::OpenWindow(options)) {
+            ADD_FAILURE() << "no window";
+            return false;
+        }
+        m_path.emplace("PATH", "/nonexistent");
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(DialogWindows_Install());
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("text entry, login and file dialogs answer at once"), std::string::npos) << err;
+        return true;
+    }
+    void TearDown() override
+    {
+        m_path.reset();
+        AsyncQueue_Clear();
+        InputQuery_SetBackend(nullptr);
+        platform::Close();
+    }
+
+    // Waits for the box titled `title` to be shown, puts the pointer in it
+    // and gives it the focus, then presses `key`. The boxes carry their
+    // titles as UTF-8 names, which xdotool's name search does not read, so
+    // the box is found in the window tree.
+    static std::thread Press(const std::string& title, const std::string& key)
+    {
+        return std::thread([title, key] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            Sh("PATH=/usr/bin:/bin; for i in $(seq 150); do "
+               "id=$(xwininfo -root -tree | awk '/\"" + title + "\":/ {print $1; exit}'); "
+               "[ -n \"$id\" ] && xwininfo -id $id | grep -q IsViewable && break; sleep 0.2; done; "
+               "sleep 0.5; eval $(xdotool getwindowgeometry --shell $id); "
+               "xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT / 2)); xdotool windowfocus --sync $id; "
+               "sleep 0.2; xdotool key " + key + " > /dev/null 2>&1");
+        });
+    }
+
+    std::optional<test_support::ScopedEnv> m_path;
+};
+
+TEST_F(MessageBoxes, ModalBoxesAnsweredByThePlayer)
+{
+    if (!Ready()) return;
+    {
+        std::thread player = Press("Box note", "Return");
+        InputQuery_ShowMessage("Box note", "Saved.");
+        player.join();
+    }
+    const std::pair<const char*, int> kQuestion[] = {{"Return", 1}, {"Escape", 0}};
+    for (const auto& [key, yes] : kQuestion) {
+        SCOPED_TRACE(key);
+        std::thread player = Press("Box sure", key);
+        EXPECT_EQ(InputQuery_Question("Box sure", "Quit now?"), yes);
+        player.join();
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(InputQuery_Input("Box ask", "Name", "preset"), "");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("answered with its cancel value"), std::string::npos) << err;
+}
+
+// The asynchronous boxes: each id returned at once, the game stepping while
+// the box waits, the answers delivered in creation order.
+TEST_F(MessageBoxes, AsyncBoxesAnswerInLaterSteps)
+{
+    if (!Ready()) return;
+    g_events.clear();
+    const int yes = InputQuery_QuestionAsync("Box yes", "Go on?");
+    const int no = InputQuery_QuestionAsync("Box no", "Go on?");
+    const int message = InputQuery_ShowMessageAsync("Box done", "Done.");
+    std::thread player([] {
+        Press("Box yes", "Return").join();
+        Press("Box no", "Escape").join();
+        Press("Box done", "Return").join();
+    });
+    int steps = 0;
+    // A box takes seconds to show (its fonts are loaded afresh each time).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (g_events.size() < 3 && std::chrono::steady_clock::now() < deadline) {
+        AsyncQueue_Deliver(Record);
+        platform::Event event;
+        while (platform::PollEvent(&event)) {
+        }
+        ++steps;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    player.join();
+    EXPECT_GT(steps, 3);
+    ASSERT_EQ(g_events.size(), 3u);
+    using Map = std::map<std::string, std::string>;
+    EXPECT_EQ(g_events[0], (Map{{"id", std::to_string(yes)}, {"result", "1"}, {"value", "1"}, {"status", "1"}}));
+    EXPECT_EQ(g_events[1], (Map{{"id", std::to_string(no)}, {"result", "0"}, {"value", "0"}, {"status", "0"}}));
+    EXPECT_EQ(g_events[2], (Map{{"id", std::to_string(message)}, {"status", "1"}}));
 }
 
 }  // namespace

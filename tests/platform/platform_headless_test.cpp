@@ -273,8 +273,14 @@ TEST(PlatformHeadless, WhatItLacksIsOneLineAndAnswersSafely)
         EXPECT_NE(line.find("swap interval"), std::string::npos) << line;
         EXPECT_NE(line.find("events"), std::string::npos) << line;
         EXPECT_NE(line.find("display size"), std::string::npos) << line;
+        EXPECT_NE(line.find("message boxes"), std::string::npos) << line;
     }
     EXPECT_EQ(lackLines, 1) << console.Text();
+
+    // No message box can be shown: the answer is -1 at once.
+    const char* const ok[] = {"OK"};
+    EXPECT_FALSE(platform::CanShowMessageBoxes());
+    EXPECT_EQ(platform::ShowMessageBox("zvl", "text", ok, 1, true), -1);
 
     EXPECT_FALSE(platform::SetSwapInterval(1));
     int w = -1, h = -1;
