@@ -57,10 +57,3 @@ inline bool Builtin_AtLeastHalf(const RValue* value) { return !(Builtin_Number(v
 // and the no-index value included) selects element 0.
 inline int Builtin_FixedIndex(int index, int count) { return index >= 0 && index < count ? index : 0; }
 
-// The body of a built-in function whose subsystem is not built yet: one debug
-// console line naming it, and -1 as the result.
-void Builtin_FunctionNotAvailable(RValue& result, const char* name);
-
-// Defines an F_ body that only answers Builtin_FunctionNotAvailable.
-#define FUNCTION_NOT_AVAILABLE(body, name) \
-    void body(RValue& result, CInstance*, CInstance*, int, RValue*) { Builtin_FunctionNotAvailable(result, name); }

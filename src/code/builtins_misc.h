@@ -3,8 +3,7 @@
 // alarm and variable-by-name built-ins live here; its date built-ins live
 // with the value core (value/builtins_date.h) and its game-speed built-ins
 // with the main loop's game timer (runtime/builtins_game_speed.h).
-// InitMiscFunctions registers the area's groups in their fixed order; a
-// group whose subsystem is not built yet answers "not available yet".
+// InitMiscFunctions registers the area's groups in their fixed order.
 
 class CInstance;
 struct RValue;

@@ -1,5 +1,4 @@
-// The graphics area's registration, and the bodies of the names whose
-// subsystem is not built yet.
+// The graphics area's registration.
 #include "draw/builtins_graphics.h"
 
 #include "code/builtin_accessor.h"
@@ -16,13 +15,6 @@
 #include "room/builtins_tile.h"
 #include "runtime/builtins_window.h"
 #include "world/builtins_path.h"
-
-namespace {
-
-
-#undef GRAPHICS_NOT_AVAILABLE
-
-}  // namespace
 
 // One registration per name, in the area's fixed order: a name's id is its
 // position in the built-in table.

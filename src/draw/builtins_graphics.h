@@ -3,9 +3,7 @@
 // its 306 names (display and window control, draw state and colours,
 // primitives, textures, text, sprite, shape and background drawing, tiles,
 // surfaces, skeletons, vector-sprite smoothing) in their fixed order, which
-// gives them their ids. Names whose subsystem is not built yet are
-// registered too, with a body that writes "<name>: not available yet" to the
-// debug console and answers -1, so the ids never move when they arrive.
+// gives them their ids.
 //
 // The bodies declared here are the draw state and colour built-ins
 // (builtins_draw_color.cpp) and the primitive built-ins (builtins_primitives.cpp);

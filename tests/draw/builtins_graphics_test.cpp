@@ -661,18 +661,9 @@ TEST_F(GraphicsOnDevice, EveryNameReachesABodyThatRuns)
                              "draw_set_swf_aa_level", "draw_get_swf_aa_level"})
         called.insert(name);
 
-    // Every other name says it is not available yet and answers -1, called
-    // with as many zeros as it takes.
-    for (int id = 0; id < the_numb; ++id) {
-        const std::string name = the_functions[id].name;
-        if (called.count(name)) continue;
-        SCOPED_TRACE(name);
-        m_device.console().lines.clear();
-        const RValue result = run(name.c_str(), std::vector<Arg>(static_cast<size_t>(the_functions[id].argCount), 0.0));
-        EXPECT_EQ(result.val, -1.0);
-        ASSERT_EQ(m_device.console().lines.size(), 1u) << m_device.console().Text();
-        EXPECT_NE(m_device.console().lines[0].find(": not available yet\n"), std::string::npos);
-    }
+    // Every name of the area has a body that some test runs.
+    for (int id = 0; id < the_numb; ++id)
+        EXPECT_TRUE(called.count(the_functions[id].name)) << the_functions[id].name << " is run by no test";
 }
 
 // A sprite frame's texture is a value the texture built-ins take: the texel
