@@ -21,6 +21,7 @@
 #include "runtime/game_file.h"
 #include "runtime/game_load.h"
 #include "runtime/rom_disk.h"
+#include "runtime/run_state.h"
 #include "value/memory_manager.h"
 
 float g_PerfPosX = 0.0f;
@@ -418,6 +419,8 @@ void GraphicsPerf::GenerateMemoryPerf()
 
 void GraphicsPerf::BuildPerfDisplay()
 {
+    // The debugger's pause ends no frames worth measuring.
+    if (Run_Paused) return;
     const float w = RegionWidth();
     const float scale = w / ms_Resolution;
     const int markers = ms_markerCount;

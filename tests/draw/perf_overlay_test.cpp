@@ -27,6 +27,7 @@
 #include "runtime/game_file.h"
 #include "runtime/game_load.h"
 #include "runtime/rom_disk.h"
+#include "runtime/run_state.h"
 #include "value/memory_manager.h"
 
 namespace {
@@ -156,6 +157,18 @@ TEST_F(PerfOverlay, BarsAndTicksStandOnTheTimeScale)
         EXPECT_EQ(At(p, column, 21), kBlack) << x;
     }
     EXPECT_FALSE(AnyLit(p, 330, 500, 10, 19)) << "no bar past the white one";
+}
+
+// While the debugger holds the game paused, no frame bars are drawn.
+TEST_F(PerfOverlay, NoBarsWhileTheDebuggerHoldsTheGame)
+{
+    Frame({{1000, 1000 + 16667, kTotalColour, "Total"}}, 20000, 1000);
+    Run_Paused = true;
+    GraphicsPerf::BeginDebugDraw();
+    GraphicsPerf::BuildPerfDisplay();
+    GraphicsPerf::EndDebugDraw();
+    Run_Paused = false;
+    EXPECT_FALSE(AnyLit(Shot(), 0, kWidth - 1, 8, 20));
 }
 
 // The debug font: "MMM" is 36 wide, a tab moves to the next multiple of 64,
