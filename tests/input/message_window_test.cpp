@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/function_table.h"
 #include "draw/background.h"
 #include "draw/draw_color.h"
@@ -149,14 +150,7 @@ protected:
 
     RValue Call(const char* name, std::vector<RValue> args)
     {
-        int id = -1;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        TRoutine routine = nullptr;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-        RValue result = MakeRealValue(-7);
-        if (routine != nullptr) routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-        for (RValue& a : args) FREE_RValue(&a);
-        return result;
+        return test_support::CallBuiltinValues(name, std::move(args));
     }
     double ShowExt(const char* text, const char* b1, const char* b2, const char* b3)
     {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/error.h"
 #include "code/function_table.h"
 #include "input/builtins_input.h"
@@ -51,14 +52,7 @@ protected:
 
     RValue Call(const char* name, std::vector<RValue> args)
     {
-        int id = -1;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        TRoutine routine = nullptr;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-        RValue result = MakeRealValue(-7);
-        if (routine != nullptr) routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-        for (RValue& a : args) FREE_RValue(&a);
-        return result;
+        return test_support::CallBuiltinValues(name, std::move(args));
     }
 
     // Holds key 65 as a player would, so that a built-in's IO_Clear shows.
