@@ -138,9 +138,15 @@ int GetNextCmd(int index, char* text)
 
 namespace {
 
+// -debug turned debugging on in this parse, and in the one before it.
+bool s_debugOption = false;
+bool s_debugOptionBefore = false;
+
 // Resets the flags that every parse sets again.
 void ResetCommandLineFlags()
 {
+    s_debugOptionBefore = s_debugOption;
+    s_debugOption = false;
     DebugMode = false;
     ExtDisabled = false;
     g_IO_Record = false;
@@ -173,7 +179,11 @@ void ParseTokens(Next next)
         if (is("-debug")) {
             // Only before a game is named: a restart's command line cannot
             // turn debugging on for the game that is already known.
-            if (g_pGameName == nullptr) {
+            // Start-up parses the launch line a second time once the first
+            // parse has named the game; there it keeps what the first parse
+            // turned on rather than losing it to the reset.
+            if (g_pGameName == nullptr || s_debugOptionBefore) {
+                s_debugOption = true;
                 DebugMode = true;
                 GraphicsPerf::ms_DisplayFlags = 2;
                 CPhysicsWorld::SetDebugMode();
@@ -313,6 +323,7 @@ void ProcessCommandArguments(const std::vector<std::string>& arguments)
 void FreeCommandLine()
 {
     ReleaseArgs();
+    s_debugOption = s_debugOptionBefore = false;
     Release(g_pPlayerLaunchArg);
     Release(g_pCommandLine);
     g_RestartArguments.clear();

@@ -115,11 +115,19 @@ TEST_F(CommandLineTest, BytesFrom128SeparateTokensUnlessQuoted)
     EXPECT_EQ(Tokens(), (std::vector<std::string>{"caf", "s", "caf\xC3\xA9s", "tab", "here"}));
 }
 
+// -debug turns debugging on only before a game is named. Start-up parses
+// the launch line twice, the second time with the name recorded: that parse
+// keeps the debugging the first one turned on (it used to switch it off, so
+// the option never worked), but a later line cannot turn it on.
 TEST_F(CommandLineTest, DebugCountsOnlyBeforeAGameIsNamed)
 {
     Parse("-debug -game a.ios");
     EXPECT_TRUE(DebugMode);
-    // The second parse (the one start-up makes) finds the name recorded.
+    Parse("-debug -game a.ios");
+    EXPECT_TRUE(DebugMode);
+    EXPECT_EQ(GraphicsPerf::ms_DisplayFlags, 2);
+    Parse("-game a.ios");
+    EXPECT_FALSE(DebugMode);
     Parse("-debug -game a.ios");
     EXPECT_FALSE(DebugMode);
 
