@@ -170,7 +170,7 @@ const char* DialogCaption()
 void F_ShowMessage(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
     const std::string text = DialogText(args, 0);
-    platform::Log(platform::LogChannel::Debug, "Zelvane: %s", text.c_str());
+    platform::Log(platform::LogChannel::Debug, "Zelvane: %s\n", text.c_str());
     InputQuery_ShowMessage(DialogCaption(), text.c_str());
     IO_Clear();
 }
