@@ -32,9 +32,10 @@ void CreateDesktopWindow(int width, int height)
             platform::SetWindowTitle(Shell_GameName());
             platform::ShowWindow();
             g_pMainWindow = &s_windowHandle;
-            // With a window the dialogs get windows of their own; without
-            // the helper program messages and questions are asked in the
-            // game's own message window.
+            // With a window the dialogs get windows of their own; where
+            // neither message boxes nor the helper program are there,
+            // messages and questions are asked in the game's own message
+            // window.
             Shell_InstallMessageWindow();
             if (!DialogWindows_Install()) Shell_InstallMessageWindowDialogs();
             // The window manager may not give exactly the size asked for.
