@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "byte_code_game.h"
 #include "gamepack.h"
 #include "gl_context.h"
 #include "shell_text.h"
@@ -22,37 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// --- Byte code for the game --------------------------------------------------
-// Each helper gives the instructions that push one value (or do one thing);
-// a call pushes its arguments last first, so the first ends on top.
-
-using Code = std::string;
-
-Code Lit(const std::string& text) { return "push.s \"" + text + "\"\nconv.s.v\n"; }
-Code Num(int value) { return "push.d " + std::to_string(value) + ".0\nconv.d.v\n"; }
-Code Global(const std::string& name) { return "push.v global." + name + "\n"; }
-Code Fn(const std::string& name, const std::vector<Code>& args = {})
-{
-    Code out;
-    for (auto it = args.rbegin(); it != args.rend(); ++it) out += *it;
-    return out + "call.i " + name + " " + std::to_string(args.size()) + "\n";
-}
-Code Do(const std::string& name, const std::vector<Code>& args = {}) { return Fn(name, args) + "popz.v\n"; }
-Code SetGlobal(const std::string& name, const Code& value) { return value + "pop.v.v global." + name + "\n"; }
-Code Join(const std::vector<Code>& parts)
-{
-    Code out = parts[0];
-    for (size_t i = 1; i < parts.size(); ++i) out += parts[i] + "add.v.v\n";
-    return out;
-}
-Code AsText(const Code& value) { return Fn("string", {value}); }
-Code Say(const std::vector<Code>& parts) { return Do("show_debug_message", {Join(parts)}); }
-Code If(const Code& condition, const Code& body, const std::string& label)
-{
-    return condition + "bf " + label + "\n" + body + label + ":\n";
-}
-Code Equal(const Code& a, const Code& b) { return a + b + "cmp.v.v eq\n"; }
-Code Field(const char* key) { return Fn("ds_map_find_value", {"pushbltn.v async_load\n", Lit(key)}); }
+using namespace test_support;
 
 // In its second step the game shows a message and asks a question twice,
 // each box keeping it waiting; then it opens two questions and a message
@@ -61,11 +32,6 @@ Code Field(const char* key) { return Fn("ds_map_find_value", {"pushbltn.v async_
 // format keeps the console on standard output, where the test reads it.
 std::string BoxesGame()
 {
-    auto quoted = [](const Code& code) {
-        std::string out = "\"";
-        for (char c : code) out += c == '\n' ? std::string("\\n") : c == '"' ? std::string("\\\"") : std::string(1, c);
-        return out + "\"";
-    };
     const Code create = SetGlobal("steps", Num(0)) + SetGlobal("answers", Num(0));
     const Code ask =
         Do("show_message", {Lit("Saved.")}) + Say({Lit("zvl_message")}) +
@@ -76,21 +42,21 @@ std::string BoxesGame()
         SetGlobal("done", Fn("show_message_async", {Lit("Done.")})) +
         Say({Lit("zvl_opened "), AsText(Global("steps")), Lit(" "), AsText(Global("yes")), Lit(" "),
              AsText(Global("no")), Lit(" "), AsText(Global("done"))});
-    const Code step = SetGlobal("steps", Join({Global("steps"), Num(1)})) + If(Equal(Global("steps"), Num(2)), ask, "ask");
+    const Code step = SetGlobal("steps", Join({Global("steps"), Num(1)})) + If(Equal(Global("steps"), Num(2)), ask);
     const Code hasResult = Fn("ds_map_exists", {"pushbltn.v async_load\n", Lit("result")}) + "conv.v.b\n";
     const Code dialog =
         SetGlobal("answers", Join({Global("answers"), Num(1)})) + SetGlobal("result", Lit("")) +
-        If(hasResult, SetGlobal("result", Join({Lit(" "), AsText(Field("result"))})), "plain") +
+        If(hasResult, SetGlobal("result", Join({Lit(" "), AsText(Field("result"))}))) +
         Say({Lit("zvl_answer "), AsText(Global("steps")), Lit(" "), AsText(Field("id")), Lit(" "),
              AsText(Field("status")), Global("result")}) +
-        If(Equal(Global("answers"), Num(3)), Do("game_end"), "more");
+        If(Equal(Global("answers"), Num(3)), Do("game_end"));
     return R"({"header": {"room_order": [0], "generation": 1, "display_name": "zvl boxes"},
         "objects": [{"name": "zvl_asker", "events": [{"type": 0, "number": 0, "code": 0},
             {"type": 3, "number": 1, "code": 1}, {"type": 7, "number": 63, "code": 2}]}],
         "rooms": [{"name": "zvl_room", "width": 200, "height": 150, "instances": [{"object": 0}]}],
         "code": [{"name": "zvl_create", "asm": )" +
-           quoted(create) + R"(}, {"name": "zvl_begin_step", "asm": )" + quoted(step) +
-           R"(}, {"name": "zvl_dialog", "asm": )" + quoted(dialog) + "}]}";
+           AsmJson(create) + R"(}, {"name": "zvl_begin_step", "asm": )" + AsmJson(step) +
+           R"(}, {"name": "zvl_dialog", "asm": )" + AsmJson(dialog) + "}]}";
 }
 
 // The report lines ("zvl_...") of the runner's standard output.

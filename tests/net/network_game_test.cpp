@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../code/packed_game_fixture.h"
+#include "byte_code_game.h"
 #include "gamepack.h"
 #include "platform/net_socket.h"
 #include "scoped_env.h"
@@ -24,53 +25,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // --- Byte code for the games -----------------------------------------------
-// Each helper gives the instructions that push one value (or do one thing);
-// a call pushes its arguments last first, so the first ends on top.
 
-using Code = std::string;
+using namespace test_support;
 
-Code Lit(const std::string& text) { return "push.s \"" + text + "\"\nconv.s.v\n"; }
-Code Num(double value)
-{
-    std::ostringstream out;
-    out.precision(17);
-    out << "push.d " << value << (value == static_cast<long long>(value) ? ".0" : "") << "\nconv.d.v\n";
-    return out.str();
-}
-Code Global(const std::string& name) { return "push.v global." + name + "\n"; }
-Code Local(const std::string& name) { return "push.v local." + name + "\n"; }
-Code Fn(const std::string& name, const std::vector<Code>& args = {})
-{
-    Code out;
-    for (auto it = args.rbegin(); it != args.rend(); ++it) out += *it;
-    return out + "call.i " + name + " " + std::to_string(args.size()) + "\n";
-}
-Code Do(const std::string& name, const std::vector<Code>& args = {}) { return Fn(name, args) + "popz.v\n"; }
-Code SetGlobal(const std::string& name, const Code& value) { return value + "pop.v.v global." + name + "\n"; }
-Code SetLocal(const std::string& name, const Code& value) { return value + "pop.v.v local." + name + "\n"; }
-Code Join(const std::vector<Code>& parts)
-{
-    Code out = parts[0];
-    for (size_t i = 1; i < parts.size(); ++i) out += parts[i] + "add.v.v\n";
-    return out;
-}
-Code AsText(const Code& value) { return Fn("string", {value}); }
-Code Say(const std::vector<Code>& parts) { return Do("show_debug_message", {Join(parts)}); }
-Code Equal(const Code& a, const Code& b) { return a + b + "cmp.v.v eq\n"; }
-Code If(const Code& condition, const Code& body)
-{
-    static int labels = 0;
-    const std::string label = "skip" + std::to_string(++labels);
-    return condition + "bf " + label + "\n" + body + label + ":\n";
-}
-Code While(const Code& condition, const Code& body)
-{
-    static int labels = 0;
-    const std::string label = std::to_string(++labels);
-    return "again" + label + ":\n" + condition + "bf done" + label + "\n" + body + "b again" + label + "\ndone" +
-           label + ":\n";
-}
-Code Field(const char* key) { return Fn("ds_map_find_value", {"pushbltn.v async_load\n", Lit(key)}); }
 Code Env(const char* name) { return Fn("environment_get_variable", {Lit(name)}); }
 
 // Writing into the game's scratch buffer global.buf.
@@ -101,11 +58,6 @@ Code Starts(const Code& text, const std::string& head)
 // standard output, where the test reads the reports.
 std::string GameJson(const Code& create, const Code& network, const Code& step = "")
 {
-    auto quoted = [](const Code& code) {
-        std::string out = "\"";
-        for (char c : code) out += c == '\n' ? std::string("\\n") : c == '"' ? std::string("\\\"") : std::string(1, c);
-        return out + "\"";
-    };
     const Code beginStep = SetGlobal("steps", Join({Global("steps"), Num(1)})) + step;
     const Code start = SetGlobal("steps", Num(0)) + SetGlobal("port", Fn("real", {Env("ZVL_PORT")})) +
                        SetGlobal("buf", Fn("buffer_create", {Num(256), Num(1), Num(1)}));
@@ -114,8 +66,8 @@ std::string GameJson(const Code& create, const Code& network, const Code& step =
             {"type": 7, "number": 68, "code": 1}, {"type": 3, "number": 1, "code": 2}]}],
         "rooms": [{"name": "zvl_room", "instances": [{"object": 0}]}],
         "code": [{"name": "zvl_create", "asm": )" +
-           quoted(start + create) + R"(}, {"name": "zvl_network", "asm": )" + quoted(network) +
-           R"(}, {"name": "zvl_begin_step", "asm": )" + quoted(beginStep) + "}]}";
+           AsmJson(start + create) + R"(}, {"name": "zvl_network", "asm": )" + AsmJson(network) +
+           R"(}, {"name": "zvl_begin_step", "asm": )" + AsmJson(beginStep) + "}]}";
 }
 
 // The server: on a connect it sends two whole frames and the header and
