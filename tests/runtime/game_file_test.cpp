@@ -29,6 +29,7 @@
 #include "runtime/main_loop.h"
 #include "runtime/options.h"
 #include "runtime/run_config.h"
+#include "shell/steam.h"
 #include "value/console.h"
 #include "world/object.h"
 #include "recording_console.h"
@@ -136,6 +137,8 @@ protected:
         g_SteamWorkshop = false;
         g_fInAWindow = false;
         g_bLaunchedFromPlayer = false;
+        // A header with an app id starts (or fails to start) Steam.
+        Steam_ResetForTest();
     }
 
     // Start-up's two steps on the file, as the runner takes them.
