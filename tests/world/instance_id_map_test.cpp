@@ -5,8 +5,10 @@
 // stored ones.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,10 +17,10 @@
 #include "game_bytes.h"
 #include "gamepack.h"
 #include "headless_harness.h"
+#include "shell_text.h"
 #include "room/room.h"
 #include "runtime/room_change.h"
 #include "runtime/run_state.h"
-#include "shell/shell_main.h"
 #include "world/instance.h"
 #include "world/object.h"
 #include "startup_test_support.h"
@@ -106,18 +108,20 @@ TEST_F(InstanceIdMap, AHeaderBelowTheRoomsInstanceIdsIsRefused)
         test_support::PutWord(bytes, maxId, c.maxId);
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        std::vector<std::string> arguments = {"runner", "-headless", "-game", path.string()};
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        testing::internal::CaptureStderr();
-        const int status = RunnerMain(static_cast<int>(arguments.size()), argv.data());
-        const std::string said = testing::internal::GetCapturedStderr();
+        // The runner in a process of its own: a whole run leaves the test
+        // process's graphics state to later tests otherwise.
+        const fs::path errors = path.string() + ".err";
+        const int raw = std::system((test_support::ShellQuote(RUNNER_PATH) + " -headless -game " +
+                                     test_support::ShellQuote(path.string()) + " >/dev/null 2>" +
+                                     test_support::ShellQuote(errors.string()))
+                                            .c_str());
+        const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        const std::string said = test_support::ReadText(errors);
+        fs::remove(errors);
         EXPECT_EQ(status, c.status) << said;
         if (c.said != nullptr) {
             EXPECT_NE(said.find(c.said), std::string::npos) << said;
         }
-        startup_test::ResetRunConfig();
     }
     fs::remove(path);
 }
