@@ -7,6 +7,7 @@
 #include "data/ds_services.h"
 #include "data/ds_tables.h"
 #include "data/ds_values.h"
+#include "input/event_receivers.h"
 #include "input/gesture.h"
 #include "world/builtins_instance_vars.h"
 #include "input/touch.h"
@@ -22,30 +23,6 @@
 SLinkedList<CGestureEvent> g_Gesture_Events;
 
 namespace {
-
-bool TakesPart(const CInstance* instance, int64_t stamp)
-{
-    return !instance->i_marked && !instance->i_deactivated && instance->i_createcounter <= stamp;
-}
-
-// Calls fn(instance) on every instance of every object listed for the
-// event, in list order, then instance order, skipping those that take no
-// part in the pass.
-template <typename Fn>
-void ForListed(int type, int number, int64_t stamp, Fn&& fn)
-{
-    if (type < 0 || type >= kObjectEventTypes || number < 0 || number >= kObjectEventNumbers) return;
-    for (int k = 0; k < obj_numb_event[type][number]; ++k) {
-        CObjectZV* object = Object_Data(obj_has_event[type][number].objects[k]);
-        if (object == nullptr) continue;
-        for (auto* node = object->m_instances.m_pFirst; node != nullptr;) {
-            auto* next = node->m_pNext;
-            CInstance* instance = node->m_pObj;
-            if (instance != nullptr && TakesPart(instance, stamp)) fn(instance);
-            node = next;
-        }
-    }
-}
 
 // The "gesture" value of a map, NaN when it has none: with the map's
 // address it tells the map an event made from a later one at the same id.
@@ -112,13 +89,13 @@ void ProcessGestureEvents()
             const int32_t id = event->m_instances[i];
             if (id < 0) continue;
             CInstance* instance = CInstance::ms_ID2Instance.Find(static_cast<uint32_t>(id));
-            if (instance == nullptr || !TakesPart(instance, stamp) || instance->i_object == nullptr) continue;
+            if (instance == nullptr || !InputEvent_TakesPart(instance, stamp) || instance->i_object == nullptr) continue;
             if (instance->i_object->HasEventRecursive(EVENT_GESTURE, local))
                 Perform_Event(instance, instance, EVENT_GESTURE, local);
         }
         const int global = ConvertGestureEventToZVEvent(event->m_kind, true);
-        ForListed(EVENT_GESTURE, global, stamp,
-                  [&](CInstance* instance) { Perform_Event(instance, instance, EVENT_GESTURE, global); });
+        InputEvent_ForReceivers(EVENT_GESTURE, global, stamp,
+                                [&](CInstance* instance) { Perform_Event(instance, instance, EVENT_GESTURE, global); });
         g_Generic_EventData = -1;
     }
 }
@@ -135,7 +112,7 @@ void GetInstanceListWithEventType(int32_t type, int32_t number, float x, float y
     int rx = 0, ry = 0;
     GR_Window_Views_Convert(static_cast<int>(x), static_cast<int>(y), &rx, &ry);
     const int64_t stamp = GameStep_BeginPass();
-    ForListed(type, number, stamp, [&](CInstance* instance) {
+    InputEvent_ForReceivers(type, number, stamp, [&](CInstance* instance) {
         if (!Collision_Point(instance, static_cast<float>(rx), static_cast<float>(ry), true)) return;
         const int32_t id = instance->i_id;
         if (append)

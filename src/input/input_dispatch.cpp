@@ -2,6 +2,7 @@
 
 #include "code/events.h"
 #include "diag/profiler.h"
+#include "input/event_receivers.h"
 #include "input/gesture_events.h"
 #include "input/input.h"
 #include "room/view_convert.h"
@@ -28,34 +29,10 @@ constexpr int kMouseWheelDown = 61;
 int g_stageMouseX = 0;
 int g_stageMouseY = 0;
 
-bool TakesPart(const CInstance* instance, int64_t stamp)
-{
-    return !instance->i_marked && !instance->i_deactivated && instance->i_createcounter <= stamp;
-}
-
-// Calls fn(instance) on every instance of every object listed for the
-// event, in list order, then in instance order. The object count is read
-// again after every object, and instances made during the pass (stamp
-// above `stamp`) are skipped.
-template <typename Fn>
-void ForReceivers(int type, int number, int64_t stamp, Fn&& fn)
-{
-    for (int k = 0; k < obj_numb_event[type][number]; ++k) {
-        CObjectZV* object = Object_Data(obj_has_event[type][number].objects[k]);
-        if (object == nullptr) continue;
-        for (auto* node = object->m_instances.m_pFirst; node != nullptr;) {
-            auto* next = node->m_pNext;
-            CInstance* instance = node->m_pObj;
-            if (instance != nullptr && TakesPart(instance, stamp)) fn(instance);
-            node = next;
-        }
-    }
-}
-
 void RaiseOnAll(int type, int number)
 {
-    ForReceivers(type, number, GameStep_BeginPass(),
-                 [&](CInstance* instance) { Perform_Event(instance, instance, type, number); });
+    InputEvent_ForReceivers(type, number, GameStep_BeginPass(),
+                            [&](CInstance* instance) { Perform_Event(instance, instance, type, number); });
 }
 
 bool Under(CInstance* instance)
@@ -129,7 +106,7 @@ void HandleMouseGlobal(int n)
 
 void HandleButton(int n)
 {
-    ForReceivers(EVENT_MOUSE, n, GameStep_BeginPass(), [&](CInstance* instance) {
+    InputEvent_ForReceivers(EVENT_MOUSE, n, GameStep_BeginPass(), [&](CInstance* instance) {
         if (Under(instance)) Perform_Event(instance, instance, EVENT_MOUSE, n);
     });
 }
@@ -179,10 +156,10 @@ void HandleEnter()
     };
     test(kMouseEnter);
     test(kMouseLeave);
-    ForReceivers(EVENT_MOUSE, kMouseEnter, GameStep_BeginPass(), [](CInstance* instance) {
+    InputEvent_ForReceivers(EVENT_MOUSE, kMouseEnter, GameStep_BeginPass(), [](CInstance* instance) {
         if ((instance->i_mouseover & 5) == 5) Perform_Event(instance, instance, EVENT_MOUSE, kMouseEnter);
     });
-    ForReceivers(EVENT_MOUSE, kMouseLeave, GameStep_BeginPass(), [](CInstance* instance) {
+    InputEvent_ForReceivers(EVENT_MOUSE, kMouseLeave, GameStep_BeginPass(), [](CInstance* instance) {
         if ((instance->i_mouseover & 10) == 10) Perform_Event(instance, instance, EVENT_MOUSE, kMouseLeave);
     });
 }
