@@ -31,14 +31,29 @@ bool Sh(const std::string& command)
     return std::system(command.c_str()) == 0;
 }
 
+bool WindowShown(const std::string& title)
+{
+    return Sh("xdotool search --onlyvisible --name '^" + title + "$' > /dev/null 2>&1");
+}
+
 // Waits for the window with this title to be shown (it opens under the
 // pointer, which gives it the keys), then runs each xdotool command on its
 // own: typed non-ASCII text remaps keys, which a chained key would miss.
+// A window that takes the keys before it is ready (a loaded machine) is
+// answered again; one still open after that is closed, so the waiting
+// dialog returns and the test fails instead of hanging.
 void Answer(const std::string& title, const std::vector<std::string>& commands)
 {
     Sh("xdotool search --sync --onlyvisible --name '^" + title + "$' > /dev/null 2>&1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    for (const std::string& c : commands) Sh("xdotool " + c + " > /dev/null 2>&1");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000 + 2000 * attempt));
+        for (const std::string& c : commands) Sh("xdotool " + c + " > /dev/null 2>&1");
+        for (int wait = 0; wait < 50 && WindowShown(title); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!WindowShown(title)) return;
+    }
+    ADD_FAILURE() << "the window \"" << title << "\" took no answer; closed";
+    Sh("xdotool search --onlyvisible --name '^" + title + "$' windowclose > /dev/null 2>&1");
 }
 
 std::thread Player(const std::string& title, const std::vector<std::string>& commands)
