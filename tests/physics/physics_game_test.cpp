@@ -779,7 +779,7 @@ TEST_F(PhysicsGame, NonFiniteAndHugeValuesAreLeftOut)
                std::isfinite(b->GetAngularVelocity()) && std::isfinite(b->GetMass()) && std::isfinite(b->GetInertia());
     };
     // 1e300 is a double beyond every float: it arrives infinite.
-    for (double bad : {std::nan(""), INFINITY, -INFINITY, 1e300}) {
+    for (double bad : {std::nan(""), double{INFINITY}, -double{INFINITY}, 1e300}) {
         SCOPED_TRACE(bad);
         struct Call {
             const char* name;
@@ -862,7 +862,7 @@ TEST_F(PhysicsGame, NonFiniteAndHugeValuesAreLeftOut)
     // Shapes: a size that is not finite or is past what the library can
     // weigh (1e30 px) leaves the fixture's shape as it was (a 10 px box,
     // or the polygon's other points); each still binds and weighs.
-    for (double bad : {std::nan(""), INFINITY, 1e30}) {
+    for (double bad : {std::nan(""), double{INFINITY}, 1e30}) {
         SCOPED_TRACE(bad);
         struct Shape {
             const char* name;
@@ -902,7 +902,7 @@ TEST_F(PhysicsGame, NonFiniteAndHugeValuesAreLeftOut)
 
     // Densities the library's mass sum overflows on, and a small shape far
     // from its body's origin whose inertia about the centre of mass rounds
-    // away, are bound without weight.
+    // away (0.4 m at 1 km), are bound without weight.
     struct Weight {
         const char* name;
         std::vector<std::pair<const char*, std::vector<double>>> setup;
@@ -911,9 +911,9 @@ TEST_F(PhysicsGame, NonFiniteAndHugeValuesAreLeftOut)
         {"density past the floats", {{"physics_fixture_set_box_shape", {10, 10}}, {"physics_fixture_set_density", {3e38}}}},
         {"far from the origin",
          {{"physics_fixture_set_polygon_shape", {}},
-          {"physics_fixture_add_point", {5000000, 5000000}},
-          {"physics_fixture_add_point", {5000001, 5000000}},
-          {"physics_fixture_add_point", {5000001, 5000001}},
+          {"physics_fixture_add_point", {10000, 10000}},
+          {"physics_fixture_add_point", {10004, 10000}},
+          {"physics_fixture_add_point", {10004, 10004}},
           {"physics_fixture_set_density", {1}}}},
     };
     for (const Weight& c : weights) {
@@ -924,15 +924,19 @@ TEST_F(PhysicsGame, NonFiniteAndHugeValuesAreLeftOut)
             Run(name, all);
         }
         Forget();
-        const float before = ball->i_physicsobject->m_pBody->GetMass();
-        EXPECT_GE(Run("physics_fixture_bind", {f, kBall}), 1) << c.name;
+        EXPECT_EQ(Run("physics_fixture_bind", {f, kPlain}), 0) << c.name;
         EXPECT_TRUE(Reported("m_I > 0.0f")) << c.name;
-        EXPECT_EQ(ball->i_physicsobject->m_pBody->GetMass(), before) << c.name;
+        ASSERT_NE(plain->i_physicsobject, nullptr);
+        b2Body* made = plain->i_physicsobject->m_pBody;
+        EXPECT_EQ(made->GetType(), b2_dynamicBody) << c.name;
+        EXPECT_EQ(made->GetMass(), 0.0f) << c.name;
         // Nor does a later change of density give it one.
         Forget();
-        Run("physics_set_density", {static_cast<double>(ball->i_physicsobject->m_nextFixtureIndex - 1), 3e38}, ball);
+        Run("physics_set_density", {0, 3e38}, plain);
         EXPECT_TRUE(Reported("m_I > 0.0f")) << c.name;
-        EXPECT_TRUE(sound(ball->i_physicsobject->m_pBody)) << c.name;
+        EXPECT_TRUE(sound(made)) << c.name;
+        delete plain->i_physicsobject;
+        plain->i_physicsobject = nullptr;
     }
 
     // An edge without length is refused: the library's edge collisions
