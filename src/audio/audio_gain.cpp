@@ -283,11 +283,11 @@ void Audio_FalloffSet(int model)
 void Audio_SetMasterGain(int listener, double gain)
 {
     if (listener != 0 || EngineOff() || g_pAudioListener == nullptr) return;
-    // The listener keeps a float: a gain beyond the float range is no
-    // finite gain either.
-    const double g = std::max(gain, 0.0);
-    if (!Audio_FiniteOrRefused(g > FLT_MAX ? HUGE_VAL : g, "audio_set_master_gain", "gain")) return;
-    g_pAudioListener->SetGain(static_cast<float>(g));
+    // The listener keeps a float: a gain beyond the float range, either
+    // way, is no finite gain either. Checked before the clamp to 0, which
+    // would otherwise silence the game for minus infinity.
+    if (!Audio_FiniteOrRefused(std::fabs(gain) > FLT_MAX ? HUGE_VAL : gain, "audio_set_master_gain", "gain")) return;
+    g_pAudioListener->SetGain(static_cast<float>(std::max(gain, 0.0)));
 }
 
 double Audio_GetMasterGain(int listener)

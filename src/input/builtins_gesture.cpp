@@ -2,6 +2,9 @@
 // given in seconds, kept in microseconds), getters read it back.
 #include "input/builtins_gesture.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "code/builtin_accessor.h"
 #include "code/function_table.h"
 #include "input/gesture.h"
@@ -10,7 +13,16 @@
 
 namespace {
 
-int64_t Microseconds(const RValue* args) { return static_cast<int64_t>(QXGetReal(args, 0) * 1000000.0); }
+// Seconds to whole microseconds, truncated. Kept within ±2^62 so that the
+// conversion is defined and the recognisers' time differences cannot
+// overflow; not a number counts as 0.
+int64_t Microseconds(const RValue* args)
+{
+    constexpr double kLimit = 0x1p62;
+    const double us = QXGetReal(args, 0) * 1000000.0;
+    if (std::isnan(us)) return 0;
+    return static_cast<int64_t>(std::clamp(us, -kLimit, kLimit));
+}
 double Seconds(int64_t microseconds) { return static_cast<double>(microseconds) * 1e-6; }
 
 void F_GestureDragTime(RValue&, CInstance*, CInstance*, int, RValue* args) { g_GestureDragTriggerTime = Microseconds(args); }

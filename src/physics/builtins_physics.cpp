@@ -1,5 +1,6 @@
 #include "physics/builtins_physics.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "code/builtin_accessor.h"
@@ -76,6 +77,14 @@ float F(RValue* args, int i)
     return QXGetFloat(args, i);
 }
 
+// A number that goes to the library as it is: one that is not finite is
+// reported and 0 goes in its place. (Numbers for shapes and bodies are
+// checked where they reach the library, against what they replace.)
+float N(RValue* args, int i)
+{
+    return PhysicsFinite(QXGetFloat(args, i), 0.0f);
+}
+
 bool B(RValue* args, int i)
 {
     return QXGetBool(args, i);
@@ -148,9 +157,13 @@ PHYSICS_BUILTIN(F_PhysicsCreateWorld)
     const float scale = F(args, 0);
     const int speed = Physics_GameSpeed();
     if (Run_Room->m_pPhysicsWorld == nullptr) {
-        Run_Room->m_pPhysicsWorld = new CPhysicsWorld(scale, speed);
+        Run_Room->m_pPhysicsWorld = new CPhysicsWorld(scale, speed);  // checks the scale
     } else {
-        Run_Room->m_pPhysicsWorld->m_scale = scale;
+        // Every conversion divides by the scale: a bad one is left out.
+        if (scale > 0.0f && std::isfinite(scale))
+            Run_Room->m_pPhysicsWorld->m_scale = scale;
+        else
+            b2relassert(false, L"scale > 0");
         Run_Room->m_pPhysicsWorld->m_updateSpeed = speed;
     }
 }
@@ -203,15 +216,15 @@ PHYSICS_BUILTIN(F_PhysicsFixtureSetAwake)
 }
 PHYSICS_BUILTIN(F_PhysicsFixtureSetDensity)
 {
-    if (CPhysicsFixture* f = Fixture(args)) f->m_def.density = F(args, 1);
+    if (CPhysicsFixture* f = Fixture(args)) f->m_def.density = PhysicsFinite(F(args, 1), f->m_def.density);
 }
 PHYSICS_BUILTIN(F_PhysicsFixtureSetRestitution)
 {
-    if (CPhysicsFixture* f = Fixture(args)) f->m_def.restitution = F(args, 1);
+    if (CPhysicsFixture* f = Fixture(args)) f->m_def.restitution = PhysicsFinite(F(args, 1), f->m_def.restitution);
 }
 PHYSICS_BUILTIN(F_PhysicsFixtureSetFriction)
 {
-    if (CPhysicsFixture* f = Fixture(args)) f->m_def.friction = F(args, 1);
+    if (CPhysicsFixture* f = Fixture(args)) f->m_def.friction = PhysicsFinite(F(args, 1), f->m_def.friction);
 }
 PHYSICS_BUILTIN(F_PhysicsFixtureSetCollisionGroup)
 {
@@ -223,11 +236,11 @@ PHYSICS_BUILTIN(F_PhysicsFixtureSetSensor)
 }
 PHYSICS_BUILTIN(F_PhysicsFixtureLinearDamping)
 {
-    if (CPhysicsFixture* f = Fixture(args)) f->m_linearDamping = F(args, 1);
+    if (CPhysicsFixture* f = Fixture(args)) f->m_linearDamping = PhysicsFinite(F(args, 1), f->m_linearDamping);
 }
 PHYSICS_BUILTIN(F_PhysicsFixtureAngularDamping)
 {
-    if (CPhysicsFixture* f = Fixture(args)) f->m_angularDamping = F(args, 1);
+    if (CPhysicsFixture* f = Fixture(args)) f->m_angularDamping = PhysicsFinite(F(args, 1), f->m_angularDamping);
 }
 
 PHYSICS_BUILTIN(F_PhysicsFixtureSetCircleShape)
@@ -382,7 +395,7 @@ PHYSICS_BUILTIN(F_PhysicsTestOverlap)
     if (w == nullptr) return;
     int target = QXGetInt32(args, 3);
     if (target == -1 && self != nullptr) target = self->i_id;
-    const float x = F(args, 0) * w->m_scale, y = F(args, 1) * w->m_scale, angle = F(args, 2) * kDeg;
+    const float x = N(args, 0) * w->m_scale, y = N(args, 1) * w->m_scale, angle = N(args, 2) * kDeg;
     for (WithObjIterator it(target, self, other, false); *it != nullptr; it.Next()) {
         CInstance* instance = *it;
         if (!Usable(instance)) continue;
@@ -452,43 +465,43 @@ PHYSICS_BUILTIN(F_PhysicsSetRestitution)
 PHYSICS_BUILTIN(F_PhysicsCreateDistanceJoint)
 {
     JOINT_PREAMBLE("physics_joint_distance_create")
-    Builtin_SetReal(&result, w->CreateDistanceJoint(a, b, F(args, 2), F(args, 3), F(args, 4), F(args, 5), B(args, 6)));
+    Builtin_SetReal(&result, w->CreateDistanceJoint(a, b, N(args, 2), N(args, 3), N(args, 4), N(args, 5), B(args, 6)));
 }
 
 PHYSICS_BUILTIN(F_PhysicsCreateRopeJoint)
 {
     JOINT_PREAMBLE("physics_rope_distance_create")
     Builtin_SetReal(&result,
-                    w->CreateRopeJoint(a, b, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), B(args, 7)));
+                    w->CreateRopeJoint(a, b, N(args, 2), N(args, 3), N(args, 4), N(args, 5), N(args, 6), B(args, 7)));
 }
 
 PHYSICS_BUILTIN(F_PhysicsCreateRevoluteJoint)
 {
     JOINT_PREAMBLE("physics_joint_revolute_create")
-    Builtin_SetReal(&result, w->CreateRevoluteJoint(a, b, F(args, 2), F(args, 3), F(args, 4) * kDeg, F(args, 5) * kDeg,
-                                                    B(args, 6), F(args, 7), F(args, 8), B(args, 9), B(args, 10)));
+    Builtin_SetReal(&result, w->CreateRevoluteJoint(a, b, N(args, 2), N(args, 3), N(args, 4) * kDeg, N(args, 5) * kDeg,
+                                                    B(args, 6), N(args, 7), N(args, 8), B(args, 9), B(args, 10)));
 }
 
 PHYSICS_BUILTIN(F_PhysicsCreatePrismaticJoint)
 {
     JOINT_PREAMBLE("physics_joint_prismatic_create")
-    Builtin_SetReal(&result, w->CreatePrismaticJoint(a, b, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
-                                                     F(args, 7), B(args, 8), F(args, 9), F(args, 10), B(args, 11),
+    Builtin_SetReal(&result, w->CreatePrismaticJoint(a, b, N(args, 2), N(args, 3), N(args, 4), N(args, 5), N(args, 6),
+                                                     N(args, 7), B(args, 8), N(args, 9), N(args, 10), B(args, 11),
                                                      B(args, 12)));
 }
 
 PHYSICS_BUILTIN(F_PhysicsCreatePulleyJoint)
 {
     JOINT_PREAMBLE("physics_joint_pulley_create")
-    Builtin_SetReal(&result, w->CreatePulleyJoint(a, b, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
-                                                  F(args, 7), F(args, 8), F(args, 9), F(args, 10), B(args, 11)));
+    Builtin_SetReal(&result, w->CreatePulleyJoint(a, b, N(args, 2), N(args, 3), N(args, 4), N(args, 5), N(args, 6),
+                                                  N(args, 7), N(args, 8), N(args, 9), N(args, 10), B(args, 11)));
 }
 
 PHYSICS_BUILTIN(F_PhysicsCreateWheelJoint)
 {
     JOINT_PREAMBLE("physics_joint_wheel_create")
-    Builtin_SetReal(&result, w->CreateWheelJoint(a, b, F(args, 2), F(args, 3), F(args, 4), F(args, 5), B(args, 6),
-                                                 F(args, 7), F(args, 8), F(args, 9), F(args, 10), B(args, 11)));
+    Builtin_SetReal(&result, w->CreateWheelJoint(a, b, N(args, 2), N(args, 3), N(args, 4), N(args, 5), B(args, 6),
+                                                 N(args, 7), N(args, 8), N(args, 9), N(args, 10), B(args, 11)));
 }
 
 PHYSICS_BUILTIN(F_PhysicsCreateGearJoint)
@@ -498,20 +511,20 @@ PHYSICS_BUILTIN(F_PhysicsCreateGearJoint)
     if (j1 == nullptr) return;
     CPhysicsJoint* j2 = Joint(args, 3);
     if (j2 == nullptr) return;
-    Builtin_SetReal(&result, w->CreateGearJoint(a, b, j1, j2, F(args, 4)));
+    Builtin_SetReal(&result, w->CreateGearJoint(a, b, j1, j2, N(args, 4)));
 }
 
 PHYSICS_BUILTIN(F_PhysicsCreateWeldJoint)
 {
     JOINT_PREAMBLE("physics_joint_weld_create")
-    Builtin_SetReal(&result, w->CreateWeldJoint(a, b, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
+    Builtin_SetReal(&result, w->CreateWeldJoint(a, b, N(args, 2), N(args, 3), N(args, 4), N(args, 5), N(args, 6),
                                                 B(args, 7)));
 }
 
 PHYSICS_BUILTIN(F_PhysicsCreateFrictionJoint)
 {
     JOINT_PREAMBLE("physics_joint_friction_create")
-    Builtin_SetReal(&result, w->CreateFrictionJoint(a, b, F(args, 2), F(args, 3), F(args, 4), F(args, 5), B(args, 6)));
+    Builtin_SetReal(&result, w->CreateFrictionJoint(a, b, N(args, 2), N(args, 3), N(args, 4), N(args, 5), B(args, 6)));
 }
 
 PHYSICS_BUILTIN(F_PhysicsJointEnableMotor)
@@ -526,7 +539,7 @@ PHYSICS_BUILTIN(F_PhysicsJointGetValue)
 
 PHYSICS_BUILTIN(F_PhysicsJointSetValue)
 {
-    if (CPhysicsJoint* j = Joint(args, 0)) j->SetValue(QXGetInt32(args, 1), F(args, 2));
+    if (CPhysicsJoint* j = Joint(args, 0)) j->SetValue(QXGetInt32(args, 1), N(args, 2));
 }
 
 PHYSICS_BUILTIN(F_PhysicsDeleteJoint)

@@ -147,6 +147,19 @@ bool GV_PhysicsCollisionNormalY(CInstance* self, int index, RValue* result)
     return ContactValue(self, index, result, true, true);
 }
 
+namespace {
+
+// Damping that the library would divide by zero with, or spread as not a
+// number, is left out.
+float Damping(float value, float current)
+{
+    if (value >= 0.0f && std::isfinite(value)) return value;
+    b2relassert(false, L"damping >= 0.0f");
+    return current;
+}
+
+}  // namespace
+
 // Setters: checks first, then the write.
 #define PHY_SETTER(name, needWorld, statement)                  \
     bool name(CInstance* self, int, RValue* value)              \
@@ -174,8 +187,8 @@ PHY_SETTER(SV_PhysicsSpeedX, true,
 PHY_SETTER(SV_PhysicsSpeedY, true,
            object->SetLinearVelocity(body->GetLinearVelocity().x,
                                      number * Physics_RoomWorld()->m_scale * StepsPerSecond()))
-PHY_SETTER(SV_PhysicsAngularDamping, false, body->SetAngularDamping(number))
-PHY_SETTER(SV_PhysicsLinearDamping, false, body->SetLinearDamping(number))
+PHY_SETTER(SV_PhysicsAngularDamping, false, body->SetAngularDamping(Damping(number, body->GetAngularDamping())))
+PHY_SETTER(SV_PhysicsLinearDamping, false, body->SetLinearDamping(Damping(number, body->GetLinearDamping())))
 PHY_SETTER(SV_PhysicsBullet, false, body->SetBullet(number > 0.5f))
 PHY_SETTER(SV_PhysicsFixedRotation, false, body->SetFixedRotation(number > 0.5f))
 PHY_SETTER(SV_PhysicsActive, false, body->SetEnabled(number > 0.5f))

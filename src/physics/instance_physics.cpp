@@ -46,7 +46,7 @@ void CInstance::CreatePhysicsBody(CRoom* room)
             Error_Show(message, false);
         } else {
             float k = sx;
-            if (std::fabs(sx - sy) >= 0.0001f) {
+            if (!(std::fabs(sx - sy) < 0.0001f)) {  // a scale that is not a number too
                 snprintf(message, sizeof message,
                          "Image scale for physics object using circle collision should not vary across axes: %s\n",
                          Object_Name(i_objindex));

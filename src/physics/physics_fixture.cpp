@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <memory>
 
@@ -91,8 +92,26 @@ void CPhysicsFixture::AllocVertices(int count)
     m_points.resize(static_cast<size_t>(count));
 }
 
+namespace {
+
+// Sizes and points that the library could not weigh leave the fixture as
+// it was.
+bool Fits(std::initializer_list<float> metres)
+{
+    for (float m : metres) {
+        if (!PhysicsLengthFits(m)) {
+            b2relassert(false, L"b2IsValid(size)");
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 void CPhysicsFixture::SetCircleShape(float radius)
 {
+    if (!Fits({radius})) return;
     DeleteShape();
     b2CircleShape& circle = m_circle;
     circle.m_p.Set(0.0f, 0.0f);
@@ -106,6 +125,7 @@ void CPhysicsFixture::SetCircleShape(float radius)
 
 void CPhysicsFixture::SetBoxShape(float halfWidth, float halfHeight)
 {
+    if (!Fits({halfWidth, halfHeight})) return;
     DeleteShape();
     b2PolygonShape& box = m_polygon;
     // A box without area stops the library when it weighs it: each half
@@ -119,6 +139,12 @@ void CPhysicsFixture::SetBoxShape(float halfWidth, float halfHeight)
 
 void CPhysicsFixture::SetEdgeShape(float x1, float y1, float x2, float y2)
 {
+    if (!Fits({x1, y1, x2, y2})) return;
+    // The library's edge collisions divide by the edge's length.
+    if (!(b2DistanceSquared(b2Vec2(x1, y1), b2Vec2(x2, y2)) > b2_linearSlop * b2_linearSlop)) {
+        b2relassert(false, L"b2DistanceSquared(v1, v2) > b2_linearSlop * b2_linearSlop");
+        return;
+    }
     DeleteShape();
     b2EdgeShape& edge = m_edge;
     edge.SetTwoSided(b2Vec2(x1, y1), b2Vec2(x2, y2));
@@ -166,6 +192,7 @@ bool CPhysicsFixture::CheckPolygonIntegrity() const
 
 bool CPhysicsFixture::AddShapePoint(float x, float y)
 {
+    if ((m_kind == kChain || m_kind == kPolygon) && !Fits({x, y})) return true;  // left out, reported
     if (m_kind == kChain) {
         if (m_pointCount >= m_pointCapacity) AllocVertices(m_pointCount * 3 / 2 > m_pointCount ? m_pointCount * 3 / 2 : 8);
         m_points[static_cast<size_t>(m_pointCount++)] = b2Vec2(x, y);

@@ -25,6 +25,8 @@ public:
     void SetEdgeShape(float x1, float y1, float x2, float y2);
     void SetPolygonShape();
     void SetChainShape(bool loop);
+    // A point that is not finite or is beyond kPhysicsMaxLength is left out
+    // (reported through the library check hook) and counts as taken.
     // False when the point is refused (full polygon, a shape that takes no
     // points, a concave or anti-clockwise polygon, which is also reported).
     bool AddShapePoint(float x, float y);

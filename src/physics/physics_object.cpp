@@ -29,13 +29,17 @@ void CPhysicsObject::Wake()
 
 void CPhysicsObject::SetMass(float mass, float centreX, float centreY, float inertia)
 {
+    if (!PhysicsAllFinite({mass, centreX, centreY, inertia})) return;
     b2MassData data;
     data.mass = mass;
     data.center.Set(centreX, centreY);
     data.I = inertia;
     // The library stops the program when the inertia about the centre of
-    // mass is not positive: the body then gets none (no turning).
-    if (inertia > 0.0f && !(inertia - mass * b2Dot(data.center, data.center) > 0.0f)) {
+    // mass is not positive (it weighs a mass of 0 or less as 1): the body
+    // then gets none (no turning).
+    const float weighed = mass > 0.0f ? mass : 1.0f;
+    const float about = inertia - weighed * b2Dot(data.center, data.center);
+    if (inertia > 0.0f && !(about > 0.0f && std::isfinite(about))) {
         b2relassert(false, L"m_I > 0.0f");
         data.I = 0.0f;
     }
@@ -44,18 +48,22 @@ void CPhysicsObject::SetMass(float mass, float centreX, float centreY, float ine
 
 void CPhysicsObject::SetPosition(float x, float y)
 {
-    m_pBody->SetTransform(b2Vec2(x, y), m_pBody->GetAngle());
+    const b2Vec2& at = m_pBody->GetPosition();
+    m_pBody->SetTransform(b2Vec2(PhysicsFinite(x, at.x), PhysicsFinite(y, at.y)), m_pBody->GetAngle());
     Wake();
 }
 
 void CPhysicsObject::SetRotation(float degrees)
 {
-    m_pBody->SetTransform(m_pBody->GetPosition(), degrees * CPhysicsWorld::kDegToRad);
+    m_pBody->SetTransform(m_pBody->GetPosition(),
+                          PhysicsFinite(degrees * CPhysicsWorld::kDegToRad, m_pBody->GetAngle()));
     Wake();
 }
 
 void CPhysicsObject::SetLinearVelocity(float vx, float vy)
 {
+    vx = PhysicsFinite(vx, m_pBody->GetLinearVelocity().x);
+    vy = PhysicsFinite(vy, m_pBody->GetLinearVelocity().y);
     if (vx * vx + vy * vy > 0.0f && m_pBody->GetType() == b2_staticBody) m_pBody->SetType(b2_kinematicBody);
     if (m_pBody->GetType() != b2_staticBody) m_pBody->SetLinearVelocity(b2Vec2(vx, vy));
     Wake();
@@ -63,17 +71,21 @@ void CPhysicsObject::SetLinearVelocity(float vx, float vy)
 
 void CPhysicsObject::SetAngularVelocity(float degreesPerSecond)
 {
-    if (m_pBody->GetType() != b2_staticBody) m_pBody->SetAngularVelocity(degreesPerSecond * CPhysicsWorld::kDegToRad);
+    if (m_pBody->GetType() != b2_staticBody)
+        m_pBody->SetAngularVelocity(
+            PhysicsFinite(degreesPerSecond * CPhysicsWorld::kDegToRad, m_pBody->GetAngularVelocity()));
     Wake();
 }
 
 void CPhysicsObject::ApplyForce(float px, float py, float fx, float fy)
 {
+    if (!PhysicsAllFinite({px, py, fx, fy})) return;
     if (m_pBody->GetType() == b2_dynamicBody) m_pBody->ApplyForce(b2Vec2(fx, fy), b2Vec2(px, py), true);
 }
 
 void CPhysicsObject::ApplyImpulse(float px, float py, float ix, float iy)
 {
+    if (!PhysicsAllFinite({px, py, ix, iy})) return;
     if (m_pBody->GetType() == b2_dynamicBody) m_pBody->ApplyLinearImpulse(b2Vec2(ix, iy), b2Vec2(px, py), true);
 }
 
@@ -95,11 +107,13 @@ void CPhysicsObject::ApplyLocalImpulse(float lx, float ly, float ix, float iy)
 
 void CPhysicsObject::ApplyTorque(float torque)
 {
+    if (!PhysicsAllFinite({torque})) return;
     if (m_pBody->GetType() == b2_dynamicBody) m_pBody->ApplyTorque(torque, true);
 }
 
 void CPhysicsObject::ApplyAngularImpulse(float impulse)
 {
+    if (!PhysicsAllFinite({impulse})) return;
     if (m_pBody->GetType() == b2_dynamicBody) m_pBody->ApplyAngularImpulse(impulse, true);
 }
 
@@ -151,15 +165,19 @@ float CPhysicsObject::GetRestitution(int index) const
 
 void CPhysicsObject::SetFriction(int index, float value)
 {
-    if (b2Fixture* f = FindFixture(index)) f->SetFriction(value);
+    if (b2Fixture* f = FindFixture(index); f != nullptr && PhysicsAllFinite({value})) f->SetFriction(value);
 }
 
 void CPhysicsObject::SetDensity(int index, float value)
 {
     if (b2Fixture* f = FindFixture(index)) {
         // A negative density would stop the program in the library.
-        if (!(value >= 0.0f)) {
+        if (!(value >= 0.0f) || !std::isfinite(value)) {
             b2relassert(false, L"density >= 0.0f");
+            return;
+        }
+        if (m_pBody->GetType() == b2_dynamicBody && !PhysicsBodyMassIsSound(m_pBody, f, value, nullptr, 0.0f)) {
+            b2relassert(false, L"m_I > 0.0f");
             return;
         }
         f->SetDensity(value);
@@ -169,5 +187,5 @@ void CPhysicsObject::SetDensity(int index, float value)
 
 void CPhysicsObject::SetRestitution(int index, float value)
 {
-    if (b2Fixture* f = FindFixture(index)) f->SetRestitution(value);
+    if (b2Fixture* f = FindFixture(index); f != nullptr && PhysicsAllFinite({value})) f->SetRestitution(value);
 }

@@ -78,6 +78,63 @@ void CPhysicsWorld::SetTraceMsg(const char* text)
     snprintf(ms_debugTraceMsg, sizeof ms_debugTraceMsg, "%s", text);
 }
 
+float PhysicsFinite(float value, float fallback)
+{
+    if (std::isfinite(value)) return value;
+    b2relassert(false, L"b2IsValid(value)");
+    return fallback;
+}
+
+bool PhysicsAllFinite(std::initializer_list<float> values)
+{
+    for (float v : values) {
+        if (!std::isfinite(v)) {
+            b2relassert(false, L"b2IsValid(value)");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PhysicsLengthFits(float metres)
+{
+    return std::fabs(metres) <= kPhysicsMaxLength;  // false for NaN too
+}
+
+bool PhysicsMassIsSound(const std::vector<std::pair<const b2Shape*, float>>& parts)
+{
+    // Sums in the library's order and precision, so that the outcome is
+    // the one the library will reach.
+    float mass = 0.0f, inertia = 0.0f;
+    b2Vec2 centre(0.0f, 0.0f);
+    for (const auto& [shape, density] : parts) {
+        if (density == 0.0f) continue;
+        if (!std::isfinite(density) || density < 0.0f) return false;
+        b2MassData data;
+        shape->ComputeMass(&data, density);
+        mass += data.mass;
+        centre += data.mass * data.center;
+        inertia += data.I;
+    }
+    if (!std::isfinite(mass) || !std::isfinite(inertia) || !centre.IsValid()) return false;
+    if (mass > 0.0f) centre *= 1.0f / mass;
+    if (inertia > 0.0f) {
+        inertia -= mass * b2Dot(centre, centre);
+        return inertia > 0.0f && std::isfinite(inertia);
+    }
+    return true;
+}
+
+bool PhysicsBodyMassIsSound(b2Body* body, const b2Fixture* changed, float changedDensity, const b2Shape* extra,
+                            float extraDensity)
+{
+    std::vector<std::pair<const b2Shape*, float>> parts;
+    if (extra != nullptr) parts.emplace_back(extra, extraDensity);
+    for (const b2Fixture* f = body->GetFixtureList(); f != nullptr; f = f->GetNext())
+        parts.emplace_back(f->GetShape(), f == changed ? changedDensity : f->GetDensity());
+    return PhysicsMassIsSound(parts);
+}
+
 CPhysicsWorld* Physics_RoomWorld()
 {
     return Run_Room != nullptr ? Run_Room->m_pPhysicsWorld : nullptr;
@@ -276,6 +333,11 @@ bool CPhysicsWorld::GetCurrentContactNormal(CInstance* instance, int index, floa
 
 CPhysicsWorld::CPhysicsWorld(float scale, int updateSpeed) : m_updateSpeed(updateSpeed), m_scale(scale)
 {
+    // Every conversion divides by the scale.
+    if (!(scale > 0.0f && std::isfinite(scale))) {
+        b2relassert(false, L"scale > 0");
+        m_scale = 0.1f;
+    }
     m_pWorld = new b2World(b2Vec2(0.0f, 10.0f));
     Init();
 }
@@ -337,6 +399,9 @@ void CPhysicsWorld::ApplyVisualOffset(float angle, const b2Vec2& offset, b2Vec2&
 
 void CPhysicsWorld::SetGravity(float x, float y)
 {
+    const b2Vec2 was = m_pWorld->GetGravity();
+    x = PhysicsFinite(x, was.x);
+    y = PhysicsFinite(y, was.y);
     m_pWorld->SetGravity(b2Vec2(x, y));
     if (x == 0.0f && y == 0.0f) return;
     for (b2Body* body = m_pWorld->GetBodyList(); body != nullptr; body = body->GetNext())
@@ -392,12 +457,27 @@ void CPhysicsWorld::Update(int fps, bool doPaths)
         if (!m_paused) {
             StorePreviousPositions();
             if (m_updateSpeed > 0) {
-                const float step = 1.0f / static_cast<float>(m_updateSpeed);
-                for (float c = static_cast<float>(m_updateSpeed) / static_cast<float>(fps); c > 0.0f; c -= 1.0f) {
-                    const float dt = c > 1.0f ? step : c * step;
-                    m_pWorld->Step(dt, m_iterations, m_iterations);
-                    if (m_particles) m_particles->Step(*this, dt);
+                // Whole steps of 1 / update speed, then the rest of the game
+                // step. Counted in integers: a float count stops going down
+                // once it is large. Past the cap the game step's time is
+                // shared out in fewer, longer steps.
+                float step = 1.0f / static_cast<float>(m_updateSpeed);
+                const float c = static_cast<float>(m_updateSpeed) / static_cast<float>(fps);
+                int64_t whole = static_cast<int64_t>(c);
+                float rest = c - static_cast<float>(whole);
+                if (whole + (rest > 0.0f ? 1 : 0) > kMaxSubSteps) {
+                    if (!m_warnedSubSteps) {
+                        rel_csol->Output("Physics update speed %d at %d steps a second is more than %d sub-steps a "
+                                         "step; longer sub-steps are used\n",
+                                         static_cast<int>(m_updateSpeed), fps, kMaxSubSteps);
+                        m_warnedSubSteps = true;
+                    }
+                    whole = kMaxSubSteps;
+                    rest = 0.0f;
+                    step = 1.0f / (static_cast<float>(fps) * static_cast<float>(kMaxSubSteps));
                 }
+                for (int64_t i = 0; i < whole; ++i) SubStep(step);
+                if (rest > 0.0f) SubStep(rest * step);
             }
             m_pWorld->ClearForces();
             TransferPhysicalPositions();
@@ -405,6 +485,12 @@ void CPhysicsWorld::Update(int fps, bool doPaths)
         }
     }
     if (g_bProfile) g_Profiler.Pop();
+}
+
+void CPhysicsWorld::SubStep(float dt)
+{
+    m_pWorld->Step(dt, m_iterations, m_iterations);
+    if (m_particles) m_particles->Step(*this, dt);
 }
 
 // ---------------------------------------------------------------------------
@@ -483,6 +569,19 @@ void CPhysicsWorld::UpdateInstantiatedShapesCollisionBits()
     }
 }
 
+namespace {
+
+// The library takes no damping below 0.
+float Damping(float value)
+{
+    value = PhysicsFinite(value, 0.0f);
+    if (value >= 0.0f) return value;
+    b2relassert(false, L"damping >= 0.0f");
+    return 0.0f;
+}
+
+}  // namespace
+
 int CPhysicsWorld::CreateBody(CPhysicsFixture* fixture, CInstance* instance, float offsetX, float offsetY)
 {
     if (fixture == nullptr || instance == nullptr) return -1;
@@ -498,24 +597,49 @@ int CPhysicsWorld::CreateBody(CPhysicsFixture* fixture, CInstance* instance, flo
     fixture->m_maskBits = slot >= 0 ? m_slots[slot].mask : 0;
     b2FixtureDef def = fixture->m_def;
     def.userData.pointer = PhysicsFilterBits(fixture->m_categoryBits, fixture->m_maskBits);
+    // The material may come from object data as well as from the checked
+    // built-ins; the library weighs a negative density too.
+    def.friction = PhysicsFinite(def.friction, 0.2f);
+    def.restitution = PhysicsFinite(def.restitution, 0.0f);
+    def.density = PhysicsFinite(def.density, 0.0f);
+    if (def.density < 0.0f) {
+        b2relassert(false, L"density >= 0.0f");
+        def.density = 0.0f;
+    }
 
-    if (CPhysicsObject* object = instance->i_physicsobject; object != nullptr && object->m_pBody != nullptr) {
-        b2Fixture* made = object->m_pBody->CreateFixture(&def);
-        return object->GetFixtureIndex(made);
+    CPhysicsObject* existing = instance->i_physicsobject;
+    b2Body* owner = existing != nullptr ? existing->m_pBody : nullptr;
+    const bool dynamic = owner != nullptr ? owner->GetType() == b2_dynamicBody : fixture->m_def.density > 0.0f;
+    if (dynamic && def.density > 0.0f) {
+        const bool sound = owner != nullptr ? PhysicsBodyMassIsSound(owner, nullptr, 0.0f, def.shape, def.density)
+                                            : PhysicsMassIsSound({{def.shape, def.density}});
+        if (!sound) {
+            // The fixture is bound without weight.
+            b2relassert(false, L"m_I > 0.0f");
+            def.density = 0.0f;
+        }
+    }
+
+    if (owner != nullptr) {
+        b2Fixture* made = owner->CreateFixture(&def);
+        return existing->GetFixtureIndex(made);
     }
 
     b2BodyDef body;
-    if (fixture->m_def.density > 0.0f)
+    if (dynamic)
         body.type = b2_dynamicBody;
     else
         body.type = fixture->m_kinematic ? b2_kinematicBody : b2_staticBody;
-    const float a = instance->i_imageangle * -kDegToRad;
+    offsetX = PhysicsFinite(offsetX, 0.0f);
+    offsetY = PhysicsFinite(offsetY, 0.0f);
+    const float a = PhysicsFinite(instance->i_imageangle * -kDegToRad, 0.0f);
     b2Vec2 offset(offsetX, offsetY);
     ApplyVisualOffset(a, offset, offset);
     body.angle = a;
-    body.position.Set((instance->i_x - offset.x) * m_scale, (instance->i_y - offset.y) * m_scale);
-    body.linearDamping = fixture->m_linearDamping;
-    body.angularDamping = fixture->m_angularDamping;
+    body.position.Set(PhysicsFinite((instance->i_x - offset.x) * m_scale, 0.0f),
+                      PhysicsFinite((instance->i_y - offset.y) * m_scale, 0.0f));
+    body.linearDamping = Damping(fixture->m_linearDamping);
+    body.angularDamping = Damping(fixture->m_angularDamping);
     body.awake = fixture->m_awake;
     body.allowSleep = true;
     body.fixedRotation = false;

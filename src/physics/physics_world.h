@@ -7,6 +7,7 @@
 #include <box2d/box2d.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -101,6 +102,8 @@ public:
     static constexpr float kDegToRad = 0.017453292f;
     static constexpr float kRadToDeg = 57.295776f;
     static constexpr int kCategorySlots = 32;
+    // Library steps in one game step at most.
+    static constexpr int kMaxSubSteps = 100;
 
     struct CategorySlot {
         int32_t object;  // -1: free
@@ -202,8 +205,10 @@ public:
 
 private:
     void Init();
+    void SubStep(float dt);
     int AddJoint(const b2JointDef& def, int kind);
     std::unique_ptr<CPhysicsParticleHook> m_particles;
+    bool m_warnedSubSteps = false;
 };
 
 // The library check hook: in debug mode a failed condition is reported as
@@ -211,6 +216,29 @@ private:
 void quix_b2relassert(bool condition, const wchar_t* text);
 // Our layer's checks go through here; does nothing until debug mode.
 extern void (*b2relassert)(bool condition, const wchar_t* text);
+
+// Game values on their way into the library. The library's own checks
+// stop the program on a value that is not finite, and one that gets past
+// them spreads through the world: such a value is reported as the
+// library's check would be, and the fallback goes on in its place.
+float PhysicsFinite(float value, float fallback);
+// True when every value is finite; otherwise reported once.
+bool PhysicsAllFinite(std::initializer_list<float> values);
+// Shape sizes and points, in metres, are at most this far from the body's
+// origin: beyond it the library's area and inertia sums overflow.
+constexpr float kPhysicsMaxLength = 1.0e6f;
+bool PhysicsLengthFits(float metres);
+
+// The mass sum of a dynamic body as the library does it on every change of
+// its fixtures (shape and density, in the body's fixture order). False when
+// it would come out not finite or, through rounding, with an inertia about
+// the centre of mass that is not positive: the library stops the program
+// on that. Only shapes that the library accepted already are passed.
+bool PhysicsMassIsSound(const std::vector<std::pair<const b2Shape*, float>>& parts);
+// The same for a body's fixtures with one density changed (changed may be
+// null) and an extra fixture in front (extra may be null).
+bool PhysicsBodyMassIsSound(b2Body* body, const b2Fixture* changed, float changedDensity, const b2Shape* extra,
+                            float extraDensity);
 
 // The current room's world, or null.
 CPhysicsWorld* Physics_RoomWorld();

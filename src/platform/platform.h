@@ -68,6 +68,7 @@ struct Event {
     int button = 0;
     int wheel = 0;
     long long finger = 0;  // touch events: the finger's id, fixed while it touches
+    long long touch = 0;   // touch events: the touch device's id (finger ids are per device)
 };
 
 // The runner's virtual key code for a physical key (a USB HID usage, the

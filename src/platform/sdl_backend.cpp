@@ -307,6 +307,7 @@ bool TranslateInput(const SDL_Event& e, Event* event)
                           : e.type == SDL_FINGERMOTION ? EventKind::TouchMotion
                                                        : EventKind::TouchUp;
             event->finger = static_cast<long long>(e.tfinger.fingerId);
+            event->touch = static_cast<long long>(e.tfinger.touchId);
             event->x = static_cast<int>(std::lround(e.tfinger.x * static_cast<float>(width)));
             event->y = static_cast<int>(std::lround(e.tfinger.y * static_cast<float>(height)));
             return true;
@@ -322,8 +323,8 @@ bool TranslateInput(const SDL_Event& e, Event* event)
     }
 }
 
-// The touch device id of the events that tests push; a real screen's
-// devices have ids of their own.
+// The touch device id of the events that tests push without one; a real
+// screen's devices have ids of their own.
 constexpr SDL_TouchID kPushedTouchDevice = 0x70756368;
 
 bool SdlPushTouchEvent(const Event& event)
@@ -340,7 +341,7 @@ bool SdlPushTouchEvent(const Event& event)
     SDL_GetWindowSize(g_sdl.window, &width, &height);
     if (width <= 0 || height <= 0) return false;
     e.tfinger.timestamp = SDL_GetTicks();
-    e.tfinger.touchId = kPushedTouchDevice;
+    e.tfinger.touchId = event.touch != 0 ? static_cast<SDL_TouchID>(event.touch) : kPushedTouchDevice;
     e.tfinger.fingerId = static_cast<SDL_FingerID>(event.finger);
     e.tfinger.x = static_cast<float>(event.x) / static_cast<float>(width);
     e.tfinger.y = static_cast<float>(event.y) / static_cast<float>(height);

@@ -27,8 +27,10 @@ struct CaptureState {
     bool leftIsRight = false;
     // A button went down since input event 0 was last published.
     bool newMouseDown = false;
-    // The finger on each pointer device, by the window system's finger id.
+    // The finger on each pointer device, by the window system's touch
+    // device and finger ids: finger ids are counted per touch device.
     bool fingerOn[kIODevices] = {};
+    long long touch[kIODevices] = {};
     long long finger[kIODevices] = {};
 };
 CaptureState g_capture;
@@ -121,14 +123,15 @@ void MouseButton(const platform::Event& event, bool down)
 
 // The device a finger touches with: the one it took when it went down, or
 // for a new finger the lowest free one (-1 when ten already touch).
-int FingerDevice(long long finger, bool take)
+int FingerDevice(long long touch, long long finger, bool take)
 {
     for (int d = 0; d < kIODevices; ++d)
-        if (g_capture.fingerOn[d] && g_capture.finger[d] == finger) return d;
+        if (g_capture.fingerOn[d] && g_capture.touch[d] == touch && g_capture.finger[d] == finger) return d;
     if (!take) return -1;
     for (int d = 0; d < kIODevices; ++d) {
         if (g_capture.fingerOn[d]) continue;
         g_capture.fingerOn[d] = true;
+        g_capture.touch[d] = touch;
         g_capture.finger[d] = finger;
         return d;
     }
@@ -140,7 +143,7 @@ int FingerDevice(long long finger, bool take)
 void Touch(const platform::Event& event)
 {
     const bool down = event.kind != platform::EventKind::TouchUp;
-    const int device = FingerDevice(event.finger, event.kind == platform::EventKind::TouchDown);
+    const int device = FingerDevice(event.touch, event.finger, event.kind == platform::EventKind::TouchDown);
     if (device < 0) return;
     int x = event.x, y = event.y;
     int width = 0, height = 0;

@@ -183,6 +183,8 @@ TEST_F(AudioBuiltinsTest, NonFiniteGainsPitchesAndFadeTimesAreRefused)
     const Case cases[] = {
         {"audio_master_gain", {inf}, "audio_get_master_gain", {0}, "audio_set_master_gain"},
         {"audio_master_gain", {1e300}, "audio_get_master_gain", {0}, "audio_set_master_gain"},
+        {"audio_master_gain", {-inf}, "audio_get_master_gain", {0}, "audio_set_master_gain"},
+        {"audio_master_gain", {-1e300}, "audio_get_master_gain", {0}, "audio_set_master_gain"},
         {"audio_set_master_gain", {0, nan}, "audio_get_master_gain", {0}, nullptr},
         {"audio_sound_gain", {h, nan, 0}, "audio_sound_get_gain", {h}, nullptr},
         {"audio_sound_gain", {0, inf, 0}, "audio_sound_get_gain", {0}, nullptr},

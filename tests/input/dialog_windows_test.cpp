@@ -22,6 +22,7 @@
 #include "platform/platform.h"
 #include "platform/sanitizer.h"
 #include "scoped_env.h"
+#include "x_selection.h"
 #include "value/conversion.h"
 
 namespace {
@@ -36,18 +37,30 @@ bool WindowShown(const std::string& title)
     return Sh("xdotool search --onlyvisible --name '^" + title + "$' > /dev/null 2>&1");
 }
 
-// Waits for the window with this title to be shown (it opens under the
-// pointer, which gives it the keys), then runs each xdotool command on its
-// own: typed non-ASCII text remaps keys, which a chained key would miss.
-// A window that takes the keys before it is ready (a loaded machine) is
-// answered again; one still open after that is closed, so the waiting
-// dialog returns and the test fails instead of hanging.
-void Answer(const std::string& title, const std::vector<std::string>& commands)
+// Waits for the window with this title to be shown and to take the keys,
+// then runs each xdotool command on its own: typed non-ASCII text remaps
+// keys, which a chained key would miss. On a loaded machine keys get lost:
+// when `typed` is given, the entry's text is selected and read back before
+// the last command (the answer) is sent, and typed again until it is all
+// there. A window that took the keys before it was ready is answered
+// again; one still open after that is closed, so the waiting dialog
+// returns and the test fails instead of hanging.
+void Answer(const std::string& title, const std::vector<std::string>& commands,
+            const std::optional<std::string>& typed = std::nullopt)
 {
-    Sh("xdotool search --sync --onlyvisible --name '^" + title + "$' > /dev/null 2>&1");
+    const std::string window = "xdotool search --sync --onlyvisible --name '^" + title + "$'";
+    Sh(window + " > /dev/null 2>&1");
     for (int attempt = 0; attempt < 3; ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1000 + 2000 * attempt));
-        for (const std::string& c : commands) Sh("xdotool " + c + " > /dev/null 2>&1");
+        Sh("timeout 10 " + window + " windowfocus --sync > /dev/null 2>&1");
+        for (size_t i = 0; i + 1 < commands.size(); ++i) Sh("xdotool " + commands[i] + " > /dev/null 2>&1");
+        for (int check = 0; typed && check < 5; ++check) {
+            Sh("xdotool key ctrl+a > /dev/null 2>&1");
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            if (test_support::PrimarySelectionText() == typed) break;
+            Sh("xdotool type --delay 80 '" + *typed + "' > /dev/null 2>&1");
+        }
+        if (!commands.empty()) Sh("xdotool " + commands.back() + " > /dev/null 2>&1");
         for (int wait = 0; wait < 50 && WindowShown(title); ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         if (!WindowShown(title)) return;
@@ -56,9 +69,10 @@ void Answer(const std::string& title, const std::vector<std::string>& commands)
     Sh("xdotool search --onlyvisible --name '^" + title + "$' windowclose > /dev/null 2>&1");
 }
 
-std::thread Player(const std::string& title, const std::vector<std::string>& commands)
+std::thread Player(const std::string& title, const std::vector<std::string>& commands,
+                   const std::optional<std::string>& typed = std::nullopt)
 {
-    return std::thread([title, commands] { Answer(title, commands); });
+    return std::thread([title, commands, typed] { Answer(title, commands, typed); });
 }
 
 std::vector<std::map<std::string, std::string>> g_events;
@@ -103,16 +117,17 @@ TEST_F(DialogWindows, ModalDialogsAnsweredByThePlayer)
     struct Case {
         std::vector<std::string> keys;
         const char* answer;
+        std::optional<std::string> typed;
     };
     const Case kInput[] = {
-        {{"key ctrl+a", "type --delay 30 'Zoë 東京'", "key Return"}, "Zoë 東京"},
-        {{"key ctrl+a", "key BackSpace", "key Return"}, ""},
-        {{"key Escape"}, ""},
-        {{"key ctrl+a", "type --delay 30 '42'", "key Return"}, "42"},
+        {{"key ctrl+a", "type --delay 30 'Zoë 東京'", "key Return"}, "Zoë 東京", "Zoë 東京"},
+        {{"key ctrl+a", "key BackSpace", "key Return"}, "", std::nullopt},
+        {{"key Escape"}, "", std::nullopt},
+        {{"key ctrl+a", "type --delay 30 '42'", "key Return"}, "42", "42"},
     };
     for (const Case& c : kInput) {
         SCOPED_TRACE(c.answer);
-        std::thread player = Player("Ask", c.keys);
+        std::thread player = Player("Ask", c.keys, c.typed);
         const std::string answer = InputQuery_Input("Ask", "Your name", "preset");
         player.join();
         EXPECT_EQ(answer, c.answer);
@@ -135,7 +150,7 @@ TEST_F(DialogWindows, ModalDialogsAnsweredByThePlayer)
     // The file window: a typed path chosen, and cancelled.
     const std::string chosen = "/tmp/dialog_windows_chosen.sav";
     {
-        std::thread player = Player("Pick", {"key ctrl+a", "type --delay 20 '" + chosen + "'", "key Return"});
+        std::thread player = Player("Pick", {"key ctrl+a", "type --delay 30 '" + chosen + "'", "key Return"}, chosen);
         EXPECT_EQ(InputQuery_FileName(true, "Saves|*.sav", "slot.sav", "/tmp", "Pick"), chosen);
         player.join();
     }
@@ -155,7 +170,7 @@ TEST_F(DialogWindows, AsyncDialogsAnswerInLaterStepsOneAtATime)
     const int input = InputQuery_InputAsync("Later", "Your name", "");
     const int message = InputQuery_ShowMessageAsync("Then", "Done.");
     std::thread player([] {
-        Answer("Later", {"type --delay 30 'ærø'", "key Return"});
+        Answer("Later", {"type --delay 30 'ærø'", "key Return"}, "ærø");
         Answer("Then", {"key Return"});
     });
     int steps = 0;

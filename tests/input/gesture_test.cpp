@@ -448,6 +448,113 @@ TEST_F(Gestures, TwoFingerTracks)
     for (const Case& c : cases) RunCase(c);
 }
 
+// A second press held until the drag time passes: in tap-count mode the
+// tap gesture makes the drag from the first press's position; without it
+// the double tap makes it from the second press and tells the tap first.
+TEST_F(Gestures, ASecondPressHeldBecomesADrag)
+{
+    const std::vector<F> up;
+    const auto track = Join({{{D(10)}, up}, Repeat(11, {D(12)}), {{D(20)}, {D(20)}, up}});
+    const std::vector<Case> cases = {
+        {"tap-count mode", {}, track, 64, 69,
+         {{64, {{"tapcount", 1}, {"rawposX", 10}}, 1},
+          {66, {{"rawposX", 10}, {"rawstartposX", 10}, {"rawdiffX", 0}}, 12},
+          {67, {{"rawposX", 20}, {"rawdiffX", 8}}, 13},
+          {68, {{"isflick", 0}, {"rawposX", 20}, {"rawdiffX", 0}}, 15}}},
+        {"without tap counts", {{"gesture_tap_count", 0}}, track, 64, 69,
+         {{64, {{"tapcount", 1}, {"rawposX", 12}, {"rawdiffX", 0}, {"rawstartposX", 12}}, 12},
+          {66, {{"rawposX", 12}, {"rawstartposX", 12}, {"rawdiffX", 0}}, 12},
+          {67, {{"rawposX", 20}, {"rawdiffX", 8}}, 13},
+          {68, {{"isflick", 0}, {"rawposX", 20}}, 15}}},
+    };
+    for (const Case& c : cases) RunCase(c);
+}
+
+// Two fingers both moving: apart along their line is a pinch; side by side
+// in the same direction is none.
+TEST_F(Gestures, PinchWithBothFingersMoving)
+{
+    auto A = [](int x) { return F{0, x, 100}; };
+    auto B = [](int x) { return F{1, x, 100}; };
+    const std::vector<F> up;
+    const std::vector<Case> cases = {
+        // 10 pixels each (0.139 inch) by step 2: the pinch is made then and
+        // starts at step 3 from the fingers at 85 and 215.
+        {"apart", {}, {{A(100), B(200)}, {A(95), B(205)}, {A(90), B(210)}, {A(85), B(215)}, {A(80), B(220)}, up},
+         70, 73,
+         {{70, {{"rawposX1", 85}, {"rawposX2", 215}, {"rawmidpointX", 150}, {"relativescale", 1}}, 3},
+          {72, {{"relativescale", 140.0 / 130}, {"absolutescale", 140.0 / 130}}, 4},
+          {73, {{"relativescale", 1}, {"absolutescale", 1}}, 5}}},
+        {"together", {}, {{A(100), B(200)}, {A(105), B(195)}, {A(110), B(190)}, {A(115), B(185)}, {A(120), B(180)}, up},
+         70, 73,
+         {{70, {{"rawmidpointX", 150}}, 3},
+          {71, {{"relativescale", 60.0 / 70}, {"absolutescale", 60.0 / 70}}, 4},
+          {73, {}, 5}}},
+        {"both the same way", {}, {{A(100), B(200)}, {A(105), B(205)}, {A(110), B(210)}, {A(115), B(215)}, up}, 70, 73, {}},
+    };
+    for (const Case& c : cases) RunCase(c);
+}
+
+// A rotate needs the line to have turned one way over the whole rotate
+// time, with both fingers down for all of it.
+TEST_F(Gestures, RotateNeedsASteadyTurnOverTheRotateTime)
+{
+    auto circle = [](int k) { return F{1, 200 + kCircle[k][0], 200 - kCircle[k][1]}; };
+    const F a{0, 200, 200};
+    std::vector<std::vector<F>> reversed, young, late;
+    // Forward by 120 degrees in 6 steps, then back past where the line was
+    // 8 steps before (the turn's total changes sign within the rotate time)
+    // by step 10, the first step with the rotate time behind it; lifted
+    // after that.
+    for (int k = 0; k <= 12; k += 2) reversed.push_back({a, circle(k)});
+    for (int k = 11; k >= 5; k -= 2) reversed.push_back({a, circle(k)});
+    reversed.push_back({a});
+    // Down together, turned 80 degrees in 6 steps, then lifted.
+    for (int k = 0; k <= 12; k += 2) young.push_back({a, circle(k)});
+    young.push_back({});
+    // The first finger held long before; the second joins and turns fast.
+    for (int i = 0; i < 15; ++i) late.push_back({a});
+    for (int k = 0; k <= 12; k += 2) late.push_back({a, circle(k)});
+    late.push_back({a});
+    const std::vector<Case> cases = {
+        {"turned back within the rotate time", {}, reversed, 74, 76, {}},
+        {"down for less than the rotate time", {}, young, 74, 76, {}},
+        {"second finger down for less than the rotate time", {}, late, 74, 76, {}},
+    };
+    for (const Case& c : cases) RunCase(c);
+}
+
+// A flick goes to the instances under the drag's start and to those under
+// the release point that have a flick event, each once; the drag end only
+// to those under the start.
+TEST_F(Gestures, FlickReachesInstancesUnderTheReleasePoint)
+{
+    struct Track {
+        const char* name;
+        int from, to;
+        std::vector<int> pad;  // local event numbers the pad (0..63 pixels) receives
+    };
+    const Track tracks[] = {
+        {"onto the pad", 200, 40, {5}},
+        {"off the pad", 10, 200, {2, 3, 4, 5}},
+        {"across the pad", 10, 40, {2, 3, 4, 5}},
+    };
+    for (const Track& t : tracks) {
+        SCOPED_TRACE(t.name);
+        s_seen.clear();
+        ForgetTouches();
+        Run(Join({Repeat(11, {D(t.from)}), {{D(t.to)}, {}}}));
+        std::vector<int> pad;
+        bool flicked = false;
+        for (const Seen& seen : s_seen) {
+            if (seen.instance == kPad) pad.push_back(seen.number);
+            if (seen.instance == kWatch && seen.number == 68) flicked = seen.values.at("isflick") == 1;
+        }
+        EXPECT_TRUE(flicked);
+        EXPECT_EQ(pad, t.pad);
+    }
+}
+
 TEST_F(Gestures, LocalFormGoesToInstancesUnderThePointGlobalToAll)
 {
     Run({{D(10)}, {}});
@@ -522,6 +629,21 @@ TEST_F(Gestures, SettersAndGettersRoundTripThroughTheFunctionTable)
     }
     EXPECT_EQ(g_GestureDragTriggerTime, 1);
     EXPECT_FALSE(g_GestureUseTapCount);
+
+    // Times beyond what microseconds hold are clamped before the
+    // conversion; not a number counts as 0.
+    const std::pair<double, int64_t> times[] = {
+        {std::nan(""), 0}, {1e300, int64_t{1} << 62}, {-1e300, -(int64_t{1} << 62)}, {INFINITY, int64_t{1} << 62}};
+    const std::pair<const char*, const int64_t*> setters[] = {{"gesture_drag_time", &g_GestureDragTriggerTime},
+                                                              {"gesture_double_tap_time", &g_GestureDoubleTapTriggerTime},
+                                                              {"gesture_rotate_time", &g_GestureRotateTriggerTime}};
+    for (const auto& [set, stored] : setters) {
+        for (const auto& [seconds, micro] : times) {
+            SCOPED_TRACE(std::string(set) + " " + std::to_string(seconds));
+            CallBuiltin(set, {seconds});
+            EXPECT_EQ(*stored, micro);
+        }
+    }
 }
 
 // Fingers from the window: each takes the lowest free pointer device.
@@ -561,6 +683,39 @@ TEST_F(Gestures, FingersArePointerDevicesForTheDeviceMouseBuiltins)
     EXPECT_EQ(CallBuiltin("device_mouse_check_button_released", {1, 1}), 1);
     touch(K::TouchUp, 503, 50, 60);
     IO_Start_Step();
+    InputCapture_Reset();
+}
+
+// Finger ids are counted per touch device: two screens that both report
+// finger 0 touch with two pointer devices.
+TEST_F(Gestures, SameFingerIdOnTwoTouchDevicesIsTwoFingers)
+{
+    auto touch = [](platform::EventKind kind, long long device, int x, int y) {
+        platform::Event e;
+        e.kind = kind;
+        e.touch = device;
+        e.finger = 0;
+        e.x = x;
+        e.y = y;
+        InputCapture_Handle(e);
+    };
+    using K = platform::EventKind;
+    touch(K::TouchDown, 11, 10, 20);
+    touch(K::TouchDown, 12, 300, 40);
+    touch(K::TouchMotion, 12, 310, 45);
+    IO_Start_Step();
+    EXPECT_EQ(CallBuiltin("device_mouse_check_button_pressed", {0, 1}), 1);
+    EXPECT_EQ(CallBuiltin("device_mouse_check_button_pressed", {1, 1}), 1);
+    EXPECT_EQ(CallBuiltin("device_mouse_raw_x", {0}), 10);
+    EXPECT_EQ(CallBuiltin("device_mouse_raw_x", {1}), 310);
+    // The first screen's finger leaves; the second's still holds.
+    touch(K::TouchUp, 11, 10, 20);
+    IO_Start_Step();
+    EXPECT_EQ(CallBuiltin("device_mouse_check_button_released", {0, 1}), 1);
+    EXPECT_EQ(CallBuiltin("device_mouse_check_button", {1, 1}), 1);
+    touch(K::TouchUp, 12, 310, 45);
+    IO_Start_Step();
+    EXPECT_EQ(CallBuiltin("device_mouse_check_button_released", {1, 1}), 1);
     InputCapture_Reset();
 }
 

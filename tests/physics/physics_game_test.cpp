@@ -762,4 +762,197 @@ TEST_F(PhysicsGame, ValuesTheLibraryRefusesNeverReachIt)
     for (int i = 0; i < 5; ++i) Frame();
 }
 
+// Numbers that are not finite, or beyond what the library's sums hold, are
+// left out where they would reach the library (which stops the program on
+// them or spreads them through the world); the call goes on without them
+// and the world steps on with sound bodies.
+TEST_F(PhysicsGame, NonFiniteAndHugeValuesAreLeftOut)
+{
+    StartGame(kAll);
+    CPhysicsWorld::SetDebugMode();
+    CInstance* ball = Instance(kBall);
+    CInstance* plain = Instance(kPlain);
+    b2Body* body = ball->i_physicsobject->m_pBody;
+    const double A = kBall, B = kBall2;
+    auto sound = [](b2Body* b) {
+        return b->GetPosition().IsValid() && std::isfinite(b->GetAngle()) && b->GetLinearVelocity().IsValid() &&
+               std::isfinite(b->GetAngularVelocity()) && std::isfinite(b->GetMass()) && std::isfinite(b->GetInertia());
+    };
+    // 1e300 is a double beyond every float: it arrives infinite.
+    for (double bad : {std::nan(""), double{INFINITY}, -double{INFINITY}, 1e300}) {
+        SCOPED_TRACE(bad);
+        struct Call {
+            const char* name;
+            std::vector<double> args;
+            const char* check;
+        };
+        const Call calls[] = {
+            {"physics_apply_force", {300, 50, bad, 0}, "b2IsValid(value)"},
+            {"physics_apply_impulse", {bad, 50, 1, 0}, "b2IsValid(value)"},
+            {"physics_apply_local_force", {0, 0, 0, bad}, "b2IsValid(value)"},
+            {"physics_apply_local_impulse", {0, bad, 1, 0}, "b2IsValid(value)"},
+            {"physics_apply_torque", {bad}, "b2IsValid(value)"},
+            {"physics_apply_angular_impulse", {bad}, "b2IsValid(value)"},
+            {"physics_mass_properties", {bad, 0, 0, 1}, "b2IsValid(value)"},
+            {"physics_mass_properties", {1, 0, 0, bad}, "b2IsValid(value)"},
+            {"physics_set_density", {0, bad}, "density >= 0.0f"},
+            {"physics_set_friction", {0, bad}, "b2IsValid(value)"},
+            {"physics_set_restitution", {0, bad}, "b2IsValid(value)"},
+            {"physics_world_gravity", {0, bad}, "b2IsValid(value)"},
+            {"physics_world_create", {bad}, "scale > 0"},
+            {"physics_test_overlap", {bad, 50, 0, B}, "b2IsValid(value)"},
+            {"physics_joint_distance_create", {A, B, bad, 50, 340, 50, 0}, "b2IsValid(value)"},
+            {"physics_joint_revolute_create", {A, B, 320, 50, 0, 0, 1, bad, bad, 1, 0}, "b2IsValid(value)"},
+            {"physics_joint_friction_create", {A, B, 320, 50, bad, bad, 0}, "b2IsValid(value)"},
+        };
+        for (const Call& c : calls) {
+            Forget();
+            Run(c.name, c.args, ball);
+            EXPECT_TRUE(Reported(c.check)) << c.name;
+            EXPECT_TRUE(sound(body)) << c.name;
+        }
+        EXPECT_EQ(World()->World()->GetGravity(), b2Vec2(0.0f, 10.0f));
+        EXPECT_FLOAT_EQ(World()->m_scale, 0.1f);
+
+        // The body variables keep what they had.
+        using Setter = bool (*)(CInstance*, int, RValue*);
+        const std::pair<Setter, const char*> setters[] = {
+            {SV_PhysicsPositionX, "b2IsValid(value)"},        {SV_PhysicsPositionY, "b2IsValid(value)"},
+            {SV_PhysicsAngle, "b2IsValid(value)"},            {SV_PhysicsLinearVelocityX, "b2IsValid(value)"},
+            {SV_PhysicsLinearVelocityY, "b2IsValid(value)"},  {SV_PhysicsSpeedX, "b2IsValid(value)"},
+            {SV_PhysicsSpeedY, "b2IsValid(value)"},           {SV_PhysicsAngularVelocity, "b2IsValid(value)"},
+            {SV_PhysicsLinearDamping, "damping >= 0.0f"},     {SV_PhysicsAngularDamping, "damping >= 0.0f"},
+        };
+        for (const auto& [set, check] : setters) {
+            Forget();
+            const b2Vec2 was = body->GetPosition();
+            RValue v = Real(bad);
+            EXPECT_TRUE(set(ball, 0, &v));
+            EXPECT_TRUE(Reported(check)) << check;
+            EXPECT_TRUE(sound(body));
+            EXPECT_TRUE(std::isfinite(body->GetLinearDamping()) && std::isfinite(body->GetAngularDamping()));
+            EXPECT_EQ(body->GetPosition(), was);
+        }
+
+        // A body made where the instance's place and angle are not numbers
+        // starts at the origin, unturned.
+        const double box = Run("physics_fixture_create", {});
+        Run("physics_fixture_set_box_shape", {box, 5, 5});
+        Run("physics_fixture_set_density", {box, 1});
+        Run("physics_fixture_set_linear_damping", {box, bad});
+        plain->i_x = static_cast<float>(bad);
+        plain->i_imageangle = static_cast<float>(bad);
+        plain->i_y = 30;
+        Forget();
+        EXPECT_GE(Run("physics_fixture_bind_ext", {box, kPlain, bad, 0}), 0);
+        EXPECT_TRUE(Reported("b2IsValid(value)"));
+        ASSERT_NE(plain->i_physicsobject, nullptr);
+        b2Body* made = plain->i_physicsobject->m_pBody;
+        EXPECT_TRUE(sound(made));
+        EXPECT_EQ(made->GetPosition().x, 0.0f);
+        EXPECT_FLOAT_EQ(made->GetPosition().y, 3.0f);
+        EXPECT_EQ(made->GetAngle(), 0.0f);
+        EXPECT_EQ(made->GetLinearDamping(), 0.0f);
+        delete plain->i_physicsobject;
+        plain->i_physicsobject = nullptr;
+        plain->i_x = 10;
+        plain->i_imageangle = 0;
+    }
+
+    // Shapes: a size that is not finite or is past what the library can
+    // weigh (1e30 px) leaves the fixture's shape as it was (a 10 px box,
+    // or the polygon's other points); each still binds and weighs.
+    for (double bad : {std::nan(""), double{INFINITY}, 1e30}) {
+        SCOPED_TRACE(bad);
+        struct Shape {
+            const char* name;
+            std::vector<std::pair<const char*, std::vector<double>>> setup;
+            float mass;  // kilograms of the bound fixture
+        };
+        const Shape shapes[] = {
+            {"circle", {{"physics_fixture_set_circle_shape", {bad}}}, 4},
+            {"box", {{"physics_fixture_set_box_shape", {10, bad}}}, 4},
+            {"edge", {{"physics_fixture_set_edge_shape", {0, 0, bad, 10}}}, 4},
+            {"polygon",
+             {{"physics_fixture_set_polygon_shape", {}},
+              {"physics_fixture_add_point", {0, 0}},
+              {"physics_fixture_add_point", {20, 0}},
+              {"physics_fixture_add_point", {bad, 5}},
+              {"physics_fixture_add_point", {20, 20}}},
+             2},
+        };
+        for (const Shape& c : shapes) {
+            const double f = Run("physics_fixture_create", {});
+            Run("physics_fixture_set_density", {f, 1});
+            Run("physics_fixture_set_box_shape", {f, 10, 10});
+            Forget();
+            for (const auto& [name, args] : c.setup) {
+                std::vector<double> all{f};
+                all.insert(all.end(), args.begin(), args.end());
+                Run(name, all);
+            }
+            EXPECT_TRUE(Reported("b2IsValid(size)")) << c.name;
+            CInstance* target = Instance(kBall2);
+            const float before = target->i_physicsobject->m_pBody->GetMass();
+            EXPECT_GE(Run("physics_fixture_bind", {f, kBall2}), 1) << c.name;
+            EXPECT_NEAR(target->i_physicsobject->m_pBody->GetMass() - before, c.mass, 1e-3) << c.name;
+            EXPECT_TRUE(sound(target->i_physicsobject->m_pBody)) << c.name;
+        }
+    }
+
+    // Densities the library's mass sum overflows on, and a small shape far
+    // from its body's origin whose inertia about the centre of mass rounds
+    // away (0.4 m at 1 km), are bound without weight.
+    struct Weight {
+        const char* name;
+        std::vector<std::pair<const char*, std::vector<double>>> setup;
+    };
+    const Weight weights[] = {
+        {"density past the floats", {{"physics_fixture_set_box_shape", {10, 10}}, {"physics_fixture_set_density", {3e38}}}},
+        {"far from the origin",
+         {{"physics_fixture_set_polygon_shape", {}},
+          {"physics_fixture_add_point", {10000, 10000}},
+          {"physics_fixture_add_point", {10004, 10000}},
+          {"physics_fixture_add_point", {10004, 10004}},
+          {"physics_fixture_set_density", {1}}}},
+    };
+    for (const Weight& c : weights) {
+        const double f = Run("physics_fixture_create", {});
+        for (const auto& [name, args] : c.setup) {
+            std::vector<double> all{f};
+            all.insert(all.end(), args.begin(), args.end());
+            Run(name, all);
+        }
+        Forget();
+        EXPECT_EQ(Run("physics_fixture_bind", {f, kPlain}), 0) << c.name;
+        EXPECT_TRUE(Reported("m_I > 0.0f")) << c.name;
+        ASSERT_NE(plain->i_physicsobject, nullptr);
+        b2Body* made = plain->i_physicsobject->m_pBody;
+        EXPECT_EQ(made->GetType(), b2_dynamicBody) << c.name;
+        EXPECT_EQ(made->GetMass(), 0.0f) << c.name;
+        // Nor does a later change of density give it one.
+        Forget();
+        Run("physics_set_density", {0, 3e38}, plain);
+        EXPECT_TRUE(Reported("m_I > 0.0f")) << c.name;
+        EXPECT_TRUE(sound(made)) << c.name;
+        delete plain->i_physicsobject;
+        plain->i_physicsobject = nullptr;
+    }
+
+    // An edge without length is refused: the library's edge collisions
+    // divide by it.
+    const double edge = Run("physics_fixture_create", {});
+    Forget();
+    Run("physics_fixture_set_edge_shape", {edge, 10, 10, 10, 10});
+    EXPECT_TRUE(Reported("b2_linearSlop"));
+    EXPECT_EQ(CPhysicsFixtureFactory::FindFixture(static_cast<unsigned>(edge))->Shape(), nullptr);
+
+    // An update speed far past the game's rate still ends each step.
+    Run("physics_world_update_speed", {2000000000});
+    for (int i = 0; i < 30; ++i) Frame();
+    for (int id : {kBox, kBall, kBall2})
+        EXPECT_TRUE(sound(Instance(id)->i_physicsobject->m_pBody)) << id;
+    EXPECT_TRUE(std::isfinite(ball->i_x) && std::isfinite(ball->i_y));
+}
+
 }  // namespace

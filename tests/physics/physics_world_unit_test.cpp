@@ -48,6 +48,29 @@ TEST(PhysicsWorldStep, SubStepsOfOneGameStep)
     }
 }
 
+// An update speed far above the game's rate still ends the game step: the
+// sub-steps are capped and share out the step's time between them.
+TEST(PhysicsWorldStep, HugeUpdateSpeedIsCappedAndKeepsTheStepTime)
+{
+    for (int speed : {2000000000, 60 * (CPhysicsWorld::kMaxSubSteps + 1)}) {
+        CPhysicsWorld world(0.1f, speed);
+        std::vector<float> steps;
+        world.SetParticleHook(std::make_unique<StepLog>(&steps));
+        world.Update(60, false);
+        ASSERT_EQ(steps.size(), static_cast<size_t>(CPhysicsWorld::kMaxSubSteps)) << speed;
+        double total = 0;
+        for (float dt : steps) total += dt;
+        EXPECT_NEAR(total, 1.0 / 60, 1e-6) << speed;
+    }
+    // Just under the cap the steps keep their length.
+    CPhysicsWorld world(0.1f, 60 * CPhysicsWorld::kMaxSubSteps);
+    std::vector<float> steps;
+    world.SetParticleHook(std::make_unique<StepLog>(&steps));
+    world.Update(60, false);
+    ASSERT_EQ(steps.size(), static_cast<size_t>(CPhysicsWorld::kMaxSubSteps));
+    EXPECT_FLOAT_EQ(steps.front(), 1.0f / (60 * CPhysicsWorld::kMaxSubSteps));
+}
+
 TEST(PhysicsWorldStep, PausedWorldDoesNotStep)
 {
     CPhysicsWorld world(0.1f, 60);
