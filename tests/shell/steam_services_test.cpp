@@ -744,6 +744,43 @@ TEST_F(SteamServices, SubscribedItemInstallsIntoItsOwnFolderReadableButNotWritab
     EXPECT_EQ(Of("ugc_item_unsubscribed").size(), 1u);
 }
 
+// A single-file item is whitelisted by the folder that holds the file,
+// once however often it is asked about.
+TEST_F(SteamServices, LegacyItemWhitelistsTheFolderOfItsFile)
+{
+    Num("steam_ugc_subscribe_item", {H(504)});
+    Step(3);
+    const std::string folder = (m_workshop / "504").string();
+    EXPECT_EQ(LinesWith("Adding Workshop Item to whitelist: " + folder), 1);
+    const int map = dsMapCreate();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Num("steam_ugc_get_item_install_info", {H(504), N(map)}), 1);
+    EXPECT_EQ(ReadMap(GetDsMap(map)),
+              (EventMap{{"size_on_disk", R(5)}, {"legacy_item", R(1)}, {"folder", S(folder + "/relic.bin")}}));
+    DestroyDsMap(map);
+    EXPECT_EQ(LinesWith("Adding Workshop Item to whitelist"), 1);
+}
+
+TEST_F(SteamServices, UpdateStatusNamesFollowTheLibrarysStatus)
+{
+    const struct {
+        int status;
+        const char* name;
+    } cases[] = {{0, "Invalid"},          {1, "PreparingConfig"},      {2, "PreparingContent"},
+                 {3, "UploadingContent"}, {4, "UploadingPreviewFile"}, {5, "CommittingChanges"},
+                 {7, "unknown"}};
+    const int map = dsMapCreate();
+    for (const auto& c : cases) {
+        Fixture<void (*)(int)>("fixture_force_update_status")(c.status);
+        EXPECT_EQ(Num("steam_ugc_get_item_update_progress", {H(1), N(map)}), 1);
+        const EventMap m = ReadMap(GetDsMap(map));
+        EXPECT_EQ(m.at("status_code"), R(c.status));
+        EXPECT_EQ(m.at("status_string"), S(c.name));
+    }
+    DestroyDsMap(map);
+    // Without a map only the answer comes.
+    EXPECT_EQ(Num("steam_ugc_get_item_update_progress", {H(1), N(-1)}), 1);
+}
+
 TEST_F(SteamServices, CallResultThatNeverArrivesEndsAsAFailureAfterTheBound)
 {
     Fixture<void (*)(int)>("fixture_drop_results")(1);

@@ -179,10 +179,12 @@ struct Item {
     std::vector<uint8_t> content;  // the item's one file
     bool subscribed = false;
     bool installed = false;
+    bool legacy = false;  // a single file: its install path names the file
 };
 std::map<PublishedFileId_t, Item> s_items;
 PublishedFileId_t s_nextItem = 9000;
 std::string s_workshopRoot;
+int s_forcedStatus = -1;
 std::string s_lastDownloadTo;
 
 struct Update {
@@ -260,6 +262,9 @@ void ResetState()
     AddItem(501, kStranger, "Ember Road", "map,night", "ember_road.map", "road data");
     AddItem(502, kStranger, "Cinder Pack", "skin", "cinder.skin", "skin data");
     AddItem(503, 76561198000000002ULL, "Ash Valley", "map", "ash_valley.map", "valley data");
+    AddItem(504, kStranger, "Old Relic", "relic", "relic.bin", "relic");
+    s_items[504].legacy = true;
+    s_forcedStatus = -1;
     s_updates.clear();
     s_queries.clear();
     s_lastDownloadTo.clear();
@@ -831,6 +836,7 @@ EXPORT int SteamAPI_ISteamUGC_GetItemUpdateProgress(void*, UGCUpdateHandle_t h, 
     const auto it = s_updates.find(h);
     *processed = 0;
     *total = 0;
+    if (s_forcedStatus >= 0) return s_forcedStatus;
     if (it == s_updates.end() || it->second.stage < 1 || it->second.stage > 4) return 0;
     const Update& u = it->second;
     static const int kStatus[] = {0, 1, 2, 3, 5};
@@ -885,7 +891,7 @@ EXPORT uint32_t SteamAPI_ISteamUGC_GetItemState(void*, PublishedFileId_t id)
 {
     const auto it = s_items.find(id);
     if (it == s_items.end()) return 0;
-    return (it->second.subscribed ? 1u : 0u) | (it->second.installed ? 4u : 0u);
+    return (it->second.subscribed ? 1u : 0u) | (it->second.legacy ? 2u : 0u) | (it->second.installed ? 4u : 0u);
 }
 EXPORT bool SteamAPI_ISteamUGC_GetItemInstallInfo(void*, PublishedFileId_t id, uint64_t* size, char* folder,
                                                   uint32_t folderSize, uint32_t* stamp)
@@ -894,7 +900,7 @@ EXPORT bool SteamAPI_ISteamUGC_GetItemInstallInfo(void*, PublishedFileId_t id, u
     if (it == s_items.end() || !it->second.installed || folderSize == 0) return false;
     *size = it->second.content.size();
     *stamp = 1700000200;
-    const std::string path = InstallFolder(id);
+    const std::string path = InstallFolder(id) + (it->second.legacy ? "/" + it->second.fileName : "");
     std::strncpy(folder, path.c_str(), folderSize - 1);
     folder[folderSize - 1] = '\0';
     return true;
@@ -1046,6 +1052,8 @@ EXPORT const char* fixture_last_screenshot() { return s_lastScreenshot.c_str(); 
 EXPORT const char* fixture_last_download_to() { return s_lastDownloadTo.c_str(); }
 EXPORT void fixture_set_logged_on(int on) { s_loggedOn = on != 0; }
 EXPORT void fixture_set_workshop_root(const char* path) { s_workshopRoot = path; }
+// Every update reports this status from now on (-1: its own).
+EXPORT void fixture_force_update_status(int status) { s_forcedStatus = status; }
 EXPORT void fixture_refuse_stores(int count) { s_refuseStores = count; }
 EXPORT void fixture_fail_finds(int count) { s_failFinds = count; }
 // Calls started while set never complete.
