@@ -31,6 +31,7 @@ bool g_bSteamInitialised = false;
 bool g_bSteamInitFailed = false;
 const char* g_pSteamErrorMsg = nullptr;
 steam_flat::HSteamPipe s_pipe = 0;
+constexpr int kMessagesPerStep = 1024;
 
 // Binds every entry point by name. Each missing name is reported; the
 // answer is false when any is missing, because a later call through an
@@ -262,7 +263,10 @@ void Steam_Process()
     if (!g_bSteamInitialised) return;
     g_api.ManualDispatch_RunFrame(s_pipe);
     steam_flat::CallbackMsg_t msg{};
-    while (g_bSteamInitialised && g_api.ManualDispatch_GetNextCallback(s_pipe, &msg)) {
+    // A bounded number a step, so a library that never runs dry cannot
+    // hold the game; the rest waits for the next step.
+    int left = kMessagesPerStep;
+    while (g_bSteamInitialised && left-- > 0 && g_api.ManualDispatch_GetNextCallback(s_pipe, &msg)) {
         DispatchMessage(msg);
         g_api.ManualDispatch_FreeLastCallback(s_pipe);
     }
