@@ -124,9 +124,18 @@ std::string SaveFileName(const char* name)
 std::string BundleFileName(const char* name)
 {
     if (name == nullptr || name[0] == '\0') return {};
+    const std::string full = FullPathOf(Slashed(name));
+    // A read-only place outside both folders (an installed workshop item,
+    // a file the user picked) is read where it lies, links included only
+    // when they stay inside it.
+    if (IsFilenameInWhiteList(g_pLoadWhitelist, full.c_str())) {
+        const std::string resolved = platform::ResolvedPath(full);
+        if (resolved.empty() || IsFilenameInWhiteList(g_pLoadWhitelist, resolved.c_str()))
+            return WithoutTrailingSlash(full);
+        return {};
+    }
     const char* bundlePrefix = GetFilePrePend();
     if (bundlePrefix == nullptr || bundlePrefix[0] == '\0') return {};
-    const std::string full = FullPathOf(Slashed(name));
     const std::string bundle = WithoutTrailingSlash(bundlePrefix);
     const std::string bundleSlash = bundle == "/" ? bundle : bundle + "/";
     const std::string here = platform::CurrentFolder();

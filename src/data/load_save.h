@@ -84,6 +84,8 @@ struct QXWhitelistFilename {
     bool m_isDirectory;
 };
 extern QXWhitelistFilename* g_pSaveWhitelist;
+// The load whitelist: absolute names outside both folders that may be read
+// (as bundle files) and never written.
 extern QXWhitelistFilename* g_pLoadWhitelist;
 bool IsFilenameInWhiteList(QXWhitelistFilename* list, const char* path);
 bool IsDirectoryInWhitelist(QXWhitelistFilename* list, const char* path);

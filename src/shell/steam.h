@@ -1,9 +1,10 @@
 #pragma once
-// The workshop, achievements and cloud service. The runner carries no link
-// to its client library: start-up opens the library from the executable's
-// folder at run time and binds its flat entry points by name. When that
-// fails the service stays off for the whole run and every steam_* built-in
-// gives its answer for the service not being initialised.
+// The Steam service. The runner carries no link to its client library:
+// start-up opens the library from the executable's folder at run time and
+// binds its flat C entry points by name (shell/steam_flat.h). When that
+// fails, or any name is missing, the service stays off for the whole run and
+// every steam_* built-in gives its answer for the service not being
+// initialised.
 #include <string>
 
 // Start-up. Reads the game's app id; 0 means the game does not use the
@@ -14,7 +15,9 @@ void Steam_Init();
 // without a '/'). Steam_Init passes the executable's folder.
 void Steam_InitFromFolder(const std::string& folder);
 bool Steam_IsInitialised();
-// Once per game step: runs the client's pending notifications.
+// Once per game step: takes the client's pending notifications and call
+// results from the manual dispatch loop and hands each to its service, then
+// sends a pending stats store.
 void Steam_Process();
 // Shuts the service down at the end of a game.
 void Steam_Shutdown();

@@ -1,5 +1,5 @@
 // The service's start-up against an empty folder, against the tests' own
-// stand-in client library and against one that lacks an entry point; and
+// stand-in client library and against one that lacks a method; and
 // every steam_* name, resolved through the function table, giving its
 // answer for the service not being initialised.
 #include <gtest/gtest.h>
@@ -238,6 +238,7 @@ TEST_F(SteamTest, LibraryBesideTheGameFileIsNotOpened)
 
 TEST_F(SteamTest, StandInLibraryStartsRunsCallbacksAndShutsDown)
 {
+    const int inits = FixtureCount(STEAM_FIXTURE_DIR, "fixture_init_calls");
     runtime_test::ConsoleLines console;
     g_SteamAppId = -480;  // a shipped run: no app id file is written
     Steam_InitFromFolder(STEAM_FIXTURE_DIR);
@@ -245,7 +246,7 @@ TEST_F(SteamTest, StandInLibraryStartsRunsCallbacksAndShutsDown)
     EXPECT_TRUE(console.Contains("Steam being initialised with appId 480"));
     EXPECT_TRUE(console.Contains("LoadSteamLib and _steamInit both ok"));
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(STEAM_FIXTURE_DIR) / "steam_appid.txt"));
-    EXPECT_EQ(FixtureCount(STEAM_FIXTURE_DIR, "fixture_init_calls"), 1);
+    EXPECT_EQ(FixtureCount(STEAM_FIXTURE_DIR, "fixture_init_calls"), inits + 1);
 
     FINALIZE_Code_Function();
     InitSteamFunctions();  // already started: only says so
@@ -258,10 +259,10 @@ TEST_F(SteamTest, StandInLibraryStartsRunsCallbacksAndShutsDown)
     routine(result, nullptr, nullptr, 0, nullptr);
     EXPECT_EQ(result.val, 1.0);
 
-    const int runs = FixtureCount(STEAM_FIXTURE_DIR, "fixture_run_callbacks");
+    const int runs = FixtureCount(STEAM_FIXTURE_DIR, "fixture_run_frames");
     Steam_Process();
     Steam_Process();
-    EXPECT_EQ(FixtureCount(STEAM_FIXTURE_DIR, "fixture_run_callbacks"), runs + 2);
+    EXPECT_EQ(FixtureCount(STEAM_FIXTURE_DIR, "fixture_run_frames"), runs + 2);
 
     const int shutdowns = FixtureCount(STEAM_FIXTURE_DIR, "fixture_shutdown_calls");
     Steam_Shutdown();
@@ -270,7 +271,7 @@ TEST_F(SteamTest, StandInLibraryStartsRunsCallbacksAndShutsDown)
     routine(result, nullptr, nullptr, 0, nullptr);
     EXPECT_EQ(result.val, 0.0);
     Steam_Process();  // off again: nothing is called
-    EXPECT_EQ(FixtureCount(STEAM_FIXTURE_DIR, "fixture_run_callbacks"), runs + 2);
+    EXPECT_EQ(FixtureCount(STEAM_FIXTURE_DIR, "fixture_run_frames"), runs + 2);
 }
 
 TEST_F(SteamTest, MissingEntryPointKeepsTheServiceOffAndNamesIt)
@@ -279,7 +280,7 @@ TEST_F(SteamTest, MissingEntryPointKeepsTheServiceOffAndNamesIt)
     g_SteamAppId = -480;
     Steam_InitFromFolder(STEAM_FIXTURE_PARTIAL_DIR);
     EXPECT_FALSE(Steam_IsInitialised());
-    EXPECT_TRUE(console.Contains("ERROR: Failed to find function SteamAPI_RunCallbacks"));
+    EXPECT_TRUE(console.Contains("ERROR: Failed to find function SteamAPI_ISteamUGC_GetItemDownloadInfo"));
     EXPECT_TRUE(console.Contains("SteamInit failed:"));
     EXPECT_EQ(FixtureCount(STEAM_FIXTURE_PARTIAL_DIR, "fixture_init_calls"), 0) << "never started";
     Steam_Process();  // must not call through the empty entry point
