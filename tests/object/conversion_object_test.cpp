@@ -674,6 +674,39 @@ TEST_F(Conversion, StringWrapperReadsItsCharactersAsIndexProperties)
     FREE_RValue(&half);
 }
 
+// A 256 KB text: the first wrapper names all its indexes (each name new to
+// the name tables), a second one finds them named. Both read their length and
+// characters; the naming grows linearly with the text, so the test finishes
+// at once.
+TEST_F(Conversion, StringWrapperOfALongTextHasItsLengthAndCharacters)
+{
+    JS_Standard_Builtin_String_Prototype = JS_NewOrdinaryObject(nullptr);
+    constexpr int kLength = 256 * 1024;
+    std::string source(kLength, 'a');
+    for (int i = 0; i < kLength; ++i) source[i] = static_cast<char>('a' + i % 26);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first wrapper" : "second wrapper");
+        RValue text = MakeStringValue(source.c_str());
+        RValue out = Unset();
+        ASSERT_EQ(F_JS_ToObject(out, &text), 0);
+        FREE_RValue(&text);
+        ASSERT_EQ(KIND_RValue(&out), VALUE_OBJECT);
+        RValue length = Unset();
+        JS_GetProperty(out.pObj, &length, "length");
+        EXPECT_EQ(length.val, static_cast<double>(kLength));
+        for (int index : {0, 1, 25, 26, 131071, kLength - 1}) {
+            RValue character = Unset();
+            JS_GetProperty(out.pObj, &character, std::to_string(index).c_str());
+            EXPECT_EQ(Text(character), std::string(1, static_cast<char>('a' + index % 26))) << index;
+            FREE_RValue(&character);
+        }
+        RValue beyond = Unset();
+        JS_GetProperty(out.pObj, &beyond, std::to_string(kLength).c_str());
+        EXPECT_EQ(KIND_RValue(&beyond), VALUE_UNDEFINED);
+        FREE_RValue(&out);
+    }
+}
+
 TEST_F(Conversion, UTF16CopyJoinsPairsAndStopsAtTheEndOfText)
 {
     struct Row {
