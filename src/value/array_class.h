@@ -1,8 +1,8 @@
 #pragma once
-// The engine's growable arrays. Each is {count, item block}; the
-// block comes from the memory manager and is resized exactly to the requested
-// length, except cARRAY_OF_POINTERS, which grows by its step. New places read
-// as zero (null).
+// The engine's growable arrays. Each is {count, item block}; the block comes
+// from the memory manager and is resized exactly to the requested length,
+// except cARRAY_OF_POINTERS, which grows by its step (by half its size when
+// that is more, so that adding n items costs O(n)). New places read as null.
 //
 //   cARRAY_CLASS<T*>           owns the objects it points to (deletes them)
 //   cARRAY_CLASS_NO_DELETE<T*> same layout, owns nothing
