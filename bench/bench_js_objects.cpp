@@ -1,10 +1,12 @@
 // The JSON object and string building of the prototype-based runtime, called
 // as game code calls them: the built-in read from its object and called as a
 // function object. JSON.parse and JSON.stringify of a 1 MB document (the
-// same one bench/compare_js_node.js makes for Node.js), and 10,000 appends
-// of a short text to a growing string through String.prototype.concat.
+// same one bench/compare_js_node.js makes for Node.js), 10,000 appends
+// of a short text to a growing string through String.prototype.concat, and
+// the first String wrapper of a 256 KB text.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -205,5 +207,38 @@ void BM_StringConcatLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kAppends);
 }
 BENCHMARK(BM_StringConcatLoop)->Unit(benchmark::kMillisecond);
+
+// new String(s).length of a 256 KB text s, with the name tables fresh at
+// each run: the wrapper holds one index property per UTF-16 unit, and this
+// first wrapper of the text makes every index name anew. Making and
+// releasing the runtime is left out of the time.
+void BM_FirstStringWrapper256KB(benchmark::State& state)
+{
+    constexpr int kLength = 256 * 1024;
+    std::string text(kLength, 'a');
+    for (int i = 0; i < kLength; ++i) text[i] = static_cast<char>('a' + i % 26);
+    bool right = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto runtime = std::make_unique<Runtime>();
+        RValue primitive = MakeStringValue(text.c_str());
+        state.ResumeTiming();
+        RValue wrapper = MakeUnsetValue();
+        F_JS_ToObject(wrapper, &primitive);
+        RValue length = MakeUnsetValue();
+        if (KIND_RValue(&wrapper) == VALUE_OBJECT) F_JS_Object_Get(wrapper.pObj, &length, "length");
+        right = KIND_RValue(&length) == VALUE_REAL && length.val == kLength;
+        state.PauseTiming();
+        FREE_RValue(&length);
+        FREE_RValue(&wrapper);
+        FREE_RValue(&primitive);
+        runtime.reset();
+        state.ResumeTiming();
+        if (!right) break;
+    }
+    if (!right) state.SkipWithError("the wrapper's length is not the text's");
+    state.SetBytesProcessed(state.iterations() * kLength);
+}
+BENCHMARK(BM_FirstStringWrapper256KB)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The Node.js side of bench/compare_js_node.sh: the same work as
 // bench_js_objects (JSON.parse and JSON.stringify of the same 1 MB
 // document, 10,000 appends through String.prototype.concat called on the
-// empty string) and bench_js_array's BM_ArraySortWithComparator (100,000
+// empty string, new String(s).length of a 256 KB text) and bench_js_array's BM_ArraySortWithComparator (100,000
 // numbers sorted with a comparator). Prints one line per figure: name and milliseconds per run,
 // the mean over at least half a second of runs after one warm-up run.
 'use strict';
@@ -52,4 +52,7 @@ time('string_concat', () => {
   for (let i = 0; i < 10000; ++i) s = ''.concat(s, 'abcdefgh');
   sink += s.length;
 });
+let longText = '';
+for (let i = 0; i < 256 * 1024; ++i) longText += String.fromCharCode(97 + (i % 26));
+time('string_wrapper_256k', () => { sink += new String(longText).length; });
 if (sink === 42) console.log('');

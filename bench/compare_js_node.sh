@@ -16,6 +16,9 @@
 #   string_concat          10,000 appends through String.prototype.concat
 #                          (s = "".concat(s, piece): see bench_js_objects)
 #                          (left out when the benchmark reports an error)
+#   string_wrapper_256k    new String(s).length of a 256 KB text (ours: the
+#                          first wrapper of the text, whose index names are
+#                          all made anew)
 # Usage: bench/compare_js_node.sh [rounds [build folder]]
 # (default 5 rounds, build/release: a Release build with the benchmarks).
 # Debian's nodejs and python3 are needed.
@@ -47,7 +50,8 @@ run_bench() {
     python3 - "$json" "$3" >>"$results" <<'PY'
 import json, sys
 names = {"BM_JsonParse1MB": "json_parse", "BM_JsonStringify1MB": "json_stringify",
-         "BM_ArraySortWithComparator": "array_sort_comparator", "BM_StringConcatLoop": "string_concat"}
+         "BM_ArraySortWithComparator": "array_sort_comparator", "BM_StringConcatLoop": "string_concat",
+         "BM_FirstStringWrapper256KB": "string_wrapper_256k"}
 scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 try:
     data = json.load(open(sys.argv[1]))
@@ -60,7 +64,7 @@ for b in data.get("benchmarks", []):
 PY
 }
 ours() {
-    run_bench "$objects" 'BM_Json|BM_StringConcat' "$1"
+    run_bench "$objects" 'BM_Json|BM_StringConcat|BM_FirstStringWrapper' "$1"
     [ -z "$sort_filter" ] || run_bench "$array" "^$sort_filter\$" "$1"
 }
 node_side() {
@@ -81,7 +85,7 @@ values = {}
 for rnd, side, key, value in rows:
     values.setdefault(key, {}).setdefault(side, {})[rnd] = float(value)
 print(f"{'figure (ms per run)':<24} {'ours':>12} {'node':>12} {'ours/node':>10} {'rounds':>7}")
-for key in ("json_parse", "json_stringify", "array_sort_comparator", "string_concat"):
+for key in ("json_parse", "json_stringify", "array_sort_comparator", "string_concat", "string_wrapper_256k"):
     ours, node = values.get(key, {}).get("ours", {}), values.get(key, {}).get("node", {})
     both = sorted(set(ours) & set(node))
     if not both:

@@ -226,6 +226,8 @@ bool AppendElement(JoinMode mode, RValue& element, std::string& text)
     // Without a function nothing is appended.
     if (!JS_IsCallable(method)) return true;
     OwnedValue piece;
+    ConversionLevel level;
+    if (!level.Entered()) return false;
     if (Call_ScriptRef(object.pObj, &piece, static_cast<CScriptRef*>(method.pObj), 0, nullptr) == 2) return false;
     const char* pieceText = QXGetString(&piece, 0);
     if (pieceText != nullptr) text += pieceText;

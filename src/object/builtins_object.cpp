@@ -479,7 +479,8 @@ void F_JS_Object_prototype_toLocaleString(RValue& result, CInstance* self, CInst
         JSThrowTypeError(kNoMessage);
         return;
     }
-    Call_RValue(obj, &result, &fn, 0, nullptr);
+    ConversionLevel level;
+    if (level.Entered()) Call_RValue(obj, &result, &fn, 0, nullptr);
 }
 
 void F_JS_Object_prototype_valueOf(RValue& result, CInstance* self, CInstance*, int, RValue*)

@@ -1,11 +1,9 @@
 #include "object/number_object.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <string>
 
 #include "object/exceptions.h"
@@ -94,63 +92,38 @@ std::string Format(const char* format, int precision, double x)
     return text;
 }
 
-// The text of a finite x in a radix from 2 to 36. Digits are written only as
-// far as they tell something about x. Fraction digits stop once what is left
-// of the fraction is within half the gap from |x| to the next double; a last
-// digit that lies past the half-way mark is rounded up when that stays
-// within the gap, carrying into the digits before it and into the integer
-// part. Integer digits below a double's 53 bits of precision are zeros.
+// The text of a finite x in a radix from 2 to 36, as a 1280-byte C buffer
+// would hold it: at most 1279 characters. Integer digits come from fmod and
+// floor of the integer part, fraction digits from repeated multiplication of
+// the fraction until nothing is left of it or the buffer is full (0.5 in
+// radix 3 never ends). No digit is rounded.
 std::string RadixText(double x, int radix)
 {
+    constexpr size_t kMaxText = 1280 - 1;
     const double magnitude = std::fabs(x);
     double integer = std::floor(magnitude);
     double fraction = magnitude - integer;
 
-    std::string fractionDigits;
-    double delta = std::max(0.5 * (std::nextafter(magnitude, HUGE_VAL) - magnitude),
-                            std::numeric_limits<double>::denorm_min());
-    if (fraction >= delta) {
-        do {
-            fraction *= radix;
-            delta *= radix;
-            const int digit = static_cast<int>(fraction);
-            fractionDigits.push_back(radixChars[digit]);
-            fraction -= digit;
-            // Past the half-way mark (at it, to make the digit even).
-            if (fraction > 0.5 || (fraction == 0.5 && (digit & 1) != 0)) {
-                if (fraction + delta > 1.0) {
-                    for (;;) {
-                        if (fractionDigits.empty()) {
-                            integer += 1.0;
-                            break;
-                        }
-                        const int last = getRadixChar(fractionDigits.back(), radix);
-                        if (last + 1 < radix) {
-                            fractionDigits.back() = radixChars[last + 1];
-                            break;
-                        }
-                        fractionDigits.pop_back();
-                    }
-                    break;
-                }
-            }
-        } while (fraction >= delta);
-    }
-
-    std::string integerDigits;  // least significant first
-    while (integer / radix >= 0x1p53) {
-        integer /= radix;
-        integerDigits.push_back('0');
-    }
-    do {
-        const double remainder = std::fmod(integer, radix);
-        integerDigits.push_back(radixChars[static_cast<int>(remainder)]);
-        integer = (integer - remainder) / radix;
-    } while (integer > 0.0);
-
     std::string text = x < 0.0 ? "-" : "";
-    text.append(integerDigits.rbegin(), integerDigits.rend());
-    if (!fractionDigits.empty()) text += '.' + fractionDigits;
+    if (integer == 0.0) {
+        text += '0';
+    } else {
+        std::string digits;  // least significant first
+        while (integer != 0.0) {
+            digits.push_back(radixChars[static_cast<int>(std::fmod(integer, radix))]);
+            integer = std::floor(integer / radix);
+        }
+        text.append(digits.rbegin(), digits.rend());
+    }
+    if (fraction != 0.0) {
+        text += '.';
+        while (fraction != 0.0 && text.size() < kMaxText) {
+            fraction *= radix;
+            const double digit = std::floor(fraction);
+            text.push_back(radixChars[static_cast<int>(digit)]);
+            fraction -= digit;
+        }
+    }
     return text;
 }
 

@@ -15,6 +15,7 @@
 #include "object/exceptions.h"
 #include "object/function_call.h"
 #include "object/gc_context.h"
+#include "object/json_object.h"
 #include "object/object_base.h"
 #include "object/property.h"
 #include "object/standard_objects.h"
@@ -132,6 +133,9 @@ bool IsRunning(const QXObjectBase* obj, const char* method)
         if (running.first == obj && running.second == method) return true;
     return false;
 }
+
+// The conversion methods now running on this thread, nested in each other.
+thread_local int t_conversionDepth = 0;
 
 struct RunningConversion {
     RunningConversion(const QXObjectBase* obj, const char* method) { s_runningConversions.emplace_back(obj, method); }
@@ -265,6 +269,17 @@ int getRadixChar(char c, int radix)
 
 bool isValidRadixChar(char c, int radix) { return getRadixChar(c, radix) >= 0; }
 
+ConversionLevel::ConversionLevel() : m_entered(t_conversionDepth < kMaxJsonEncodeDepth)
+{
+    if (m_entered) ++t_conversionDepth;
+    else JSThrowRangeError("The value is nested too deeply to convert");
+}
+
+ConversionLevel::~ConversionLevel()
+{
+    if (m_entered) --t_conversionDepth;
+}
+
 int F_JS_ToPrimitive(RValue& out, RValue& in, int hint)
 {
     const uint32_t kind = KIND_RValue(&in);
@@ -298,10 +313,12 @@ int F_JS_Object_DefaultValue(QXObjectBase* obj, RValue& out, int hint)
         if (callable) {
             RValue result;
             SET_Undefined(&result);
-            int status;
+            int status = 2;
             {
+                ConversionLevel level;
                 RunningConversion running(obj, method);
-                status = Call_ScriptRef(obj, &result, static_cast<CScriptRef*>(function.pObj), 0, nullptr);
+                if (level.Entered())
+                    status = Call_ScriptRef(obj, &result, static_cast<CScriptRef*>(function.pObj), 0, nullptr);
             }
             FREE_RValue(&function);
             if (status == 2) {

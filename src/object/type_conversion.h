@@ -9,6 +9,26 @@
 struct RValue;
 class QXObjectBase;
 
+// A method that a conversion calls from native code (toString or valueOf
+// for [[DefaultValue]], an Array element's toLocaleString, the toString of
+// Object.prototype.toLocaleString and of an object's text in the game
+// language) may convert further objects while it runs, as an Array's join
+// converts its elements. Such calls nest at most as deep as JSON encoding
+// goes; one deeper throws a RangeError instead of running off the C stack.
+// Entered() is false after that throw, and the caller then gives up (status
+// 2 where it returns one).
+class ConversionLevel {
+public:
+    ConversionLevel();
+    ~ConversionLevel();
+    ConversionLevel(const ConversionLevel&) = delete;
+    ConversionLevel& operator=(const ConversionLevel&) = delete;
+    bool Entered() const { return m_entered; }
+
+private:
+    bool m_entered;
+};
+
 int F_JS_ToPrimitive(RValue& out, RValue& in, int hint);
 int F_JS_Object_DefaultValue(QXObjectBase* obj, RValue& out, int hint);
 bool JS_ToBoolean(RValue& in);

@@ -22,7 +22,10 @@ void ObjectText(QXObjectBase* obj, int64_t thisCall, RValue* text)
     function.flags = 0;
     function.kind = VALUE_UNSET;
     JS_GetProperty(obj, &function, "toString");
-    if (JS_IsCallable(function)) Call_RValue(obj, text, &function, 0, nullptr);
+    if (JS_IsCallable(function)) {
+        ConversionLevel level;
+        if (level.Entered()) Call_RValue(obj, text, &function, 0, nullptr);
+    }
     FREE_RValue(&function);
     obj->m_visitMark = thisCall;
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The engine's growable arrays. Each is {count, item block}; the
-// block comes from the memory manager and is resized exactly to the requested
-// length, except cARRAY_OF_POINTERS, which grows by its step. New places read
-// as zero (null).
+// The engine's growable arrays. Each is {count, item block}; the block comes
+// from the memory manager and is resized exactly to the requested length,
+// except cARRAY_OF_POINTERS, which grows by its step (by half its size when
+// that is more, so that adding n items costs O(n)). New places read as null.
 //
 //   cARRAY_CLASS<T*>           owns the objects it points to (deletes them)
 //   cARRAY_CLASS_NO_DELETE<T*> same layout, owns nothing
@@ -223,22 +223,27 @@ public:
     cARRAY_OF_POINTERS(const cARRAY_OF_POINTERS&) = delete;
     cARRAY_OF_POINTERS& operator=(const cARRAY_OF_POINTERS&) = delete;
 
-    // Stores p in the first null item below count, or else at index count
-    // (growing the block by the step when full), and returns the index used.
+    // Stores p in the first null item below count, or else at index count,
+    // and returns the index used. A full block grows by the step, or by half
+    // its size when that is more, so that adding n items costs O(n) in all.
     int32_t AddPointer(T* p) {
-        for (int32_t i = 0; i < m_count; ++i) {
+        for (int32_t i = m_firstFree < m_count ? m_firstFree : m_count; i < m_count; ++i) {
             if (m_pItems[i] == nullptr) {
                 m_pItems[i] = p;
+                m_firstFree = i + 1;
                 return i;
             }
         }
         if (m_count >= m_capacity) {
+            const int32_t half = m_capacity / 2;
             int32_t step = m_growBy > 0 ? m_growBy : (m_capacity > 0 ? m_capacity : 1);
+            if (step < half) step = half;
             int32_t newCapacity = m_capacity + step;
             m_pItems = static_cast<T**>(array_detail::ResizeBlock(m_pItems, sizeof(T*), m_capacity, newCapacity));
             m_capacity = newCapacity;
         }
         m_pItems[m_count] = p;
+        m_firstFree = m_count + 1;
         return m_count++;
     }
 
@@ -247,6 +252,7 @@ public:
         if (i < 0 || i >= m_count) return nullptr;
         T* p = m_pItems[i];
         m_pItems[i] = nullptr;
+        if (i < m_firstFree) m_firstFree = i;
         return p;
     }
 
@@ -260,4 +266,8 @@ public:
     int32_t m_count = 0;
     int32_t m_growBy = 8;
     T** m_pItems = nullptr;
+    // Every item below it is in use (or lies at or beyond count): the search
+    // for a free place starts there. A null written into the block directly,
+    // not through RemovePointer, must lower it too.
+    int32_t m_firstFree = 0;
 };

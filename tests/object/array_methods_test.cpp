@@ -19,6 +19,7 @@
 #include "object/builtins_array.h"
 #include "object/exceptions.h"
 #include "object/function_call.h"
+#include "object/json_object.h"
 #include "object/gc_context.h"
 #include "object/object_base.h"
 #include "object/property.h"
@@ -616,6 +617,56 @@ TEST_F(ArrayMethods, ErrorsCarryTheirTexts)
         EXPECT_EQ(ThrownName(), "TypeError");
         EXPECT_EQ(ThrownMessage(), c.message);
         FREE_RValue(&result);
+        test_support::ThrownExceptions::Clear();
+    }
+}
+
+// Arrays nested in Arrays convert through every level's join, each a
+// conversion calling a method: as deep as JSON encoding goes they give their
+// one number; deeper (10000 levels ran the process off its stack) they throw
+// a RangeError. ToString of the outer Array is a level of its own; a method
+// called on it is not, and toLocaleString takes a level for the number's
+// own toLocaleString too.
+TEST_F(ArrayMethods, ArraysNestedTooDeeplyToConvertThrowARangeError)
+{
+    const struct {
+        const char* method;  // null: ToString of the outer Array
+        int depth;           // Arrays around the number 1
+        bool refused;
+    } cases[] = {
+        {nullptr, kMaxJsonEncodeDepth, false},
+        {nullptr, kMaxJsonEncodeDepth + 1, true},
+        {nullptr, 10000, true},
+        {"toString", kMaxJsonEncodeDepth + 1, false},
+        {"toString", kMaxJsonEncodeDepth + 2, true},
+        {"join", kMaxJsonEncodeDepth + 1, false},
+        {"join", 10000, true},
+        {"toLocaleString", kMaxJsonEncodeDepth, false},
+        {"toLocaleString", kMaxJsonEncodeDepth + 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.method != nullptr ? c.method : "ToString") + " of depth " +
+                     std::to_string(c.depth));
+        RValue nested = MakeRealValue(1);
+        for (int i = 0; i < c.depth; ++i) {
+            RValue outer = MakeUnsetValue();
+            F_JSNewArray(outer, nullptr, nullptr, 1, &nested);
+            FREE_RValue(&nested);
+            nested = outer;
+        }
+        RValue result = MakeUnsetValue();
+        const int status = c.method != nullptr ? CallMethod(nested.pObj, c.method, &result, {})
+                                               : F_JS_ToString(result, &nested);
+        EXPECT_EQ(status, c.refused ? 2 : 0);
+        if (c.refused) {
+            EXPECT_EQ(ThrownName(), "RangeError");
+            EXPECT_EQ(ThrownMessage(), "The value is nested too deeply to convert");
+        } else {
+            EXPECT_EQ(ThrownName(), "");
+            EXPECT_EQ(Describe(result, nullptr), "S(\"1\")");
+        }
+        FREE_RValue(&result);
+        FREE_RValue(&nested);
         test_support::ThrownExceptions::Clear();
     }
 }

@@ -15,6 +15,7 @@
 #include "code/function_table.h"
 #include "object/builtins_hooks.h"
 #include "object/exceptions.h"
+#include "object/json_object.h"
 #include "object/property.h"
 #include "object/standard_objects.h"
 #include "object/string_object.h"
@@ -23,6 +24,7 @@
 #include "recording_console.h"
 #include "runtime/room_change.h"
 #include "value/array.h"
+#include "value/conversion.h"
 #include "value/make_value.h"
 
 namespace {
@@ -389,6 +391,111 @@ TEST_F(Conversion, ToStringOfAnObjectWhoseToStringConvertsItselfEnds)
     FREE_RValue(&out);
 }
 
+// Methods that convert other objects nest: a chain of objects, each
+// converting the next, is converted while it is no deeper than JSON encoding
+// goes, and one level deeper throws a RangeError instead of running off the
+// stack. So does a method that makes a fresh object and converts it, which
+// would never end. Checked for toString through ToString, valueOf through
+// ToNumber, and toString through the game language's text of a value.
+TEST_F(Conversion, ConversionsNestedTooDeeplyThrowARangeError)
+{
+    // As the interpreter's handler does: the throw makes the calls unwind.
+    g_pfnUnwindExceptionStack = [] { g_fDoExceptionUnwind = true; };
+    enum class Way { ToString, ToNumber, GameText };
+    static Way s_way = Way::ToString;
+    static bool s_endless = false;
+    static int s_calls = 0;
+    struct Nested {
+        static QXObjectBase* Make()
+        {
+            QXObjectBase* obj = JS_NewOrdinaryObject(nullptr);
+            if (s_way == Way::ToNumber) obj->Add("valueOf", JS_NewBuiltinFunction(nullptr, Method, 0), 6);
+            else obj->Add("toString", JS_NewBuiltinFunction(nullptr, Method, 0), 6);
+            return obj;
+        }
+        // Converts the next object of the chain, or a fresh one when
+        // endless; the chain's last object answers "end" (or 42).
+        static void Method(RValue& result, CInstance* self, CInstance*, int, RValue*)
+        {
+            ++s_calls;
+            RValue next = Unset();
+            JS_GetProperty(reinterpret_cast<QXObjectBase*>(self), &next, "next");
+            if (KIND_RValue(&next) != VALUE_OBJECT && s_endless) next = ObjectValue(Make());
+            FREE_RValue(&result);
+            result = Convert(next, KIND_RValue(&next) == VALUE_OBJECT);
+            FREE_RValue(&next);
+        }
+        // The value's conversion the test's way; "end" (42) for no object.
+        // Unset when the conversion fails.
+        static RValue Convert(RValue& value, bool isObject)
+        {
+            RValue out = Unset();
+            switch (s_way) {
+                case Way::ToString:
+                    if (!isObject) return MakeStringValue("end");
+                    F_JS_ToString(out, &value);
+                    break;
+                case Way::ToNumber:
+                    if (!isObject) return MakeRealValue(42);
+                    F_JS_ToNumber(out, value);
+                    break;
+                case Way::GameText:
+                    if (!isObject) return MakeStringValue("end");
+                    out = MakeStringValue(QXGetString(&value, 0));
+                    break;
+            }
+            return out;
+        }
+    };
+    const char* const kRefused = "RangeError: The value is nested too deeply to convert";
+    struct Row {
+        Way way;
+        int length;  // of the chain; 0 for endless
+        const char* expected;
+    };
+    const Row rows[] = {
+        {Way::ToString, kMaxJsonEncodeDepth, "end"},
+        {Way::ToString, kMaxJsonEncodeDepth + 1, kRefused},
+        {Way::ToString, 0, kRefused},
+        {Way::ToNumber, kMaxJsonEncodeDepth, "42"},
+        {Way::ToNumber, kMaxJsonEncodeDepth + 1, kRefused},
+        {Way::ToNumber, 0, kRefused},
+        {Way::GameText, kMaxJsonEncodeDepth, "end"},
+        {Way::GameText, kMaxJsonEncodeDepth + 1, kRefused},
+        {Way::GameText, 0, kRefused},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE("way " + std::to_string(static_cast<int>(row.way)) + ", chain of " +
+                     std::to_string(row.length));
+        s_way = row.way;
+        s_endless = row.length == 0;
+        s_calls = 0;
+        QXObjectBase* top = Nested::Make();
+        QXObjectBase* o = top;
+        for (int i = 1; i < row.length; ++i) {
+            QXObjectBase* next = Nested::Make();
+            o->Add("next", next, 6);
+            o = next;
+        }
+        RValue topValue = ObjectValue(top);
+        RValue out = Nested::Convert(topValue, true);
+        std::string got;
+        if (KIND_RValue(&g_exceptionVar) == VALUE_OBJECT) {
+            // The error's own values: its prototype chain is not set up here.
+            const RValue* name = g_exceptionVar.pObj->FindValue("name");
+            const RValue* message = g_exceptionVar.pObj->FindValue("message");
+            got = (name != nullptr ? Text(*name) : "?") + ": " + (message != nullptr ? Text(*message) : "?");
+        } else {
+            got = row.way == Way::ToNumber ? std::to_string(static_cast<int>(out.val)) : Text(out);
+        }
+        EXPECT_EQ(got, row.expected);
+        // The methods ran at every level up to the limit, and no deeper.
+        EXPECT_EQ(s_calls, kMaxJsonEncodeDepth);
+        FREE_RValue(&out);
+        test_support::ThrownExceptions::Clear();
+    }
+}
+
 TEST_F(Conversion, ToObjectMakesWrappers)
 {
     QXObjectBase* numberPrototype = JS_NewOrdinaryObject(nullptr);
@@ -565,6 +672,39 @@ TEST_F(Conversion, StringWrapperReadsItsCharactersAsIndexProperties)
     JS_GetProperty(out.pObj, &half, "1");
     EXPECT_EQ(Text(half), "\xED\xB8\x80");
     FREE_RValue(&half);
+}
+
+// A 256 KB text: the first wrapper names all its indexes (each name new to
+// the name tables), a second one finds them named. Both read their length and
+// characters; the naming grows linearly with the text, so the test finishes
+// at once.
+TEST_F(Conversion, StringWrapperOfALongTextHasItsLengthAndCharacters)
+{
+    JS_Standard_Builtin_String_Prototype = JS_NewOrdinaryObject(nullptr);
+    constexpr int kLength = 256 * 1024;
+    std::string source(kLength, 'a');
+    for (int i = 0; i < kLength; ++i) source[i] = static_cast<char>('a' + i % 26);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first wrapper" : "second wrapper");
+        RValue text = MakeStringValue(source.c_str());
+        RValue out = Unset();
+        ASSERT_EQ(F_JS_ToObject(out, &text), 0);
+        FREE_RValue(&text);
+        ASSERT_EQ(KIND_RValue(&out), VALUE_OBJECT);
+        RValue length = Unset();
+        JS_GetProperty(out.pObj, &length, "length");
+        EXPECT_EQ(length.val, static_cast<double>(kLength));
+        for (int index : {0, 1, 25, 26, 131071, kLength - 1}) {
+            RValue character = Unset();
+            JS_GetProperty(out.pObj, &character, std::to_string(index).c_str());
+            EXPECT_EQ(Text(character), std::string(1, static_cast<char>('a' + index % 26))) << index;
+            FREE_RValue(&character);
+        }
+        RValue beyond = Unset();
+        JS_GetProperty(out.pObj, &beyond, std::to_string(kLength).c_str());
+        EXPECT_EQ(KIND_RValue(&beyond), VALUE_UNDEFINED);
+        FREE_RValue(&out);
+    }
 }
 
 TEST_F(Conversion, UTF16CopyJoinsPairsAndStopsAtTheEndOfText)

@@ -858,6 +858,59 @@ TEST_F(ContainerArray, AddPointerReusesNullHoles) {
     EXPECT_EQ(noStep.Get(2), &v[2]);
 }
 
+// The search for a free place remembers where the used run ends, yet
+// always finds the lowest free place: one freed below it, one freed above
+// it, and places a direct write filled in between.
+TEST_F(ContainerArray, AddPointerTakesTheLowestFreePlaceAfterRemovals) {
+    int v = 0;
+    struct Case {
+        std::vector<int32_t> removed;   // in this order, from 10 items
+        std::vector<int32_t> expected;  // the places of the next adds
+    };
+    const Case cases[] = {
+        {{}, {10, 11}},
+        {{7}, {7, 10}},
+        {{7, 3}, {3, 7, 10}},
+        {{3, 7}, {3, 7, 10}},
+        {{9, 0, 5}, {0, 5, 9, 10}},
+        {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        cARRAY_OF_POINTERS<int> arr(4);
+        for (int i = 0; i < 10; ++i) ASSERT_EQ(arr.AddPointer(&v), i);
+        for (int32_t i : c.removed) EXPECT_EQ(arr.RemovePointer(i), &v);
+        std::vector<int32_t> places;
+        for (size_t k = 0; k < c.expected.size(); ++k) places.push_back(arr.AddPointer(&v));
+        EXPECT_EQ(places, c.expected) << "after " << c.removed.size() << " removals";
+    }
+
+    // Free places filled by a direct write are passed over; a place freed
+    // again below them is found first.
+    cARRAY_OF_POINTERS<int> arr(4);
+    for (int i = 0; i < 6; ++i) arr.AddPointer(&v);
+    arr.RemovePointer(1);
+    arr.RemovePointer(2);
+    arr[1] = &v;
+    EXPECT_EQ(arr.AddPointer(&v), 2);
+    EXPECT_EQ(arr.AddPointer(&v), 6);
+    arr.RemovePointer(4);
+    arr.RemovePointer(0);
+    EXPECT_EQ(arr.AddPointer(&v), 0);
+    EXPECT_EQ(arr.AddPointer(&v), 4);
+
+    // A long run of adds grows the block by half its size at a time, so
+    // the copies it makes stay proportional to the items.
+    cARRAY_OF_POINTERS<int> many(8);
+    int grows = 0;
+    for (int i = 0; i < 100000; ++i) {
+        const int32_t before = many.Capacity();
+        ASSERT_EQ(many.AddPointer(&v), i);
+        if (many.Capacity() != before) ++grows;
+    }
+    EXPECT_LE(many.Capacity(), 150000);
+    EXPECT_LT(grows, 40);
+}
+
 // ---------------------------------------------------------------------------
 // Linked lists
 

@@ -1,8 +1,8 @@
 // Writes number_tables.inc: the texts of the Number prototype's toString
-// (radix), toFixed, toExponential and toPrecision, computed by Node.js, an
+// (radix 10), toFixed, toExponential and toPrecision, computed by Node.js, an
 // independent engine of the same language rules.
 //
-// The radix texts are Node's own. The other three forms are the C library's
+// The decimal texts are Node's own. The other three forms are the C library's
 // here ("%.*f", "%.*e", "%.*g"), so those rows hold Node's digits written the
 // C library's way, and a row whose text differs from Node's says why and
 // names Node's text:
@@ -152,14 +152,12 @@ function row(x, digits, text, node, why) {
   return line + '  // Node: ' + node + '; ' + why;
 }
 
-// toString(radix): Node's texts, radix 10 included (the decimal ToString).
+// toString(10): Node's texts (the decimal ToString). The other radixes
+// follow the runtime's own digit loop: gen_radix_text.py.
 {
   const rows = [];
-  for (const radix of [2, 3, 8, 10, 16, 36])
-    for (const x of numbers) rows.push(row(x, radix, x.toString(radix), x.toString(radix)));
-  rows.push(row(0.1, 6, (0.1).toString(6), (0.1).toString(6)));
-  rows.push(row(-5.5, 2, (-5.5).toString(2), (-5.5).toString(2)));
-  table('kToStringRows', 'toString(radix); digits is the radix.', rows);
+  for (const x of numbers) rows.push(row(x, 10, x.toString(10), x.toString(10)));
+  table('kToStringRows', 'toString(10); digits is the radix.', rows);
 }
 
 // toFixed: 0 to 20 fraction digits; none means 0.
