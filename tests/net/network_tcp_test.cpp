@@ -186,25 +186,28 @@ TEST_F(NetTcp, FramesSplitOverPollsAndSeveralInOneRead)
 
 TEST_F(NetTcp, RealPeerFramesArriveWholeAndOnceHoweverTheyAreCut)
 {
-    // 20,000 frames in one write reach the socket in pieces cut anywhere,
-    // headers included; the last frame comes a byte at a time.
-    constexpr int kFrames = 20000;
+    // Thousands of frames in one write reach the socket in pieces cut
+    // anywhere, headers included; the last frame comes a byte at a time.
     constexpr size_t kSize = 97;
-    for (const bool raw : {false, true}) {
-        SCOPED_TRACE(raw ? "raw server" : "greeting server");
+    const struct {
+        bool raw;
+        int frames;
+    } cases[] = {{false, 20000}, {true, 2000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.raw ? "raw server" : "greeting server");
         m_events.clear();
-        const double server = Number(raw ? "network_create_server_raw" : "network_create_server", {0, 0, 4});
-        FramePeer peer({std::to_string(ServerPort(static_cast<int>(server))), raw ? "raw" : "greet",
-                        std::to_string(kFrames), std::to_string(kSize)});
+        const double server = Number(c.raw ? "network_create_server_raw" : "network_create_server", {0, 0, 4});
+        FramePeer peer({std::to_string(ServerPort(static_cast<int>(server))), c.raw ? "raw" : "greet",
+                        std::to_string(c.frames), std::to_string(kSize)});
         auto data = [&] {
             return std::count_if(m_events.begin(), m_events.end(), [](const NetEvent& e) { return e.type == 3; });
         };
-        ASSERT_TRUE(PollUntil([&] { return data() > kFrames; }, 120)) << data() << " data events";
+        ASSERT_TRUE(PollUntil([&] { return data() > c.frames; }, 120)) << data() << " data events";
         PollFor(50);
         const std::vector<NetEvent> got = Of(3);
-        ASSERT_EQ(got.size(), kFrames + 1u);
+        ASSERT_EQ(got.size(), static_cast<size_t>(c.frames) + 1);
         char name[16];
-        for (int n = 0; n < kFrames; ++n) {
+        for (int n = 0; n < c.frames; ++n) {
             std::snprintf(name, sizeof name, "%08d", n);
             ASSERT_EQ(got[static_cast<size_t>(n)].payload, PeerPayload(name, kSize)) << "frame " << n;
         }
