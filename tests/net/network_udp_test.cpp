@@ -284,7 +284,10 @@ public:
             if (n < 12 || d[4] != kRelyAck) continue;
             for (int at = 12; at + 4 <= n; at += 4) {
                 uint32_t v = 0;
-                for (int b = 0; b < 4; ++b) v |= static_cast<uint32_t>(static_cast<uint8_t>(d[static_cast<size_t>(at + b)])) << (8 * b);
+                for (int b = 0; b < 4; ++b) {
+                    const auto byte = static_cast<uint8_t>(d[static_cast<size_t>(at + b)]);
+                    v |= static_cast<uint32_t>(byte) << (8 * b);
+                }
                 ids.push_back(v);
             }
         }
