@@ -95,7 +95,7 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* text, AsyncResultFn result, Async
                                    int capacity)
     : resultCallback(result), cleanupCallback(cleanup), userData(user)
 {
-    if (capacity > 0) data.assign(static_cast<size_t>(capacity), 0xFF);
+    if (capacity > 0) data.assign(static_cast<size_t>(capacity), '\xFF');
     if (text != nullptr) {
         url = text;
         hasUrl = true;

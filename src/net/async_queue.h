@@ -51,7 +51,9 @@ struct HTTP_REQ_CONTEXT {
     // The response-header map's ds_map id (-1 when none).
     int responseHeaders = -1;
     // The data block: its size is the capacity; dataLength bytes are valid.
-    std::vector<uint8_t> data;
+    // A string, so a whole block always has a zero behind its last byte
+    // and reads as text where it lies.
+    std::string data;
     int dataLength = 0;
     // The length the server announced, or -1.
     int contentLength = -1;

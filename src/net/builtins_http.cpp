@@ -35,12 +35,21 @@ const char* UrlOf(const HTTP_REQ_CONTEXT* record)
     return record->hasUrl ? record->url.c_str() : "";
 }
 
-// The valid bytes as text; the text ends at a zero byte inside them.
-std::string TextOf(const HTTP_REQ_CONTEXT* record)
+// The valid bytes as text; the text ends at a zero byte inside them. The
+// text is ended where it lies (the bytes past the valid ones are no data),
+// so a large answer is not copied once more on its way to the game.
+const char* TextOf(HTTP_REQ_CONTEXT* record)
 {
-    const int length = std::min(record->dataLength, static_cast<int>(record->data.size()));
-    const char* bytes = reinterpret_cast<const char*>(record->data.data());
-    return std::string(bytes, strnlen(bytes, static_cast<size_t>(std::max(length, 0))));
+    const size_t length = std::min(static_cast<size_t>(std::max(record->dataLength, 0)), record->data.size());
+    if (length < record->data.size()) record->data[length] = '\0';
+    return record->data.c_str();
+}
+
+// The record's block once its answer has gone into the event: the record
+// lives on until the event has run, the answer need not.
+void ReleaseData(HTTP_REQ_CONTEXT* record)
+{
+    std::string().swap(record->data);
 }
 
 // The map every completion publishes: id, url, http_status and the
@@ -62,7 +71,8 @@ double StatusOf(const HTTP_REQ_CONTEXT* record)
 int HttpRequestCallback(HTTP_REQ_CONTEXT* record, void*, int* mapId)
 {
     const int map = EventMap(record);
-    AddToDsMap(map, "result", TextOf(record).c_str());
+    AddToDsMap(map, "result", TextOf(record));
+    ReleaseData(record);
     AddToDsMap(map, "status", StatusOf(record));
     *mapId = map;
     return kHttpEvent;
@@ -91,12 +101,13 @@ int HttpBufferRequestCallback(HTTP_REQ_CONTEXT* record, void* userData, int* map
         // An empty answer copies nothing and puts the position back at 0; a
         // request with no answer leaves the buffer as it was.
         if (!record->failed) {
-            const int end = IBuffer::CopyMemoryToBuffer(buffer, record->data.data(), received, 0, received,
-                                                        buffer->Tell(), true, false, false);
+            const int end = IBuffer::CopyMemoryToBuffer(buffer, reinterpret_cast<const uint8_t*>(record->data.data()),
+                                                        received, 0, received, buffer->Tell(), true, false, false);
             buffer->Seek(eBuffer_Seek_Start, std::max(end, 0));
         }
         position = buffer->Tell();
     }
+    ReleaseData(record);
     const int map = EventMap(record);
     AddToDsMap(map, "result", position);
     AddToDsMap(map, "contentLength", static_cast<double>(received));

@@ -80,21 +80,19 @@ void OnReceived(int tag, int count, int64_t contentLength)
     Http_ReceivedBytes(tag, count, contentLength);
 }
 
-void OnFinished(int tag, const platform::HttpOutcome& outcome)
+void OnFinished(int tag, platform::HttpOutcome&& outcome)
 {
     const char* finalUrl = outcome.finalUrl.empty() ? nullptr : outcome.finalUrl.c_str();
     if (outcome.failed) {
         rel_csol->Output("Download Error : %s\n", outcome.error.c_str());
         // The answer's own text when one came, else the reason.
-        const std::string& text = !outcome.body.empty() ? outcome.body
-                                  : !outcome.error.empty() ? outcome.error
-                                                           : std::string("unknown error");
-        httpResult(reinterpret_cast<const uint8_t*>(text.data()), outcome.status, "", tag,
-                   static_cast<int>(text.size()), finalUrl, true);
+        std::string text = !outcome.body.empty()    ? std::move(outcome.body)
+                           : !outcome.error.empty() ? outcome.error
+                                                    : std::string("unknown error");
+        httpResult(std::move(text), outcome.status, "", tag, finalUrl, true);
         return;
     }
-    httpResult(reinterpret_cast<const uint8_t*>(outcome.body.data()), outcome.status, outcome.headers.c_str(), tag,
-               static_cast<int>(outcome.body.size()), finalUrl, false);
+    httpResult(std::move(outcome.body), outcome.status, outcome.headers.c_str(), tag, finalUrl, false);
 }
 
 // Makes the request record (at the head of the list) and answers its id.
@@ -144,8 +142,10 @@ void httpRequest(const char* url, const char* method, const char* headers, const
     Start(std::move(request), id);
 }
 
-void httpResult(const uint8_t* data, int status, const char* headers, int id, int length, const char* url,
-                bool failed)
+namespace {
+
+// Marks the record with that id complete; the record, or null.
+HTTP_REQ_CONTEXT* Complete(int status, const char* headers, int id, const char* url, bool failed)
 {
     for (HTTP_REQ_CONTEXT* r = g_pHttpHead.get(); r != nullptr; r = r->next.get()) {
         if (r->id != id) continue;
@@ -157,12 +157,34 @@ void httpResult(const uint8_t* data, int status, const char* headers, int id, in
             r->url = url;
             r->hasUrl = true;
         }
-        if (data != nullptr && length >= 0) {
-            if (r->data.size() < static_cast<size_t>(length)) r->data.resize(static_cast<size_t>(length), 0);
-            std::copy(data, data + length, r->data.begin());
-            r->dataLength = length;
-        }
+        return r;
     }
+    return nullptr;
+}
+
+}  // namespace
+
+void httpResult(const uint8_t* data, int status, const char* headers, int id, int length, const char* url,
+                bool failed)
+{
+    HTTP_REQ_CONTEXT* r = Complete(status, headers, id, url, failed);
+    if (r == nullptr || data == nullptr || length < 0) return;
+    if (r->data.size() < static_cast<size_t>(length)) r->data.resize(static_cast<size_t>(length), '\0');
+    std::copy(data, data + length, r->data.begin());
+    r->dataLength = length;
+}
+
+void httpResult(std::string&& data, int status, const char* headers, int id, const char* url, bool failed)
+{
+    HTTP_REQ_CONTEXT* r = Complete(status, headers, id, url, failed);
+    if (r == nullptr) return;
+    // The client caps an answer well below the largest length a record
+    // counts; a longer one is cut there.
+    if (data.size() > static_cast<size_t>(INT_MAX)) data.resize(static_cast<size_t>(INT_MAX));
+    const int length = static_cast<int>(data.size());
+    if (data.size() > r->data.size()) r->data = std::move(data);
+    else std::copy(data.begin(), data.end(), r->data.begin());
+    r->dataLength = length;
 }
 
 void Http_ReceivedBytes(int id, int count, int64_t contentLength)

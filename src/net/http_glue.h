@@ -5,6 +5,7 @@
 // the record by that id: received bytes make it "receiving" and count its
 // data length, the outcome completes it (httpResult). Main thread only.
 #include <cstdint>
+#include <string>
 
 // Issue a request for the record with that id. Texts are UTF-8; headers
 // ("name: value" lines ended by CR LF) and body may be null.
@@ -18,6 +19,9 @@ void httpRequest(const char* url, const char* method, const char* headers, const
 // that is no response (the data then holds the error text).
 void httpResult(const uint8_t* data, int status, const char* headers, int id, int length, const char* url,
                 bool failed);
+// The same with the data taken over: a body longer than the record's block
+// becomes the block itself, so a large answer is held once, not copied.
+void httpResult(std::string&& data, int status, const char* headers, int id, const char* url, bool failed);
 
 // A report of count new bytes for the record with that id: a pending record
 // becomes receiving, its data length grows by count, and an announced

@@ -61,6 +61,30 @@ bool Grow(uint8_t** block, int* capacity, int64_t need)
 
 }  // namespace
 
+StreamHead ParseStreamHead(const uint8_t* data, int length, bool waitForHeader)
+{
+    if (data == nullptr || length <= 0) return {StreamHeadKind::NeedMore, 0};
+    if (length < kFrameHeaderSize) {
+        if (!waitForHeader) return {StreamHeadKind::Unframed, length};
+        // The tag and header-size words of either header, as they come.
+        uint8_t frame[8], debug[8];
+        PutWord(frame, kFrameTag);
+        PutWord(frame + 4, kFrameHeaderSize);
+        PutWord(debug, kDebugPacketTag);
+        PutWord(debug + 4, kDebugPacketHeaderSize);
+        const size_t n = static_cast<size_t>(length < 8 ? length : 8);
+        if (std::memcmp(data, frame, n) == 0 || std::memcmp(data, debug, n) == 0) return {StreamHeadKind::NeedMore, 0};
+        return {StreamHeadKind::Unframed, length};
+    }
+    const uint32_t tag = Word(data), size = Word(data + 4), third = Word(data + 8);
+    int64_t total = 0;
+    if (tag == kFrameTag && size == kFrameHeaderSize) total = static_cast<int64_t>(third) + kFrameHeaderSize;
+    else if (tag == kDebugPacketTag && size == kDebugPacketHeaderSize) total = third;
+    else return {StreamHeadKind::Unframed, length};
+    if (total > kMaxMessageSize || total < kFrameHeaderSize) return {StreamHeadKind::TooLarge, total};
+    return {StreamHeadKind::Frame, total};
+}
+
 // --- Socket -------------------------------------------------------------------------
 
 qxSocket::qxSocket(int type) : m_type(type) {}
@@ -137,34 +161,48 @@ int qxSocket::Peek() const
     return NetSock_Ready(m_descriptor);
 }
 
-bool qxSocket::ReadMessageHeader()
+bool qxSocket::DeliverHeld(qxServer* server, bool end)
 {
-    if (Peek() <= 0) return false;
-    if (m_capacity < kFrameHeaderSize && !GrowBuffer(4096)) return false;
-    const int n = NetSock_Recv(m_descriptor, m_pBuffer, kFrameHeaderSize);
-    if (n <= 0) return false;
-    m_received = n;
-    if (n < kFrameHeaderSize) {
-        m_expected = -1;
-        return true;
+    int start = 0;
+    // Event code may close (destroy) the socket: what it still holds is
+    // then no one's.
+    while (start < m_received && !m_dropped && m_descriptor >= 0) {
+        const StreamHead head = ParseStreamHead(m_pBuffer + start, m_received - start, m_framed);
+        if (head.kind == StreamHeadKind::TooLarge) {
+            dbg_csol->Output("Network: %s:%d announced a message of %lld bytes (limit %lld); dropping the peer\n",
+                             m_peerAddress, m_peerPort, static_cast<long long>(head.length),
+                             static_cast<long long>(kMaxMessageSize));
+            m_dropped = true;
+            break;
+        }
+        if (head.kind == StreamHeadKind::NeedMore) {
+            m_expected = 0;
+            break;
+        }
+        int length = m_received - start;
+        if (head.kind == StreamHeadKind::Unframed) {
+            // Raw bytes go out in one piece once the socket has nothing more.
+            m_expected = -1;
+            if (!end) break;
+        } else {
+            m_expected = static_cast<int>(head.length);
+            m_framed = true;
+            if (head.length > length) break;
+            length = static_cast<int>(head.length);
+        }
+        const uint8_t* message = m_pBuffer + start;
+        start += length;
+        if (server != nullptr) server->ProcessDataPacket(this, message, length);
+        else SendDataToEvent(length, message);
+        m_expected = 0;
     }
-    const uint32_t tag = Word(m_pBuffer), size = Word(m_pBuffer + 4), third = Word(m_pBuffer + 8);
-    int64_t total = -1;
-    if (tag == kFrameTag && size == kFrameHeaderSize) total = static_cast<int64_t>(third) + kFrameHeaderSize;
-    else if (tag == kDebugPacketTag && size == kDebugPacketHeaderSize) total = third;
-    if (total < 0) {
-        m_expected = -1;
-        return true;
+    if (start > 0) {
+        m_received -= start;
+        if (m_received > 0) std::memmove(m_pBuffer, m_pBuffer + start, static_cast<size_t>(m_received));
     }
-    if (total > kMaxMessageSize || total < kFrameHeaderSize) {
-        dbg_csol->Output("Network: %s:%d announced a message of %lld bytes (limit %lld); dropping the peer\n",
-                         m_peerAddress, m_peerPort, static_cast<long long>(total),
-                         static_cast<long long>(kMaxMessageSize));
-        m_dropped = true;
-        return false;
-    }
-    m_expected = static_cast<int>(total);
-    if (!GrowBuffer(total)) {
+    if (m_dropped) return false;
+    // A frame longer than the buffer gets room for all of it.
+    if (m_expected > m_capacity && !GrowBuffer(m_expected)) {
         m_dropped = true;
         return false;
     }
@@ -174,39 +212,20 @@ bool qxSocket::ReadMessageHeader()
 bool qxSocket::ReadAndProcessDataStream(qxServer* server)
 {
     if (m_pBuffer == nullptr) AllocateBuffer(4096);
+    if (m_pBuffer == nullptr) return false;
     bool readSomething = false;
-    auto deliver = [&] {
-        if (server != nullptr) server->ProcessDataPacket(this, m_pBuffer, m_received);
-        else SendDataToEvent(m_received, m_pBuffer);
-        m_expected = 0;
-        m_received = 0;
-    };
-    // Each pass either reads bytes or leaves the loop, so a peer that keeps
-    // sending is read at most as far as the socket holds data now.
-    for (;;) {
-        if (m_dropped) return false;
-        if (m_expected == 0) {
-            if (!ReadMessageHeader()) break;
-            readSomething = true;
-        }
-        const int room = (m_expected > 0 ? m_expected : m_capacity) - m_received;
-        const int ready = Peek();
-        if (ready > 0 && room > 0) {
-            const int n = NetSock_Recv(m_descriptor, m_pBuffer + m_received, room);
-            if (n <= 0) break;
-            m_received += n;
-            readSomething = true;
-            if (m_expected > 0 && m_received >= m_expected) deliver();
-        } else if (m_expected > 0 && m_received >= m_expected) {
-            deliver();
-        } else {
-            break;
-        }
-        if (m_expected < 0 && m_received >= m_capacity && !GrowBuffer(static_cast<int64_t>(m_capacity) * 2)) break;
+    // Read while bytes are ready; each frame goes out as soon as it is
+    // whole, so the buffer holds at most one partial frame besides raw bytes.
+    while (!m_dropped && m_descriptor >= 0 && Peek() > 0) {
+        if (m_received >= m_capacity && !GrowBuffer(static_cast<int64_t>(m_capacity) * 2)) break;
+        const int n = NetSock_Recv(m_descriptor, m_pBuffer + m_received, m_capacity - m_received);
+        if (n <= 0) break;
+        m_received += n;
+        readSomething = true;
+        if (!DeliverHeld(server, false)) return false;
     }
-    if (m_dropped) return false;
-    if (m_expected < 0 && m_received > 0) deliver();
-    return readSomething && !m_dropped;
+    if (m_dropped || !DeliverHeld(server, true)) return false;
+    return readSomething;
 }
 
 int qxSocket::ReadDataStream(int count)
@@ -219,10 +238,12 @@ int qxSocket::ReadDataStream(int count)
             if (!GrowBuffer(static_cast<int64_t>(m_capacity) + 16384)) break;
             room = m_capacity - got;
         }
-        const int n = NetSock_Recv(m_descriptor, m_pBuffer + got, count < room ? count : room);
+        // Never past count: what follows belongs to the data stream.
+        const int want = count - got;
+        const int n = NetSock_Recv(m_descriptor, m_pBuffer + got, want < room ? want : room);
         if (n <= 0) break;
         got += n;
-        if (n == count) break;
+        if (got >= count) break;
     }
     return got;
 }
@@ -405,6 +426,8 @@ int qxSocket::ConnectZVS(const char* host, int port)
 {
     const int result = Connect(host, port);
     if (result != 0) return result;
+    // Behind the handshake the server speaks in frames.
+    m_framed = true;
     if (g_NetworkAsyncConnect) {
         m_handshakeWanted = true;
         return 0;
@@ -628,6 +651,7 @@ void qxServer::Accept()
     dbg_csol->Output("Client(%d) Connected: %s\n", slot, address);
     socket->m_peerPort = m_port;
     if (!m_raw) {
+        socket->m_framed = true;
         socket->m_state = 1;
         if (socket->Write(kGreeting, kGreetingSize) < kGreetingSize) {
             m_pClients[entry] = nullptr;

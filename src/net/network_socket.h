@@ -29,6 +29,22 @@ inline bool SocketTypeIsStream(int type) { return type == eSocketType_TCP || typ
 
 class qxServer;
 
+// What the bytes at the head of a stream hold.
+enum class StreamHeadKind {
+    NeedMore,  // the start of a header that may still be completed
+    Frame,     // a whole frame or debugger header; length is the message's total
+    Unframed,  // no header: raw bytes
+    TooLarge,  // a header announcing a length past kMaxMessageSize (or shorter than itself)
+};
+struct StreamHead {
+    StreamHeadKind kind = StreamHeadKind::NeedMore;
+    int64_t length = 0;
+};
+// Reads the head of length stream bytes. With waitForHeader set, bytes that
+// begin like a header are held (NeedMore) until twelve have come; otherwise
+// fewer than twelve bytes are raw.
+StreamHead ParseStreamHead(const uint8_t* data, int length, bool waitForHeader);
+
 class qxSocket {
 public:
     explicit qxSocket(int type);
@@ -49,10 +65,11 @@ public:
 
     // Bytes ready to read.
     int Peek() const;
-    bool ReadMessageHeader();
-    // Reads what is ready and delivers each whole message (to the server,
-    // or to the game). False when nothing could be read (the peer is gone)
-    // or the peer announced a message past kMaxMessageSize.
+    // Reads what is ready and delivers each whole message once (to the
+    // server, or to the game); a partial header or payload waits in the
+    // receive buffer for the next poll. False when nothing could be read
+    // (the peer is gone) or the peer announced a message past
+    // kMaxMessageSize.
     bool ReadAndProcessDataStream(qxServer* server);
     int ReadDataStream(int count);
     void ProcessUDP();
@@ -79,6 +96,10 @@ public:
     bool m_handshaking = false;
     bool m_reliable = false;
     bool m_dropped = false;  // the peer broke the frame limit
+    // The peer sends frames (a greeting connection, or a raw one on which a
+    // whole frame header has come): a partial header waits for the rest
+    // instead of being taken as raw bytes.
+    bool m_framed = false;
     int m_handshakeState = 0;
     int64_t m_handshakeStart = 0;
     int64_t m_connectStart = 0;
@@ -100,6 +121,10 @@ public:
 
 private:
     bool GrowBuffer(int64_t capacity);
+    // Delivers the whole messages held at the start of the receive buffer
+    // and moves what is left to the front; with end set, raw bytes held are
+    // delivered too. False when the peer is to be dropped.
+    bool DeliverHeld(qxServer* server, bool end);
 };
 
 class qxServer {

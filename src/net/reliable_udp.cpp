@@ -1,10 +1,15 @@
 #include "net/reliable_udp.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <iterator>
 #include <list>
 #include <string>
 #include <strings.h>
+#include <unordered_map>
+#include <vector>
 
 #include "data/buffer.h"
 #include "data/buffer_table.h"
@@ -25,7 +30,9 @@ struct RelyPacket {
     int port;
     int socketId;
     int64_t sent;
+    bool ack;  // an acknowledgement batch of ours
 };
+using PacketList = std::list<RelyPacket>;
 
 struct RelyPeer {
     std::string address;
@@ -35,10 +42,19 @@ struct RelyPeer {
     int read = 0;
     int write = 0;
     int64_t lastBatch = 0;
+    // Put aside once: acknowledgements owed to it may have been dropped, so
+    // a packet it sends again is acknowledged again.
+    bool evicted = false;
 };
 
-std::list<RelyPacket> g_resend;  // oldest (re)send first
-std::list<RelyPeer> g_peers;     // in order of creation
+PacketList g_resend;  // oldest (re)send first
+// The same entries by id, and by destination in order of first sending.
+std::unordered_map<uint32_t, PacketList::iterator> g_byId;
+std::unordered_map<std::string, std::deque<PacketList::iterator>> g_byDestination;
+std::list<RelyPeer> g_peers;  // in order of creation
+// Peers put aside, by key, and their keys oldest first.
+std::unordered_map<std::string, RelyPeer> g_retired;
+std::deque<std::string> g_retiredOrder;
 uint32_t g_nextId = 1;
 float g_resendTime = 3.0f;
 float g_ackTime = 1.0f;
@@ -91,6 +107,53 @@ int SendBuffer(const RelyPacket& packet)
     return SendData(packet.socketId, packet.address.c_str(), packet.port, buffer->Data(), buffer->UsedSize());
 }
 
+std::string KeyOf(const std::string& address, int port, int socketId)
+{
+    return address + ":" + std::to_string(port) + "#" + std::to_string(socketId);
+}
+
+void EraseEntry(PacketList::iterator entry)
+{
+    FreeIBuffer(entry->bufferId);
+    g_byId.erase(entry->id);
+    const auto destination = g_byDestination.find(KeyOf(entry->address, entry->port, entry->socketId));
+    if (destination != g_byDestination.end()) {
+        auto& entries = destination->second;
+        const auto at = std::find(entries.begin(), entries.end(), entry);
+        if (at != entries.end()) entries.erase(at);
+        if (entries.empty()) g_byDestination.erase(destination);
+    }
+    g_resend.erase(entry);
+}
+
+// Queues a sent packet for resending, within the destination's bound.
+void AddEntry(const RelyPacket& packet)
+{
+    const std::string key = KeyOf(packet.address, packet.port, packet.socketId);
+    for (;;) {
+        const auto destination = g_byDestination.find(key);
+        if (destination == g_byDestination.end() ||
+            static_cast<int>(destination->second.size()) < kRelyMaxResendPerPeer)
+            break;
+        EraseEntry(destination->second.front());
+    }
+    g_resend.push_back(packet);
+    const auto entry = std::prev(g_resend.end());
+    g_byId[packet.id] = entry;
+    g_byDestination[key].push_back(entry);
+}
+
+// Drops the acknowledgement batches queued for a destination.
+void DropAcksTo(const std::string& key)
+{
+    const auto destination = g_byDestination.find(key);
+    if (destination == g_byDestination.end()) return;
+    std::vector<PacketList::iterator> acks;
+    for (const auto entry : destination->second)
+        if (entry->ack) acks.push_back(entry);
+    for (const auto entry : acks) EraseEntry(entry);
+}
+
 RelyPeer* FindPeer(const char* address, int port, int socketId)
 {
     for (RelyPeer& peer : g_peers)
@@ -112,46 +175,67 @@ void SendAcks(RelyPeer& peer, int64_t now)
     const uint32_t id = g_nextId++;
     const int bufferId = BuildPacket(kRelyAck, id, body, count * 4);
     if (bufferId >= 0) {
-        RelyPacket packet{id, bufferId, peer.address, peer.port, peer.socketId, now};
+        RelyPacket packet{id, bufferId, peer.address, peer.port, peer.socketId, now, true};
         SendBuffer(packet);
-        g_resend.push_back(packet);
+        AddEntry(packet);
     }
     peer.read = peer.write;
     peer.lastBatch = now;
 }
 
+// A new record for a sender, at the end of the list. A full table puts the
+// oldest record aside (its acknowledgement batches are dropped, its ids
+// kept); a sender put aside before gets its record back.
+RelyPeer* AddPeer(const char* address, int port, int socketId, bool* fresh)
+{
+    if (static_cast<int>(g_peers.size()) >= kRelyMaxPeers) {
+        RelyPeer& oldest = g_peers.front();
+        const std::string key = KeyOf(oldest.address, oldest.port, oldest.socketId);
+        DropAcksTo(key);
+        g_retired[key] = std::move(oldest);
+        g_retiredOrder.push_back(key);
+        g_peers.pop_front();
+        while (static_cast<int>(g_retiredOrder.size()) > kRelyMaxRetiredPeers) {
+            g_retired.erase(g_retiredOrder.front());
+            g_retiredOrder.pop_front();
+        }
+    }
+    const std::string key = KeyOf(address, port, socketId);
+    const auto retired = g_retired.find(key);
+    if (retired != g_retired.end()) {
+        g_peers.push_back(std::move(retired->second));
+        g_peers.back().evicted = true;
+        g_retired.erase(retired);
+        g_retiredOrder.erase(std::find(g_retiredOrder.begin(), g_retiredOrder.end(), key));
+    } else {
+        g_peers.push_back(RelyPeer{address, port, socketId, {}, 0, 0, Timing_Time(), false});
+        *fresh = true;
+    }
+    return &g_peers.back();
+}
+
 bool AckAdd(int socketId, const char* address, int port, uint32_t id)
 {
     RelyPeer* peer = FindPeer(address, port, socketId);
-    if (peer != nullptr) {
-        for (uint32_t seen : peer->ring) {
-            if (seen == id) {
-                dbg_csol->Output("Already received packet %u from %s:%d\n", id, address, port);
-                return false;
-            }
-        }
-    } else {
-        // Bounded: a flood of made-up senders replaces the oldest records
-        // instead of growing the list for the rest of the run.
-        if (static_cast<int>(g_peers.size()) >= kRelyMaxPeers) g_peers.pop_front();
-        g_peers.push_back(RelyPeer{address, port, socketId, {}, 0, 0, Timing_Time()});
-        peer = &g_peers.back();
+    bool fresh = false;
+    if (peer == nullptr) peer = AddPeer(address, port, socketId, &fresh);
+    // A brand-new record has seen nothing (its ring is only zeros).
+    const bool seen = !fresh && std::find(std::begin(peer->ring), std::end(peer->ring), id) != std::end(peer->ring);
+    if (seen) {
+        dbg_csol->Output("Already received packet %u from %s:%d\n", id, address, port);
+        if (!peer->evicted) return false;
     }
     peer->ring[peer->write] = id;
     peer->write = (peer->write + 1) % kRing;
     // Acknowledge early, well before the ring wraps over pending ids.
     if (Pending(*peer) >= kRelyEarlyAck) SendAcks(*peer, Timing_Time());
-    return true;
+    return !seen;
 }
 
 void DeletePacket(uint32_t id)
 {
-    for (auto it = g_resend.begin(); it != g_resend.end(); ++it) {
-        if (it->id != id) continue;
-        FreeIBuffer(it->bufferId);
-        g_resend.erase(it);
-        return;
-    }
+    const auto found = g_byId.find(id);
+    if (found != g_byId.end()) EraseEntry(found->second);
 }
 
 }  // namespace
@@ -164,9 +248,9 @@ int RelySendReliable(int socketId, const char* address, int port, int bufferId, 
     const uint32_t id = g_nextId++;
     const int packetId = BuildPacket(kRelyReliable, id, source->Data(), size);
     if (packetId < 0) return -1;
-    RelyPacket packet{id, packetId, address, port, socketId, Timing_Time()};
+    RelyPacket packet{id, packetId, address, port, socketId, Timing_Time(), false};
     const int sent = SendBuffer(packet);
-    g_resend.push_back(packet);
+    AddEntry(packet);
     if (sent > kRelyHeaderSize) return sent - kRelyHeaderSize;
     if (sent >= 0) return -4;
     return sent - kRelyHeaderSize;
@@ -199,15 +283,14 @@ void RelyTick()
     for (RelyPeer& peer : g_peers)
         if (Seconds(now, peer.lastBatch) > g_ackTime) SendAcks(peer, now);
     while (!g_resend.empty()) {
-        RelyPacket packet = g_resend.front();
-        if (Seconds(now, packet.sent) <= g_resendTime) break;
-        g_resend.pop_front();
-        if (SendBuffer(packet) >= 0) {
-            packet.sent = now;
-            g_resend.push_back(packet);
+        const auto entry = g_resend.begin();
+        if (Seconds(now, entry->sent) <= g_resendTime) break;
+        if (SendBuffer(*entry) >= 0) {
+            entry->sent = now;
+            g_resend.splice(g_resend.end(), g_resend, entry);
             break;  // one resend per step
         }
-        FreeIBuffer(packet.bufferId);
+        EraseEntry(entry);
     }
 }
 
@@ -223,7 +306,11 @@ void RelyClear()
 {
     for (const RelyPacket& packet : g_resend) FreeIBuffer(packet.bufferId);
     g_resend.clear();
+    g_byId.clear();
+    g_byDestination.clear();
     g_peers.clear();
+    g_retired.clear();
+    g_retiredOrder.clear();
 }
 
 int RelyPendingCount()
@@ -231,11 +318,15 @@ int RelyPendingCount()
     return static_cast<int>(g_resend.size());
 }
 
+int RelyPendingCountTo(int socketId, const char* address, int port)
+{
+    const auto destination = g_byDestination.find(KeyOf(address, port, socketId));
+    return destination == g_byDestination.end() ? 0 : static_cast<int>(destination->second.size());
+}
+
 bool RelyIsPending(uint32_t id)
 {
-    for (const RelyPacket& packet : g_resend)
-        if (packet.id == id) return true;
-    return false;
+    return g_byId.count(id) != 0;
 }
 
 int RelyPeerCount()

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <memory>
+#include <utility>
 
 namespace platform {
 
@@ -205,7 +206,7 @@ void HttpPoll(const HttpReports& reports)
         }
         if (done == nullptr) continue;
         Finish(*done, code);
-        if (reports.finished != nullptr) reports.finished(done->tag, done->outcome);
+        if (reports.finished != nullptr) reports.finished(done->tag, std::move(done->outcome));
         // The report may have ended the whole client (end of the game).
         if (g_client.multi == nullptr) return;
     }

@@ -43,8 +43,9 @@ struct HttpReports {
     // count new body bytes of a request started with progress on;
     // contentLength is the length the server announced, or -1.
     void (*received)(int tag, int count, int64_t contentLength);
-    // The request has ended; it is forgotten after this call.
-    void (*finished)(int tag, const HttpOutcome& outcome);
+    // The request has ended; it is forgotten after this call. The callee
+    // may take what the outcome holds (the body by move, not by copy).
+    void (*finished)(int tag, HttpOutcome&& outcome);
 };
 
 // The largest response body a request keeps; a longer answer fails the

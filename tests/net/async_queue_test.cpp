@@ -112,7 +112,7 @@ TEST_F(AsyncQueue, ResponseHeaderTextBecomesTheRecordsMap)
     EXPECT_TRUE(MapTexts(record->responseHeaders).empty());
     // The data block starts as 131072 bytes of 0xFF, nothing valid.
     EXPECT_EQ(record->data.size(), 131072u);
-    EXPECT_EQ(record->data[131071], 0xFF);
+    EXPECT_EQ(static_cast<uint8_t>(record->data[131071]), 0xFF);
     EXPECT_EQ(record->dataLength, 0);
     EXPECT_EQ(record->contentLength, -1);
 }
@@ -230,6 +230,26 @@ TEST_F(AsyncQueue, AnnouncedLengthIsReportedButDoesNotSizeTheBlock)
     }
     EXPECT_TRUE(claim->failed);
     platform::HttpSetTimeouts(30, 60);
+}
+
+TEST_F(AsyncQueue, LargeAnswerIsTakenOverNotCopied)
+{
+    // An answer longer than the record's block becomes the block: the bytes
+    // the client gathered are the bytes the record holds.
+    HTTP_REQ_CONTEXT* large = PostRecord();
+    std::string body(1 << 20, 'q');
+    const char* gathered = body.data();
+    httpResult(std::move(body), 200, "", large->id, nullptr, false);
+    EXPECT_EQ(large->status, kAsyncComplete);
+    EXPECT_EQ(large->data.data(), gathered);
+    EXPECT_EQ(large->dataLength, 1 << 20);
+    // A short one goes into the block, which keeps its size.
+    HTTP_REQ_CONTEXT* small = PostRecord();
+    httpResult(std::string("short"), 404, "", small->id, nullptr, false);
+    EXPECT_EQ(small->data.size(), 131072u);
+    EXPECT_EQ(small->data.substr(0, 6), std::string("short\xFF"));
+    EXPECT_EQ(small->dataLength, 5);
+    EXPECT_EQ(small->httpStatus, 404);
 }
 
 }  // namespace

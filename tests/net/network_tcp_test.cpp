@@ -4,8 +4,15 @@
 // peers that break the rules.
 #include "net_fixture.h"
 
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -27,6 +34,45 @@ protected:
         return Number("network_send_raw", {socket, BufferOf(bytes), static_cast<int>(bytes.size())});
     }
 };
+
+// tests/net/data/frame_peer.py with its arguments, for the life of the
+// object; it connects to the given port on 127.0.0.1.
+class FramePeer {
+public:
+    explicit FramePeer(std::vector<std::string> args)
+    {
+        const std::string script = std::string(TEST_DATA_DIR) + "/frame_peer.py";
+        args.insert(args.begin(), {"python3", "-u", script});
+        m_pid = fork();
+        if (m_pid == 0) {
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execvp("python3", argv.data());
+            _exit(127);
+        }
+    }
+    ~FramePeer()
+    {
+        if (m_pid <= 0) return;
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+    }
+    FramePeer(const FramePeer&) = delete;
+    FramePeer& operator=(const FramePeer&) = delete;
+
+private:
+    pid_t m_pid = -1;
+};
+
+// The payload frame_peer.py puts in a frame of size bytes: the name, then
+// letters.
+std::string PeerPayload(const std::string& name, size_t size)
+{
+    std::string out = name;
+    for (size_t i = 0; out.size() < size - 12; ++i) out += static_cast<char>('a' + i % 26);
+    return out.substr(0, size - 12);
+}
 
 const char* const kNames[] = {
     "network_create_socket", "network_create_socket_ext", "network_create_server", "network_create_server_raw",
@@ -136,6 +182,51 @@ TEST_F(NetTcp, FramesSplitOverPollsAndSeveralInOneRead)
     EXPECT_EQ(SendRaw(client, "GET / plain bytes"), 17);
     ASSERT_TRUE(PollUntil([&] { return !Of(3).empty(); }));
     EXPECT_EQ(Of(3)[0].payload, "GET / plain bytes");
+}
+
+TEST_F(NetTcp, RealPeerFramesArriveWholeAndOnceHoweverTheyAreCut)
+{
+    // Thousands of frames in one write reach the socket in pieces cut
+    // anywhere, headers included; the last frame comes a byte at a time.
+    constexpr size_t kSize = 97;
+    const struct {
+        bool raw;
+        int frames;
+    } cases[] = {{false, 20000}, {true, 2000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.raw ? "raw server" : "greeting server");
+        m_events.clear();
+        const double server = Number(c.raw ? "network_create_server_raw" : "network_create_server", {0, 0, 4});
+        FramePeer peer({std::to_string(ServerPort(static_cast<int>(server))), c.raw ? "raw" : "greet",
+                        std::to_string(c.frames), std::to_string(kSize)});
+        auto data = [&] {
+            return std::count_if(m_events.begin(), m_events.end(), [](const NetEvent& e) { return e.type == 3; });
+        };
+        ASSERT_TRUE(PollUntil([&] { return data() > c.frames; }, 120)) << data() << " data events";
+        PollFor(50);
+        const std::vector<NetEvent> got = Of(3);
+        ASSERT_EQ(got.size(), static_cast<size_t>(c.frames) + 1);
+        char name[16];
+        for (int n = 0; n < c.frames; ++n) {
+            std::snprintf(name, sizeof name, "%08d", n);
+            ASSERT_EQ(got[static_cast<size_t>(n)].payload, PeerPayload(name, kSize)) << "frame " << n;
+        }
+        EXPECT_EQ(got.back().payload, PeerPayload("last", kSize));
+        Call("network_destroy", {server});
+    }
+}
+
+TEST_F(NetTcp, RawSocketPassesOnBytesThatOnlyBeginLikeAHeader)
+{
+    // A raw connection that has carried no frame takes a short read as it
+    // comes, even when it could be the start of a header.
+    const double server = Number("network_create_server_raw", {0, 0, 4});
+    const double client = Number("network_create_socket", {0});
+    ASSERT_EQ(Connect(client, ServerPort(static_cast<int>(server)), true), 0);
+    ASSERT_TRUE(PollUntil([&] { return Of(1).size() == 1; }));
+    EXPECT_EQ(SendRaw(client, "\xDE\xC0"), 2);
+    ASSERT_TRUE(PollUntil([&] { return !Of(3).empty(); }));
+    EXPECT_EQ(Of(3)[0].payload, "\xDE\xC0");
 }
 
 TEST_F(NetTcp, RawSocketToAPeerThatIsNoGame)

@@ -2,8 +2,11 @@
 // loopback; losses and duplicates come from the socket layer's test hook.
 #include "net_fixture.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "data/crc32.h"
 
@@ -247,4 +250,109 @@ TEST_F(NetUdp, SpoofedSendersAndLongBurstsStayBounded)
         }
     }
     for (uint32_t n = 1; n <= 600; ++n) EXPECT_TRUE(acked.count(100000 + n)) << n;
+}
+
+namespace {
+
+// A plain datagram socket on loopback standing for a peer that speaks the
+// reliable packets itself; it reads only when the test asks.
+class PlainPeer {
+public:
+    PlainPeer() : m_fd(NetSock_Open(true))
+    {
+        NetSock_Bind(m_fd, "127.0.0.1", 0);
+        m_port = NetSock_LocalPort(m_fd);
+    }
+    ~PlainPeer() { NetSock_Close(m_fd); }
+    PlainPeer(const PlainPeer&) = delete;
+    PlainPeer& operator=(const PlainPeer&) = delete;
+
+    int Port() const { return m_port; }
+    void SendTo(int port, const std::string& bytes) const
+    {
+        NetSock_SendTo(m_fd, "127.0.0.1", port, bytes.data(), static_cast<int>(bytes.size()));
+    }
+    // The ids listed by every acknowledgement packet waiting on the socket.
+    std::vector<uint32_t> AcknowledgedIds() const
+    {
+        std::vector<uint32_t> ids;
+        char address[16];
+        int port = 0;
+        std::string d(65536, '\0');
+        while (NetSock_Ready(m_fd) > 0) {
+            const int n = NetSock_RecvFrom(m_fd, d.data(), static_cast<int>(d.size()), address, &port);
+            if (n < 12 || d[4] != kRelyAck) continue;
+            for (int at = 12; at + 4 <= n; at += 4) {
+                uint32_t v = 0;
+                for (int b = 0; b < 4; ++b) {
+                    const auto byte = static_cast<uint8_t>(d[static_cast<size_t>(at + b)]);
+                    v |= static_cast<uint32_t>(byte) << (8 * b);
+                }
+                ids.push_back(v);
+            }
+        }
+        return ids;
+    }
+
+private:
+    int m_fd;
+    int m_port = 0;
+};
+
+}  // namespace
+
+TEST_F(NetUdp, PeerThatNeverAcknowledgesHoldsABoundedResendList)
+{
+    RelyConfig("ack_send_time", "0");
+    const double receiver = Number("network_create_socket_ext", {1, 0});
+    Call("network_set_config", {2, receiver});
+    const int socket = static_cast<int>(receiver);
+    PlainPeer silent;
+    // Each round one new packet and one acknowledgement batch to a peer that
+    // never acknowledges it.
+    const int rounds = kRelyMaxResendPerPeer + 40;
+    for (int n = 1; n <= rounds; ++n) {
+        silent.SendTo(SocketPort(socket), RelyPacket(kRelyReliable, static_cast<uint32_t>(n), "r"));
+        ASSERT_TRUE(PollUntil([&] { return static_cast<int>(Of(3).size()) == n; }));
+        platform::SleepMicroseconds(100);
+        Poll();
+    }
+    EXPECT_EQ(RelyPendingCountTo(socket, "127.0.0.1", silent.Port()), kRelyMaxResendPerPeer);
+    EXPECT_EQ(RelyPendingCount(), kRelyMaxResendPerPeer);
+}
+
+TEST_F(NetUdp, PeerPutAsideByNewSendersIsNeitherDeliveredTwiceNorOwed)
+{
+    RelyConfig("ack_send_time", "0");
+    const double receiver = Number("network_create_socket_ext", {1, 0});
+    Call("network_set_config", {2, receiver});
+    const int socket = static_cast<int>(receiver);
+    PlainPeer peer;
+    const std::string packet = RelyPacket(kRelyReliable, 42, "once");
+    peer.SendTo(SocketPort(socket), packet);
+    ASSERT_TRUE(PollUntil([&] { return Of(3).size() == 1; }));
+    platform::SleepMicroseconds(100);
+    Poll();
+    ASSERT_EQ(RelyPendingCountTo(socket, "127.0.0.1", peer.Port()), 1);  // our acknowledgement batch
+
+    // A table's worth of made-up senders pushes the peer's record aside: its
+    // batch leaves the resend list.
+    for (int port = 1; port <= kRelyMaxPeers; ++port) {
+        const std::string p = RelyPacket(kRelyReliable, 7, "x");
+        RelyFilterIncomingPacket(socket, reinterpret_cast<const uint8_t*>(p.data()), static_cast<int>(p.size()),
+                                 "127.0.0.1", port);
+    }
+    EXPECT_LE(RelyPeerCount(), kRelyMaxPeers);
+    EXPECT_EQ(RelyPendingCountTo(socket, "127.0.0.1", peer.Port()), 0);
+
+    // The peer, not having heard back, sends the packet again: it is not
+    // delivered again, and it is acknowledged again.
+    m_events.clear();
+    peer.SendTo(SocketPort(socket), packet);
+    ASSERT_TRUE(PollUntil([&] { return m_debug.Contains("Already received packet 42 from 127.0.0.1:"); }));
+    platform::SleepMicroseconds(100);
+    PollFor(30);
+    EXPECT_TRUE(Of(3).empty());
+    const std::vector<uint32_t> acked = peer.AcknowledgedIds();
+    EXPECT_EQ(std::count(acked.begin(), acked.end(), 42u), 2);
 }
