@@ -1,14 +1,15 @@
 // Feeds arbitrary bytes to the buffer loads as a game takes a file or a
 // base64 text into a buffer. The first byte chooses the load and the
-// target buffer, the next six its size, offsets and length, and the rest is
-// the file or the text:
+// existing buffer's format and alignment, the next four that buffer's size,
+// the source offset, the length and the destination offset, and from the
+// seventh byte on the input is the file or the text:
 //   mode 0  buffer_load: the file into a new buffer;
 //   mode 1  buffer_load_partial: part of the file into an existing buffer;
 //   mode 2  buffer_base64_decode: the text into a new buffer;
 //   mode 3  buffer_base64_decode_ext: the text into an existing buffer.
-// The loaded buffer is then read value after value from its start, each
-// value's type taken from the data, as a game reads what it loaded; every
-// text read is read whole.
+// The loaded buffer is then read value after value from its start, the
+// types taken in turn from the input's bytes from the sixth on, as a game
+// reads what it loaded; every text read is read whole.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
