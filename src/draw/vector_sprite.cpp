@@ -277,6 +277,9 @@ bool ReadBitmap(Reader& r, int version, const uint8_t* tables, uint32_t tableLen
     return true;
 }
 
+// The most pixels a raw bitmap may have whatever the length of its data.
+constexpr size_t kSmallRawPixels = size_t{1} << 16;
+
 // Inflates a zlib stream into exactly size bytes (a short stream leaves
 // the rest 0); false for a damaged stream.
 bool Inflate(const uint8_t* data, uint32_t length, uint8_t* out, size_t size)
@@ -414,6 +417,12 @@ bool SWF_DecodeBitmap(int kind, int width, int height, const uint8_t* data1, uin
         case 9: {
             if (!ImageSizeAcceptable(width, height)) return false;
             const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+            // As the image decoders do: a size beyond what the stored data
+            // could hold (one byte a pixel for indexes, four for colours) is
+            // refused before the pixels are allocated, so a few bytes cannot
+            // claim a huge image. Small images pass whatever their length.
+            const size_t held = kind == 5 || kind == 8 ? l1 : l1 / 4;
+            if (count > kSmallRawPixels && count > held) return false;
             pixels->assign(count * 4, 0);
             if (kind == 5 || kind == 8) {
                 // 8-bit indexes, rows padded to 4 bytes, into 32-bit colours.

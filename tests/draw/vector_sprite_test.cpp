@@ -495,6 +495,19 @@ TEST(VectorSpriteData, StoredBitmapsDecodeByTheirKind)
                                  0, &px, &w, &h));
     std::memcpy(got.data(), px.data(), 16);
     EXPECT_EQ(std::vector<uint32_t>(got.begin(), got.begin() + 4), (std::vector<uint32_t>{1, 2, 3, 0}));
+    // A large raw image whose data holds far fewer pixels than its size is
+    // refused before anything is allocated; with its data it decodes.
+    for (const int kind : {5, 6, 9}) {
+        const size_t bytesEach = kind == 5 ? 1 : 4;
+        const std::vector<uint8_t> full(512 * 512 * bytesEach, 0);
+        EXPECT_FALSE(SWF_DecodeBitmap(kind, 4096, 4096, full.data(), 16, nullptr, 0, nullptr, 0, nullptr, 0, &px, &w,
+                                      &h))
+            << kind;
+        ASSERT_TRUE(SWF_DecodeBitmap(kind, 512, 512, full.data(), static_cast<uint32_t>(full.size()), nullptr, 0,
+                                     nullptr, 0, nullptr, 0, &px, &w, &h))
+            << kind;
+        EXPECT_EQ(px.size(), size_t{512} * 512 * 4);
+    }
     // A PNG that is not one; a kind above 9.
     EXPECT_FALSE(SWF_DecodeBitmap(3, 0, 0, junk, 4, nullptr, 0, nullptr, 0, nullptr, 0, &px, &w, &h));
     EXPECT_FALSE(SWF_DecodeBitmap(10, 2, 2, junk, 4, nullptr, 0, nullptr, 0, nullptr, 0, &px, &w, &h));
