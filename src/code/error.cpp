@@ -15,6 +15,7 @@
 #include "input/input.h"
 #include "net/debugger_link.h"
 #include "platform/message.h"
+#include "platform/os.h"
 #include "runtime/room_change.h"
 #include "runtime/stack_trace.h"
 #include "value/console.h"
@@ -37,7 +38,7 @@ const char* g_pszDebuggerErrorMsg = nullptr;
 const char* g_ShaderErrorName = nullptr;
 bool g_ShaderVorP = false;
 
-void (*g_pfnErrorExit)(int status) = std::exit;
+void (*g_pfnErrorExit)(int status) = platform::EndProcessNow;
 
 Code_Error ErrorForm;
 

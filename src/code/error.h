@@ -40,9 +40,9 @@ extern const char* g_pszDebuggerErrorMsg;
 extern const char* g_ShaderErrorName;
 extern bool g_ShaderVorP;
 
-// How QXError and VMError end the process (exit by default). Tests install
-// a hook that records the status and returns, and the reporting code then
-// goes on.
+// How QXError and VMError end the process: at once, with no destructors
+// run (platform::EndProcessNow) by default. Tests install a hook that
+// records the status and returns, and the reporting code then goes on.
 extern void (*g_pfnErrorExit)(int status);
 
 // The error window.

@@ -49,6 +49,34 @@ bool ReadText(const ChunkReader& c, uint32_t offset, const char*& text)
     return text != nullptr;
 }
 
+// Every record the chunk builds is named by a word of one of its lists, so
+// an honest chunk builds at most a record per word of its length. Records
+// named from many slots (or lists that overlap) would each be built again;
+// the count of what is built is held to that bound instead.
+class RecordBudget {
+public:
+    explicit RecordBudget(uint32_t chunkLength) : m_left(chunkLength / 4) {}
+    // Takes a list of `count` records from the budget; false (with the
+    // chunk refused) when it does not fit.
+    bool Take(const ChunkReader& c, uint64_t count, const char* what, uint32_t p, int64_t j = -1)
+    {
+        if (count <= m_left) {
+            m_left -= count;
+            return true;
+        }
+        const uint32_t bound = c.length / 4;
+        if (j < 0)
+            return c.Refuse("package %u: its %llu %s would build more records than the chunk's %u words can name", p,
+                            static_cast<unsigned long long>(count), what, bound);
+        return c.Refuse("package %u, file %lld: its %llu %s would build more records than the chunk's %u words can "
+                        "name",
+                        p, static_cast<long long>(j), static_cast<unsigned long long>(count), what, bound);
+    }
+
+private:
+    uint64_t m_left;
+};
+
 bool LoadFunction(const ChunkReader& c, uint32_t at, CExtensionFunction* function, uint32_t p, uint32_t j,
                   uint32_t k)
 {
@@ -82,7 +110,7 @@ bool LoadFunction(const ChunkReader& c, uint32_t at, CExtensionFunction* functio
     return true;
 }
 
-bool LoadFile(const ChunkReader& c, uint32_t at, CExtensionFile* file, uint32_t p, uint32_t j)
+bool LoadFile(const ChunkReader& c, uint32_t at, CExtensionFile* file, uint32_t p, uint32_t j, RecordBudget& budget)
 {
     if (!c.file.Holds(at, 20)) return c.Refuse("package %u, file %u: its record lies outside the game data", p, j);
     const char* fileName = nullptr;
@@ -95,6 +123,7 @@ bool LoadFile(const ChunkReader& c, uint32_t at, CExtensionFile* file, uint32_t 
     if (!c.file.Holds(at + 20ull, 4ull * count))
         return c.Refuse("package %u, file %u: its list of %u functions runs past the end of the game data", p, j,
                         count);
+    if (!budget.Take(c, count, "functions", p, j)) return false;
 
     file->SetFileName(fileName);
     file->SetFunction_Final(final);
@@ -109,7 +138,7 @@ bool LoadFile(const ChunkReader& c, uint32_t at, CExtensionFile* file, uint32_t 
     return true;
 }
 
-bool LoadPackage(const ChunkReader& c, uint32_t at, CExtensionPackage* package, uint32_t p)
+bool LoadPackage(const ChunkReader& c, uint32_t at, CExtensionPackage* package, uint32_t p, RecordBudget& budget)
 {
     if (!c.file.Holds(at, 16)) return c.Refuse("package %u: its record lies outside the game data", p);
     const char* folder = nullptr;
@@ -121,6 +150,7 @@ bool LoadPackage(const ChunkReader& c, uint32_t at, CExtensionPackage* package, 
     const uint32_t count = c.file.Word(at + 12ull);
     if (!c.file.Holds(at + 16ull, 4ull * count))
         return c.Refuse("package %u: its list of %u files runs past the end of the game data", p, count);
+    if (!budget.Take(c, count, "files", p)) return false;
 
     package->SetFolder(folder);
     package->SetName(name);
@@ -129,7 +159,7 @@ bool LoadPackage(const ChunkReader& c, uint32_t at, CExtensionPackage* package, 
     for (uint32_t j = 0; j < count; ++j) {
         const uint32_t record = c.file.Word(at + 16ull + 4ull * j);
         if (record == 0) continue;  // keeps a default file
-        if (!LoadFile(c, record, package->GetIncludesFile(static_cast<int>(j)), p, j)) return false;
+        if (!LoadFile(c, record, package->GetIncludesFile(static_cast<int>(j)), p, j, budget)) return false;
     }
     return true;
 }
@@ -192,12 +222,13 @@ bool Extension_Load(unsigned char* body, unsigned length, unsigned char* file)
     uint32_t count = 0;
     if (!c.CountedList(count, "packages")) return false;
 
+    RecordBudget budget(c.length);
     std::vector<PackagePtr> packages(count);
     for (uint32_t p = 0; p < count; ++p) {
         const uint32_t record = c.Word(4 + 4ull * p);
         if (record == 0) continue;
         packages[p].reset(new CExtensionPackage());
-        if (!LoadPackage(c, record, packages[p].get(), p)) return false;
+        if (!LoadPackage(c, record, packages[p].get(), p, budget)) return false;
     }
     s_packages = std::move(packages);
     return true;

@@ -100,11 +100,19 @@ bool IsPlainFileName(const char* name)
 
 // The path that `name` is opened from: beside the game data file when it is
 // there, else beside the executable (also when it is in neither, so that
-// the attempt fails with the loader's own words).
+// the attempt fails with the loader's own words). A game data file that
+// lies in the save area has only the executable's folder: game code could
+// have written the library beside it.
 std::string LibraryPath(const char* name)
 {
     const std::string besideGame = platform::JoinPath(sysGetFilePrePend(), name);
-    if (platform::IsFile(besideGame)) return besideGame;
+    if (platform::IsFile(besideGame)) {
+        const std::string saveArea = platform::ResolvedPath(sysGetSavePrePend());
+        if (saveArea.empty() || !platform::LiesUnder(platform::ResolvedPath(besideGame), saveArea))
+            return besideGame;
+        rel_csol->Output("%s lies in the save area, which game code can write: it is not loaded\n",
+                         besideGame.c_str());
+    }
     return platform::JoinPath(ShellBundleFolder(), name);
 }
 

@@ -265,11 +265,20 @@ int IBuffer::AlignmentFor(int argument)
 void IBuffer::WrapForward()
 {
     if (m_format != eBuffer_Format_Wrap || m_size <= 0 || m_cursor < m_size) return;
-    // Each lap moves the stream by size bytes against the block; counted in
-    // one step, since a far seek could stand for billions of laps.
-    int64_t laps = m_cursor / m_size;
-    m_cursor -= static_cast<int32_t>(laps * m_size);
-    m_wrapOffset = static_cast<int32_t>((m_wrapOffset + (laps % m_alignment) * (m_size % m_alignment)) % m_alignment);
+    SetWrappedCursor(m_cursor);
+}
+
+void IBuffer::SetWrappedCursor(int64_t cursor)
+{
+    if (cursor >= m_size) {
+        // Each lap moves the stream by size bytes against the block; counted
+        // in one step, since a far seek could stand for billions of laps.
+        int64_t laps = cursor / m_size;
+        cursor -= laps * m_size;
+        m_wrapOffset =
+            static_cast<int32_t>((m_wrapOffset + (laps % m_alignment) * (m_size % m_alignment)) % m_alignment);
+    }
+    m_cursor = static_cast<int32_t>(cursor);
 }
 
 void IBuffer::AlignCursor()
@@ -277,6 +286,12 @@ void IBuffer::AlignCursor()
     if (m_alignment > 1) {
         int64_t mask = m_alignment - 1;
         int64_t aligned = ((static_cast<int64_t>(m_cursor) + m_wrapOffset + mask) & ~mask) - m_wrapOffset;
+        // A wrap buffer's aligned cursor may pass the 32-bit range before
+        // its laps are taken off.
+        if (m_format == eBuffer_Format_Wrap && m_size > 0) {
+            SetWrappedCursor(aligned);
+            return;
+        }
         m_cursor = ClampToInt32(aligned);
     }
     WrapForward();
@@ -392,8 +407,7 @@ int IBuffer::Seek(eBuffer_Seek base, int offset)
                     int64_t step = (laps % m_alignment) * (m_size % m_alignment) % m_alignment;
                     m_wrapOffset = static_cast<int32_t>((m_wrapOffset - step + m_alignment) % m_alignment);
                 }
-                m_cursor = static_cast<int32_t>(cursor);
-                WrapForward();
+                SetWrappedCursor(cursor);
             } else {
                 m_cursor = ClampToInt32(std::max<int64_t>(cursor, 0));
             }

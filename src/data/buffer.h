@@ -207,6 +207,9 @@ protected:
     // A wrap buffer whose cursor is at or past the size moves it back by
     // whole laps, carrying each lap into the wrap offset.
     void WrapForward();
+    // Stores a cursor of a wrap buffer that may lie far past the size,
+    // taking its laps off in 64 bits first so it is never cut short.
+    void SetWrappedCursor(int64_t cursor);
     // A grow buffer doubles its size until need bytes fit; false (nothing
     // changed) when need is beyond kMaxSize.
     bool GrowToFit(int64_t need);

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -65,9 +66,11 @@ struct EncodeWalk {
 
 json_object* Encode(RValue* v, EncodeWalk& walk);
 
-// A double as "%lf" prints it into text (400 bytes hold any); false for
-// one that is not finite. Whole numbers, the common case, are written
-// without the C library's formatting.
+// A double as "%lf" prints it into text (400 bytes hold any) when that
+// text reads back as the same number; else its shortest text that does
+// (six decimals would make 1.5e-7 zero and cut every longer fraction).
+// False for one that is not finite. Whole numbers, the common case, are
+// written without the C library's formatting.
 bool RealText(double d, char* text, size_t size)
 {
     if (!std::isfinite(d)) return false;
@@ -86,6 +89,10 @@ bool RealText(double d, char* text, size_t size)
         std::memcpy(p, ".000000", 8);
     } else {
         std::snprintf(text, size, "%lf", d);
+        if (std::strtod(text, nullptr) != d) {
+            const std::to_chars_result end = std::to_chars(text, text + size - 1, d);
+            *end.ptr = '\0';
+        }
     }
     return true;
 }

@@ -97,6 +97,19 @@ std::string UserDataFolder()
     return (std::filesystem::path(HomeFolder()) / ".local" / "share").string();
 }
 
+void EndProcessNow(int status)
+{
+    std::fflush(nullptr);
+    _exit(status);
+}
+
+std::string UserCacheFolder()
+{
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    if (xdg != nullptr && xdg[0] == '/') return xdg;
+    return (std::filesystem::path(HomeFolder()) / ".cache").string();
+}
+
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes)
 {
     return ReadAll(path, bytes);

@@ -35,6 +35,9 @@ std::string HomeFolder();
 // The user's data folder: $XDG_DATA_HOME when it is an absolute path (a
 // relative or empty one is ignored), else ~/.local/share.
 std::string UserDataFolder();
+// The user's cache folder: $XDG_CACHE_HOME when it is an absolute path,
+// else ~/.cache.
+std::string UserCacheFolder();
 
 // The value of an environment variable; false when it is not set.
 bool EnvironmentVariable(const char* name, std::string* value);
@@ -54,6 +57,13 @@ enum class FileRead {
 // Reads a whole file into `bytes`, refusing one of more than `maxBytes`
 // bytes before reading it.
 FileRead ReadWholeFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>* bytes, std::string* reason);
+
+// Ends the process at once with `status` after flushing standard output
+// and standard error. No destructor or exit handler runs: the objects of a
+// run that a fatal error stopped depend on each other, and torn down in
+// whatever order the program's end picks they read what is already gone.
+// The system takes back the memory, files and windows.
+[[noreturn]] void EndProcessNow(int status);
 
 // Seconds since 1970-01-01 UTC.
 int64_t WallClockSeconds();

@@ -27,7 +27,8 @@ bool HighScore_Border = true;
 
 namespace {
 
-// Names longer than this are taken as a damaged file.
+// Names longer than this are taken as a damaged file, so the table never
+// keeps a longer one.
 constexpr uint32_t kMaxNameLength = 256;
 constexpr uint8_t kPadByte = 0xF0;
 
@@ -41,6 +42,21 @@ void Keep(RefString*& slot, const char* text)
 {
     if (slot != nullptr) slot->dec();
     slot = text != nullptr ? RefString::assign(text) : nullptr;
+}
+
+// A copy of the name that the file can give back: cut to the longest the
+// reader takes, never inside a UTF-8 sequence.
+char* KeptName(const char* name)
+{
+    if (name == nullptr) return nullptr;
+    size_t length = std::strlen(name);
+    if (length <= kMaxNameLength) return QXStrDup(name);
+    length = kMaxNameLength;
+    while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80) --length;
+    char* kept = static_cast<char*>(MemoryManager::Alloc(length + 1, __FILE__, __LINE__, true));
+    std::memcpy(kept, name, length);
+    kept[length] = '\0';
+    return kept;
 }
 
 uint32_t ReadU32(const uint8_t* p)
@@ -147,7 +163,7 @@ void HighScore_Add(const char* name, int score)
     if (k == kHighScoreCount) return;
     SetName(g_hiScores[kHighScoreCount - 1], nullptr);
     for (int i = kHighScoreCount - 1; i > k; --i) g_hiScores[i] = g_hiScores[i - 1];
-    g_hiScores[k].name = QXStrDup(name);
+    g_hiScores[k].name = KeptName(name);
     g_hiScores[k].score = score;
     newind = k;
     g_HighScore_Changed = true;

@@ -47,7 +47,8 @@ void HighScore_Clear();
 // leaves what could not be read as reset entries.
 void HighScore_InitLoad();
 // Inserts below every entry whose score is at least score; nothing when no
-// entry is lower.
+// entry is lower. A name is kept to its first 256 bytes (whole characters),
+// the longest the file takes back.
 void HighScore_Add(const char* name, int score);
 // Entry i counted from 1 (best); 0 and null outside 1 to 10.
 int HighScore_Value(int i);

@@ -201,6 +201,16 @@ bool ReadRecord(IBuffer* buffer, LoadedGame* game)
         std::fprintf(stderr, "Saved game: the current room %d has no room record; nothing was loaded.\n", current);
         return false;
     }
+    // The pending change is none, one of the game-wide ones, or a room the
+    // list holds (saved, or still to be made from the game's rooms).
+    const int32_t next = game->run.newRoom;
+    const bool gameWide = next == -1 || next == -100 || next == -200 || next == -300 || next == -400;
+    const bool room = next >= 0 && next < rooms &&
+                      (game->rooms[static_cast<size_t>(next)] != nullptr || Room_Exists(next));
+    if (!gameWide && !room) {
+        std::fprintf(stderr, "Saved game: the next room %d is no room of the game; nothing was loaded.\n", next);
+        return false;
+    }
     if (!VirtualKeys_ReadRecord(buffer, &game->keys)) return false;
     return true;
 }

@@ -240,7 +240,10 @@ void Mac_RunnerAppDelegate::performGameStep()
             enterState(kEngineDone);
             break;
         case kEngineExpand: {
-            const std::string target = std::string(sysGetSavePrePend()) + "game";
+            // Unpacked into the cache, not the save area: game code writes
+            // there, and the libraries beside the game data are loaded.
+            const std::string target =
+                platform::JoinPath(platform::JoinPath(platform::UserCacheFolder(), ShellGameFolderName()), "game");
             const std::string package =
                 g_pGameName != nullptr ? std::string(g_pGameName) : target + "/GameAssetsMac.zip";
             const std::string assets = target + "/assets";

@@ -177,6 +177,46 @@ TEST_F(ExtensionChunk, DamagedChunksAreRefusedAndLeaveTheTableEmpty)
     }
 }
 
+// One package of 40 files, the first with 40 functions. Pointing every
+// file slot at the first file would build 1,600 function records from a
+// chunk whose words can name a few hundred: refused, as many slots naming
+// one record could otherwise build millions. Pointing two slots at one
+// record within that bound is read as before.
+TEST_F(ExtensionChunk, RecordsBuiltAreHeldToWhatTheChunkCanName)
+{
+    std::string functions;
+    for (int k = 0; k < 40; ++k)
+        functions += std::string(k == 0 ? "" : ", ") + R"({"name": "f)" + std::to_string(k) + R"(", "id": )" +
+                     std::to_string(k) + "}";
+    std::string files = R"({"filename": "a.so", "functions": [)" + functions + "]}";
+    for (int j = 1; j < 40; ++j) files += R"(, {"filename": "b.so"})";
+    std::vector<uint8_t> packed;
+    std::string error;
+    ASSERT_TRUE(gamepack::PackJson(R"({"extensions": [{"name": "many", "files": [)" + files + "]}]}", ".", packed,
+                                   error))
+        << error;
+    ASSERT_TRUE(test_support::FindChunk(packed, "EXTN", &m_body, &m_length));
+    const size_t package = test_support::U32(packed, m_body + 4);
+    const uint32_t first = test_support::U32(packed, package + 16);
+    ASSERT_LT(m_length / 4, 1600u);
+
+    ASSERT_TRUE(Load(packed)) << m_dbg.Text();
+    EXPECT_EQ(Extension_Package(0)->GetIncludesFile(39)->GetFunctionsCount(), 0);
+
+    std::vector<uint8_t> twice = packed;
+    test_support::PutWord(twice, package + 16 + 4, first);
+    ASSERT_TRUE(Load(twice)) << m_dbg.Text();
+    EXPECT_EQ(Extension_Package(0)->GetIncludesFile(1)->GetFunctionsCount(), 40);
+
+    std::vector<uint8_t> everyOne = packed;
+    for (size_t j = 1; j < 40; ++j) test_support::PutWord(everyOne, package + 16 + 4 * j, first);
+    m_dbg.lines.clear();
+    EXPECT_FALSE(Load(everyOne));
+    EXPECT_EQ(Extension_Count(), 0);
+    EXPECT_TRUE(m_dbg.Contains("chunk EXTN: package 0, file ")) << m_dbg.Text();
+    EXPECT_TRUE(m_dbg.Contains("40 functions would build more records than the chunk's")) << m_dbg.Text();
+}
+
 TEST(ExtensionRecords, DefaultsAndBounds)
 {
     CExtensionFunction f;

@@ -335,6 +335,36 @@ TEST_F(BufferTest, WrapSeeksCarryLapsIntoTheWrapOffset)
     }
 }
 
+// Far relative seeks from a cursor off the start: the laps come off before
+// the cursor is stored, so it stays in the block and the next write lands
+// where the stream model of tests/data/gen/gen_wrap_seeks.py puts it.
+TEST_F(BufferTest, FarWrapSeeksFromACursorOffTheStartStayInTheBlock)
+{
+    const struct {
+        int size, alignment, first, offset;
+        int cursor, wrapOffset, writtenAt;
+    } cases[] = {
+        {10, 1, 5, INT32_MAX, 2, 0, 2},
+        {10, 1, 5, INT32_MAX - 4, 8, 0, 8},
+        {10, 1, 5, INT32_MIN, 7, 0, 7},
+        {10, 1, 9, -INT32_MAX, 2, 0, 2},
+        {7, 1, 6, INT32_MAX, 0, 0, 0},
+        {6, 4, 5, INT32_MAX, 0, 0, 0},
+        {6, 4, 3, INT32_MAX - 1, 3, 2, 0},
+        {6, 4, 5, INT32_MIN, 3, 2, 0},
+        {1000, 8, 999, INT32_MAX, 646, 0, 648},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << " " << c.alignment << " " << c.first << " " << c.offset);
+        Buffer_Standard b(c.size, eBuffer_Format_Wrap, c.alignment);
+        ASSERT_EQ(b.Seek(eBuffer_Seek_Relative, c.first), c.first);
+        EXPECT_EQ(b.Seek(eBuffer_Seek_Relative, c.offset), c.cursor);
+        EXPECT_EQ(b.WrapOffset(), c.wrapOffset);
+        ASSERT_EQ(WriteNumber(b, eBuffer_U8, 0xAB), 0);
+        EXPECT_EQ(Bytes(b, c.writtenAt, 1), std::vector<uint8_t>{0xAB});
+    }
+}
+
 TEST_F(BufferTest, ResizeKeepsTheBytesAndResetsACursorBeyondIt)
 {
     Buffer_Standard b(8, eBuffer_Format_Fixed, 1);

@@ -307,6 +307,35 @@ TEST_F(DsContainers, ListSortGivesTheInsertionSortsOrderForEveryMixOfKinds)
     }
 }
 
+// Lists of texts and bools (a bool and a text each say they are the
+// greater) keep the insertion sort's order; the orders come from the
+// independent model of tests/data/gen/gen_list_sorts.py, which keeps only
+// lists that a stable merge sort would order otherwise.
+TEST_F(DsContainers, ListsOfTextsAndBoolsKeepTheInsertionSortsOrder)
+{
+    struct Case {
+        std::vector<QXRValue> cells;
+        bool ascending;
+        std::vector<uint32_t> order;
+    };
+    const Case cases[] = {
+        {{QXRValue("b"), QXRValue(""), Bool(1), QXRValue("b"), Bool(0), QXRValue("b")}, true, {4, 2, 1, 0, 3, 5}},
+        {{QXRValue(""), Bool(1), QXRValue(""), Bool(1), QXRValue(""), Bool(0), QXRValue(""), Bool(0)}, false, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {{QXRValue(""), Bool(1), QXRValue("a"), Bool(1), QXRValue("a"), QXRValue(""), QXRValue("a")}, true, {1, 3, 0, 5, 2, 4, 6}},
+        {{QXRValue("b"), QXRValue("a"), Bool(1), QXRValue(""), QXRValue("b"), Bool(1), Bool(1), QXRValue("b"), QXRValue("")}, false, {0, 1, 2, 4, 3, 6, 5, 7, 8}},
+        {{QXRValue("b"), Bool(1), Bool(0), QXRValue(""), Bool(0), QXRValue(""), Bool(1), Bool(1)}, true, {3, 5, 2, 4, 1, 6, 7, 0}},
+        {{Bool(1), QXRValue("b"), QXRValue("b"), Bool(1), QXRValue("b"), Bool(0), Bool(0)}, false, {0, 2, 1, 3, 4, 6, 5}},
+        {{QXRValue("b"), Bool(1), QXRValue("b"), QXRValue(""), QXRValue(""), Bool(0), QXRValue("a"), Bool(1)}, true, {5, 3, 4, 6, 1, 7, 0, 2}},
+        {{QXRValue("b"), Bool(0), Bool(0), QXRValue("b"), Bool(0)}, false, {0, 2, 1, 3, 4}},
+        {{Bool(1), QXRValue(""), QXRValue("b"), Bool(0), Bool(1), Bool(0), QXRValue(""), Bool(1)}, true, {3, 5, 1, 6, 2, 0, 4, 7}},
+        {{QXRValue("b"), Bool(1), Bool(1), QXRValue("a"), QXRValue("b")}, false, {0, 2, 1, 4, 3}},
+        {{Bool(1), Bool(0), QXRValue("a"), Bool(1), QXRValue("a"), QXRValue(0.5), Bool(1)}, true, {2, 4, 1, 5, 0, 3, 6}},
+        {{QXRValue("b"), Bool(0), QXRValue(""), QXRValue(0.5), Bool(0), Bool(1), QXRValue(0.5)}, false, {0, 1, 2, 5, 6, 3, 4}},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(ListSortedTags(cases[i].cells, cases[i].ascending), cases[i].order) << "case " << i;
+}
+
 TEST_F(DsContainers, StackAndQueue)
 {
     CDS_Stack stack;

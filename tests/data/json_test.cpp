@@ -154,6 +154,41 @@ TEST_F(Json, EncodingOfEachKindOfValue)
     EXPECT_EQ(TextOf(missing), "");
 }
 
+// A number keeps its six-decimal text where that text reads back as the
+// same number; otherwise it is written in its shortest text that does
+// (the texts are Python's repr of each double), and decoding gives the
+// number back.
+TEST_F(Json, NumbersAreWrittenSoThatTheyReadBackTheSame)
+{
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {1.5, "1.500000"},
+        {-2.25, "-2.250000"},
+        {0.1, "0.100000"},
+        {1e-5, "0.000010"},
+        {1234567.125, "1234567.125000"},
+        {1.5e-7, "1.5e-07"},
+        {1.5e-6, "1.5e-06"},
+        {0.1234567, "0.1234567"},
+        {1.0 / 3.0, "0.3333333333333333"},
+        {123456.7890123, "123456.7890123"},
+        {-2.5e-300, "-2.5e-300"},
+        {5e-324, "5e-324"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const double id = Number("ds_map_create");
+        Call("ds_map_add", {id, "n", c.value});
+        const std::string encoded = Encode(static_cast<int>(id));
+        EXPECT_EQ(encoded, std::string("{ \"n\": ") + c.text + " }");
+        const RValue* back = Member(Decode(encoded), "n");
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->val, c.value);
+    }
+}
+
 TEST_F(Json, NumberKeysKeepTheirFractionsAndIntegersTheirSize)
 {
     const double id = Number("ds_map_create");

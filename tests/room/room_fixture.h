@@ -35,6 +35,7 @@ protected:
         m_savedRel = rel_csol;
         dbg_csol = this;
         rel_csol = this;
+        m_savedErrorExit = g_pfnErrorExit;
         g_pfnErrorExit = &IgnoreExit;
         g_fNoErrorWindow = true;
         ResetErrors();
@@ -58,7 +59,7 @@ protected:
         Current_Room = -1;
         dbg_csol = m_savedDbg;
         rel_csol = m_savedRel;
-        g_pfnErrorExit = std::exit;
+        g_pfnErrorExit = m_savedErrorExit;
         ResetErrors();
     }
 
@@ -72,6 +73,7 @@ protected:
 private:
     tagIConsole* m_savedDbg = nullptr;
     tagIConsole* m_savedRel = nullptr;
+    void (*m_savedErrorExit)(int) = nullptr;
 };
 
 }  // namespace room_test

@@ -108,6 +108,7 @@ class CodeChunksTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        m_savedErrorExit = g_pfnErrorExit;
         g_pfnErrorExit = &RecordExit;
         g_fNoErrorWindow = true;
         ExitStatuses().clear();
@@ -130,7 +131,7 @@ protected:
         aborterror = false;
         New_Room = -1;
         g_fNoErrorWindow = false;
-        g_pfnErrorExit = std::exit;
+        g_pfnErrorExit = m_savedErrorExit;
     }
 
     static Bytes Pack(const std::string& json)
@@ -160,6 +161,7 @@ protected:
 
 private:
     test_support::ConsoleRoute m_initRoute{init_csol, m_init};
+    void (*m_savedErrorExit)(int) = nullptr;
     test_support::ConsoleRoute m_dbgRoute{dbg_csol, m_dbg};
     test_support::ConsoleRoute m_relRoute{rel_csol, m_rel};
 };

@@ -175,6 +175,38 @@ TEST_F(HighScoreTest, NameLongerThan256StopsTheLoadThere)
     ExpectEmptyFrom(4);
 }
 
+// A name the file could not give back is kept to its first 256 bytes
+// (whole UTF-8 characters), so the next run loads every entry it saved.
+TEST_F(HighScoreTest, LongNamesAreKeptToWhatTheFileGivesBack)
+{
+    const std::string e = "\xC3\xA9";  // two bytes
+    const struct {
+        std::string name;
+        std::string kept;
+    } cases[] = {
+        {std::string(256, 'a'), std::string(256, 'a')},
+        {std::string(257, 'b'), std::string(256, 'b')},
+        {std::string(5000, 'c'), std::string(256, 'c')},
+        {std::string(255, 'd') + e + "tail", std::string(255, 'd')},
+        {std::string(254, 'f') + e + "tail", std::string(254, 'f') + e},
+    };
+    int score = 100;
+    for (const auto& c : cases) HighScore_Add(c.name.c_str(), score--);
+    HighScore_Add("last", 1);
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(Name(static_cast<int>(i) + 1), cases[i].kept) << i;
+    FINALIZE_Score();
+
+    testing::internal::CaptureStderr();
+    NewRun();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(Name(static_cast<int>(i) + 1), cases[i].kept) << i;
+        EXPECT_EQ(HighScore_Value(static_cast<int>(i) + 1), 100 - static_cast<int>(i)) << i;
+    }
+    EXPECT_EQ(Name(6), "last");
+    EXPECT_EQ(HighScore_Value(6), 1);
+}
+
 // Outside bytes: every count and length is checked against what was read.
 TEST_F(HighScoreTest, DamagedFilesGiveTheEmptyTableAndAMessage)
 {

@@ -134,6 +134,7 @@ class ResourceBuiltins : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        m_savedErrorExit = g_pfnErrorExit;
         g_pfnErrorExit = &test_support::RecordExit;
         g_fNoErrorWindow = true;
         test_support::ExitStatuses().clear();
@@ -144,7 +145,7 @@ protected:
         FINALIZE_Code_Constant();
         g_fileVersion = 800;
         g_isOrvex = false;
-        g_pfnErrorExit = std::exit;
+        g_pfnErrorExit = m_savedErrorExit;
         g_fNoErrorWindow = false;
         aborterror = false;
         Code_Error_Occured = false;
@@ -163,6 +164,7 @@ protected:
     }
 
     test_support::RecordingConsole m_dbg;
+    void (*m_savedErrorExit)(int) = nullptr;
     test_support::RecordingConsole m_init;
     test_support::ConsoleRoute m_dbgRoute{dbg_csol, m_dbg};
     test_support::ConsoleRoute m_initRoute{init_csol, m_init};

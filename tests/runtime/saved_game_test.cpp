@@ -273,6 +273,14 @@ TEST_F(SavedGame, DamagedAlteredAndForeignSavesAreRefusedAndChangeNothing)
         std::memset(&spoiled[at], 0xFF, 4);
         bad.push_back(spoiled);
     }
+    // The next room (after the version, the game id and the current room)
+    // naming no room of the game's three: these must be refused.
+    const size_t firstNextRoom = bad.size();
+    for (int32_t next : {0x7FFFFFFF, 0x40000000, -2, -1000, 3}) {
+        std::vector<uint8_t> spoiled = good;
+        std::memcpy(&spoiled[12], &next, 4);
+        bad.push_back(spoiled);
+    }
 
     for (size_t i = 0; i < bad.size(); ++i) {
         const std::string before = State();
@@ -281,6 +289,7 @@ TEST_F(SavedGame, DamagedAlteredAndForeignSavesAreRefusedAndChangeNothing)
         ASSERT_EQ(Number("game_load", {packed_game_test::PackedGame::Text("bad.sav")}), 1);
         const bool applied = Check_LoadGameState();
         const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(applied && i >= firstNextRoom) << "case " << i;
         if (applied) continue;  // a spoiled float or flag reads as a value
         EXPECT_EQ(State(), before) << "case " << i;
         EXPECT_NE(err.find("Saved game"), std::string::npos) << "case " << i << ": " << err;
@@ -288,6 +297,17 @@ TEST_F(SavedGame, DamagedAlteredAndForeignSavesAreRefusedAndChangeNothing)
         EXPECT_TRUE(m_game.Running());
     }
     EXPECT_EQ(Get_SaveGameVersion(), 851);
+
+    // A next room that was never entered is still a room of the game.
+    std::vector<uint8_t> toRoom2 = good;
+    const int32_t two = 2;
+    std::memcpy(&toRoom2[12], &two, 4);
+    PutSave("next.sav", toRoom2);
+    ASSERT_EQ(Number("game_load", {packed_game_test::PackedGame::Text("next.sav")}), 1);
+    ASSERT_TRUE(Check_LoadGameState());
+    EXPECT_EQ(New_Room, 2);
+    ASSERT_EQ(m_game.RunFrames(1), 1);
+    EXPECT_EQ(Current_Room, 2);
 }
 
 TEST_F(SavedGame, TheQueueKeepsWhatTheGameAskedFor)

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "byte_code_game.h"
 #include "gamepack.h"
 #include "shell_text.h"
 
@@ -158,6 +159,30 @@ TEST_F(RunnerFailureTest, AWindowedRunWithoutADisplayStops)
     EXPECT_EQ(damaged.status, 1) << damaged.err;
     EXPECT_NE(damaged.err.find("Game data: chunk ROOM: "), std::string::npos) << damaged.err;
     EXPECT_EQ(damaged.err.find("LeakSanitizer"), std::string::npos) << damaged.err;
+}
+
+// A fatal error in game code (an integer remainder by zero in a creation
+// event, on the offscreen video driver) in each data format: the report
+// reaches standard error, the run ends with the fatal status (-1, seen as
+// 255), and the sanitizer build reports nothing, since the process ends
+// without tearing down the run's objects in an order they do not allow.
+TEST_F(RunnerFailureTest, AFatalErrorInGameCodeEndsTheProcessCleanly)
+{
+    const test_support::Code create = "push.i 1\npush.i 0\nmod.i.i\npopz.i\n";
+    for (const char* header : {R"({"room_order": [0], "generation": 1})", R"({"room_order": [0]})"}) {
+        SCOPED_TRACE(header);
+        const std::string json = std::string(R"({"header": )") + header +
+                                 R"(, "objects": [{"name": "o", "events": [{"type": 0, "number": 0, "code": 0}]}],
+            "rooms": [{"name": "r0", "instances": [{"object": 0}]}],
+            "code": [{"name": "o_create", "asm": )" +
+                                 test_support::AsmJson(create) + "}]}";
+        const Outcome outcome = Run({"-game", Write("fatal.ios", Pack(json.c_str()))},
+                                    "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen");
+        EXPECT_EQ(outcome.status, 255) << outcome.err;
+        EXPECT_NE(outcome.err.find("FATAL ERROR"), std::string::npos) << outcome.err;
+        for (const char* finding : {"runtime error:", "Sanitizer", "SUMMARY:"})
+            EXPECT_EQ(outcome.err.find(finding), std::string::npos) << outcome.err;
+    }
 }
 
 // In a window on a virtual X server, a game data file whose walk refuses a

@@ -88,6 +88,7 @@ protected:
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
         m_xdg.emplace("XDG_DATA_HOME", (m_dir / "data").string());
+        m_cache.emplace("XDG_CACHE_HOME", (m_dir / "cache").string());
         Now() = 1000.0;
         ResetForLaunch();
         macRunnerDelegate.clock = FakeClock;
@@ -108,6 +109,7 @@ protected:
         g_argc = 0;
         g_argv = nullptr;
         m_xdg.reset();
+        m_cache.reset();
         std::error_code ignored;
         fs::remove_all(m_dir, ignored);
         StartupFixture::TearDown();
@@ -175,12 +177,14 @@ protected:
     }
 
     // The save area's game folder that packages are expanded into.
-    fs::path PackageFolder() const { return m_dir / "data" / ShellDefaultGameName() / "game"; }
+    // Where a game package is unpacked: the cache, outside the save area.
+    fs::path PackageFolder() const { return m_dir / "cache" / ShellDefaultGameName() / "game"; }
 
     fs::path m_dir;
 
 private:
     std::optional<ScopedEnv> m_xdg;
+    std::optional<ScopedEnv> m_cache;
     std::vector<std::string> m_arguments;
     std::vector<char*> m_argv;
 };

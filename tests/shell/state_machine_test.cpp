@@ -5,9 +5,17 @@
 // no game.
 #include "shell_fixture.h"
 
+#include <fstream>
+#include <iterator>
 #include <vector>
 
+#include "builtin_call.h"
+#include "code/native_call.h"
+#include "platform/files.h"
+#include "real_value.h"
+#include "runtime/game_identity.h"
 #include "runtime/run_state.h"
+#include "value/make_value.h"
 
 namespace {
 
@@ -251,6 +259,53 @@ TEST_F(ShellStateMachine, AGamePackageIsExpandedAndItsGameStarted)
     EXPECT_EQ(fs::file_size(game), bytes.size());
     EXPECT_EQ(Tick(), kEngineSplashLeadIn);
     EXPECT_TRUE(m_init.Contains("Loaded File " + game.string() + "("));
+}
+
+// A package is unpacked outside the save area, so a library that game code
+// writes into its save area (read from the package as plain bytes, saved
+// under the path the package's folder would have there) is never loaded
+// beside the game; the library the package ships is.
+TEST_F(ShellStateMachine, APackageRunsFromAFolderGameCodeCannotWrite)
+{
+    std::ifstream in(EXT_FIXTURE_PATH, std::ios::binary);
+    const std::string library((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(library.empty());
+    // The game's save area is the one the package is unpacked under before
+    // its name is known.
+    const std::string game = std::string(R"({"header": {"room_order": [0], "display_name": ")") +
+                             ShellDefaultGameName() +
+                             R"("}, "objects": [{"name": "o"}], "rooms": [{"name": "r0", "instances": [{"object": 0}]}]})";
+    const std::vector<uint8_t> bytes = PackBytes(game.c_str());
+    const fs::path package = m_dir / "package.zip";
+    ASSERT_TRUE(WriteZip(package, {{"assets/game.ios", std::string(bytes.begin(), bytes.end()), 0},
+                                   {"assets/shipped.so", library, 0},
+                                   {"assets/payload.bin", library, 0}}));
+    Launch({"-game", package.string()});
+    EXPECT_EQ(Tick(), kEngineStartup);
+    EXPECT_EQ(Tick(), kEngineSplashLeadIn);
+    const fs::path saveArea = sysGetSavePrePend();
+    const fs::path gameFolder = sysGetFilePrePend();
+    ASSERT_EQ(saveArea, m_dir / "data" / ShellDefaultGameName() / "");
+    EXPECT_EQ(gameFolder, PackageFolder() / "assets" / "");
+    EXPECT_FALSE(platform::LiesUnder(gameFolder.string(), saveArea.string())) << gameFolder << " " << saveArea;
+
+    // Game code copies the library's bytes into its save area, where the
+    // package's own folder would lie if it were unpacked there.
+    const double buffer = test_support::CallBuiltinValues("buffer_load", {MakeStringValue("payload.bin")}).val;
+    ASSERT_GE(buffer, 0);
+    for (const char* name : {"game/assets/planted.so", "planted.so"})
+        test_support::CallBuiltinValues("buffer_save", {Real(buffer), MakeStringValue(name)});
+    ASSERT_TRUE(fs::exists(saveArea / "game" / "assets" / "planted.so"));
+    ASSERT_TRUE(fs::exists(saveArea / "planted.so"));
+    const auto define = [](const char* name) {
+        return test_support::CallBuiltinValues("external_define0",
+                                               {MakeStringValue(name), MakeStringValue("fx_r_"), Real(0)})
+            .val;
+    };
+    EXPECT_EQ(define("planted.so"), -1);
+    const double shipped = define("shipped.so");
+    ASSERT_GE(shipped, 0);
+    EXPECT_EQ(fs::path(DLL_Function(static_cast<int>(shipped))->m_libraryPath), gameFolder / "shipped.so");
 }
 
 TEST_F(ShellStateMachine, PackageEntriesThatLeaveTheFolderAreRefused)
