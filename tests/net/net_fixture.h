@@ -5,6 +5,7 @@
 // and every socket closed after each test. Peers talk over loopback only.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
