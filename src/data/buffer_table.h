@@ -2,6 +2,8 @@
 // The table of binary buffers that game code names by id: an id is a slot
 // index, a new buffer takes the lowest empty slot, and the table doubles
 // (to 32 slots the first time) when full. Main thread only.
+#include <cstdint>
+
 class IBuffer;
 
 // The buffer with that id, or null (outside the table, empty slot).

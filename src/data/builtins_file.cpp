@@ -5,7 +5,6 @@
 // written, renamed or removed.
 #include "data/builtins_file.h"
 
-#include <glob.h>
 #include <utf8proc.h>
 
 #include <algorithm>
@@ -234,18 +233,15 @@ std::string Composed(const char* name)
 void CollectMatches(const std::string& mask, std::vector<std::string>& names)
 {
     if (mask.empty()) return;
-    glob_t found{};
-    if (glob(mask.c_str(), 0, nullptr, &found) == 0) {
-        for (size_t i = 0; i < found.gl_pathc; ++i) {
-            const char* path = found.gl_pathv[i];
-            const char* slash = std::strrchr(path, '/');
-            const std::string name = Composed(slash != nullptr ? slash + 1 : path);
-            if (name == "." || name == ".." || name.empty()) continue;
-            if (std::find(names.begin(), names.end(), name) != names.end()) continue;
-            names.push_back(name);
-        }
+    std::vector<std::string> found;
+    platform::MatchPaths(mask, &found);
+    for (const std::string& path : found) {
+        const size_t slash = path.rfind('/');
+        const std::string name = Composed(path.c_str() + (slash != std::string::npos ? slash + 1 : 0));
+        if (name == "." || name == ".." || name.empty()) continue;
+        if (std::find(names.begin(), names.end(), name) != names.end()) continue;
+        names.push_back(name);
     }
-    globfree(&found);
 }
 
 // The folder part of a name for filename_path and filename_dir: the name's

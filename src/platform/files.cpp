@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include <glob.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -179,6 +181,16 @@ bool ListFolder(const std::string& path, std::vector<std::string>* names)
     for (const fs::directory_entry& entry : entries) names->push_back(entry.path().filename().string());
     std::sort(names->begin(), names->end());
     return true;
+}
+
+bool MatchPaths(const std::string& pattern, std::vector<std::string>* paths)
+{
+    paths->clear();
+    glob_t found{};
+    if (glob(pattern.c_str(), 0, nullptr, &found) == 0)
+        for (size_t i = 0; i < found.gl_pathc; ++i) paths->push_back(found.gl_pathv[i]);
+    globfree(&found);
+    return !paths->empty();
 }
 
 bool SetPermissions(const std::string& path, unsigned mode)

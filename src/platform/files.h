@@ -98,6 +98,10 @@ bool RenameFile(const std::string& from, const std::string& to);
 // The names (not paths) of the entries of a folder, sorted, without "."
 // and ".."; false when the folder cannot be read.
 bool ListFolder(const std::string& path, std::vector<std::string>* names);
+// The paths a shell wildcard pattern ("dir/*.sav") matches, in sorted
+// order; false, with `paths` left empty, when nothing matches or the
+// pattern cannot be read.
+bool MatchPaths(const std::string& pattern, std::vector<std::string>* paths);
 // Sets a file's permission bits (the low nine bits of `mode`).
 bool SetPermissions(const std::string& path, unsigned mode);
 

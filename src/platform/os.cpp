@@ -16,6 +16,7 @@ extern char** environ;
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -213,6 +214,12 @@ std::string DeviceIdentifier()
 void SetDeviceIdentifier(const std::string& id)
 {
     g_deviceOverride = id;
+}
+
+uint32_t SystemRandom32()
+{
+    std::random_device random;
+    return static_cast<uint32_t>(random());
 }
 
 std::string OsReleaseVersionId(const std::string& osRelease)

@@ -81,6 +81,9 @@ std::string DeviceIdentifier();
 // Makes DeviceIdentifier answer id instead, as another machine would (for
 // tests); "" gives the machine's own back.
 void SetDeviceIdentifier(const std::string& id);
+// 32 bits from the system's random source, unpredictable and different on
+// every call (for identifiers; the game's own random numbers are seeded).
+uint32_t SystemRandom32();
 
 // The operating system's version as text: the VERSION_ID of os-release
 // (/etc/os-release, else /usr/lib/os-release) when it begins with a digit,

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -725,9 +724,8 @@ std::string GameDeviceId()
         id.clear();
     }
     static const char kHex[] = "0123456789abcdef";
-    std::random_device random;
     while (id.size() < 40) {
-        const unsigned bits = random();
+        const unsigned bits = platform::SystemRandom32();
         for (int i = 0; i < 8 && id.size() < 40; ++i) id += kHex[(bits >> (4 * i)) & 15];
     }
     LoadSave::WriteFile(kDeviceIdFile, id.data(), static_cast<int>(id.size()));

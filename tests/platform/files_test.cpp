@@ -1,6 +1,6 @@
 // Files and folders through the platform layer, on real files in a
 // temporary folder: why an open fails, what a write leaves on disk, folder
-// listing and removal, and which paths lie under a root.
+// listing, wildcard matching and removal, and which paths lie under a root.
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +148,30 @@ TEST_F(FilesTest, FoldersAreMadeListedRenamedAndRemoved)
     ASSERT_EQ(::stat(Path("mode.sh").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0750u);
     EXPECT_EQ(platform::KindOf("/dev/null"), platform::PathKind::Other);
+}
+
+TEST_F(FilesTest, WildcardPatternsMatchPathsInSortedOrder)
+{
+    ASSERT_TRUE(platform::MakeFolders(Path("d.sav")));
+    for (const char* name : {"b.sav", "a.sav", "c.txt", "d.sav/inner.sav"})
+        ASSERT_TRUE(platform::WriteWholeFile(Path(name), "x", 1)) << name;
+    struct Case {
+        std::string pattern;
+        bool matched;
+        std::vector<std::string> paths;
+    };
+    const Case cases[] = {
+        {Path("*.sav"), true, {Path("a.sav"), Path("b.sav"), Path("d.sav")}},
+        {Path("?.txt"), true, {Path("c.txt")}},
+        {Path("*/inner.sav"), true, {Path("d.sav/inner.sav")}},
+        {Path("*.none"), false, {}},
+        {Path("missing/*"), false, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> paths{"stale"};
+        EXPECT_EQ(platform::MatchPaths(c.pattern, &paths), c.matched) << c.pattern;
+        EXPECT_EQ(paths, c.paths) << c.pattern;
+    }
 }
 
 TEST_F(FilesTest, PathsLieUnderARootOnlyWithoutClimbingOut)

@@ -19,8 +19,9 @@ namespace fs = std::filesystem;
 using Tree = std::map<std::string, std::string>;
 
 // A small tree with every floor kind; its legal includes and its decoys
-// (OS names in comments, strings and member calls, a commented-out upward
-// include, a built-in file binding to code/) must all pass.
+// (OS names in comments, strings, member calls, other namespaces, longer
+// identifiers and our own variables, a commented-out upward include, a
+// built-in file binding to code/) must all pass.
 const Tree kCleanTree = {
     {"src/platform/CMakeLists.txt", "# Platform layer.\n# floor: 1\n"},
     {"src/value/CMakeLists.txt", "# Value core.\n# floor: 2\n"},
@@ -46,6 +47,21 @@ const Tree kCleanTree = {
     {"src/code/vm.cpp", "#include \"code/function_table.h\"\n#include \"runtime/loop.h\"\n"},
     {"src/runtime/loop.h", "#pragma once\nextern int g_Speed;\n"},
     {"src/runtime/loop.cpp", "#include \"runtime/loop.h\"\n#include \"code/function_table.h\"\nint g_Speed = 30;\n"},
+    // OS names as our own: a lambda and variables, members, other
+    // namespaces' functions, longer identifiers, the algorithm std::remove.
+    {"src/runtime/step.cpp",
+     "#include \"runtime/loop.h\"\n"
+     "struct Door { bool open(int, int); double time() const; } g_Door;\n"
+     "template <typename T> struct Table { static int remove(T, T); };\n"
+     "namespace other { int open(const char*, int); struct random_device {}; }\n"
+     "int Step(double time, int (*system)(int))\n{\n"
+     "    auto open = [&](int x, int y) { return x < y; };\n"
+     "    const bool near = open(1, 2) && g_Door.open(3, 4) && (&g_Door)->open(5, 6);\n"
+     "    const double now = time + g_Door.time() + system(1);\n"
+     "    other::random_device device;\n"
+     "    (void)device;\n"
+     "    return near + static_cast<int>(now) + other::open(\"x\", 0) + Table<int>::remove(1, 2) +\n"
+     "           runtime_time(3) + my_open(\"y\", 1) + open_count(\"z\", 2);\n}\n"},
     {"src/shell/app.cpp", "#include \"runtime/loop.h\"\n#include \"platform/os.h\"\n"},
 };
 
@@ -158,6 +174,47 @@ TEST_F(IncludeCrossings, EachKindOfCrossingFailsAndNamesTheFile)
          {{"src/value/date.cpp", "#include <ctime>\nvoid Now(time_t t, tm* out) { if (t) ::localtime_r(&t, out); }\n"}},
          2,
          {"value/date.cpp:2: localtime_r()"}},
+        {"file and folder calls outside platform",
+         {{"src/value/files.cpp",
+           "#include <glob.h>\n"
+           "int Open(const char* p) { return ::open(p, 0); }\n"
+           "bool Has(const char* p) { return access(p, 4) == 0; }\n"
+           "char* Real(const char* p) { return realpath(p, nullptr); }\n"
+           "long Link(const char* p, char* b) { return readlink(p, b, 8); }\n"
+           "void Home() { chdir(\"/\"); }\n"
+           "int Kind(const char* p, void* st) { return lstat(p, st); }\n"
+           "void* Big(const char* p) { return fopen64(p, \"rb\"); }\n"
+           "int Match(const char* m, glob_t* g) { return glob(m, 0, nullptr, g); }\n"}},
+         2,
+         {"value/files.cpp:1: #include <glob.h>", "value/files.cpp:2: open()", "value/files.cpp:3: access()",
+          "value/files.cpp:4: realpath()", "value/files.cpp:5: readlink()", "value/files.cpp:6: chdir()",
+          "value/files.cpp:7: lstat()", "value/files.cpp:8: fopen64()", "value/files.cpp:9: glob()"}},
+        {"clock and calendar calls outside platform",
+         {{"src/code/clock.cpp",
+           "#include <time.h>\n#include <chrono>\n#include <ctime>\n"
+           "long Now() { return time(nullptr); }\n"
+           "long Later() { return std::time(nullptr) + 1; }\n"
+           "void Tick(timespec* t) { clock_gettime(CLOCK_REALTIME, t); }\n"
+           "tm* Here(const time_t* t) { return localtime(t); }\n"
+           "tm* There(const time_t* t) { return std::gmtime(t); }\n"
+           "size_t Say(char* b, const tm* t) { return std::strftime(b, 8, \"%Y\", t); }\n"
+           "auto Wall() { return std::chrono::system_clock::now(); }\n"}},
+         2,
+         {"code/clock.cpp:4: time()", "code/clock.cpp:5: time()", "code/clock.cpp:6: clock_gettime()",
+          "code/clock.cpp:7: localtime()", "code/clock.cpp:8: gmtime()", "code/clock.cpp:9: strftime()",
+          "code/clock.cpp:10: std::chrono::system_clock"}},
+        {"process, memory, locale and random calls outside platform",
+         {{"src/shell/host.cpp",
+           "#include <random>\n"
+           "int Fork() { return vfork(); }\n"
+           "int Run(const char* c) { return std::system(c); }\n"
+           "void Words() { setlocale(LC_ALL, \"\"); }\n"
+           "void* Block() { return aligned_alloc(64, 256); }\n"
+           "unsigned Seed() { std::random_device device; return device(); }\n"
+           "int Listen() { return ::socket(2, 1, 0); }\n"}},
+         2,
+         {"shell/host.cpp:2: vfork()", "shell/host.cpp:3: system()", "shell/host.cpp:4: setlocale()",
+          "shell/host.cpp:5: aligned_alloc()", "shell/host.cpp:6: std::random_device", "shell/host.cpp:7: socket()"}},
         {"a file stream outside platform",
          {{"src/code/trace.cpp", "#include <string>\nvoid Trace() { std::ofstream out(\"trace.txt\"); }\n"}},
          2,

@@ -415,7 +415,7 @@ TEST_F(VMCall, ScriptPerformHandsItsArgumentsToTheByteCode)
 
 TEST_F(VMCall, MissingScriptIsReportedAndTheStackStaysBalanced)
 {
-    ScriptTable scripts({{}});
+    ScriptTable scripts(std::vector<std::vector<uint32_t>>(1));  // one empty body
     struct Case {
         int id;
         int argc;  // including script_execute's index
