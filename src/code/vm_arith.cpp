@@ -22,6 +22,7 @@
 #include "object/type_conversion.h"
 #include "value/conversion.h"
 #include "value/make_value.h"
+#include "value/ref_string_build.h"
 
 namespace {
 
@@ -289,9 +290,7 @@ enum class Outcome { Done, Combination, ZeroDivisor };
 
 RefString* Concatenate(const RefString* left, const RefString* right)
 {
-    std::string text = TextOf(left);
-    text += TextOf(right);
-    return RefString::assign(text.c_str());
+    return RefString_Join(left, right);
 }
 
 RefString* Repeat(const RefString* s, int32_t times)
