@@ -1,9 +1,11 @@
 // The JSON object and string building of the prototype-based runtime, called
 // as game code calls them: the built-in read from its object and called as a
-// function object. JSON.parse and JSON.stringify of a 1 MB document (the
-// same one bench/compare_js_node.js makes for Node.js), 10,000 appends
-// of a short text to a growing string through String.prototype.concat, and
-// the first String wrapper of a 256 KB text.
+// function object. JSON.parse of a 1 MB document (the same one
+// bench/compare_js_node.js makes for Node.js) with the collection of its
+// objects inside the timing, JSON.stringify of the same records (their
+// arrays engine arrays, which are written as JSON arrays), and 10,000 appends
+// of a short text to a growing string through String.prototype.concat, and the first String wrapper of a
+// 256 KB text.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -24,6 +26,7 @@
 #include "value/make_value.h"
 #include "value/memory_manager.h"
 #include "value/ref_string.h"
+#include "value/array.h"
 #include "value/rvalue.h"
 #include "value/variable_count.h"
 
@@ -119,27 +122,60 @@ void BM_JsonParse1MB(benchmark::State& state)
         benchmark::DoNotOptimize(result);
         FREE_RValue(&text);
         FREE_RValue(&result);
-        // The document's objects are garbage from here on.
-        state.PauseTiming();
+        // The document's objects are garbage from here on; collecting them
+        // is part of the work, as it is inside Node's timing.
         MarkAndSweep(nullptr);
-        state.ResumeTiming();
     }
     FREE_RValue(&parse);
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(document.size()));
 }
 BENCHMARK(BM_JsonParse1MB)->Unit(benchmark::kMillisecond);
 
+// The records of MakeDocument as values: plain objects whose "flags" are
+// engine arrays, in an engine array, so that JSON.stringify writes JSON
+// arrays where Node's does (an Array object is written as a JSON object).
+RValue MakeRecords()
+{
+    RValue records;
+    SET_Undefined(&records);
+    // As many records as the document holds.
+    const std::string document = MakeDocument();
+    size_t count = 0;
+    for (size_t at = document.find("{\"id\":"); at != std::string::npos; at = document.find("{\"id\":", at + 1))
+        ++count;
+    for (size_t n = 0; n < count; ++n) {
+        const int i = static_cast<int>(n);
+        RValue record = MakeUnsetValue();
+        QXObjectBase* obj = JS_NewOrdinaryObject(&record);
+        obj->Add("id", static_cast<double>(i), 7);
+        const std::string name = "item-" + std::to_string(i);
+        obj->Add("name", name.c_str(), 7);
+        obj->Add("x", i * 0.25, 7);
+        RValue flags;
+        SET_Undefined(&flags);
+        for (int k = 0; k < 3; ++k) {
+            RValue cell = MakeRealValue(i % (k == 0 ? 2 : k == 1 ? 3 : 5));
+            SET_RValue(&flags, &cell, k);
+        }
+        obj->Add("flags", flags, 7);
+        FREE_RValue(&flags);
+        RValue pos = MakeUnsetValue();
+        QXObjectBase* p = JS_NewOrdinaryObject(&pos);
+        p->Add("x", static_cast<double>(i % 640), 7);
+        p->Add("y", static_cast<double>(i % 480), 7);
+        obj->Add("pos", pos, 7);
+        obj->Add("label", "abcdefghij", 7);
+        SET_RValue(&records, &record, i);
+    }
+    return records;
+}
+
 void BM_JsonStringify1MB(benchmark::State& state)
 {
-    const std::string document = MakeDocument();
     Runtime runtime;
-    RValue parse;
     RValue stringify;
-    QXObjectBase* json = Runtime::Method("JSON", "parse", &parse);
-    Runtime::Method("JSON", "stringify", &stringify);
-    RValue text = MakeStringValue(document.c_str());
-    RValue value = MakeUnsetValue();
-    Call_RValue(json, &value, &parse, 1, &text);
+    QXObjectBase* json = Runtime::Method("JSON", "stringify", &stringify);
+    RValue value = MakeRecords();
     // Held by the global object, so collections keep it.
     g_pGlobal->Add("document", value, 7);
     size_t written = 0;
@@ -149,9 +185,7 @@ void BM_JsonStringify1MB(benchmark::State& state)
         if (KIND_RValue(&result) == VALUE_STRING) written = static_cast<size_t>(result.pRefString->size());
         FREE_RValue(&result);
     }
-    FREE_RValue(&text);
     FREE_RValue(&value);
-    FREE_RValue(&parse);
     FREE_RValue(&stringify);
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(written));
     state.counters["text_bytes"] = static_cast<double>(written);

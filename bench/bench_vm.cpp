@@ -4,7 +4,9 @@
 //                     i = i + 1 end, with i and s local variables; reports
 //                     the instructions run per second too;
 //   BM_VMScriptCalls  fib(22) by recursive byte-code script calls (57,313
-//                     calls a run); reports the calls per second too.
+//                     calls a run); reports the calls per second too;
+//   BM_VMTextAppend, BM_VMTextAppendReadLength: 10,000 appends with the
+//                     byte-code +, beside Node.js in compare_js_node.sh.
 // The byte code is written in the packer's readable form and assembled by
 // the packer; the packed game data is started in-process through the
 // runner's own start-up (no window, no compiled game), so the script table
@@ -100,12 +102,67 @@ constexpr const char* kGame = R"({
       "  push.i 22",
       "  conv.i.v",
       "  call.i fib 1",
+      "  ret.v"]},
+    {"name": "bc_Script_text_append", "asm": [
+      "  push.s \"\"",
+      "  pop.v.s local.s",
+      "  push.i 0",
+      "  pop.v.i local.i",
+      "loop:",
+      "  pushloc.v i",
+      "  push.i 10000",
+      "  cmp.i.v lt",
+      "  bf done",
+      "  pushloc.v s",
+      "  push.s \"abcdefgh\"",
+      "  add.s.v",
+      "  pop.v.v local.s",
+      "  pushloc.v i",
+      "  push.i 1",
+      "  add.i.v",
+      "  pop.v.v local.i",
+      "  b loop",
+      "done:",
+      "  pushloc.v s",
+      "  call.i string_length 1",
+      "  ret.v"]},
+    {"name": "bc_Script_text_append_read", "asm": [
+      "  push.s \"\"",
+      "  pop.v.s local.s",
+      "  push.i 0",
+      "  pop.v.i local.n",
+      "  push.i 0",
+      "  pop.v.i local.i",
+      "loop:",
+      "  pushloc.v i",
+      "  push.i 10000",
+      "  cmp.i.v lt",
+      "  bf done",
+      "  pushloc.v s",
+      "  push.s \"abcdefgh\"",
+      "  add.s.v",
+      "  pop.v.v local.s",
+      "  pushloc.v n",
+      "  pushloc.v s",
+      "  call.i string_length 1",
+      "  add.v.v",
+      "  pop.v.v local.n",
+      "  pushloc.v i",
+      "  push.i 1",
+      "  add.i.v",
+      "  pop.v.v local.i",
+      "  b loop",
+      "done:",
+      "  pushloc.v n",
       "  ret.v"]}],
   "scripts": [
     {"name": "arith_loop", "code": 0},
     {"name": "fib", "code": 1},
-    {"name": "fib_run", "code": 2}]
+    {"name": "fib_run", "code": 2},
+    {"name": "text_append", "code": 3},
+    {"name": "text_append_read", "code": 4}]
 })";
+
 
 // The packed game started by the runner in this process: the real command
 // line and start-up, no window, no pacing, the consoles quiet.
@@ -217,5 +274,23 @@ void BM_VMScriptCalls(benchmark::State& state)
     RunScript(state, "fib_run", kFibValue, "calls_per_second", kFibCalls);
 }
 BENCHMARK(BM_VMScriptCalls)->Unit(benchmark::kMillisecond);
+
+// Appends of "abcdefgh" to a text held in a local, 10,000 times, with the
+// byte-code +; the text is read (its length) only at the end, or after
+// every append, as a script that watches the text grow does.
+constexpr int kAppends = 10000;
+
+void BM_VMTextAppend(benchmark::State& state)
+{
+    RunScript(state, "text_append", 8.0 * kAppends, "appends_per_second", kAppends);
+}
+BENCHMARK(BM_VMTextAppend)->Unit(benchmark::kMillisecond);
+
+void BM_VMTextAppendReadLength(benchmark::State& state)
+{
+    RunScript(state, "text_append_read", 8.0 * kAppends * (kAppends + 1) / 2, "appends_per_second", kAppends);
+}
+BENCHMARK(BM_VMTextAppendReadLength)->Unit(benchmark::kMillisecond);
+
 
 }  // namespace

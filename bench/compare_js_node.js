@@ -1,9 +1,11 @@
 // The Node.js side of bench/compare_js_node.sh: the same work as
 // bench_js_objects (JSON.parse and JSON.stringify of the same 1 MB
 // document, 10,000 appends through String.prototype.concat called on the
-// empty string, new String(s).length of a 256 KB text) and bench_js_array's BM_ArraySortWithComparator (100,000
-// numbers sorted with a comparator). Prints one line per figure: name and milliseconds per run,
-// the mean over at least half a second of runs after one warm-up run.
+// empty string, new String(s).length of a 256 KB text) and bench_vm (10,000 appends with +, the text's length read
+// at the end or after every append) and bench_js_array (100,000 numbers
+// copied and sorted with a comparator). Prints one line
+// per figure: name and milliseconds per run, the mean over at least half a
+// second of runs after one warm-up run.
 'use strict';
 
 function makeDocument() {
@@ -37,8 +39,7 @@ time('json_parse', () => { sink += JSON.parse(text).length; });
 const value = JSON.parse(text);
 time('json_stringify', () => { sink += JSON.stringify(value).length; });
 
-// 100,000 numbers from the same generator as the C++ side: x = x * 1103515245
-// + 12345 modulo 2^31, scaled to [0, 1).
+// 100,000 numbers: x = x * 1103515245 + 12345 modulo 2^31, scaled to [0, 1).
 const numbers = new Array(100000);
 let x = 1;
 for (let i = 0; i < numbers.length; ++i) {
@@ -46,6 +47,21 @@ for (let i = 0; i < numbers.length; ++i) {
   numbers[i] = x / 2147483648;
 }
 time('array_sort_comparator', () => { sink += numbers.slice().sort((a, b) => a - b)[0]; });
+
+time('string_append', () => {
+  let s = '';
+  for (let i = 0; i < 10000; ++i) s = s + 'abcdefgh';
+  sink += s.length;
+});
+time('string_append_read_length', () => {
+  let s = '';
+  let n = 0;
+  for (let i = 0; i < 10000; ++i) {
+    s = s + 'abcdefgh';
+    n += s.length;
+  }
+  sink += n;
+});
 
 time('string_concat', () => {
   let s = '';

@@ -6,19 +6,28 @@
 # means three times Node's time). Alternating keeps both sides under the
 # same load on a shared machine; the side that runs first swaps from round
 # to round.
-#   json_parse             JSON.parse of a 1 MB document
-#   json_stringify         JSON.stringify of the parsed document (ours
-#                          writes Array objects as JSON objects, so its text
-#                          is longer than Node's)
+#   json_parse             JSON.parse of a 1 MB document, our collection of
+#                          its objects inside the timing (Node's collector
+#                          runs inside its own)
+#   json_stringify         JSON.stringify of the same records, their arrays
+#                          engine arrays on our side (JSON arrays there;
+#                          an Array object is written as a JSON object),
+#                          so both write the same records (ours in the
+#                          spaced form, so its text is longer)
 #   array_sort_comparator  100,000 numbers sorted with a comparator
-#                          (bench_js_array's BM_ArraySortWithComparator;
-#                          left out when that benchmark is not built)
+#                          (bench_js_array's BM_ArraySortWithComparator: a
+#                          native comparator, other numbers than Node's and
+#                          the refill outside the timing, so not yet a like
+#                          for like figure)
+#   string_append          10,000 appends with the byte-code + to a local
+#                          text, its length read at the end (bench_vm)
+#   string_append_read_length  the same, the length read after every append
 #   string_concat          10,000 appends through String.prototype.concat
 #                          (s = "".concat(s, piece): see bench_js_objects)
-#                          (left out when the benchmark reports an error)
 #   string_wrapper_256k    new String(s).length of a 256 KB text (ours: the
 #                          first wrapper of the text, whose index names are
 #                          all made anew)
+# A benchmark that reports an error, or is not built, is left out.
 # Usage: bench/compare_js_node.sh [rounds [build folder]]
 # (default 5 rounds, build/release: a Release build with the benchmarks).
 # Debian's nodejs and python3 are needed.
@@ -27,11 +36,13 @@ here=$(cd "$(dirname "$0")" && pwd)
 rounds=${1:-5}
 build=${2:-$here/../build/release}
 objects=$build/bench/bench_js_objects
+vm=$build/bench/bench_vm
 array=$build/bench/bench_js_array
 [ -x "$objects" ] || { echo "no $objects: build the bench_js_objects target first" >&2; exit 1; }
 command -v node >/dev/null || { echo "node is not installed (apt-get install nodejs)" >&2; exit 1; }
 command -v python3 >/dev/null || { echo "python3 is not installed" >&2; exit 1; }
 case $rounds in '' | *[!0-9]* | 0) echo "rounds must be a whole number above 0" >&2; exit 1 ;; esac
+[ -x "$vm" ] || echo "no $vm: the append figures are left out" >&2
 sort_filter=
 if [ -x "$array" ] && "$array" --benchmark_list_tests 2>/dev/null | grep -q '^BM_ArraySortWithComparator'; then
     sort_filter=BM_ArraySortWithComparator
@@ -51,6 +62,7 @@ run_bench() {
 import json, sys
 names = {"BM_JsonParse1MB": "json_parse", "BM_JsonStringify1MB": "json_stringify",
          "BM_ArraySortWithComparator": "array_sort_comparator", "BM_StringConcatLoop": "string_concat",
+         "BM_VMTextAppend": "string_append", "BM_VMTextAppendReadLength": "string_append_read_length",
          "BM_FirstStringWrapper256KB": "string_wrapper_256k"}
 scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 try:
@@ -65,6 +77,7 @@ PY
 }
 ours() {
     run_bench "$objects" 'BM_Json|BM_StringConcat|BM_FirstStringWrapper' "$1"
+    [ ! -x "$vm" ] || run_bench "$vm" 'BM_VMText' "$1"
     [ -z "$sort_filter" ] || run_bench "$array" "^$sort_filter\$" "$1"
 }
 node_side() {
@@ -84,14 +97,15 @@ rows = [line.split() for line in open(sys.argv[1]) if line.strip()]
 values = {}
 for rnd, side, key, value in rows:
     values.setdefault(key, {}).setdefault(side, {})[rnd] = float(value)
-print(f"{'figure (ms per run)':<24} {'ours':>12} {'node':>12} {'ours/node':>10} {'rounds':>7}")
-for key in ("json_parse", "json_stringify", "array_sort_comparator", "string_concat", "string_wrapper_256k"):
+print(f"{'figure (ms per run)':<26} {'ours':>12} {'node':>12} {'ours/node':>10} {'rounds':>7}")
+for key in ("json_parse", "json_stringify", "array_sort_comparator", "string_append",
+            "string_append_read_length", "string_concat", "string_wrapper_256k"):
     ours, node = values.get(key, {}).get("ours", {}), values.get(key, {}).get("node", {})
     both = sorted(set(ours) & set(node))
     if not both:
-        print(f"{key:<24} {'-':>12} {'-':>12} {'-':>10} {0:>7}")
+        print(f"{key:<26} {'-':>12} {'-':>12} {'-':>10} {0:>7}")
         continue
     ratio = [ours[r] / node[r] for r in both if node[r] != 0]
-    print(f"{key:<24} {statistics.median(ours[r] for r in both):>12.3f} {statistics.median(node[r] for r in both):>12.3f} "
+    print(f"{key:<26} {statistics.median(ours[r] for r in both):>12.3f} {statistics.median(node[r] for r in both):>12.3f} "
           f"{statistics.median(ratio) if ratio else float('nan'):>10.2f} {len(both):>7}")
 PY

@@ -24,6 +24,7 @@
 #include "object/type_conversion.h"
 #include "value/conversion.h"
 #include "value/make_value.h"
+#include "value/ref_string_build.h"
 
 namespace {
 
@@ -296,17 +297,8 @@ constexpr uint64_t kMaxTextBytes = INT32_MAX;
 // memory for it cannot be had.
 RefString* Concatenate(const RefString* left, const RefString* right)
 {
-    const std::string_view a = TextOf(left);
-    const std::string_view b = TextOf(right);
-    if (a.size() + b.size() > kMaxTextBytes) return nullptr;
-    try {
-        std::string text;
-        text.reserve(a.size() + b.size());
-        text.append(a).append(b);
-        return RefString::assign(text.c_str());
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+    if (TextOf(left).size() + TextOf(right).size() > kMaxTextBytes) return nullptr;
+    return RefString_Join(left, right);
 }
 
 // The same, for a text repeated times times; an empty text or a count

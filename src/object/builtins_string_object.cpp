@@ -19,6 +19,7 @@
 #include "object/type_conversion.h"
 #include "value/make_value.h"
 #include "value/ref_string.h"
+#include "value/ref_string_build.h"
 #include "value/rvalue.h"
 
 namespace {
@@ -111,6 +112,13 @@ int64_t Truncate64(double d)
 
 // result (its old payload released) becomes a new string of text, which
 // ends at its first zero byte.
+// The byte length of a string value's text (0 for a null record or text).
+int LengthOf(const RValue& v)
+{
+    const RefString* s = v.pRefString;
+    return s != nullptr && s->get() != nullptr ? s->size() : 0;
+}
+
 void SetText(RValue& result, const char* text)
 {
     RValue out = MakeStringValue(text);
@@ -197,13 +205,38 @@ void JS_String_prototype_concat(RValue& result, CInstance* self, CInstance*, int
 {
     Text receiver;
     if (!ReceiverText(self, receiver)) return;
-    std::string out = receiver.c_str();
-    for (int i = 0; i < argc; ++i) {
-        Text part;
-        if (!ToText(args[i], part)) return;
-        out += part.c_str();
+    // Every part converted first, then one block of the total length, so
+    // each byte is copied once.
+    std::vector<RValue> parts;
+    parts.reserve(static_cast<size_t>(argc));
+    size_t length = static_cast<size_t>(LengthOf(receiver.value()));
+    bool ok = true;
+    for (int i = 0; i < argc && ok; ++i) {
+        RValue part = MakeUnsetValue();
+        RValue in = args[i];
+        const int status = F_JS_ToString(part, &in);
+        ok = status == 0 && KIND_RValue(&part) == VALUE_STRING;
+        if (!ok && status != 2) JSThrowTypeError("NoMessage");
+        if (ok) length += static_cast<size_t>(LengthOf(part));
+        parts.push_back(part);
     }
-    SetText(result, out.c_str());
+    if (ok) {
+        char* block = nullptr;
+        RefString* joined = RefString_Make(length, &block);
+        const auto put = [&block](const RValue& v) {
+            const int n = LengthOf(v);
+            if (n != 0) std::memcpy(block, v.pRefString->get(), static_cast<size_t>(n));
+            block += n;
+        };
+        put(receiver.value());
+        for (const RValue& part : parts) put(part);
+        RValue out = MakeUnsetValue();
+        QXCreateString(&out, joined);
+        joined->dec();
+        FREE_RValue(&result);
+        result = out;
+    }
+    for (RValue& part : parts) FREE_RValue(&part);
 }
 
 void JS_String_prototype_indexOf(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)

@@ -6,7 +6,9 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "object/array_object.h"
@@ -21,6 +23,7 @@
 #include "value/make_value.h"
 #include "value/number_text.h"
 #include "value/ref_string.h"
+#include "value/ref_string_build.h"
 #include "value/rvalue.h"
 
 namespace {
@@ -107,6 +110,322 @@ bool Parse(json_object* j, RValue& out)
             return true;
     }
 }
+
+// --- reading text straight into objects ---------------------------------------
+
+// JSON.parse reads plain JSON itself, building the objects as it goes; any
+// text outside that plain form (json-c's extensions, escapes of a zero or a
+// surrogate half, whole numbers beyond 18 digits, deep nesting, errors) is
+// left to json-c, whose results and error texts are the ones kept. A first
+// pass checks the text and counts each object's members and each array's
+// elements, so the second cannot fail half-way and sizes everything once.
+class TextReader {
+public:
+    explicit TextReader(const char* text) : m_text(text) {}
+
+    // True when the whole text is plain JSON that this reader builds.
+    bool Check()
+    {
+        m_at = m_text;
+        SkipSpace();
+        if (!CheckValue(0)) return false;
+        SkipSpace();
+        return *m_at == '\0';
+    }
+
+    // The checked text as a value in a fresh out; false when an Array could
+    // not be made (a RangeError is then in flight).
+    bool Build(RValue& out)
+    {
+        m_at = m_text;
+        m_next = 0;
+        SkipSpace();
+        return BuildValue(out);
+    }
+
+private:
+    // json-c refuses 32 levels; well below that the plain reader stops.
+    static constexpr int kMaxDepth = 30;
+
+    const char* m_text;
+    const char* m_at = nullptr;
+    std::vector<uint32_t> m_counts;  // members or elements, by opening order
+    size_t m_next = 0;
+    std::string m_scratch;
+
+    void SkipSpace()
+    {
+        while (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t') ++m_at;
+    }
+    bool Literal(const char* word)
+    {
+        const size_t n = std::strlen(word);
+        if (std::strncmp(m_at, word, n) != 0) return false;
+        m_at += n;
+        return true;
+    }
+    static bool Digit(char c) { return c >= '0' && c <= '9'; }
+    static int HexDigit(char c)
+    {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    }
+    // After a literal or number: only a delimiter may follow.
+    bool Delimited() const
+    {
+        const char c = *m_at;
+        return c == '\0' || c == ',' || c == ']' || c == '}' || c == ' ' || c == '\n' || c == '\r' || c == '\t';
+    }
+
+    // A number's extent: whole is true when it has no fraction or exponent.
+    bool ScanNumber(bool& whole)
+    {
+        const char* start = m_at;
+        if (*m_at == '-') ++m_at;
+        if (*m_at == '0') {
+            ++m_at;
+        } else if (Digit(*m_at)) {
+            while (Digit(*m_at)) ++m_at;
+        } else {
+            return false;
+        }
+        const size_t digits = static_cast<size_t>(m_at - start) - (*start == '-' ? 1 : 0);
+        whole = true;
+        if (*m_at == '.') {
+            whole = false;
+            ++m_at;
+            if (!Digit(*m_at)) return false;
+            while (Digit(*m_at)) ++m_at;
+        }
+        if (*m_at == 'e' || *m_at == 'E') {
+            whole = false;
+            ++m_at;
+            if (*m_at == '+' || *m_at == '-') ++m_at;
+            if (!Digit(*m_at)) return false;
+            while (Digit(*m_at)) ++m_at;
+        }
+        if (whole && digits > 18) return false;
+        return Delimited();
+    }
+
+    // A string from its opening quote, decoded into m_scratch when decode.
+    bool ScanString(bool decode)
+    {
+        if (decode) m_scratch.clear();
+        ++m_at;
+        for (;;) {
+            const char* run = m_at;
+            while (static_cast<unsigned char>(*m_at) >= 0x20 && *m_at != '"' && *m_at != '\\') ++m_at;
+            if (decode) m_scratch.append(run, static_cast<size_t>(m_at - run));
+            const char c = *m_at;
+            if (c == '"') {
+                ++m_at;
+                return true;
+            }
+            if (c != '\\') return false;  // a control character or the end
+            const char e = m_at[1];
+            m_at += 2;
+            char plain = 0;
+            switch (e) {
+                case '"': plain = '"'; break;
+                case '\\': plain = '\\'; break;
+                case '/': plain = '/'; break;
+                case 'b': plain = '\b'; break;
+                case 'f': plain = '\f'; break;
+                case 'n': plain = '\n'; break;
+                case 'r': plain = '\r'; break;
+                case 't': plain = '\t'; break;
+                case 'u': {
+                    uint32_t code = 0;
+                    for (int i = 0; i < 4; ++i) {
+                        const int h = HexDigit(m_at[i]);
+                        if (h < 0) return false;
+                        code = code * 16 + static_cast<uint32_t>(h);
+                    }
+                    m_at += 4;
+                    if (code == 0 || (code >= 0xD800 && code <= 0xDFFF)) return false;
+                    if (decode) AppendUtf8(code);
+                    continue;
+                }
+                default:
+                    return false;
+            }
+            if (decode) m_scratch += plain;
+        }
+    }
+    void AppendUtf8(uint32_t code)
+    {
+        if (code < 0x80) {
+            m_scratch += static_cast<char>(code);
+        } else if (code < 0x800) {
+            m_scratch += static_cast<char>(0xC0 | (code >> 6));
+            m_scratch += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            m_scratch += static_cast<char>(0xE0 | (code >> 12));
+            m_scratch += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            m_scratch += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+
+    bool CheckValue(int depth)
+    {
+        switch (*m_at) {
+            case '{':
+            case '[': {
+                if (depth >= kMaxDepth) return false;
+                const bool object = *m_at == '{';
+                const char close = object ? '}' : ']';
+                const size_t slot = m_counts.size();
+                m_counts.push_back(0);
+                ++m_at;
+                SkipSpace();
+                if (*m_at == close) {
+                    ++m_at;
+                    return true;
+                }
+                uint32_t count = 0;
+                for (;;) {
+                    if (object) {
+                        if (*m_at != '"' || !ScanString(false)) return false;
+                        SkipSpace();
+                        if (*m_at != ':') return false;
+                        ++m_at;
+                        SkipSpace();
+                    }
+                    if (!CheckValue(depth + 1)) return false;
+                    ++count;
+                    SkipSpace();
+                    if (*m_at == ',') {
+                        ++m_at;
+                        SkipSpace();
+                        continue;
+                    }
+                    if (*m_at != close) return false;
+                    ++m_at;
+                    m_counts[slot] = count;
+                    return true;
+                }
+            }
+            case '"':
+                return ScanString(false);
+            case 't':
+                return Literal("true") && Delimited();
+            case 'f':
+                return Literal("false") && Delimited();
+            case 'n':
+                return Literal("null") && Delimited();
+            default: {
+                bool whole = false;
+                return ScanNumber(whole);
+            }
+        }
+    }
+
+    bool BuildValue(RValue& out)
+    {
+        switch (*m_at) {
+            case '{':
+                return BuildObject(out);
+            case '[':
+                return BuildArray(out);
+            case '"':
+                ScanString(true);
+                out.pRefString = RefString_FromBytes(m_scratch.data(), m_scratch.size());
+                out.flags = 0;
+                out.kind = VALUE_STRING;
+                return true;
+            case 't':
+            case 'f':
+                out.val = *m_at == 't' ? 1.0 : 0.0;
+                out.kind = VALUE_REAL;
+                m_at += *m_at == 't' ? 4 : 5;
+                return true;
+            case 'n':
+                out.v64 = 0;
+                out.kind = VALUE_UNDEFINED;
+                m_at += 4;
+                return true;
+            default: {
+                const char* start = m_at;
+                bool whole = false;
+                ScanNumber(whole);
+                if (whole) {
+                    // As json-c: a whole number is read as a 64-bit integer.
+                    const char* d = *start == '-' ? start + 1 : start;
+                    int64_t n = 0;
+                    while (d < m_at) n = n * 10 + (*d++ - '0');
+                    out.val = static_cast<double>(*start == '-' ? -n : n);
+                } else {
+                    out.val = std::strtod(start, nullptr);
+                }
+                out.kind = VALUE_REAL;
+                return true;
+            }
+        }
+    }
+
+    bool BuildObject(RValue& out)
+    {
+        const uint32_t count = m_counts[m_next++];
+        QXObjectBase* obj = JS_NewOrdinaryObject(&out);
+        obj->ReserveProperties(count);
+        ContextScope scope(obj);
+        ++m_at;
+        std::string key;
+        for (uint32_t i = 0; i < count; ++i) {
+            SkipSpace();
+            ScanString(true);
+            key.swap(m_scratch);
+            SkipSpace();
+            ++m_at;  // ':'
+            SkipSpace();
+            RValue temp = MakeUnsetValue();
+            const bool ok = BuildValue(temp);
+            obj->Add(key.c_str(), temp, kFlagsMember);
+            FREE_RValue(&temp);
+            if (!ok) return false;
+            SkipSpace();
+            ++m_at;  // ',' or '}'
+        }
+        if (count == 0) {
+            SkipSpace();
+            ++m_at;
+        }
+        return true;
+    }
+
+    bool BuildArray(RValue& out)
+    {
+        const uint32_t n = m_counts[m_next++];
+        const uint32_t length = n < kMaxArrayLength ? n : kMaxArrayLength;
+        QXObjectBase* array = F_JSNewArray_NoArguments(out, nullptr, nullptr, length);
+        if (array == nullptr) return false;
+        QXObjectBase* store = JS_ElementStore(array);
+        ++m_at;
+        for (uint32_t i = 0; i < n; ++i) {
+            SkipSpace();
+            RValue* element = store != nullptr && i < length ? JS_SlotValue(store, static_cast<int>(i)) : nullptr;
+            RValue scratch = MakeUnsetValue();
+            RValue* target = element != nullptr ? element : &scratch;
+            FREE_RValue(target);
+            *target = MakeUnsetValue();
+            const bool ok = BuildValue(*target);
+            target->flags = kFlagsElement;
+            if (element != nullptr && KIND_RValue(element) == VALUE_OBJECT) DeterminePotentialRoot(store, element->pObj);
+            FREE_RValue(&scratch);
+            if (!ok) return false;
+            SkipSpace();
+            ++m_at;  // ',' or ']'
+        }
+        if (n == 0) {
+            SkipSpace();
+            ++m_at;
+        }
+        return true;
+    }
+};
 
 // --- encoding ---------------------------------------------------------------
 
@@ -225,6 +544,170 @@ json_object* Encode(RValue* v, EncodeState& state)
     }
 }
 
+// --- writing text ------------------------------------------------------------
+
+// The same walk as Encode, written straight into text in json_object_to_json_string's
+// spaced form ("{ \"a\": 1 }", "[ 1, 2 ]", "{ }", "[ ]") with its escapes, so
+// no json-c tree is built and freed on the way.
+void Write(RValue* v, EncodeState& state, std::string& out);
+
+void WriteEscaped(const char* text, size_t length, std::string& out)
+{
+    static const char kHex[] = "0123456789abcdef";
+    out += '"';
+    size_t start = 0;
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const char* escape = nullptr;
+        switch (c) {
+            case '\b': escape = "\\b"; break;
+            case '\n': escape = "\\n"; break;
+            case '\r': escape = "\\r"; break;
+            case '\t': escape = "\\t"; break;
+            case '\f': escape = "\\f"; break;
+            case '"': escape = "\\\""; break;
+            case '\\': escape = "\\\\"; break;
+            case '/': escape = "\\/"; break;
+            default:
+                if (c >= ' ') continue;
+                break;
+        }
+        out.append(text + start, i - start);
+        start = i + 1;
+        if (escape != nullptr) {
+            out += escape;
+        } else {
+            const char unicode[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+            out.append(unicode, sizeof unicode);
+        }
+    }
+    out.append(text + start, length - start);
+    out += '"';
+}
+
+void WriteNumber(double d, std::string& out)
+{
+    if (!std::isfinite(d)) {
+        out += "null";
+        return;
+    }
+    if (d == 0.0) {
+        out += '0';
+        return;
+    }
+    char text[64];
+    if (g_dfmt(text, &d, 0, sizeof text) != nullptr) {
+        out += text;
+        return;
+    }
+    // json-c's own form of a double, as Encode falls back to.
+    JsonRef number;
+    number.j = json_object_new_double(d);
+    out += json_object_to_json_string(number.j);
+}
+
+void WriteObjectIn(QXObjectBase* obj, EncodeState& state, std::string& out)
+{
+    if (obj == nullptr) {
+        out += "{ }";
+        return;
+    }
+    if (std::find(state.path.begin(), state.path.end(), obj) != state.path.end()) {
+        if (!state.refused) {
+            state.refused = true;
+            JSThrowTypeError("JSON.stringify - cannot encode a cyclic structure: an object holds itself");
+        }
+        return;
+    }
+    if (!EnterLevel(state)) return;
+    state.path.push_back(obj);
+
+    out += '{';
+    bool first = true;
+    QXObject_PropertyNameIterator names(obj, RVALUE_FLAG_ENUMERABLE);
+    RValue name = MakeUnsetValue();
+    while (!state.refused && names.Next(&name)) {
+        RValue value = MakeUnsetValue();
+        const char* key = TextOf(&name);
+        JS_GetProperty(obj, &value, key);
+        out += first ? " " : ", ";
+        first = false;
+        WriteEscaped(key, std::strlen(key), out);
+        out += ": ";
+        Write(&value, state, out);
+        FREE_RValue(&value);
+        FREE_RValue(&name);
+        name = MakeUnsetValue();
+    }
+    out += " }";
+
+    state.path.pop_back();
+    --state.depth;
+}
+
+void WriteArray(RefDynamicArrayOfRValue* array, EncodeState& state, std::string& out)
+{
+    if (!EnterLevel(state)) return;
+    out += '[';
+    bool first = true;
+    if (array != nullptr && array->rows != nullptr) {
+        for (int32_t r = 0; r < array->rowCount && !state.refused; ++r) {
+            const ArrayRow& row = array->rows[r];
+            for (int32_t c = 0; c < row.length && row.cells != nullptr && !state.refused; ++c) {
+                out += first ? " " : ", ";
+                first = false;
+                Write(&row.cells[c], state, out);
+            }
+        }
+    }
+    out += " ]";
+    --state.depth;
+}
+
+void Write(RValue* v, EncodeState& state, std::string& out)
+{
+    if (state.refused) return;
+    char text[32];
+    switch (KIND_RValue(v)) {
+        case VALUE_REAL:
+            WriteNumber(v->val, out);
+            return;
+        case VALUE_STRING: {
+            const RefString* s = v->pRefString;
+            if (s == nullptr || s->get() == nullptr)
+                out += "\"\"";
+            else
+                WriteEscaped(s->get(), static_cast<size_t>(s->size()), out);
+            return;
+        }
+        case VALUE_ARRAY:
+            WriteArray(v->pRefArray, state, out);
+            return;
+        case VALUE_PTR:
+            std::snprintf(text, sizeof text, "0x%" PRIxPTR, reinterpret_cast<uintptr_t>(v->ptr));
+            WriteEscaped(text, std::strlen(text), out);
+            return;
+        case VALUE_OBJECT:
+            WriteObjectIn(v->pObj, state, out);
+            return;
+        case VALUE_INT32:
+            std::snprintf(text, sizeof text, "%" PRId32, v->v32);
+            out += text;
+            return;
+        case VALUE_INT64:
+            std::snprintf(text, sizeof text, "%" PRId32, static_cast<int32_t>(static_cast<uint32_t>(v->v64)));
+            out += text;
+            return;
+        case VALUE_BOOL:
+            out += v->val != 0.0 ? "true" : "false";
+            return;
+        default:
+            // Undefined and every kind Encode has no value for.
+            out += "null";
+            return;
+    }
+}
+
 // Runs encode with this thread's walk: a new one for an outermost call, the
 // one in progress for a call made while encoding. An outermost walk that
 // was refused gives null (its exception is in flight).
@@ -307,6 +790,20 @@ void JS_JSON_parse(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
     const char* input = TextOf(&text);
     const size_t length = std::strlen(input);
 
+    TextReader reader(input);
+    if (reader.Check()) {
+        RValue value = MakeUnsetValue();
+        const bool built = reader.Build(value);
+        FREE_RValue(&text);
+        if (!built) {
+            FREE_RValue(&value);
+            return;
+        }
+        FREE_RValue(&result);
+        result = value;
+        return;
+    }
+
     // The terminating zero goes to the tokener too: it marks the end of the
     // input, without which json-c waits for more after a number, true,
     // false or null at the top level and never completes them.
@@ -349,9 +846,14 @@ void JS_JSON_stringify(RValue& result, CInstance*, CInstance*, int argc, RValue*
     EncodeState state;
     EncodeState* outer = t_encoding;
     t_encoding = &state;
-    JsonRef encoded;
-    encoded.j = Encode(value, state);
+    std::string text;
+    Write(value, state, text);
     t_encoding = outer;
     if (state.refused) return;
-    QXCreateString(&result, json_object_to_json_string(encoded.j));
+    RefString* record = RefString_FromBytes(text.data(), text.size());
+    FREE_RValue(&result);
+    result.flags = 0;
+    result.kind = VALUE_STRING;
+    result.v64 = 0;
+    result.pRefString = record;
 }

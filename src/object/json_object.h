@@ -3,8 +3,11 @@
 // JSON.stringify over json-c, and the conversions between json-c values and
 // runtime values that every JSON reader and writer of the system shares.
 //
-// Parsing goes through json-c's tokener, whose nesting limit (32 levels)
-// bounds the conversion's recursion. Encoding walks objects and engine
+// JSON.parse reads plain JSON text straight into objects and leaves any
+// other text (json-c's extensions and every error) to json-c's tokener,
+// whose nesting limit (32 levels) bounds the conversion's recursion; both
+// give the same values. JSON.stringify writes its text straight out in the
+// form json-c prints of the EncodeValue tree, without building the tree. Encoding walks objects and engine
 // arrays depth first; a structure that holds itself is refused with a
 // TypeError and one nested deeper than kMaxJsonEncodeDepth with a
 // RangeError, so no input can run the walk off the C stack. Main thread

@@ -7,6 +7,7 @@
 
 #include "value/conversion.h"
 #include "value/memory_manager.h"
+#include "value/ref_string_build.h"
 #include "value/rvalue.h"
 
 namespace {
@@ -28,12 +29,46 @@ static_assert(sizeof(RefString) <= 24);
 
 RefString* RefString::assign(const char* text)
 {
-    size_t length = text != nullptr ? std::strlen(text) : 0;
+    if (text == nullptr) return new RefString(nullptr, 0);
+    return RefString_FromBytes(text, std::strlen(text));
+}
+
+RefString* RefString_FromBytes(const char* text, size_t length)
+{
+    if (text == nullptr) return RefString::assign(nullptr);
+    char* block = nullptr;
+    RefString* record = RefString_Make(length, &block);
+    std::memcpy(block, text, length);
+    return record;
+}
+
+RefString* RefString_Make(size_t length, char** text)
+{
     // The record's length field is 32-bit; a text of 2 GiB or more is beyond
     // anything the runtime makes, and would make every length wrong.
     if (length > INT32_MAX) std::abort();
-    // Owned by its reference count: the last dec() deletes it.
-    return new RefString(CopyText(text, length), static_cast<int32_t>(length));
+    // Not cleared: the caller writes every byte, and clearing a long text
+    // first would touch it twice.
+    char* block = static_cast<char*>(MemoryManager::Alloc(length + 1, __FILE__, __LINE__, false));
+    block[length] = '\0';
+    *text = block;
+    // Owned by its reference count: the last dec() deletes it. Made empty,
+    // then given the block before anything else can see it.
+    RefString* record = RefString::assign(nullptr);
+    record->m_thing = block;
+    record->m_size = static_cast<int32_t>(length);
+    return record;
+}
+
+RefString* RefString_Join(const RefString* left, const RefString* right)
+{
+    const size_t la = left != nullptr && left->get() != nullptr ? static_cast<size_t>(left->size()) : 0;
+    const size_t lb = right != nullptr && right->get() != nullptr ? static_cast<size_t>(right->size()) : 0;
+    char* block = nullptr;
+    RefString* record = RefString_Make(la + lb, &block);
+    if (la != 0) std::memcpy(block, left->get(), la);
+    if (lb != 0) std::memcpy(block + la, right->get(), lb);
+    return record;
 }
 
 void RefString::destroy()

@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "object/json_object.h"
 #include "object/object_base.h"
 #include "object/property.h"
+#include "object/property_iterator.h"
 #include "object/standard_objects.h"
 #include "runtime/game_data.h"
 #include "thrown_exceptions.h"
@@ -386,3 +389,158 @@ TEST_F(JsonObjectTest, StringifyRefusesNestingDeeperThanItsLimitWithARangeError)
 }
 
 }  // namespace
+
+namespace {
+
+// A random JSON document of depth at most `depth`: objects and arrays,
+// texts with every escape, control characters, slashes and multi-byte
+// characters, whole and fractional numbers of every size, and the literals.
+class DocumentMaker {
+public:
+    explicit DocumentMaker(uint32_t seed) : m_state(seed) {}
+
+    std::string Value(int depth)
+    {
+        switch (Next(depth > 0 ? 8 : 6)) {
+            case 0: return Number();
+            case 1: return Text();
+            case 2: return "true";
+            case 3: return "false";
+            case 4: return "null";
+            case 5: return Number();
+            case 6: {
+                std::string text = "[";
+                for (int i = 0, n = Next(5); i < n; ++i) text += (i ? "," : "") + Value(depth - 1);
+                return text + "]";
+            }
+            default: {
+                std::string text = "{";
+                // Names may repeat: the later member wins, as for JSON.parse.
+                for (int i = 0, n = Next(5); i < n; ++i) text += (i ? "," : "") + Text() + ":" + Value(depth - 1);
+                return text + "}";
+            }
+        }
+    }
+
+private:
+    uint32_t m_state;
+
+    int Next(int n)
+    {
+        m_state = m_state * 1103515245u + 12345u;
+        return static_cast<int>((m_state >> 8) % static_cast<uint32_t>(n));
+    }
+    std::string Number()
+    {
+        static const char* const kNumbers[] = {"0", "-0", "7", "-12", "0.5", "1e21", "1.5e-7", "123456789012",
+                                               "3.141592653589793", "-2.5E+3", "1e300", "0.1", "9007199254740993"};
+        return kNumbers[Next(static_cast<int>(std::size(kNumbers)))];
+    }
+    std::string Text()
+    {
+        static const char* const kPieces[] = {"a", "key", "/", "\\\"", "\\\\", "\\n", "\\t", "\\b", "\\f", "\\r",
+                                              "\\u0001", "\\u001f", "\\u00e9", "\\u20ac", "\xC3\xA9", "\xE2\x82\xAC",
+                                              "\xF0\x9F\x98\x80", " ", "\\/", "0", "12"};
+        std::string text = "\"";
+        for (int i = 0, n = Next(4); i < n; ++i) text += kPieces[Next(static_cast<int>(std::size(kPieces)))];
+        return text + "\"";
+    }
+};
+
+}  // namespace
+
+// JSON.stringify writes its text straight out; json-c's printing of the tree
+// EncodeValue builds is the form it keeps. Both over generated documents,
+// read by JSON.parse and also held in an engine array beside the other kinds.
+TEST_F(JsonObjectTest, StringifyWritesWhatJsonCPrintsOfTheEncodedTree)
+{
+    const auto throughTree = [](RValue* v) {
+        json_object* tree = EncodeValue(v);
+        std::string text = json_object_to_json_string(tree);
+        json_object_put(tree);
+        return text;
+    };
+    for (uint32_t seed = 1; seed <= 300; ++seed) {
+        const std::string document = DocumentMaker(seed).Value(4);
+        SCOPED_TRACE(document);
+        RValue v = Parse(document.c_str());
+        ASSERT_EQ(Thrown(), "");
+        EXPECT_EQ(Stringify(v), throughTree(&v));
+
+        // The document in an engine array with every other kind.
+        RValue engineArray;
+        SET_Undefined(&engineArray);
+        RValue cells[] = {v, MakeRealValue(std::nan("")), MakeRealValue(-HUGE_VAL), MakeRealValue(seed * 0.37),
+                          MakeStringValue("x/\x01\"y")};
+        RValue int32 = MakeRealValue(0);
+        int32.v64 = 0;
+        int32.v32 = -static_cast<int32_t>(seed);
+        int32.kind = VALUE_INT32;
+        RValue boolean = MakeRealValue(seed % 2);
+        boolean.kind = VALUE_BOOL;
+        for (int i = 0; i < 5; ++i) SET_RValue(&engineArray, &cells[i], i);
+        SET_RValue(&engineArray, &int32, ARRAY_ROW_STRIDE);
+        SET_RValue(&engineArray, &boolean, ARRAY_ROW_STRIDE + 1);
+        EXPECT_EQ(Stringify(engineArray), throughTree(&engineArray));
+        for (RValue& cell : cells) FREE_RValue(&cell);
+        FREE_RValue(&engineArray);
+    }
+}
+
+namespace {
+
+// A value's kind, numbers to the bit, texts and every listed property in
+// listing order: equal dumps are the same values.
+std::string Dump(const RValue& v, int depth = 0)
+{
+    char number[64];
+    switch (KIND_RValue(&v)) {
+        case VALUE_REAL:
+            std::snprintf(number, sizeof number, "%a", v.val);
+            return number;
+        case VALUE_STRING:
+            return "\"" + std::string(v.pRefString != nullptr && v.pRefString->get() ? v.pRefString->get() : "") + "\"";
+        case VALUE_UNDEFINED:
+            return "undefined";
+        case VALUE_OBJECT: {
+            if (depth > 40) return "<deep>";
+            std::string text = std::string(v.pObj->m_className != nullptr ? v.pObj->m_className : "?") + "{";
+            QXObject_PropertyNameIterator names(v.pObj, 0);
+            RValue name = MakeUnsetValue();
+            while (names.Next(&name)) {
+                RValue value = MakeUnsetValue();
+                JS_GetProperty(v.pObj, &value, name.pRefString->get());
+                text += std::string(name.pRefString->get()) + "=" + Dump(value, depth + 1) + ",";
+                FREE_RValue(&value);
+                FREE_RValue(&name);
+                name = MakeUnsetValue();
+            }
+            return text + "}";
+        }
+        default:
+            return "kind " + std::to_string(KIND_RValue(&v));
+    }
+}
+
+}  // namespace
+
+// JSON.parse reads plain documents itself; json-c's tree of the same text,
+// converted as before, is the result it keeps. Texts json-c alone accepts or
+// refuses still come out as json-c has them (the other JSON.parse tests).
+TEST_F(JsonObjectTest, ParseBuildsWhatTheJsonCTreeConvertsTo)
+{
+    for (uint32_t seed = 1; seed <= 300; ++seed) {
+        std::string document = DocumentMaker(seed).Value(4);
+        if (seed % 3 == 0) document = " \n\t" + document + "\r\n ";
+        SCOPED_TRACE(document);
+        RValue direct = Parse(document.c_str());
+        ASSERT_EQ(Thrown(), "");
+        json_object* tree = json_tokener_parse(document.c_str());
+        RValue converted = MakeUnsetValue();
+        json_parse(tree, converted);
+        json_object_put(tree);
+        EXPECT_EQ(Dump(direct), Dump(converted));
+        FREE_RValue(&direct);
+        FREE_RValue(&converted);
+    }
+}

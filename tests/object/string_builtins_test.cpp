@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -269,6 +270,31 @@ TEST_F(StringBuiltins, LongInputsAndResultsFitTheirBuffers)
     const std::string big(4 << 20, 'q');
     EXPECT_EQ(TextOf(CallOn(proto, "toUpperCase", LongText::Receiver(big), {})), std::string(4 << 20, 'Q'));
     EXPECT_EQ(TextOf(CallOn(proto, "trim", LongText::Receiver("  " + big + "\t"), {})), big);
+}
+
+// concat writes a new text: the texts it joins, even one shared by several
+// holders, stay as they were, and the result's recorded length is its own.
+TEST_F(StringBuiltins, ConcatLeavesTheJoinedTextsUnchanged)
+{
+    QXObjectBase* proto = JS_Standard_Builtin_String_Prototype;
+    RValue shared = MakeStringValue("head");
+    RValue other = shared;
+    shared.pRefString->inc();  // a second holder of the same record
+    const std::string tail(70000, 't');
+    RValue args[2] = {shared, Text(tail)};
+    shared.pRefString->inc();  // the argument's own reference, released by CallOn
+    const std::string joined = TextOf(CallOn(proto, "concat", LongText::Receiver("x"), {args[0], args[1]}));
+    EXPECT_EQ(joined, "xhead" + tail);
+    EXPECT_STREQ(shared.pRefString->get(), "head");
+    EXPECT_EQ(shared.pRefString->size(), 4);
+    EXPECT_EQ(other.pRefString, shared.pRefString);
+    FREE_RValue(&shared);
+    FREE_RValue(&other);
+
+    RValue result = CallOn(proto, "concat", LongText::Receiver(tail), {Text("ab"), Number(3)});
+    ASSERT_EQ(KIND_RValue(&result), VALUE_STRING);
+    EXPECT_EQ(result.pRefString->size(), static_cast<int>(std::strlen(result.pRefString->get())));
+    EXPECT_EQ(TextOf(result), tail + "ab3");
 }
 
 // A native function standing in for a script's replacement function: it

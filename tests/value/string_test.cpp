@@ -7,6 +7,7 @@
 
 #include "value/array.h"
 #include "value/ref_string.h"
+#include "value/ref_string_build.h"
 #include "value/rvalue.h"
 #include "value_test_support.h"
 
@@ -119,6 +120,51 @@ TEST(RefStringText, DupAndAdd)
     QXStrFree(onlyFirst);
 
     EXPECT_EQ(QXZVL_AddString(nullptr, nullptr), nullptr);
+}
+
+// Joining makes a new record of both texts and its own length; the joined
+// records, however many hold them, keep their texts. A null record or text
+// counts as the empty text.
+TEST(RefStringText, JoinMakesANewRecordAndLeavesItsPartsAlone)
+{
+    RefString* left = RefString::assign("head");
+    left->inc();  // a second holder
+    RefString* right = RefString::assign(std::string(100000, 'r').c_str());
+    RefString* none = RefString::assign(nullptr);
+    struct Case {
+        const RefString* a;
+        const RefString* b;
+        std::string text;
+    };
+    const Case cases[] = {
+        {left, right, "head" + std::string(100000, 'r')},
+        {right, left, std::string(100000, 'r') + "head"},
+        {left, nullptr, "head"},
+        {nullptr, left, "head"},
+        {none, left, "head"},
+        {none, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        RefString* joined = RefString_Join(c.a, c.b);
+        ASSERT_NE(joined, nullptr);
+        EXPECT_NE(joined, c.a);
+        ASSERT_NE(joined->get(), nullptr);
+        EXPECT_EQ(std::string(joined->get()), c.text);
+        EXPECT_EQ(joined->size(), static_cast<int>(c.text.size()));
+        joined->dec();
+    }
+    EXPECT_STREQ(left->get(), "head");
+    EXPECT_EQ(left->size(), 4);
+
+    // The first bytes of a longer text, measured by the caller.
+    RefString* cut = RefString_FromBytes("abcdef", 3);
+    EXPECT_STREQ(cut->get(), "abc");
+    EXPECT_EQ(cut->size(), 3);
+    cut->dec();
+    left->dec();
+    left->dec();
+    right->dec();
+    none->dec();
 }
 
 TEST(RefStringText, Strnlen)

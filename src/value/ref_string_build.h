@@ -1,0 +1,17 @@
+#pragma once
+// Making string records from known lengths, so that joining texts copies
+// each byte once and measures nothing again.
+#include <cstddef>
+
+#include "value/ref_string.h"
+
+// A new record of the first length bytes of text, which hold no zero byte;
+// null text gives the record of no text.
+RefString* RefString_FromBytes(const char* text, size_t length);
+// A new record of length bytes, one reference, whose text block the caller
+// fills through *text before the record is shared (the terminating zero is
+// written already). The bytes written must hold no zero.
+RefString* RefString_Make(size_t length, char** text);
+// A new record holding left's text followed by right's (a null record or
+// text counts as the empty text): one block, each byte copied once.
+RefString* RefString_Join(const RefString* left, const RefString* right);
