@@ -2,8 +2,11 @@
 """Python 3's peers of bench_buffer and bench_json, and the table.
 
 Usage: compare_data_python.py JSON_FILE RESULTS...
+       compare_data_python.py --cold JSON_FILE
   JSON_FILE  the document both sides decode (written here when missing)
   RESULTS    Google Benchmark JSON outputs of bench_json and bench_buffer
+  --cold     prints the milliseconds of this process's first json.loads of
+             the document and the drop of its result, both timed
 Prints, per figure, our time, Python's time and the ratio ours / Python
 (milliseconds per run; lower is better, below 1 means faster than Python).
 """
@@ -65,6 +68,13 @@ def main():
     if len(sys.argv) < 2:
         print(__doc__, file=sys.stderr)
         return 1
+    if sys.argv[1] == "--cold":
+        text = open(sys.argv[2]).read()
+        start = time.perf_counter()
+        doc = json.loads(text)
+        del doc
+        print("%.3f" % ((time.perf_counter() - start) * 1000.0))
+        return 0
     path = sys.argv[1]
     if not os.path.exists(path) or os.path.getsize(path) == 0:
         with open(path, "w") as f:
