@@ -82,7 +82,7 @@ def main():
         return 0
     ours = {}
     names = {"BM_JsonDecode10MB": "json decode 10 MB", "BM_JsonEncode10MB": "json encode 10 MB",
-             "BM_BufferWriteRead10M": "buffer write+read 10M"}
+             "BM_JsonFree10MB": "json free 10 MB", "BM_BufferWriteRead10M": "buffer write+read 10M"}
     scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
     for result in sys.argv[2:]:
         try:
@@ -100,11 +100,14 @@ def main():
         "json decode 10 MB": timed(lambda: json.loads(text)),
         "json encode 10 MB": timed(lambda: json.dumps(doc)),
     }
+    # The free alone: the drop of a decoded document's last reference.
+    held = [json.loads(text)]
+    theirs["json free 10 MB"] = timed(held.clear)
     if "buffer write+read 10M" in ours:
         theirs["buffer write+read 10M"] = timed(buffer_write_read)
 
     print("%-24s %12s %12s %8s" % ("figure", "ours ms", "python ms", "ratio"))
-    for name in ("buffer write+read 10M", "json decode 10 MB", "json encode 10 MB"):
+    for name in ("buffer write+read 10M", "json decode 10 MB", "json free 10 MB", "json encode 10 MB"):
         if name not in ours:
             print("%-24s %12s %12s %8s" % (name, "-", "%.1f" % theirs[name] if name in theirs else "-", "-"))
             continue

@@ -42,11 +42,11 @@ print("python median %.1f ms" % statistics.median(r[1] for r in rows))
 print("ours / python (median of per-round ratios): %.3f" % statistics.median(r[0] / r[1] for r in rows))
 PY
 
-BENCH_JSON_FILE=$doc "$build/bench/bench_json" --benchmark_filter='^BM_JsonDecode10MB|^BM_JsonEncode10MB' \
+BENCH_JSON_FILE=$doc "$build/bench/bench_json" --benchmark_filter='^BM_JsonDecode10MB|^BM_JsonFree10MB|^BM_JsonEncode10MB' \
     --benchmark_format=json >"$json_out" 2>/dev/null || true
 if [ -x "$build/bench/bench_buffer" ]; then
     "$build/bench/bench_buffer" --benchmark_filter=BM_BufferWriteRead10M --benchmark_format=json \
         >"$buffer_out" 2>/dev/null || true
 fi
-echo "== warm, once each (our decode's free outside the timing, Python's inside)"
+echo "== warm, once each (decode: our free outside the timing, Python's inside; the free alone beside)"
 python3 "$here/compare_data_python.py" "$doc" "$json_out" "$buffer_out"
