@@ -25,6 +25,7 @@
 #include "object/gc_context.h"
 #include "object/object_base.h"
 #include "object/slot_table.h"
+#include "value/memory_manager.h"
 
 namespace {
 
@@ -90,6 +91,9 @@ struct Loop {
 
 void BM_GenerationalSteadyLoop(benchmark::State& state)
 {
+    // The memory manager's buckets on, as the runner starts them before a
+    // game runs: objects come from them there.
+    MemoryManager::Init();
     for (const char* name : {"v", "c0", "c1", "c2", "c3", "tree"}) Code_Variable_FindAlloc_Slot_From_Name(nullptr, name);
     g_fJSGarbageCollection = true;
     QXObjectBase* global = QXObjectBase::Alloc(0, 0xFFFFFF, false);

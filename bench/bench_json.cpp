@@ -51,12 +51,17 @@ const std::string& Document()
     return text;
 }
 
-double DecodeOnce(const std::string& text)
+// The memory manager's buckets on, as in a running game: without them
+// every small block is a locked, tracked large block.
+void StartMemoryManager()
 {
-    // The memory manager's buckets on, as in a running game: without them
-    // every small block is a locked, tracked large block.
     static const bool started = (MemoryManager::Init(), true);
     (void)started;
+}
+
+double DecodeOnce(const std::string& text)
+{
+    StartMemoryManager();
     QXRValue arg(text.c_str());
     QXRValue result;
     F_JsonDecode(result, nullptr, nullptr, 1, &arg);
@@ -79,6 +84,43 @@ void BM_JsonDecode10MB(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_JsonDecode10MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Cold: the first decode of the process and the free of what it made, both
+// timed, once (compare_data_python.sh runs a fresh process a round, as
+// Python's json.loads and the drop of its result there).
+void BM_JsonDecodeFreeCold10MB(benchmark::State& state)
+{
+    const std::string& text = Document();
+    StartMemoryManager();  // started before the runner loads a game
+    for (auto _ : state) {
+        const double id = DecodeOnce(text);
+        if (id < 0) {
+            state.SkipWithError("the document did not decode");
+            break;
+        }
+        DsMaps().Destroy(static_cast<int>(id));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+// The free alone: the destruction of a decoded document (decoded outside
+// the timing).
+void BM_JsonFree10MB(benchmark::State& state)
+{
+    const std::string& text = Document();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const double id = DecodeOnce(text);
+        state.ResumeTiming();
+        if (id < 0) {
+            state.SkipWithError("the document did not decode");
+            break;
+        }
+        DsMaps().Destroy(static_cast<int>(id));
+    }
+}
+BENCHMARK(BM_JsonFree10MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK(BM_JsonDecodeFreeCold10MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_JsonEncode10MB(benchmark::State& state)
 {

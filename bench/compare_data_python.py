@@ -2,8 +2,11 @@
 """Python 3's peers of bench_buffer and bench_json, and the table.
 
 Usage: compare_data_python.py JSON_FILE RESULTS...
+       compare_data_python.py --cold JSON_FILE
   JSON_FILE  the document both sides decode (written here when missing)
   RESULTS    Google Benchmark JSON outputs of bench_json and bench_buffer
+  --cold     prints the milliseconds of this process's first json.loads of
+             the document and the drop of its result, both timed
 Prints, per figure, our time, Python's time and the ratio ours / Python
 (milliseconds per run; lower is better, below 1 means faster than Python).
 """
@@ -65,6 +68,13 @@ def main():
     if len(sys.argv) < 2:
         print(__doc__, file=sys.stderr)
         return 1
+    if sys.argv[1] == "--cold":
+        text = open(sys.argv[2]).read()
+        start = time.perf_counter()
+        doc = json.loads(text)
+        del doc
+        print("%.3f" % ((time.perf_counter() - start) * 1000.0))
+        return 0
     path = sys.argv[1]
     if not os.path.exists(path) or os.path.getsize(path) == 0:
         with open(path, "w") as f:
@@ -72,7 +82,7 @@ def main():
         return 0
     ours = {}
     names = {"BM_JsonDecode10MB": "json decode 10 MB", "BM_JsonEncode10MB": "json encode 10 MB",
-             "BM_BufferWriteRead10M": "buffer write+read 10M"}
+             "BM_JsonFree10MB": "json free 10 MB", "BM_BufferWriteRead10M": "buffer write+read 10M"}
     scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
     for result in sys.argv[2:]:
         try:
@@ -90,11 +100,14 @@ def main():
         "json decode 10 MB": timed(lambda: json.loads(text)),
         "json encode 10 MB": timed(lambda: json.dumps(doc)),
     }
+    # The free alone: the drop of a decoded document's last reference.
+    held = [json.loads(text)]
+    theirs["json free 10 MB"] = timed(held.clear)
     if "buffer write+read 10M" in ours:
         theirs["buffer write+read 10M"] = timed(buffer_write_read)
 
     print("%-24s %12s %12s %8s" % ("figure", "ours ms", "python ms", "ratio"))
-    for name in ("buffer write+read 10M", "json decode 10 MB", "json encode 10 MB"):
+    for name in ("buffer write+read 10M", "json decode 10 MB", "json free 10 MB", "json encode 10 MB"):
         if name not in ours:
             print("%-24s %12s %12s %8s" % (name, "-", "%.1f" % theirs[name] if name in theirs else "-", "-"))
             continue

@@ -669,6 +669,31 @@ int32_t CDS_Map::ScanEnds(uint32_t from, uint32_t to, bool heads) const
     return found;
 }
 
+int CDS_Map::SmallOrder(MapStore** out) const
+{
+    // Each non-empty bucket's chain starts at its one entry without prev:
+    // those heads, sorted by bucket, then each chain in turn.
+    int32_t heads[kSmallEntries];
+    uint32_t buckets[kSmallEntries];
+    int count = 0;
+    for (int32_t i = 0; i < m_used; ++i) {
+        const MapStore& e = Entry(i);
+        if (e.self < 0 || e.prev >= 0) continue;
+        const uint32_t b = BucketOf(e);
+        int k = count++;
+        for (; k > 0 && buckets[k - 1] > b; --k) {
+            buckets[k] = buckets[k - 1];
+            heads[k] = heads[k - 1];
+        }
+        buckets[k] = b;
+        heads[k] = i;
+    }
+    int n = 0;
+    for (int h = 0; h < count; ++h)
+        for (int32_t i = heads[h]; i >= 0; i = Entry(i).next) out[n++] = &Entry(i);
+    return n;
+}
+
 void CDS_Map::MakeBuckets()
 {
     m_buckets.assign(static_cast<size_t>(m_bucketMask) + 1, Bucket{});
@@ -793,10 +818,13 @@ void CDS_Map::Clear()
 
 void CDS_Map::ReleaseAll()
 {
-    ForEach([](MapStore& e) {
+    // Releasing needs no order: the entries as they lie.
+    for (int32_t i = 0; i < m_used; ++i) {
+        MapStore& e = Entry(i);
+        if (e.self < 0) continue;
         FREE_RValue(&e.key);
         FREE_RValue(&e.value);
-    });
+    }
     std::vector<Bucket>().swap(m_buckets);  // small again
     m_blocks.clear();
     m_firstBits = kFirstBlockBits;

@@ -125,6 +125,14 @@ public:
     template <typename Fn>
     void ForEach(Fn&& fn) const
     {
+        if (m_buckets.empty() && m_used <= kSmallEntries) {
+            // A small map finds each bucket's end by scanning its entries:
+            // the order is worked out once rather than entry by entry.
+            MapStore* order[kSmallEntries];
+            const int n = SmallOrder(order);
+            for (int k = 0; k < n; ++k) fn(*order[k]);
+            return;
+        }
         for (MapStore* e = FindFirst(); e != nullptr; e = NextInOrder(e)) fn(*e);
     }
 
@@ -220,6 +228,9 @@ private:
     // or last (tails) entry of the lowest (heads) or highest (tails)
     // non-empty bucket within [from, to].
     int32_t ScanEnds(uint32_t from, uint32_t to, bool heads) const;
+    // A small map's entries in iteration order, into out (room for
+    // kSmallEntries); gives their number.
+    int SmallOrder(MapStore** out) const;
     // Makes the bucket array from the entries' chains, and the look-up
     // table: the map is no longer small.
     void MakeBuckets();
