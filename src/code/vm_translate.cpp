@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "code/code.h"
 #include "code/variable_names.h"
 #include "code/vm_buffer.h"
 #include "code/vm_exec.h"
@@ -19,6 +20,8 @@ namespace {
 constexpr uint32_t kRefIdMask = 0x0FFFFFFFu;
 constexpr uint32_t kRefInstanceInWord = 1u << 29;
 constexpr uint32_t kRefNoIndex = 1u << 31;
+constexpr uint32_t kRefAddInstanceBase = 1u << 30;
+constexpr int kArgumentInstance = -13;
 
 enum : uint8_t { kAdd = 0, kSub = 1, kMul = 2 };
 
@@ -124,6 +127,13 @@ void Decode(VMTOp& op, const uint8_t* operand, const uint8_t* end)
             if (hasOperand && operand + 4 > end) return;
             op.m_kind = kVMT_Push4;
             op.m_bits = operand32;
+        } else if (first == eVMT_Variable && hasOperand && operand + 4 <= end &&
+                   static_cast<int16_t>(word & 0xFFFFu) == kArgumentInstance && (operand32 & kRefNoIndex) != 0 &&
+                   (operand32 & kRefInstanceInWord) != 0 && (operand32 & kRefAddInstanceBase) == 0 &&
+                   ((operand32 >> 8) & 0xFFu) == 0) {
+            // An argument of the running call itself (no enclosing scope).
+            op.m_kind = kVMT_PushArgument;
+            op.m_bits = operand32 & 0xFFu;
         } else if (first == eVMT_Short) {
             op.m_kind = kVMT_Push4;
             op.m_bits = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(word & 0xFFFFu)));
@@ -241,7 +251,7 @@ uint8_t* VMRunTranslated(VMExec& frame, uint8_t* sp, bool& handedBack)
     handedBack = false;
     static void* const kLabels[kVMT_Count] = {
         &&L_Handler, &&L_End,        &&L_Push8, &&L_Push4,   &&L_Branch,        &&L_BranchTrue,
-        &&L_BranchFalse, &&L_Arith, &&L_Compare, &&L_Handler, &&L_PushLocal,
+        &&L_BranchFalse, &&L_Arith, &&L_Compare, &&L_PushLocal, &&L_PushArgument,
     };
     VMBuffer* buffer = frame.m_pBuffer;
     VMTOp* ops = nullptr;
@@ -375,6 +385,17 @@ L_PushLocal: {
     const auto slot = static_cast<uint64_t>(static_cast<int64_t>(op->m_bits));
     if (locals == nullptr || locals->m_denseValues == nullptr || slot >= locals->m_capacity) goto L_Handler;
     const RValue& value = locals->m_denseValues[slot];
+    if (!PlainKind(value.kind)) goto L_Handler;
+    sp -= sizeof(RValue);
+    CopyPlain(sp, value);
+    VMT_GUARD_THEN(op + 1);
+}
+
+L_PushArgument: {
+    const auto slot = static_cast<int>(op->m_bits);
+    if (Argument == nullptr || slot >= g_ArgumentCount) goto L_Handler;
+    RValue value;
+    std::memcpy(&value, reinterpret_cast<const uint8_t*>(Argument) + slot * sizeof(RValue), sizeof value);
     if (!PlainKind(value.kind)) goto L_Handler;
     sp -= sizeof(RValue);
     CopyPlain(sp, value);

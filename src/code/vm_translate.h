@@ -38,8 +38,8 @@ enum VMTKind : uint8_t {
     kVMT_BranchFalse,
     kVMT_Arith,        // add, sub, mul on numbers
     kVMT_Compare,      // engine comparisons on numbers
-    kVMT_CompareBranch,  // a compare whose bt/bf follows (the branch op keeps its own entry)
     kVMT_PushLocal,
+    kVMT_PushArgument,  // an argument of the running call, read in place
     kVMT_Count,
 };
 

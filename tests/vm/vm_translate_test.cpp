@@ -143,7 +143,13 @@ private:
             case 4: Emit(std::string("push.s \"") + OneOf<std::string>({"ab", "", "7", "x y"}) + "\""); m_stack.push_back('s'); break;
             case 5: Emit("pushi.e " + Number()); m_stack.push_back('i'); break;
             case 6: Emit("pushloc.v " + Local()); m_stack.push_back('v'); break;
-            default: Emit("push.v arg." + std::to_string(Pick(0, kArgumentCount - 1))); m_stack.push_back('v'); break;
+            default: {
+                // Now and then an argument beyond the call's count.
+                const int n = Pick(0, kArgumentCount);
+                Emit("push.v arg." + std::to_string(n == kArgumentCount ? 12 : n));
+                m_stack.push_back('v');
+                break;
+            }
         }
     }
 
