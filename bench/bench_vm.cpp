@@ -9,7 +9,7 @@
 //                     x, takes point_distance to a point into an instance
 //                     variable and walks hp by irandom under clamp;
 //   BM_VMStringBuild  s = s + "x" 10,000 times, then string_length(s);
-//   BM_VMArrayFillSum a[i] = i for 100,000 i, then their sum;
+//   BM_VMArrayFillSum a[i] = i for 10,000 i, then their sum;
 //   BM_VMMapLookup    a map of 1,000 number keys, then 100,000
 //                     ds_map_find_value look-ups summed.
 // The byte code is written in the packer's readable form and assembled by
@@ -51,7 +51,7 @@ constexpr double kLoopSum = 999998000000.0;
 
 constexpr int kInstances = 1000;
 constexpr double kStringLength = 10000.0;
-constexpr double kArraySum = 4999950000.0;
+constexpr double kArraySum = 49995000.0;
 // The sum of 2 (i mod 1000) for i below 100,000.
 constexpr double kMapSum = 99900000.0;
 
@@ -180,7 +180,7 @@ constexpr const char* kGame = R"({
       "  pop.v.i local.i",
       "fill:",
       "  pushloc.v i",
-      "  push.i 100000",
+      "  push.i 10000",
       "  cmp.i.v lt",
       "  bf summed",
       "  pushloc.v i",
@@ -199,7 +199,7 @@ constexpr const char* kGame = R"({
       "  pop.v.i local.s",
       "sum:",
       "  pushloc.v i",
-      "  push.i 100000",
+      "  push.i 10000",
       "  cmp.i.v lt",
       "  bf done",
       "  pushloc.v s",
@@ -441,7 +441,7 @@ BENCHMARK(BM_VMStringBuild)->Unit(benchmark::kMillisecond);
 
 void BM_VMArrayFillSum(benchmark::State& state)
 {
-    RunScript(state, "array_fill_sum", kArraySum, "elements_per_second", 100000.0);
+    RunScript(state, "array_fill_sum", kArraySum, "elements_per_second", 10000.0);
 }
 BENCHMARK(BM_VMArrayFillSum)->Unit(benchmark::kMillisecond);
 

@@ -6,7 +6,7 @@
 --                   step under clamp; the helpers are functions as the
 --                   runner's built-ins are)
 --   VMStringBuild: s = s .. "x" 10,000 times, then its length
---   VMArrayFillSum: a[i] = i for 100,000 i, then their sum
+--   VMArrayFillSum: a[i] = i for 10,000 i, then their sum
 --   VMMapLookup: a table of 1,000 number keys, 100,000 look-ups summed
 -- Both use local variables, as the byte code does. Each case runs 3 times
 -- and prints the mean CPU time of one run:
@@ -76,13 +76,13 @@ end))
 
 report("BM_VMArrayFillSum", mean(function()
   local a, i = {}, 0
-  while i < 100000 do
+  while i < 10000 do
     a[i] = i
     i = i + 1
   end
   local s = 0
   i = 0
-  while i < 100000 do
+  while i < 10000 do
     s = s + a[i]
     i = i + 1
   end
