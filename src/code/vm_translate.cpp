@@ -170,6 +170,8 @@ void Decode(VMTOp& op, const uint8_t* operand, const uint8_t* end)
         op.m_left = static_cast<uint8_t>(second);
         // The result slot, as the instruction's types decide it.
         op.m_bits = first == eVMT_Variable || second == eVMT_Variable ? 16 : first == eVMT_Int && second == eVMT_Int ? 4 : 8;
+        if (second == eVMT_Variable && first == eVMT_Int) op.m_kind = kVMT_ArithIV;
+        if (second == eVMT_Variable && first == eVMT_Variable) op.m_kind = kVMT_ArithVV;
         return;
     }
     if (opcode == eVMI_SET && handler == DoSet && VMModeBits(word) >= 1 && VMModeBits(word) <= 6 &&
@@ -178,6 +180,8 @@ void Decode(VMTOp& op, const uint8_t* operand, const uint8_t* end)
         op.m_op = static_cast<uint8_t>(VMModeBits(word));
         op.m_right = static_cast<uint8_t>(first);
         op.m_left = static_cast<uint8_t>(second);
+        if (second == eVMT_Variable && first == eVMT_Int) op.m_kind = kVMT_CompareIV;
+        if (second == eVMT_Variable && first == eVMT_Variable) op.m_kind = kVMT_CompareVV;
         return;
     }
     if (opcode == eVMI_B && handler == DoBranch) op.m_kind = kVMT_Branch;
@@ -252,6 +256,7 @@ uint8_t* VMRunTranslated(VMExec& frame, uint8_t* sp, bool& handedBack)
     static void* const kLabels[kVMT_Count] = {
         &&L_Handler, &&L_End,        &&L_Push8, &&L_Push4,   &&L_Branch,        &&L_BranchTrue,
         &&L_BranchFalse, &&L_Arith, &&L_Compare, &&L_PushLocal, &&L_PushArgument,
+        &&L_ArithIV, &&L_ArithVV, &&L_CompareIV, &&L_CompareVV,
     };
     VMBuffer* buffer = frame.m_pBuffer;
     VMTOp* ops = nullptr;
@@ -330,55 +335,89 @@ L_BranchFalse: {
     VMT_GUARD_THEN(condition == 0 ? ops + op->m_target : op + 1);
 }
 
-L_Arith: {
-    double rd = 0.0;
-    double ld = 0.0;
-    int32_t ri = 0;
-    int32_t li = 0;
-    const int rightBytes = SlotBytes(op->m_right);
-    const int rc = ReadNumber(op->m_right, sp, rd, ri);
-    const int lc = ReadNumber(op->m_left, sp + rightBytes, ld, li);
-    if ((rc | lc) < 0) goto L_Handler;
-    const int size = static_cast<int>(op->m_bits);
-    uint8_t* at = sp + rightBytes + SlotBytes(op->m_left) - size;
-    if (rc == 0 || lc == 0) {
-        const double a = lc == 0 ? ld : static_cast<double>(li);
-        const double b = rc == 0 ? rd : static_cast<double>(ri);
-        const double r = op->m_op == kAdd ? a + b : op->m_op == kSub ? a - b : a * b;
-        if (size == 16)
-            WriteReal(at, r);
-        else
-            std::memcpy(at, &r, 8);  // a double pair: never the 4-byte slot
-    } else {
-        const uint32_t a = static_cast<uint32_t>(li);
-        const uint32_t b = static_cast<uint32_t>(ri);
-        const int32_t r = static_cast<int32_t>(op->m_op == kAdd ? a + b : op->m_op == kSub ? a - b : a * b);
-        if (size == 16)
-            WriteInt32(at, r);
-        else
-            std::memcpy(at, &r, 4);  // two ints: the 4-byte slot
+// The operators and comparisons with their operand types as constants
+// (the common pairs) or read from the op (every other pair).
+#define VMT_ARITH(RIGHT, LEFT, SIZE)                                                                     \
+    {                                                                                                    \
+        double rd = 0.0;                                                                                 \
+        double ld = 0.0;                                                                                 \
+        int32_t ri = 0;                                                                                  \
+        int32_t li = 0;                                                                                  \
+        const int right = (RIGHT);                                                                       \
+        const int left = (LEFT);                                                                         \
+        const int rightBytes = SlotBytes(right);                                                         \
+        const int rc = ReadNumber(right, sp, rd, ri);                                                    \
+        const int lc = ReadNumber(left, sp + rightBytes, ld, li);                                        \
+        if ((rc | lc) < 0) goto L_Handler;                                                               \
+        const int size = (SIZE);                                                                         \
+        uint8_t* at = sp + rightBytes + SlotBytes(left) - size;                                          \
+        if (rc == 0 || lc == 0) {                                                                        \
+            const double a = lc == 0 ? ld : static_cast<double>(li);                                     \
+            const double b = rc == 0 ? rd : static_cast<double>(ri);                                     \
+            const double r = op->m_op == kAdd ? a + b : op->m_op == kSub ? a - b : a * b;                \
+            if (size == 16)                                                                              \
+                WriteReal(at, r);                                                                        \
+            else                                                                                         \
+                std::memcpy(at, &r, 8); /* a double pair: never the 4-byte slot */                       \
+        } else {                                                                                         \
+            const uint32_t a = static_cast<uint32_t>(li);                                                \
+            const uint32_t b = static_cast<uint32_t>(ri);                                                \
+            const int32_t r = static_cast<int32_t>(op->m_op == kAdd ? a + b : op->m_op == kSub ? a - b : a * b); \
+            if (size == 16)                                                                              \
+                WriteInt32(at, r);                                                                       \
+            else                                                                                         \
+                std::memcpy(at, &r, 4); /* two ints: the 4-byte slot */                                  \
+        }                                                                                                \
+        sp = at;                                                                                         \
+        VMT_GUARD_THEN(op + 1);                                                                          \
     }
-    sp = at;
-    VMT_GUARD_THEN(op + 1);
-}
 
-L_Compare: {
-    double rd = 0.0;
-    double ld = 0.0;
-    int32_t ri = 0;
-    int32_t li = 0;
-    const int rightBytes = SlotBytes(op->m_right);
-    const int rc = ReadNumber(op->m_right, sp, rd, ri);
-    const int lc = ReadNumber(op->m_left, sp + rightBytes, ld, li);
-    if ((rc | lc) < 0) goto L_Handler;
-    const bool anyDouble = rc == 0 || lc == 0;
-    const bool result = EngineCompare(op->m_op, anyDouble, lc == 0 ? ld : static_cast<double>(li),
-                                      rc == 0 ? rd : static_cast<double>(ri), li, ri);
-    sp += rightBytes + SlotBytes(op->m_left) - 4;
-    const int32_t flag = result ? 1 : 0;
-    std::memcpy(sp, &flag, 4);
-    VMT_GUARD_THEN(op + 1);
-}
+#define VMT_COMPARE(RIGHT, LEFT)                                                                         \
+    {                                                                                                    \
+        double rd = 0.0;                                                                                 \
+        double ld = 0.0;                                                                                 \
+        int32_t ri = 0;                                                                                  \
+        int32_t li = 0;                                                                                  \
+        const int right = (RIGHT);                                                                       \
+        const int left = (LEFT);                                                                         \
+        const int rightBytes = SlotBytes(right);                                                         \
+        const int rc = ReadNumber(right, sp, rd, ri);                                                    \
+        const int lc = ReadNumber(left, sp + rightBytes, ld, li);                                        \
+        if ((rc | lc) < 0) goto L_Handler;                                                               \
+        const bool anyDouble = rc == 0 || lc == 0;                                                       \
+        const bool result = EngineCompare(op->m_op, anyDouble, lc == 0 ? ld : static_cast<double>(li),   \
+                                          rc == 0 ? rd : static_cast<double>(ri), li, ri);               \
+        sp += rightBytes + SlotBytes(left) - 4;                                                          \
+        const int32_t flag = result ? 1 : 0;                                                             \
+        std::memcpy(sp, &flag, 4);                                                                       \
+        /* a branch on the result follows without a dispatch */                                          \
+        next = op + 1;                                                                                   \
+        if (next->m_kind == kVMT_BranchFalse || next->m_kind == kVMT_BranchTrue) {                       \
+            if (__builtin_expect(sp - frame.m_pStack < kVMStackReserve || sp > frame.m_pFrameRecord ||   \
+                                     frame.m_stackSize > kVMStackLimit,                                  \
+                                 0))                                                                     \
+                goto fault;                                                                              \
+            op = next;                                                                                   \
+            sp += 4;                                                                                     \
+            VMT_GUARD_THEN(result == (op->m_kind == kVMT_BranchTrue) ? ops + op->m_target : op + 1);     \
+        }                                                                                                \
+        VMT_GUARD_THEN(op + 1);                                                                          \
+    }
+
+L_Arith:
+    VMT_ARITH(op->m_right, op->m_left, static_cast<int>(op->m_bits))
+L_ArithIV:
+    VMT_ARITH(eVMT_Int, eVMT_Variable, 16)
+L_ArithVV:
+    VMT_ARITH(eVMT_Variable, eVMT_Variable, 16)
+L_Compare:
+    VMT_COMPARE(op->m_right, op->m_left)
+L_CompareIV:
+    VMT_COMPARE(eVMT_Int, eVMT_Variable)
+L_CompareVV:
+    VMT_COMPARE(eVMT_Variable, eVMT_Variable)
+#undef VMT_ARITH
+#undef VMT_COMPARE
 
 L_PushLocal: {
     QXObjectBase* locals = frame.m_pLocals;

@@ -40,6 +40,10 @@ enum VMTKind : uint8_t {
     kVMT_Compare,      // engine comparisons on numbers
     kVMT_PushLocal,
     kVMT_PushArgument,  // an argument of the running call, read in place
+    kVMT_ArithIV,      // the common operand pairs: int on a variable, two variables
+    kVMT_ArithVV,
+    kVMT_CompareIV,
+    kVMT_CompareVV,
     kVMT_Count,
 };
 
