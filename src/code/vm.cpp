@@ -1,5 +1,6 @@
 #include "code/vm.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "code/code.h"
@@ -70,6 +71,8 @@ void VMBuffer::convertBuffer()
         MemoryManager::Alloc(sizeof(VMHandler) * static_cast<size_t>(count + 1), __FILE__, __LINE__, true));
     m_pIndexMap = static_cast<int32_t*>(
         MemoryManager::Alloc(sizeof(int32_t) * static_cast<size_t>(length / 4 + 1), __FILE__, __LINE__, true));
+    // Operand words start no instruction: -1 tells them apart.
+    std::fill(m_pIndexMap, m_pIndexMap + length / 4 + 1, -1);
     int index = 0;
     for (int32_t at = 0; at + 4 <= length; ++index) {
         const uint32_t word = VMRead<uint32_t>(m_pCode + at);

@@ -14,7 +14,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
+#include <string_view>
 
 #include "code/error.h"
 #include "code/vm_handlers.h"
@@ -285,21 +287,47 @@ int NumberClass(const Operand& l, const Operand& r)
     return eVMT_Int;
 }
 
-enum class Outcome { Done, Combination, ZeroDivisor };
+enum class Outcome { Done, Combination, ZeroDivisor, TooLong };
 
+// A string record holds a 32-bit length: no string result may be longer.
+constexpr uint64_t kMaxTextBytes = INT32_MAX;
+
+// Null when the text would be longer than a string can hold, or when the
+// memory for it cannot be had.
 RefString* Concatenate(const RefString* left, const RefString* right)
 {
-    std::string text = TextOf(left);
-    text += TextOf(right);
-    return RefString::assign(text.c_str());
+    const std::string_view a = TextOf(left);
+    const std::string_view b = TextOf(right);
+    if (a.size() + b.size() > kMaxTextBytes) return nullptr;
+    try {
+        std::string text;
+        text.reserve(a.size() + b.size());
+        text.append(a).append(b);
+        return RefString::assign(text.c_str());
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
+// The same, for a text repeated times times; an empty text or a count
+// below 1 gives the empty string at once.
 RefString* Repeat(const RefString* s, int32_t times)
 {
-    std::string text;
-    const char* piece = TextOf(s);
-    for (int32_t i = 0; i < times; ++i) text += piece;
-    return RefString::assign(text.c_str());
+    const std::string_view piece = TextOf(s);
+    if (piece.empty() || times <= 0) return RefString::assign("");
+    if (piece.size() * static_cast<uint64_t>(times) > kMaxTextBytes) return nullptr;
+    try {
+        // Doubling: a long result takes a few copies, not one per count.
+        const size_t total = piece.size() * static_cast<size_t>(times);
+        std::string text;
+        text.reserve(total);
+        text.append(piece);
+        while (text.size() * 2 <= total) text.append(text);
+        text.append(text, 0, total - text.size());
+        return RefString::assign(text.c_str());
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 Outcome AddSubMul(Op op, const Operand& l, const Operand& r, Result& out)
@@ -307,13 +335,13 @@ Outcome AddSubMul(Op op, const Operand& l, const Operand& r, Result& out)
     if (op == Op::Add && l.eff == eVME_String && r.eff == eVME_String) {
         out.type = eVMT_String;
         out.s = Concatenate(l.s, r.s);
-        return Outcome::Done;
+        return out.s != nullptr ? Outcome::Done : Outcome::TooLong;
     }
     if (op == Op::Mul && r.eff == eVME_String && (l.eff == eVME_Double || l.eff == eVME_Int)) {
         const int32_t times = l.eff == eVME_Double ? TruncToInt32(l.d) : static_cast<int32_t>(l.n);
         out.type = eVMT_String;
         out.s = Repeat(r.s, times);
-        return Outcome::Done;
+        return out.s != nullptr ? Outcome::Done : Outcome::TooLong;
     }
     const int cls = NumberClass(l, r);
     if (cls < 0) return Outcome::Combination;
@@ -524,6 +552,8 @@ uint8_t* StandardBinary(Op op, uint32_t word, uint8_t* sp, VMExec* frame)
             VMError(frame, "%s", t.combination);
         else if (outcome == Outcome::ZeroDivisor)
             VMError(frame, "%s", t.zeroDivisor);
+        else if (outcome == Outcome::TooLong)
+            VMError(frame, "%s :: Execution Error - string result too long", t.name);
         done = outcome == Outcome::Done;
     }
     // The operands' references go before the result is written: its slot

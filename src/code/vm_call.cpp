@@ -559,8 +559,16 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* frame)
 
 uint8_t* DoExit(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* frame)
 {
-    if (frame->m_callDepth <= 0) return DoRet(word, sp, operand, frame);
-    return PushValue(PerformReturn(sp, frame), NumberZero());
+    if (frame->m_callDepth > 0) return PushValue(PerformReturn(sp, frame), NumberZero());
+    // The word's type is what the assembler writes (exit.i), not the type
+    // of the value on the stack. A whole variable on top is the run's result
+    // as it stands (the load check lets an exit leave nothing else of that
+    // size on top); a smaller value is boxed as the word's type says; an
+    // empty stack leaves the result alone.
+    const ptrdiff_t held = ActivationEnd(frame) - sp;
+    if (held > 0 && held < kValueBytes) return DoRet(word, sp, operand, frame);
+    EndRun(frame);
+    return sp;
 }
 
 uint8_t* DoBranch(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* frame)

@@ -24,6 +24,20 @@ int32_t OffsetArgument(int argc, RValue* args, int i)
     return i < argc ? QXGetInt32(args, i) : -1;
 }
 
+// A handler offset comes from the byte code's own stack, which the load
+// check cannot follow: it must start an instruction of the running code
+// after the hook's own, or a throw would run an operand word as an
+// instruction, leave the code, or run the hook again without end. A refused
+// offset is reported and counts as none.
+int32_t CheckedOffset(VMExec* frame, int32_t offset, const char* what)
+{
+    if (offset == -1) return offset;
+    if (frame->IsInstructionStart(offset) && offset > frame->m_currentInstruction) return offset;
+    VMError(frame, "Try :: the %s offset %d is not an instruction after the try at byte %d", what,
+            static_cast<int>(offset), static_cast<int>(frame->m_currentInstruction));
+    return -1;
+}
+
 // No frame has a handler: the thrown value's text goes into the report.
 void ReportUnhandled()
 {
@@ -42,15 +56,31 @@ void ReportUnhandled()
     FREE_RValue(&text);
 }
 
+// The handler runs with self and other as they were at its hook, also when
+// the throw came from inside a with-block, and on its activation's emptied
+// stack (what the load check expects where a caught throw resumes): with-
+// records and values the try block left, in this activation or in a
+// caller's part of it, go with the stack.
+void ResumeAsHooked(VMExec* frame, const VMTryRecord& handler)
+{
+    frame->m_pSelf = handler.m_pSelf;
+    frame->m_pOther = handler.m_pOther;
+    g_pExceptionSP = frame->m_pFrameRecord;
+}
+
 }  // namespace
 
 void F_JSTryHook(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 {
     VMExec* frame = g_pCurrentExec;
     if (frame == nullptr || frame->m_pFrameRecord == nullptr) return;
+    const int32_t catchOffset = CheckedOffset(frame, OffsetArgument(argc, args, 0), "catch");
+    const int32_t finallyOffset = CheckedOffset(frame, OffsetArgument(argc, args, 1), "finally");
+    // Made even so, for the unhook to take: a report that ended the run
+    // leaves it to the run's first activation, which deletes it at the end.
     VMFrameRecord record = frame->Record();
-    auto* handler = new VMTryRecord{record.m_pTryHandlers, OffsetArgument(argc, args, 0), OffsetArgument(argc, args, 1)};
-    record.m_pTryHandlers = handler;
+    record.m_pTryHandlers =
+        new VMTryRecord{record.m_pTryHandlers, catchOffset, finallyOffset, frame->m_pSelf, frame->m_pOther};
     frame->SetRecord(record);
 }
 
@@ -115,6 +145,7 @@ void UnwindExceptionStack()
                 if (target != -1) {
                     frame->m_pc = target;
                     frame->m_instructionIndex = frame->IndexAt(target);
+                    ResumeAsHooked(frame, *handler);
                     caught = frame;
                 }
             }

@@ -72,7 +72,13 @@ uint8_t* VMExec::FromEnd(int32_t distance) const
 int32_t VMExec::IndexAt(int32_t offset) const
 {
     if (m_pIndexMap == nullptr || offset < 0 || offset / 4 >= m_codeLength / 4) return 0;
-    return m_pIndexMap[offset / 4];
+    return std::max(m_pIndexMap[offset / 4], 0);
+}
+
+bool VMExec::IsInstructionStart(int32_t offset) const
+{
+    if (m_pIndexMap == nullptr || offset < 0 || offset % 4 != 0 || offset / 4 >= m_codeLength / 4) return false;
+    return m_pIndexMap[offset / 4] >= 0;
 }
 
 void VMExec::TakeBuffer(VMBuffer* buffer)

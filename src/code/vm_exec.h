@@ -29,11 +29,14 @@ struct RValue;
 
 // One try block's handler: made by @@try_hook@@, the newest at the head of
 // its activation's list. Offsets are byte offsets into the running code,
-// -1 for none.
+// -1 for none. The handler resumes with self and other as the hook found
+// them: a throw from inside a with-block leaves the block.
 struct VMTryRecord {
     VMTryRecord* m_pNext;
     int32_t m_catchOffset;
     int32_t m_finallyOffset;
+    QXObjectBase* m_pSelf;
+    QXObjectBase* m_pOther;
 };
 
 // Deletes a try record and every record after it.
@@ -116,8 +119,11 @@ public:
     // Takes buffer as the running code: words, length, handler table and
     // index map; the instruction index follows the program counter.
     void TakeBuffer(VMBuffer* buffer);
-    // The index map's entry for a byte offset; 0 without a map or outside it.
+    // The index map's entry for a byte offset; 0 without a map, outside it,
+    // or for a word that starts no instruction.
     int32_t IndexAt(int32_t offset) const;
+    // True when an instruction of the running code starts at offset.
+    bool IsInstructionStart(int32_t offset) const;
 };
 
 // The running frame (the newest run), or null when no byte code runs.

@@ -77,6 +77,14 @@ bool KindOfType(int type, Kind& kind)
 
 bool Plain(Kind k) { return k == Kind::Int4 || k == Kind::Num8; }
 
+// Bytes the slots take at least.
+int Bytes(const Stack& s)
+{
+    int bytes = 0;
+    for (const Kind k : s) bytes += SizeOf(k);
+    return bytes;
+}
+
 class StackVerifier {
 public:
     StackVerifier(const uint8_t* code, int32_t length, const std::vector<int32_t>& starts)
@@ -461,7 +469,14 @@ private:
                 // the run's result; otherwise the declared value is taken.
                 if (!TakeType(s, type, at, why)) return false;
                 return true;
-            case eVMI_EXIT: return true;
+            case eVMI_EXIT:
+                // At the outermost level the run reads a whole value on top
+                // of the stack as its result (a smaller one is boxed): its
+                // kind must not be bytes the code wrote as numbers. (A
+                // with-record's top holds a mark and an address there.)
+                if (Bytes(s) >= SizeOf(Kind::Var16) && s.back() != Kind::Var16 && s.back() != Kind::With)
+                    return Fail(why, "the exit at byte %d leaves a value on the stack that is not a variable", at);
+                return true;
             case eVMI_POPNULL:
             case eVMI_BREAK:
                 if ((word >> 24) == 0xFFu) {

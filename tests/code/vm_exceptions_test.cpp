@@ -198,8 +198,11 @@ TEST_F(VMExceptionsTest, ANativeThrowUnwindsThroughActivationsAndRunsToTheCatch)
     EXPECT_STREQ(outer.m_pScriptName, "scriptA");
     EXPECT_EQ(outer.m_pSelf, selfA);
     EXPECT_EQ(outer.m_pLocals, localsA);
-    // The handler resumes with scriptB's arguments popped; they are released.
-    EXPECT_EQ(g_pExceptionSP, spOfA);
+    // The handler resumes on scriptA's emptied stack, as the load check
+    // expects where a caught throw resumes: what it kept there since the
+    // try went with scriptB's arguments, which are released.
+    EXPECT_EQ(g_pExceptionSP, recordA);
+    EXPECT_GT(g_pExceptionSP, spOfA);
     EXPECT_EQ(RefCount(argumentB), 1);
     // The ended activations' locals, which they made, are freed.
     EXPECT_EQ(localsB->m_slotIndex, -1);
@@ -216,15 +219,13 @@ TEST_F(VMExceptionsTest, ANativeThrowUnwindsThroughActivationsAndRunsToTheCatch)
     EXPECT_EQ(Argument, argumentsA);
     EXPECT_EQ(g_ArgumentCount, 2);
 
-    // The catching frame takes the thrown error on top of what it kept.
+    // The catching frame takes the thrown error as its only value.
     sp = VMExec_TakeException(&outer);
     EXPECT_FALSE(g_fDoExceptionUnwind);
-    EXPECT_EQ(sp, spOfA - sizeof(RValue));
+    EXPECT_EQ(sp, recordA - sizeof(RValue));
     const RValue caught = At(sp);
     ASSERT_EQ(KIND_RValue(&caught), VALUE_OBJECT);
     EXPECT_EQ(caught.pObj->m_pPrototype, JS_Standard_Builtin_TypeError_Prototype);
-    const RValue stillKept = At(sp + sizeof(RValue));
-    EXPECT_EQ(stillKept.pRefString, kept.pRefString);
 
     CallHook("@@try_unhook@@");
     CallHook("@@finish_catch@@");

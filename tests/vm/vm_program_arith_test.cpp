@@ -255,6 +255,10 @@ TEST(VMProgramArith, StringOperandsAndObjectRuntimeConversions)
         {"mul.v.v", "int32 3", "string ab", "string \"ababab\""},
         {"mul.v.v", "real 0", "string ab", "string \"\""},
         {"mul.v.v", "real -2", "string ab", "string \"\""},
+        // A result longer than a string can hold is refused; an empty text
+        // repeated any number of times is empty at once.
+        {"mul.v.v", "real 2000000000", "string abcdefgh", "!DoMul :: Execution Error - string result too long"},
+        {"mul.v.v", "int32 2000000000", "string ", "string \"\""},
         {"add.v.v mode 1", "real 7", "string cd", "string \"7cd\""},
         {"add.v.v mode 1", "string ab", "int32 2", "string \"ab2\""},
         {"add.v.v mode 1", "string ab", "string cd", "string \"abcd\""},

@@ -4,6 +4,7 @@
 // run for one of its instances, each program a script of the game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "code/vm.h"
 #include "world/instance.h"
 #include "../code/packed_game_fixture.h"
+#include "assembler.h"
 #include "vm_program.h"
 
 namespace {
@@ -68,6 +70,29 @@ TEST(VMProgramStack, DupReorderAndDiscard)
     }
 }
 
+// An exit at the outermost level ends the run with the value on the stack
+// as its result: a whole variable as it is, a smaller value boxed as the
+// word's type says (the assembler writes exit.i); with nothing on the stack
+// the result is left alone.
+TEST(VMProgramStack, ExitAtTheOutermostLevel)
+{
+    const struct {
+        const char* program;
+        const char* expected;
+    } rows[] = {
+        {"push.i 4 / conv.i.v / exit.i", "real 4"},
+        {"push.v arg.0 / exit.i", "string \"ab\""},
+        {"push.v arg.1 / push.i 4 / conv.i.v / exit.i / popz.v", "real 4"},
+        {"push.i 4 / exit.i", "real 4"},
+        {"exit.i", "unset"},
+    };
+    for (const auto& row : rows) {
+        Arguments args;
+        args.String("ab").Real(7);
+        Expect(vm_program::Run(Lines(row.program), &args), row.expected, row.program);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // A packed byte-code game: obj_a (two instances, ids 100001 at x 10 and
 // 100002 at x 20), obj_b (one, 100003 at x 30) and obj_c (none). obj_a's
@@ -96,6 +121,7 @@ const Program kHelpers[] = {
     {"overwrite", {"push.i 5", "pop.v.i arg.0", "push.v arg.0", "ret.v"}},
     {"outer_arg", {"push.i 1", "pop.v.i arg[1].0", "push.i 0", "conv.i.v", "ret.v"}},
     {"locals_own", {"push.i 99", "pop.v.i local.t", "pushloc.v t", "ret.v"}},
+    {"thrower", {"push.v arg.0", "call.i @@throw@@ 1", "popz.v", "push.i 0", "conv.i.v", "ret.v"}},
 };
 
 // Event code: obj_a's user event 0 (keeps twice(5) plus its own x in
@@ -105,6 +131,69 @@ const Program kEvents[] = {
      {"push.i 5", "conv.i.v", "call.i twice 1", "push.v self.x", "add.v.v", "pop.v.v global.ev"}},
     {"bc_Object_obj_b_Create_0", {"push.v self.x", "pop.v.v global.made"}},
 };
+
+// The first token of a line that defines a label, without its colon; empty
+// for a plain instruction.
+std::string LabelOf(const std::string& line)
+{
+    const std::string head = line.substr(0, line.find(' '));
+    return head.size() > 1 && head.back() == ':' ? head.substr(0, head.size() - 1) : "";
+}
+
+// The label a token refers to as "@label", or empty ("@@name@@" is a
+// built-in's name).
+std::string LabelReference(const std::string& token)
+{
+    if (token.size() < 2 || token[0] != '@' || token.back() == '@') return "";
+    return token.substr(1);
+}
+
+// The program with each "@label" operand replaced by the label's byte offset
+// (a try hook takes its handlers' offsets as plain numbers). A label's offset
+// is the size of the words before it, assembled with the labels that follow
+// all put at its place.
+std::string WithLabelOffsets(const std::string& program)
+{
+    std::vector<std::vector<std::string>> tokens;
+    std::vector<std::string> sized;  // the references as 0: an operand of the same size
+    for (const std::string& line : Lines(program)) {
+        tokens.emplace_back();
+        std::string text;
+        for (size_t from = 0; from <= line.size();) {
+            const size_t space = std::min(line.find(' ', from), line.size());
+            tokens.back().push_back(line.substr(from, space - from));
+            const std::string& token = tokens.back().back();
+            text += (text.empty() ? "" : " ") + (LabelReference(token).empty() ? token : std::string("0"));
+            from = space + 1;
+        }
+        sized.push_back(text);
+    }
+    std::string out;
+    for (const std::vector<std::string>& line : tokens) {
+        std::string text;
+        for (const std::string& token : line) {
+            const std::string label = LabelReference(token);
+            std::string word = token;
+            if (!label.empty()) {
+                std::vector<std::string> before;
+                size_t i = 0;
+                for (; i < sized.size() && LabelOf(sized[i]) != label; ++i) before.push_back(sized[i]);
+                EXPECT_LT(i, sized.size()) << "no label " << label;
+                for (; i < sized.size(); ++i)
+                    if (!LabelOf(sized[i]).empty()) before.push_back(LabelOf(sized[i]) + ":");
+                std::vector<std::string> strings;
+                try {
+                    word = std::to_string(4 * gamepack::Assemble(before, "offsets", true, strings).words.size());
+                } catch (const gamepack::PackError& e) {
+                    ADD_FAILURE() << e.message;
+                }
+            }
+            text += (text.empty() ? "" : " ") + word;
+        }
+        out += (out.empty() ? "" : " / ") + text;
+    }
+    return out;
+}
 
 // Quotes a text as a JSON string.
 std::string Json(const std::string& text)
@@ -344,6 +433,51 @@ TEST_F(VMProgramGame, CallsAndReturns)
          "call.i instance_create_depth 4 / popz.v / "
          "push.v global.made",
          "real 55"},
+    });
+}
+
+// try ... catch in one script. A handler's offset is a number the code pushes,
+// which the load check cannot follow: one that starts no instruction after
+// the try is refused. A throw from inside a with-block, also one from a
+// script called there, is caught with self, other and the stack as they
+// were at the try: the with-block is left. obj_a's instances are 100001
+// (x 10) and 100002 (x 20); the throw comes from the second, with its x.
+TEST_F(VMProgramGame, TryCatchOffsetsAndWithBlocks)
+{
+    // The first argument, the catch offset, is pushed last.
+    const std::string hook = "push.i -1 / conv.i.v / push.i @catch / conv.i.v / call.i @@try_hook@@ 2 / popz.v / ";
+    const std::string throwInWith =
+        "pushi.e 0 / pushenv end / body: push.v self.x / push.i 20 / cmp.i.v eq / bf end / push.v self.x / ";
+    const std::string untilCatch =
+        " / popz.v / end: popenv body / call.i @@try_unhook@@ 0 / popz.v / push.i 0 / conv.i.v / ret.v / "
+        "catch: pop.v.v global.caught / call.i @@try_unhook@@ 0 / popz.v / call.i @@finish_catch@@ 0 / popz.v / ";
+    // caught x 10000 + self.x x 100 + other.x
+    const std::string who = "push.v global.caught / push.i 10000 / mul.i.v / push.v self.x / push.i 100 / mul.i.v / "
+                            "add.v.v / push.v other.x / add.v.v";
+    const std::string thrown = hook + throwInWith + "call.i @@throw@@ 1" + untilCatch;
+    const std::string called = hook + throwInWith + "call.i thrower 1" + untilCatch;
+    auto refused = [](const char* catchOffset, const char* finallyOffset) {
+        return std::string("push.i ") + finallyOffset + " / conv.i.v / push.i " + catchOffset +
+               " / conv.i.v / call.i @@try_hook@@ 2 / popz.v / push.i 1 / conv.i.v / call.i @@throw@@ 1";
+    };
+    RunRows({
+        {"with_throw", WithLabelOffsets(thrown + who), "real 201030"},
+        {"with_throw_write", WithLabelOffsets(thrown + "push.i 7 / pop.v.i self.hp / push.v 100001.hp"), "real 7"},
+        {"with_call_throw", WithLabelOffsets(called + who), "real 201030"},
+        // Nothing of the with-block is left on the stack to become the result.
+        {"with_call_throw_stack", WithLabelOffsets(called + "push.i 1 / pop.v.i global.z"), "unset"},
+        {"catch_on_operand", refused("4", "-1"),
+         "!Try :: the catch offset 4 is not an instruction after the try at byte 24"},
+        {"catch_before_code", refused("-8", "-1"),
+         "!Try :: the catch offset -8 is not an instruction after the try at byte 24"},
+        {"catch_before_try", refused("0", "-1"),
+         "!Try :: the catch offset 0 is not an instruction after the try at byte 24"},
+        {"catch_at_try", refused("24", "-1"),
+         "!Try :: the catch offset 24 is not an instruction after the try at byte 24"},
+        {"catch_past_code", refused("4000", "-1"),
+         "!Try :: the catch offset 4000 is not an instruction after the try at byte 24"},
+        {"finally_unaligned", refused("-1", "34"),
+         "!Try :: the finally offset 34 is not an instruction after the try at byte 24"},
     });
 }
 

@@ -77,7 +77,10 @@ TEST(VMValidate, AcceptsWellFormedStreamsAndNamesTheFaultOfBadOnes)
           Branch(eVMI_POPENV, -3), Branch(eVMI_B, 2), Word(eVMI_POPENV, 0, 0xF)},
          0,
          nullptr},
-        {"sub-function start on an instruction", {kPushDouble, 0, 0, kExit, kDiscard}, 16, nullptr},
+        {"sub-function start on an instruction",
+         {kPushDouble, 0, 0, Word(eVMI_POPNULL, eVMT_Double), kExit, kDiscard},
+         20,
+         nullptr},
 
         {"jump into an operand", {kDiscard, kDiscard, kPushDouble, 0, 0, Branch(eVMI_B, -2)}, 0,
          "the jump at byte 20 leads to byte 12, which is not an instruction"},

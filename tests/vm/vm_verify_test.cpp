@@ -61,6 +61,10 @@ TEST(VMVerify, RefusesForgedAndMismatchedStacksAndAcceptsWellFormedCode)
          "the code that ends after byte 24 leaves a value on the stack that is not a variable"},
         {"a number left at the end", "push.v arg.0 / push.i 1",
          "the code that ends after byte 8 leaves a value on the stack that is not a variable"},
+        {"an exit over two 8-byte pushes", "push.l 1 / push.l 2 / exit.i",
+         "the exit at byte 24 leaves a value on the stack that is not a variable"},
+        {"an exit over an int above a variable", "push.v arg.0 / push.i 1 / exit.i",
+         "the exit at byte 16 leaves a value on the stack that is not a variable"},
         // Shapes.
         {"paths that meet with different stacks", "push.i 1 / bt done / push.i 2 / done: exit.i",
          "the stacks that meet at byte 20 differ"},
@@ -119,6 +123,10 @@ TEST(VMVerify, RefusesForgedAndMismatchedStacksAndAcceptsWellFormedCode)
          nullptr},
         {"the array-index check reads the index on top", "push.i 1 / break 65535 / popz.i", nullptr},
         {"a catch entry that stores the thrown value", "exit.i / catch: pop.v.v arg.0 / exit.i", nullptr},
+        {"an exit over a variable, a with-record, and a number too small to be read whole",
+         "push.v arg.0 / conv.v.b / bt small / push.v arg.0 / exit.i / small: push.i 4 / exit.i / "
+         "catch: popz.v / pushi.e -1 / pushenv e / b: exit.i / e: popenv b",
+         nullptr},
     };
     for (const VerifyCase& c : cases) {
         SCOPED_TRACE(std::string(c.what) + ": " + c.program);
