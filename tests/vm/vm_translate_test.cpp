@@ -364,6 +364,13 @@ TEST(VMTranslated, EdgeCasesAgree)
         "push.v arg.3 / push.i 2 / mul.i.v",
         // An unset local read.
         "pushloc.v l3",
+        // A repetition too long for a string, and an empty text repeated.
+        "push.v arg.4 / push.i 2000000000 / conv.i.v / mul.v.v",
+        "push.i 2000000000 / conv.i.v / push.v arg.4 / mul.v.v",
+        "push.s \"\" / conv.s.v / push.i 2000000000 / conv.i.v / mul.v.v",
+        // An exit at the outermost level, with a whole variable and with an int.
+        "push.v arg.4 / exit.i / popz.v",
+        "push.i 4 / exit.i",
     };
     for (const char* program : programs) {
         const std::vector<std::string> lines = vm_program::Lines(program);
