@@ -5,6 +5,13 @@
 //                     the instructions run per second too;
 //   BM_VMScriptCalls  fib(22) by recursive byte-code script calls (57,313
 //                     calls a run); reports the calls per second too;
+//   BM_VMInstanceStep a step of 1,000 instances: each runs code that moves
+//                     x, takes point_distance to a point into an instance
+//                     variable and walks hp by irandom under clamp;
+//   BM_VMStringBuild  s = s + "x" 10,000 times, then string_length(s);
+//   BM_VMArrayFillSum a[i] = i for 10,000 i, then their sum;
+//   BM_VMMapLookup    a map of 1,000 number keys, then 100,000
+//                     ds_map_find_value look-ups summed;
 //   BM_VMTextAppend, BM_VMTextAppendReadLength: 10,000 appends with the
 //                     byte-code +, beside Node.js in compare_js_node.sh.
 // The byte code is written in the packer's readable form and assembled by
@@ -44,6 +51,12 @@ constexpr double kLoopInstructions = 4.0 + 17.0 * kLoopCount + 4.0 + 2.0;
 // s after the loop: the sum of 2i - 1 for i below 1,000,000.
 constexpr double kLoopSum = 999998000000.0;
 
+constexpr int kInstances = 1000;
+constexpr double kStringLength = 10000.0;
+constexpr double kArraySum = 49995000.0;
+// The sum of 2 (i mod 1000) for i below 100,000.
+constexpr double kMapSum = 99900000.0;
+
 constexpr int kFibArgument = 22;
 constexpr double kFibValue = 17711.0;
 // Calls of one fib(22): fib(n) makes 2 fib(n + 1) - 1 calls.
@@ -51,7 +64,7 @@ constexpr double kFibCalls = 57313.0;
 
 constexpr const char* kGame = R"({
   "header": {"name": "VMBench", "version": 15, "room_order": [0]},
-  "rooms": [{"name": "rm_bench", "width": 64, "height": 64, "instances": [{"x": 0, "y": 0, "object": 0}]}],
+  "rooms": [{"name": "rm_bench", "width": 64, "height": 64, "instances": [@INSTANCES@]}],
   "objects": [{"name": "obj_runner"}],
   "code": [
     {"name": "bc_Script_arith_loop", "asm": [
@@ -102,6 +115,159 @@ constexpr const char* kGame = R"({
       "  push.i 22",
       "  conv.i.v",
       "  call.i fib 1",
+      "  ret.v"]},
+    {"name": "bc_Script_step_init", "asm": [
+      "  push.i 50",
+      "  pop.v.i self.hp",
+      "  push.i 0",
+      "  pop.v.i self.dist",
+      "  push.i 0",
+      "  conv.i.v",
+      "  ret.v"]},
+    {"name": "bc_Script_step", "asm": [
+      "  push.v self.x",
+      "  push.i 1",
+      "  add.i.v",
+      "  pop.v.v self.x",
+      "  push.i 100",
+      "  conv.i.v",
+      "  push.i 100",
+      "  conv.i.v",
+      "  push.v self.y",
+      "  push.v self.x",
+      "  call.i point_distance 4",
+      "  pop.v.v self.dist",
+      "  push.i 100",
+      "  conv.i.v",
+      "  push.i 0",
+      "  conv.i.v",
+      "  push.i 3",
+      "  conv.i.v",
+      "  call.i irandom 1",
+      "  push.v self.hp",
+      "  add.v.v",
+      "  push.i 1",
+      "  sub.i.v",
+      "  call.i clamp 3",
+      "  pop.v.v self.hp",
+      "  push.v self.hp",
+      "  ret.v"]},
+    {"name": "bc_Script_string_build", "asm": [
+      "  push.s \"\"",
+      "  conv.s.v",
+      "  pop.v.v local.s",
+      "  push.i 0",
+      "  pop.v.i local.i",
+      "loop:",
+      "  pushloc.v i",
+      "  push.i 10000",
+      "  cmp.i.v lt",
+      "  bf done",
+      "  pushloc.v s",
+      "  push.s \"x\"",
+      "  conv.s.v",
+      "  add.v.v",
+      "  pop.v.v local.s",
+      "  pushloc.v i",
+      "  push.i 1",
+      "  add.i.v",
+      "  pop.v.v local.i",
+      "  b loop",
+      "done:",
+      "  pushloc.v s",
+      "  call.i string_length 1",
+      "  ret.v"]},
+    {"name": "bc_Script_array_fill_sum", "asm": [
+      "  push.i 0",
+      "  pop.v.i local.i",
+      "fill:",
+      "  pushloc.v i",
+      "  push.i 10000",
+      "  cmp.i.v lt",
+      "  bf summed",
+      "  pushloc.v i",
+      "  pushloc.v i",
+      "  conv.v.i",
+      "  pop.v.v local.a[]",
+      "  pushloc.v i",
+      "  push.i 1",
+      "  add.i.v",
+      "  pop.v.v local.i",
+      "  b fill",
+      "summed:",
+      "  push.i 0",
+      "  pop.v.i local.i",
+      "  push.i 0",
+      "  pop.v.i local.s",
+      "sum:",
+      "  pushloc.v i",
+      "  push.i 10000",
+      "  cmp.i.v lt",
+      "  bf done",
+      "  pushloc.v s",
+      "  pushloc.v i",
+      "  conv.v.i",
+      "  push.v local.a[]",
+      "  add.v.v",
+      "  pop.v.v local.s",
+      "  pushloc.v i",
+      "  push.i 1",
+      "  add.i.v",
+      "  pop.v.v local.i",
+      "  b sum",
+      "done:",
+      "  pushloc.v s",
+      "  ret.v"]},
+    {"name": "bc_Script_map_lookup", "asm": [
+      "  call.i ds_map_create 0",
+      "  pop.v.v local.m",
+      "  push.i 0",
+      "  pop.v.i local.i",
+      "fill:",
+      "  pushloc.v i",
+      "  push.i 1000",
+      "  cmp.i.v lt",
+      "  bf filled",
+      "  pushloc.v i",
+      "  push.i 2",
+      "  mul.i.v",
+      "  pushloc.v i",
+      "  pushloc.v m",
+      "  call.i ds_map_add 3",
+      "  popz.v",
+      "  pushloc.v i",
+      "  push.i 1",
+      "  add.i.v",
+      "  pop.v.v local.i",
+      "  b fill",
+      "filled:",
+      "  push.i 0",
+      "  pop.v.i local.i",
+      "  push.i 0",
+      "  pop.v.i local.s",
+      "look:",
+      "  pushloc.v i",
+      "  push.i 100000",
+      "  cmp.i.v lt",
+      "  bf done",
+      "  pushloc.v i",
+      "  push.i 1000",
+      "  mod.i.v",
+      "  pushloc.v m",
+      "  call.i ds_map_find_value 2",
+      "  pushloc.v s",
+      "  add.v.v",
+      "  pop.v.v local.s",
+      "  pushloc.v i",
+      "  push.i 1",
+      "  add.i.v",
+      "  pop.v.v local.i",
+      "  b look",
+      "done:",
+      "  pushloc.v m",
+      "  call.i ds_map_destroy 1",
+      "  popz.v",
+      "  pushloc.v s",
       "  ret.v"]},
     {"name": "bc_Script_text_append", "asm": [
       "  push.s \"\"",
@@ -159,10 +325,14 @@ constexpr const char* kGame = R"({
     {"name": "arith_loop", "code": 0},
     {"name": "fib", "code": 1},
     {"name": "fib_run", "code": 2},
-    {"name": "text_append", "code": 3},
-    {"name": "text_append_read", "code": 4}]
+    {"name": "step_init", "code": 3},
+    {"name": "step", "code": 4},
+    {"name": "string_build", "code": 5},
+    {"name": "array_fill_sum", "code": 6},
+    {"name": "map_lookup", "code": 7},
+    {"name": "text_append", "code": 8},
+    {"name": "text_append_read", "code": 9}]
 })";
-
 
 // The packed game started by the runner in this process: the real command
 // line and start-up, no window, no pacing, the consoles quiet.
@@ -178,7 +348,15 @@ public:
         init_csol = &g_dummyConsole;
         std::vector<uint8_t> bytes;
         const std::string dir = std::filesystem::temp_directory_path().string();
-        if (!gamepack::PackJson(kGame, dir, bytes, m_error)) return;
+        // 1,000 instances for the step case, spread over the room.
+        std::string instances;
+        for (int i = 0; i < kInstances; ++i) {
+            if (i > 0) instances += ", ";
+            instances += "{\"x\": " + std::to_string(i % 64) + ", \"y\": " + std::to_string(i / 64) + ", \"object\": 0}";
+        }
+        std::string game = kGame;
+        game.replace(game.find("@INSTANCES@"), 11, instances);
+        if (!gamepack::PackJson(game, dir, bytes, m_error)) return;
         m_path = dir + "/bench_vm_" + std::to_string(::getpid()) + ".ios";
         std::ofstream(m_path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -207,6 +385,15 @@ public:
 
     const std::string& Error() const { return m_error; }
 
+    // Every instance of the room, first to last.
+    std::vector<CInstance*> Instances() const
+    {
+        std::vector<CInstance*> all;
+        if (Run_Room == nullptr) return all;
+        for (CInstance* i = Run_Room->m_Active.m_pFirst; i != nullptr; i = i->i_next) all.push_back(i);
+        return all;
+    }
+
     // The code object of the script with that name, or null.
     CCode* Script(const char* name) const
     {
@@ -216,10 +403,11 @@ public:
 
     // One run of a code object; its result as a number (NaN when it is not
     // one).
-    double Run(CCode* code) const
+    double Run(CCode* code, CInstance* self = nullptr) const
     {
+        if (self == nullptr) self = m_self;
         RValue result = MakeUnsetValue();
-        VM::Exec(code, m_self, m_self, &result, nullptr, 0, nullptr, 0, nullptr);
+        VM::Exec(code, self, self, &result, nullptr, 0, nullptr, 0, nullptr);
         double value = std::nan("");
         if (KIND_RValue(&result) == VALUE_REAL) value = result.val;
         else if (KIND_RValue(&result) == VALUE_INT32) value = result.v32;
@@ -275,6 +463,50 @@ void BM_VMScriptCalls(benchmark::State& state)
 }
 BENCHMARK(BM_VMScriptCalls)->Unit(benchmark::kMillisecond);
 
+void BM_VMInstanceStep(benchmark::State& state)
+{
+    Runner runner;
+    CCode* init = runner.Error().empty() ? runner.Script("step_init") : nullptr;
+    CCode* step = runner.Error().empty() ? runner.Script("step") : nullptr;
+    const std::vector<CInstance*> instances = runner.Instances();
+    if (init == nullptr || step == nullptr || instances.size() != static_cast<size_t>(kInstances)) {
+        state.SkipWithError(runner.Error().empty() ? "no step scripts or not 1,000 instances" : runner.Error().c_str());
+        return;
+    }
+    for (CInstance* i : instances) runner.Run(init, i);
+    const double hp = runner.Run(step, instances.front());
+    if (!(hp >= 0 && hp <= 100)) {
+        state.SkipWithError(("step gave hp " + std::to_string(hp)).c_str());
+        return;
+    }
+    double sink = 0;
+    for (auto _ : state) {
+        for (CInstance* i : instances) sink += runner.Run(step, i);
+        benchmark::DoNotOptimize(sink);
+    }
+    state.counters["instance_steps_per_second"] =
+        benchmark::Counter(kInstances * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_VMInstanceStep)->Unit(benchmark::kMillisecond);
+
+void BM_VMStringBuild(benchmark::State& state)
+{
+    RunScript(state, "string_build", kStringLength, "appends_per_second", kStringLength);
+}
+BENCHMARK(BM_VMStringBuild)->Unit(benchmark::kMillisecond);
+
+void BM_VMArrayFillSum(benchmark::State& state)
+{
+    RunScript(state, "array_fill_sum", kArraySum, "elements_per_second", 10000.0);
+}
+BENCHMARK(BM_VMArrayFillSum)->Unit(benchmark::kMillisecond);
+
+void BM_VMMapLookup(benchmark::State& state)
+{
+    RunScript(state, "map_lookup", kMapSum, "lookups_per_second", 100000.0);
+}
+BENCHMARK(BM_VMMapLookup)->Unit(benchmark::kMillisecond);
+
 // Appends of "abcdefgh" to a text held in a local, 10,000 times, with the
 // byte-code +; the text is read (its length) only at the end, or after
 // every append, as a script that watches the text grow does.
@@ -291,6 +523,5 @@ void BM_VMTextAppendReadLength(benchmark::State& state)
     RunScript(state, "text_append_read", 8.0 * kAppends * (kAppends + 1) / 2, "appends_per_second", kAppends);
 }
 BENCHMARK(BM_VMTextAppendReadLength)->Unit(benchmark::kMillisecond);
-
 
 }  // namespace

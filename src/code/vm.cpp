@@ -11,6 +11,7 @@
 #include "code/vm_exec.h"
 #include "code/function_table.h"
 #include "code/vm_handlers.h"
+#include "code/vm_translate.h"
 #include "net/debugger_link.h"
 #include "object/exceptions.h"
 #include "object/object_base.h"
@@ -82,6 +83,8 @@ void VMBuffer::convertBuffer()
     m_pIndexMap[length / 4] = index;
     handlers[index] = nullptr;
     m_pHandlers = handlers;
+    m_pTranslated = VMTranslate(*this, count);
+    m_translatedCount = count;
 }
 
 void VMJumpTo(VMExec* frame, int32_t offset)
@@ -90,6 +93,27 @@ void VMJumpTo(VMExec* frame, int32_t offset)
     frame->m_instructionIndex = frame->IndexAt(offset);
 }
 
+namespace {
+
+// The stored form's loop over the running code, from the frame's program
+// counter: the reference the translated form is checked against.
+uint8_t* RunStored(VMExec& frame, uint8_t* sp)
+{
+    while (frame.m_pc < frame.m_codeLength) {
+        const int32_t pc = frame.m_pc;
+        const uint8_t* at = frame.m_pCode + pc;
+        const uint32_t word = VMRead<uint32_t>(at);
+        const VMHandler handler = static_cast<VMHandler*>(frame.m_pHandlers)[frame.m_instructionIndex++];
+        frame.m_currentInstruction = pc;
+        frame.m_pc = pc + VMStepSize(word);
+        sp = handler(word, sp, at + 4, &frame);
+        if (!VMAfterInstruction(frame, sp)) break;
+    }
+    return sp;
+}
+
+}  // namespace
+
 void VM::ExecRelease(VMExec& frame, RValue* result)
 {
     g_pCurrentExec = &frame;
@@ -97,16 +121,11 @@ void VM::ExecRelease(VMExec& frame, RValue* result)
     uint8_t* sp = frame.m_pFrameRecord;
     frame.m_instructionIndex = frame.IndexAt(frame.m_pc);
     for (;;) {
-        while (frame.m_pc < frame.m_codeLength) {
-            const int32_t pc = frame.m_pc;
-            const uint8_t* at = frame.m_pCode + pc;
-            const uint32_t word = VMRead<uint32_t>(at);
-            const VMHandler handler = static_cast<VMHandler*>(frame.m_pHandlers)[frame.m_instructionIndex++];
-            frame.m_currentInstruction = pc;
-            frame.m_pc = pc + VMStepSize(word);
-            sp = handler(word, sp, at + 4, &frame);
-            if (!VMAfterInstruction(frame, sp)) break;
-        }
+        bool handedBack = true;
+        if (!g_VMReferenceLoop) sp = VMRunTranslated(frame, sp, handedBack);
+        // A state the translated form does not hold goes on in the stored
+        // form until the running code ends.
+        if (handedBack && !g_fDoExceptionUnwind) sp = RunStored(frame, sp);
         if (frame.m_callDepth <= 0 || g_fDoExceptionUnwind) break;
         sp = VMFallOffReturn(&frame, sp);
     }

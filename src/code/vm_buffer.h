@@ -18,7 +18,9 @@ public:
           m_argumentWord(argumentWord),
           m_pCode(code),
           m_pHandlers(nullptr),
-          m_pIndexMap(nullptr)
+          m_pIndexMap(nullptr),
+          m_pTranslated(nullptr),
+          m_translatedCount(0)
     {
     }
 
@@ -28,11 +30,12 @@ public:
     {
         MemoryManager::Free(m_pHandlers);
         MemoryManager::Free(m_pIndexMap);
+        MemoryManager::Free(m_pTranslated);
     }
 
-    // Builds the handler table and the index map (nothing when the table
-    // exists already). Each instruction gets its opcode's handler, or the
-    // specialised handler decoding picks for it.
+    // Builds the handler table, the index map and the translated form
+    // (nothing when the table exists already). Each instruction gets its
+    // opcode's handler, or the specialised handler decoding picks for it.
     void convertBuffer();
 
     VMBuffer(const VMBuffer&) = delete;
@@ -44,6 +47,8 @@ public:
     uint8_t* m_pCode;         // the first word; borrowed
     void* m_pHandlers;        // handler table, one entry per instruction + 1; null until the first run
     int32_t* m_pIndexMap;     // word offset -> instruction index; null until the first run
+    void* m_pTranslated;      // the translated ops (VMTOp), one per instruction + 1; null until the first run
+    int32_t m_translatedCount;  // instructions translated
 };
 
 // A buffer that writes its own stream: created with a capacity in bytes, it

@@ -99,13 +99,19 @@ public:
     NativeArguments(uint8_t* at, int count) : m_at(at), m_count(count)
     {
         if (count <= 0 || reinterpret_cast<uintptr_t>(at) % alignof(RValue) == 0) return;
-        m_copy.resize(static_cast<size_t>(count));
-        std::memcpy(static_cast<void*>(m_copy.data()), at, static_cast<size_t>(count) * sizeof(RValue));
+        // The few arguments of most calls are copied without an allocation.
+        if (count <= kSmall) {
+            m_pCopy = m_small;
+        } else {
+            m_large.resize(static_cast<size_t>(count));
+            m_pCopy = m_large.data();
+        }
+        std::memcpy(static_cast<void*>(m_pCopy), at, static_cast<size_t>(count) * sizeof(RValue));
     }
     ~NativeArguments()
     {
-        if (!m_copy.empty())
-            std::memcpy(m_at, static_cast<const void*>(m_copy.data()), static_cast<size_t>(m_count) * sizeof(RValue));
+        if (m_pCopy != nullptr)
+            std::memcpy(m_at, static_cast<const void*>(m_pCopy), static_cast<size_t>(m_count) * sizeof(RValue));
     }
     NativeArguments(const NativeArguments&) = delete;
     NativeArguments& operator=(const NativeArguments&) = delete;
@@ -113,13 +119,16 @@ public:
     RValue* Get()
     {
         if (m_count <= 0) return nullptr;
-        return m_copy.empty() ? reinterpret_cast<RValue*>(m_at) : m_copy.data();
+        return m_pCopy == nullptr ? reinterpret_cast<RValue*>(m_at) : m_pCopy;
     }
 
 private:
+    static constexpr int kSmall = 8;
     uint8_t* m_at;
     int m_count;
-    std::vector<RValue> m_copy;
+    RValue* m_pCopy = nullptr;
+    RValue m_small[kSmall];
+    std::vector<RValue> m_large;
 };
 
 // A built-in's record on the compiled game's call chain for the length of

@@ -10,6 +10,7 @@
 
 #include "code/script.h"
 #include "code/vm.h"
+#include "code/vm_translate.h"
 #include "world/instance.h"
 #include "../code/packed_game_fixture.h"
 #include "assembler.h"
@@ -86,11 +87,16 @@ TEST(VMProgramStack, ExitAtTheOutermostLevel)
         {"push.i 4 / exit.i", "real 4"},
         {"exit.i", "unset"},
     };
-    for (const auto& row : rows) {
-        Arguments args;
-        args.String("ab").Real(7);
-        Expect(vm_program::Run(Lines(row.program), &args), row.expected, row.program);
+    // In the translated form and in the stored form's loop.
+    for (const bool stored : {false, true}) {
+        g_VMReferenceLoop = stored;
+        for (const auto& row : rows) {
+            Arguments args;
+            args.String("ab").Real(7);
+            Expect(vm_program::Run(Lines(row.program), &args), row.expected, row.program);
+        }
     }
+    g_VMReferenceLoop = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -281,6 +287,7 @@ protected:
         return outcome;
     }
 
+public:
     // Starts the game with the rows and runs them in order.
     void RunRows(const std::vector<Row>& rows)
     {
@@ -442,7 +449,34 @@ TEST_F(VMProgramGame, CallsAndReturns)
 // script called there, is caught with self, other and the stack as they
 // were at the try: the with-block is left. obj_a's instances are 100001
 // (x 10) and 100002 (x 20); the throw comes from the second, with its x.
+// The cases run in the translated form and in the stored form's loop.
+void TryCatchCases(VMProgramGame& game);
+
 TEST_F(VMProgramGame, TryCatchOffsetsAndWithBlocks)
+{
+    TryCatchCases(*this);
+}
+
+class VMProgramGameStoredLoop : public VMProgramGame {
+protected:
+    void SetUp() override
+    {
+        g_VMReferenceLoop = true;
+        VMProgramGame::SetUp();
+    }
+    void TearDown() override
+    {
+        VMProgramGame::TearDown();
+        g_VMReferenceLoop = false;
+    }
+};
+
+TEST_F(VMProgramGameStoredLoop, TryCatchOffsetsAndWithBlocks)
+{
+    TryCatchCases(*this);
+}
+
+void TryCatchCases(VMProgramGame& game)
 {
     // The first argument, the catch offset, is pushed last.
     const std::string hook = "push.i -1 / conv.i.v / push.i @catch / conv.i.v / call.i @@try_hook@@ 2 / popz.v / ";
@@ -460,7 +494,7 @@ TEST_F(VMProgramGame, TryCatchOffsetsAndWithBlocks)
         return std::string("push.i ") + finallyOffset + " / conv.i.v / push.i " + catchOffset +
                " / conv.i.v / call.i @@try_hook@@ 2 / popz.v / push.i 1 / conv.i.v / call.i @@throw@@ 1";
     };
-    RunRows({
+    game.RunRows({
         {"with_throw", WithLabelOffsets(thrown + who), "real 201030"},
         {"with_throw_write", WithLabelOffsets(thrown + "push.i 7 / pop.v.i self.hp / push.v 100001.hp"), "real 7"},
         {"with_call_throw", WithLabelOffsets(called + who), "real 201030"},

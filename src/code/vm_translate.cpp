@@ -1,0 +1,480 @@
+#include "code/vm_translate.h"
+
+#include <cstring>
+
+#include "code/code.h"
+#include "code/variable_names.h"
+#include "code/vm_buffer.h"
+#include "code/vm_exec.h"
+#include "code/vm_handlers.h"
+#include "object/object_base.h"
+#include "value/memory_manager.h"
+#include "value/rvalue.h"
+#include "value/value_ops.h"
+
+bool g_VMReferenceLoop = false;
+
+namespace {
+
+// Reference operand bits (the same layout the stack handlers decode).
+constexpr uint32_t kRefIdMask = 0x0FFFFFFFu;
+constexpr uint32_t kRefInstanceInWord = 1u << 29;
+constexpr uint32_t kRefNoIndex = 1u << 31;
+constexpr uint32_t kRefAddInstanceBase = 1u << 30;
+constexpr int kArgumentInstance = -13;
+
+enum : uint8_t { kAdd = 0, kSub = 1, kMul = 2 };
+
+// Stack bytes of the operand types the inline ops take.
+constexpr int SlotBytes(int type) { return type == eVMT_Double ? 8 : type == eVMT_Int ? 4 : 16; }
+
+bool InlineNumberType(int type) { return type == eVMT_Double || type == eVMT_Int || type == eVMT_Variable; }
+
+// A value kind that holds no reference: copies are plain bit copies.
+inline bool PlainKind(uint32_t kind)
+{
+    kind &= MASK_KIND_RVALUE;
+    return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL;
+}
+
+// A number operand: 0 a double in d, 1 an int in i, -1 any other kind
+// (the stored handler decides).
+inline int ReadNumber(int type, const uint8_t* at, double& d, int32_t& i)
+{
+    if (type == eVMT_Double) {
+        std::memcpy(&d, at, 8);
+        return 0;
+    }
+    if (type == eVMT_Int) {
+        std::memcpy(&i, at, 4);
+        return 1;
+    }
+    uint32_t kind;
+    std::memcpy(&kind, at + offsetof(RValue, kind), 4);
+    kind &= MASK_KIND_RVALUE;
+    if (kind == VALUE_REAL || kind == VALUE_BOOL) {
+        std::memcpy(&d, at, 8);
+        return 0;
+    }
+    if (kind == VALUE_INT32) {
+        std::memcpy(&i, at, 4);
+        return 1;
+    }
+    return -1;
+}
+
+inline void WriteReal(uint8_t* at, double d)
+{
+    RValue v;
+    v.v64 = 0;
+    v.val = d;
+    v.flags = 0;
+    v.kind = VALUE_REAL;
+    std::memcpy(at, &v, sizeof v);
+}
+
+inline void WriteInt32(uint8_t* at, int32_t n)
+{
+    RValue v;
+    v.v64 = 0;
+    v.v32 = n;
+    v.flags = 0;
+    v.kind = VALUE_INT32;
+    std::memcpy(at, &v, sizeof v);
+}
+
+// A plain value copied as COPY_RValue copies it.
+inline void CopyPlain(uint8_t* to, const RValue& from)
+{
+    RValue v;
+    v.kind = from.kind;
+    v.flags = from.flags;
+    if ((from.kind & MASK_KIND_RVALUE) == VALUE_INT32) {
+        v.v64 = 0;
+        v.v32 = from.v32;
+    } else {
+        v.v64 = from.v64;
+    }
+    std::memcpy(to, &v, sizeof v);
+}
+
+// The op index of a stored offset, or -1 when it is no instruction start.
+int32_t OpAt(const VMBuffer& buffer, const VMTOp* ops, int count, int32_t offset)
+{
+    if (offset == buffer.m_size) return count;
+    if (offset < 0 || offset >= buffer.m_size || (offset & 3) != 0) return -1;
+    const int32_t index = buffer.m_pIndexMap[offset / 4];
+    return index >= 0 && index < count && ops[index].m_pc == offset ? index : -1;
+}
+
+void Decode(VMTOp& op, const uint8_t* operand, const uint8_t* end)
+{
+    const uint32_t word = op.m_word;
+    const int opcode = VMOpcode(word);
+    const auto handler = reinterpret_cast<VMHandler>(op.m_pHandler);
+    const bool hasOperand = (word & kVMOperandFlag) != 0;
+    const int first = VMFirstType(word);
+    const int second = VMSecondType(word);
+    const uint32_t operand32 = hasOperand && operand + 4 <= end ? VMRead<uint32_t>(operand) : 0u;
+    if ((word >> 24) == 0xFFu) return;  // a break word: its handler decides
+
+    if (opcode == eVMI_PUSH && handler == DoPush) {
+        if (first == eVMT_Double || first == eVMT_Long) {
+            if (hasOperand && operand + 8 > end) return;
+            op.m_kind = kVMT_Push8;
+            op.m_bits = hasOperand ? VMRead<uint64_t>(operand) : 0u;
+        } else if (first == eVMT_Float || first == eVMT_Int || first == eVMT_Bool) {
+            if (hasOperand && operand + 4 > end) return;
+            op.m_kind = kVMT_Push4;
+            op.m_bits = operand32;
+        } else if (first == eVMT_Variable && hasOperand && operand + 4 <= end &&
+                   static_cast<int16_t>(word & 0xFFFFu) == kArgumentInstance && (operand32 & kRefNoIndex) != 0 &&
+                   (operand32 & kRefInstanceInWord) != 0 && (operand32 & kRefAddInstanceBase) == 0 &&
+                   ((operand32 >> 8) & 0xFFu) == 0) {
+            // An argument of the running call itself (no enclosing scope).
+            op.m_kind = kVMT_PushArgument;
+            op.m_bits = operand32 & 0xFFu;
+        } else if (first == eVMT_Short) {
+            op.m_kind = kVMT_Push4;
+            op.m_bits = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(word & 0xFFFFu)));
+        }
+        return;
+    }
+    if (opcode == eVMI_PUSHI && handler == DoPushImmediate) {
+        op.m_kind = kVMT_Push4;
+        op.m_bits = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(word & 0xFFFFu)));
+        return;
+    }
+    if (opcode == eVMI_PUSHLOC && handler == DoPushLocal) {
+        if (hasOperand && operand + 4 > end) return;
+        op.m_kind = kVMT_PushLocal;
+        op.m_bits = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int>(operand32 & kRefIdMask) - kVariableIdBase));
+        return;
+    }
+    if (handler == DoPopLocalVariable) {
+        if (operand + 4 > end) return;
+        // Only the plain store of a whole value without an index or an
+        // instance on the stack goes inline.
+        if ((operand32 & kRefNoIndex) == 0 || (operand32 & kRefInstanceInWord) == 0) return;
+        op.m_kind = kVMT_Handler;  // decided at run time by the slot's kind: see the loop
+        op.m_op = 1;               // marks the inline store
+        op.m_bits = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int>(operand32 & kRefIdMask) - kVariableIdBase));
+        return;
+    }
+    if ((opcode == eVMI_ADD || opcode == eVMI_SUB || opcode == eVMI_MUL) && VMModeBits(word) == 0 &&
+        (handler == DoAdd || handler == DoSub || handler == DoMul) && InlineNumberType(first) &&
+        InlineNumberType(second)) {
+        op.m_kind = kVMT_Arith;
+        op.m_op = opcode == eVMI_ADD ? kAdd : opcode == eVMI_SUB ? kSub : kMul;
+        op.m_right = static_cast<uint8_t>(first);
+        op.m_left = static_cast<uint8_t>(second);
+        // The result slot, as the instruction's types decide it.
+        op.m_bits = first == eVMT_Variable || second == eVMT_Variable ? 16 : first == eVMT_Int && second == eVMT_Int ? 4 : 8;
+        if (second == eVMT_Variable && first == eVMT_Int) op.m_kind = kVMT_ArithIV;
+        if (second == eVMT_Variable && first == eVMT_Variable) op.m_kind = kVMT_ArithVV;
+        return;
+    }
+    if (opcode == eVMI_SET && handler == DoSet && VMModeBits(word) >= 1 && VMModeBits(word) <= 6 &&
+        InlineNumberType(first) && InlineNumberType(second)) {
+        op.m_kind = kVMT_Compare;
+        op.m_op = static_cast<uint8_t>(VMModeBits(word));
+        op.m_right = static_cast<uint8_t>(first);
+        op.m_left = static_cast<uint8_t>(second);
+        if (second == eVMT_Variable && first == eVMT_Int) op.m_kind = kVMT_CompareIV;
+        if (second == eVMT_Variable && first == eVMT_Variable) op.m_kind = kVMT_CompareVV;
+        return;
+    }
+    if (opcode == eVMI_B && handler == DoBranch) op.m_kind = kVMT_Branch;
+    if (opcode == eVMI_BT && handler == DoBranchTrue) op.m_kind = kVMT_BranchTrue;
+    if (opcode == eVMI_BF && handler == DoBranchFalse) op.m_kind = kVMT_BranchFalse;
+}
+
+inline bool EngineCompare(int kind, bool anyDouble, double a, double b, int32_t x, int32_t y)
+{
+    if (anyDouble) {
+        const double d = a - b;
+        const double e = g_ZVLMathEpsilon;
+        switch (kind) {
+            case 1: return d < -e;
+            case 2: return d <= e;
+            case 3: return (d < 0 ? -d : d) <= e;
+            case 4: return (d < 0 ? -d : d) > e;
+            case 5: return d >= -e;
+            default: return d > e;
+        }
+    }
+    switch (kind) {
+        case 1: return x < y;
+        case 2: return x <= y;
+        case 3: return x == y;
+        case 4: return x != y;
+        case 5: return x >= y;
+        default: return x > y;
+    }
+}
+
+}  // namespace
+
+VMTOp* VMTranslate(const VMBuffer& buffer, int count)
+{
+    auto* ops = static_cast<VMTOp*>(
+        MemoryManager::Alloc(sizeof(VMTOp) * static_cast<size_t>(count + 1), __FILE__, __LINE__, true));
+    const auto* handlers = static_cast<VMHandler const*>(buffer.m_pHandlers);
+    const uint8_t* code = buffer.m_pCode;
+    const uint8_t* end = code + buffer.m_size;
+    int32_t at = 0;
+    for (int i = 0; i < count; ++i) {
+        VMTOp& op = ops[i];
+        op = VMTOp{};
+        op.m_word = VMRead<uint32_t>(code + at);
+        op.m_pHandler = reinterpret_cast<void*>(handlers[i]);
+        op.m_pc = at;
+        op.m_next = at + VMStepSize(op.m_word);
+        op.m_target = -1;
+        Decode(op, code + at + 4, end);
+        at = op.m_next;
+    }
+    ops[count] = VMTOp{};
+    ops[count].m_kind = kVMT_End;
+    ops[count].m_pc = buffer.m_size;
+    ops[count].m_next = buffer.m_size;
+    ops[count].m_target = -1;
+    // Branch targets by op index; a target that is no instruction start
+    // keeps the stored handler, which moves the program counter as written.
+    for (int i = 0; i < count; ++i) {
+        VMTOp& op = ops[i];
+        if (op.m_kind != kVMT_Branch && op.m_kind != kVMT_BranchTrue && op.m_kind != kVMT_BranchFalse) continue;
+        op.m_target = OpAt(buffer, ops, count, op.m_pc + 4 * VMBranchOffset(op.m_word));
+        if (op.m_target < 0) op.m_kind = kVMT_Handler;
+    }
+    return ops;
+}
+
+uint8_t* VMRunTranslated(VMExec& frame, uint8_t* sp, bool& handedBack)
+{
+    handedBack = false;
+    static void* const kLabels[kVMT_Count] = {
+        &&L_Handler, &&L_End,        &&L_Push8, &&L_Push4,   &&L_Branch,        &&L_BranchTrue,
+        &&L_BranchFalse, &&L_Arith, &&L_Compare, &&L_PushLocal, &&L_PushArgument,
+        &&L_ArithIV, &&L_ArithVV, &&L_CompareIV, &&L_CompareVV,
+    };
+    VMBuffer* buffer = frame.m_pBuffer;
+    VMTOp* ops = nullptr;
+    VMTOp* op = nullptr;
+    VMTOp* next = nullptr;
+
+#define VMT_DISPATCH() goto* kLabels[op->m_kind]
+// After an inline op: the stack guard of the stored loop, then the op next.
+#define VMT_GUARD_THEN(nextOp)                                                                          \
+    do {                                                                                                \
+        next = (nextOp);                                                                                \
+        if (__builtin_expect(sp - frame.m_pStack < kVMStackReserve || sp > frame.m_pFrameRecord ||      \
+                                 frame.m_stackSize > kVMStackLimit,                                     \
+                             0))                                                                        \
+            goto fault;                                                                                 \
+        op = next;                                                                                      \
+        VMT_DISPATCH();                                                                                 \
+    } while (0)
+
+resync:
+    // The frame's program counter and instruction index are the truth here.
+    if (frame.m_pc >= frame.m_codeLength) return sp;
+    if (frame.m_pBuffer != buffer || ops == nullptr) {
+        buffer = frame.m_pBuffer;
+        ops = buffer != nullptr ? static_cast<VMTOp*>(buffer->m_pTranslated) : nullptr;
+        if (ops == nullptr) goto handBack;
+    }
+    if (frame.m_instructionIndex < 0 || frame.m_instructionIndex > buffer->m_translatedCount) goto handBack;
+    op = ops + frame.m_instructionIndex;
+    if (op->m_pc != frame.m_pc) goto handBack;
+    VMT_DISPATCH();
+
+handBack:
+    handedBack = true;
+    return sp;
+
+fault:
+    // The stored loop's stack fault: reported at the instruction that ran.
+    frame.m_currentInstruction = op->m_pc;
+    frame.m_pc = next->m_pc;
+    frame.m_instructionIndex = static_cast<int32_t>(next - ops);
+    sp = VMStackFault(frame, sp);
+    goto resync;
+
+L_End:
+    frame.m_pc = op->m_pc;
+    frame.m_instructionIndex = static_cast<int32_t>(op - ops);
+    return sp;
+
+L_Push8:
+    sp -= 8;
+    std::memcpy(sp, &op->m_bits, 8);
+    VMT_GUARD_THEN(op + 1);
+
+L_Push4: {
+    sp -= 4;
+    const uint32_t low = static_cast<uint32_t>(op->m_bits);
+    std::memcpy(sp, &low, 4);
+    VMT_GUARD_THEN(op + 1);
+}
+
+L_Branch:
+    VMT_GUARD_THEN(ops + op->m_target);
+
+L_BranchTrue: {
+    int32_t condition;
+    std::memcpy(&condition, sp, 4);
+    sp += 4;
+    VMT_GUARD_THEN(condition != 0 ? ops + op->m_target : op + 1);
+}
+
+L_BranchFalse: {
+    int32_t condition;
+    std::memcpy(&condition, sp, 4);
+    sp += 4;
+    VMT_GUARD_THEN(condition == 0 ? ops + op->m_target : op + 1);
+}
+
+// The operators and comparisons with their operand types as constants
+// (the common pairs) or read from the op (every other pair).
+#define VMT_ARITH(RIGHT, LEFT, SIZE)                                                                     \
+    {                                                                                                    \
+        double rd = 0.0;                                                                                 \
+        double ld = 0.0;                                                                                 \
+        int32_t ri = 0;                                                                                  \
+        int32_t li = 0;                                                                                  \
+        const int right = (RIGHT);                                                                       \
+        const int left = (LEFT);                                                                         \
+        const int rightBytes = SlotBytes(right);                                                         \
+        const int rc = ReadNumber(right, sp, rd, ri);                                                    \
+        const int lc = ReadNumber(left, sp + rightBytes, ld, li);                                        \
+        if ((rc | lc) < 0) goto L_Handler;                                                               \
+        const int size = (SIZE);                                                                         \
+        uint8_t* at = sp + rightBytes + SlotBytes(left) - size;                                          \
+        if (rc == 0 || lc == 0) {                                                                        \
+            const double a = lc == 0 ? ld : static_cast<double>(li);                                     \
+            const double b = rc == 0 ? rd : static_cast<double>(ri);                                     \
+            const double r = op->m_op == kAdd ? a + b : op->m_op == kSub ? a - b : a * b;                \
+            if (size == 16)                                                                              \
+                WriteReal(at, r);                                                                        \
+            else                                                                                         \
+                std::memcpy(at, &r, 8); /* a double pair: never the 4-byte slot */                       \
+        } else {                                                                                         \
+            const uint32_t a = static_cast<uint32_t>(li);                                                \
+            const uint32_t b = static_cast<uint32_t>(ri);                                                \
+            const int32_t r = static_cast<int32_t>(op->m_op == kAdd ? a + b : op->m_op == kSub ? a - b : a * b); \
+            if (size == 16)                                                                              \
+                WriteInt32(at, r);                                                                       \
+            else                                                                                         \
+                std::memcpy(at, &r, 4); /* two ints: the 4-byte slot */                                  \
+        }                                                                                                \
+        sp = at;                                                                                         \
+        VMT_GUARD_THEN(op + 1);                                                                          \
+    }
+
+#define VMT_COMPARE(RIGHT, LEFT)                                                                         \
+    {                                                                                                    \
+        double rd = 0.0;                                                                                 \
+        double ld = 0.0;                                                                                 \
+        int32_t ri = 0;                                                                                  \
+        int32_t li = 0;                                                                                  \
+        const int right = (RIGHT);                                                                       \
+        const int left = (LEFT);                                                                         \
+        const int rightBytes = SlotBytes(right);                                                         \
+        const int rc = ReadNumber(right, sp, rd, ri);                                                    \
+        const int lc = ReadNumber(left, sp + rightBytes, ld, li);                                        \
+        if ((rc | lc) < 0) goto L_Handler;                                                               \
+        const bool anyDouble = rc == 0 || lc == 0;                                                       \
+        const bool result = EngineCompare(op->m_op, anyDouble, lc == 0 ? ld : static_cast<double>(li),   \
+                                          rc == 0 ? rd : static_cast<double>(ri), li, ri);               \
+        sp += rightBytes + SlotBytes(left) - 4;                                                          \
+        const int32_t flag = result ? 1 : 0;                                                             \
+        std::memcpy(sp, &flag, 4);                                                                       \
+        /* a branch on the result follows without a dispatch */                                          \
+        next = op + 1;                                                                                   \
+        if (next->m_kind == kVMT_BranchFalse || next->m_kind == kVMT_BranchTrue) {                       \
+            if (__builtin_expect(sp - frame.m_pStack < kVMStackReserve || sp > frame.m_pFrameRecord ||   \
+                                     frame.m_stackSize > kVMStackLimit,                                  \
+                                 0))                                                                     \
+                goto fault;                                                                              \
+            op = next;                                                                                   \
+            sp += 4;                                                                                     \
+            VMT_GUARD_THEN(result == (op->m_kind == kVMT_BranchTrue) ? ops + op->m_target : op + 1);     \
+        }                                                                                                \
+        VMT_GUARD_THEN(op + 1);                                                                          \
+    }
+
+L_Arith:
+    VMT_ARITH(op->m_right, op->m_left, static_cast<int>(op->m_bits))
+L_ArithIV:
+    VMT_ARITH(eVMT_Int, eVMT_Variable, 16)
+L_ArithVV:
+    VMT_ARITH(eVMT_Variable, eVMT_Variable, 16)
+L_Compare:
+    VMT_COMPARE(op->m_right, op->m_left)
+L_CompareIV:
+    VMT_COMPARE(eVMT_Int, eVMT_Variable)
+L_CompareVV:
+    VMT_COMPARE(eVMT_Variable, eVMT_Variable)
+#undef VMT_ARITH
+#undef VMT_COMPARE
+
+L_PushLocal: {
+    QXObjectBase* locals = frame.m_pLocals;
+    const auto slot = static_cast<uint64_t>(static_cast<int64_t>(op->m_bits));
+    if (locals == nullptr || locals->m_denseValues == nullptr || slot >= locals->m_capacity) goto L_Handler;
+    const RValue& value = locals->m_denseValues[slot];
+    if (!PlainKind(value.kind)) goto L_Handler;
+    sp -= sizeof(RValue);
+    CopyPlain(sp, value);
+    VMT_GUARD_THEN(op + 1);
+}
+
+L_PushArgument: {
+    const auto slot = static_cast<int>(op->m_bits);
+    if (Argument == nullptr || slot >= g_ArgumentCount) goto L_Handler;
+    RValue value;
+    std::memcpy(&value, reinterpret_cast<const uint8_t*>(Argument) + slot * sizeof(RValue), sizeof value);
+    if (!PlainKind(value.kind)) goto L_Handler;
+    sp -= sizeof(RValue);
+    CopyPlain(sp, value);
+    VMT_GUARD_THEN(op + 1);
+}
+
+L_Handler: {
+    if (op->m_op == 1 && reinterpret_cast<VMHandler>(op->m_pHandler) == DoPopLocalVariable) {
+        // The plain store of a plain value over a slot that holds no
+        // reference: the stored handler's assignment without its calls.
+        QXObjectBase* locals = frame.m_pLocals;
+        const auto slot = static_cast<uint64_t>(static_cast<int64_t>(op->m_bits));
+        if (locals != nullptr && locals->m_slotCount != 0 && locals->m_denseValues != nullptr &&
+            slot < locals->m_capacity) {
+            RValue& dst = locals->m_denseValues[slot];
+            RValue value;
+            std::memcpy(&value, sp, sizeof value);
+            const uint32_t held = dst.kind & MASK_KIND_RVALUE;
+            if (PlainKind(value.kind) && (PlainKind(held) || held == VALUE_UNSET || held == VALUE_UNDEFINED)) {
+                CopyPlain(reinterpret_cast<uint8_t*>(&dst), value);
+                sp += sizeof(RValue);
+                VMT_GUARD_THEN(op + 1);
+            }
+        }
+    }
+    // The stored handler, with the frame as the stored loop keeps it.
+    const int32_t pc = op->m_pc;
+    const uint8_t* at = frame.m_pCode + pc;
+    const uint32_t word = VMRead<uint32_t>(at);
+    frame.m_currentInstruction = pc;
+    frame.m_pc = op->m_next;
+    frame.m_instructionIndex = static_cast<int32_t>(op - ops) + 1;
+    sp = reinterpret_cast<VMHandler>(op->m_pHandler)(word, sp, at + 4, &frame);
+    if (!VMAfterInstruction(frame, sp)) return sp;
+    if (frame.m_pBuffer == buffer && frame.m_pc == op->m_next) {
+        op = ops + frame.m_instructionIndex;
+        if (op->m_pc == frame.m_pc && frame.m_pc < frame.m_codeLength) VMT_DISPATCH();
+    }
+    goto resync;
+}
+#undef VMT_DISPATCH
+#undef VMT_GUARD_THEN
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The runner's executable form of a byte-code stream: made once per buffer
+// (with its handler table) and run by the plain loop.
+//
+// Each stored instruction becomes one translated op at the same index, so
+// the index map serves both forms: a jump, a call, a return or a catch
+// leaves the frame's program counter and instruction index as the stored
+// form has them, and the translated loop continues at that index. An op
+// carries what decoding found once: its kind, its operand types, its
+// constant, its branch target's index. Common instructions on plain
+// numbers run inline; every other instruction, and every operand kind an
+// inline op does not take, runs the stored form's own handler.
+#include <cstdint>
+
+class VMBuffer;
+class VMExec;
+
+struct VMTOp {
+    void* m_pHandler;      // the stored form's handler (a VMHandler)
+    uint32_t m_word;
+    int32_t m_pc;          // stored byte offset of the instruction
+    int32_t m_next;        // stored byte offset of the next one
+    int32_t m_target;      // branch target's op index; -1 for none
+    uint8_t m_kind;        // what the loop does (VMTKind)
+    uint8_t m_op;          // operator or comparison kind
+    uint8_t m_right;       // first type (on top)
+    uint8_t m_left;        // second type
+    uint64_t m_bits;       // a constant or a slot
+};
+
+enum VMTKind : uint8_t {
+    kVMT_Handler = 0,  // the stored handler
+    kVMT_End,          // past the last instruction
+    kVMT_Push8,
+    kVMT_Push4,
+    kVMT_Branch,
+    kVMT_BranchTrue,
+    kVMT_BranchFalse,
+    kVMT_Arith,        // add, sub, mul on numbers
+    kVMT_Compare,      // engine comparisons on numbers
+    kVMT_PushLocal,
+    kVMT_PushArgument,  // an argument of the running call, read in place
+    kVMT_ArithIV,      // the common operand pairs: int on a variable, two variables
+    kVMT_ArithVV,
+    kVMT_CompareIV,
+    kVMT_CompareVV,
+    kVMT_Count,
+};
+
+// Translates buffer (its handler table and index map must exist): count + 1
+// ops, the last of kind kVMT_End. The caller frees it with MemoryManager.
+VMTOp* VMTranslate(const VMBuffer& buffer, int count);
+
+// Runs frame from sp in the translated form until its running code ends or
+// a throw leaves the frame. handedBack is set when the frame reached a state
+// the translated form does not hold (a position that is no op of the
+// stream): the caller continues the stored loop from the frame as it is.
+uint8_t* VMRunTranslated(VMExec& frame, uint8_t* sp, bool& handedBack);
+
+// Run-time switch: the plain loop runs the stored form (the reference) when
+// set. Tests compare the two.
+extern bool g_VMReferenceLoop;

@@ -1,0 +1,384 @@
+// The translated form against the stored form's loop: generated programs
+// (valid streams over every operand type and variable kind, with locals,
+// branches and loops) run through both, and the value, the error reports
+// and every value left on the stack must agree. The programs end by storing
+// the whole stack, each value converted to a variable, into a local array,
+// which is the run's result.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "code/vm_translate.h"
+#include "runtime/code_chunks.h"
+#include "value/array.h"
+#include "vm_program.h"
+
+namespace {
+
+using vm_program::Arguments;
+
+constexpr int kLocals = 6;  // l0..l4 and the result array "out"
+
+// Describes a value; an array element by element.
+std::string DescribeAll(RValue& v)
+{
+    if (KIND_RValue(&v) != VALUE_ARRAY) return vm_program::Describe(v);
+    std::string text = "[";
+    for (int i = 0; i < 64; ++i) {
+        RValue element = MakeUnsetValue();
+        if (!GET_RValue(&element, &v, i)) break;
+        text += vm_program::Describe(element) + ",";
+        FREE_RValue(&element);
+    }
+    return text + "]";
+}
+
+// Assembles lines whose locals are l0..l4 and out (slots 1..6: slot 0 holds
+// a call's arguments object); nothing else may be named.
+std::vector<uint32_t> Assemble(const std::vector<std::string>& lines, std::vector<std::string>& strings)
+{
+    try {
+        gamepack::AsmProgram p = gamepack::Assemble(lines, "program", true, strings);
+        EXPECT_TRUE(p.functions.empty());
+        for (const gamepack::AsmVariableUse& use : p.variables) {
+            const int slot = use.name == "out" ? 6 : 1 + (use.name[1] - '0');
+            uint32_t& operand = p.words[use.at / 4 + 1];
+            operand = (operand & ~0x0FFFFFFFu) | static_cast<uint32_t>(100000 + slot);
+        }
+        return p.words;
+    } catch (const gamepack::PackError& e) {
+        ADD_FAILURE() << e.message;
+        return {};
+    }
+}
+
+struct Outcome {
+    std::string value;
+    std::string errors;
+    bool operator==(const Outcome&) const = default;
+};
+
+Outcome RunWith(bool reference, const std::vector<std::string>& lines, Arguments& args)
+{
+    vm_test::VMErrorsRecorded errors;
+    aborterror = false;
+    std::vector<std::string> strings;
+    std::vector<uint32_t> words = Assemble(lines, strings);
+    vm_program::ProgramStrings table(strings);
+    vm_test::WordsRun run(std::move(words));
+    const bool saved = g_VMReferenceLoop;
+    g_VMReferenceLoop = reference;
+    RValue result = run.Run(nullptr, nullptr, args.Count(), args.Data());
+    g_VMReferenceLoop = saved;
+    Outcome outcome{DescribeAll(result), ""};
+    FREE_RValue(&result);
+    for (const std::string& m : test_support::ErrorMessages(errors.lines)) {
+        if (!outcome.errors.empty()) outcome.errors += " | ";
+        outcome.errors += m;
+    }
+    aborterror = false;
+    return outcome;
+}
+
+// Locals slots for the run's own locals object.
+class LocalSlots {
+public:
+    LocalSlots() : m_saved(g_nLocalVariables) { g_nLocalVariables = kLocals + 1; }
+    ~LocalSlots() { g_nLocalVariables = m_saved; }
+    LocalSlots(const LocalSlots&) = delete;
+    LocalSlots& operator=(const LocalSlots&) = delete;
+
+private:
+    int m_saved;
+};
+
+// The run's arguments: one of every variable kind.
+void FillArguments(Arguments& args)
+{
+    args.Real(2.5).Int32(7).Int64(9).Bool(true).String("ab").Undefined().Array().Pointer(&args).Real(-3).Int32(-4);
+}
+constexpr int kArgumentCount = 10;
+
+// Programs over a typed model of the stack: every instruction is given
+// the types its operands really have, so a stream never reads a value as
+// another type than it was pushed as.
+class Generator {
+public:
+    explicit Generator(uint32_t seed) : m_random(seed) {}
+
+    std::vector<std::string> Program()
+    {
+        m_lines.clear();
+        m_stack.clear();
+        m_labels = 0;
+        const int steps = Pick(4, 24);
+        for (int i = 0; i < steps; ++i) Step(true);
+        Epilogue();
+        return m_lines;
+    }
+
+private:
+    int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
+    template <class T>
+    const T& OneOf(const std::vector<T>& list)
+    {
+        return list[static_cast<size_t>(Pick(0, static_cast<int>(list.size()) - 1))];
+    }
+    void Emit(const std::string& line) { m_lines.push_back(line); }
+    // l4 is kept for loop counters.
+    std::string Local() { return "l" + std::to_string(Pick(0, 3)); }
+    std::string Number() { return std::to_string(Pick(-6, 9)); }
+
+    void Push()
+    {
+        switch (Pick(0, 9)) {
+            case 0: Emit("push.d " + Number() + ".5"); m_stack.push_back('d'); break;
+            case 1: Emit("push.i " + Number()); m_stack.push_back('i'); break;
+            case 2: Emit("push.l " + Number()); m_stack.push_back('l'); break;
+            case 3: Emit(std::string("push.b ") + (Pick(0, 1) ? "true" : "false")); m_stack.push_back('b'); break;
+            case 4: Emit(std::string("push.s \"") + OneOf<std::string>({"ab", "", "7", "x y"}) + "\""); m_stack.push_back('s'); break;
+            case 5: Emit("pushi.e " + Number()); m_stack.push_back('i'); break;
+            case 6: Emit("pushloc.v " + Local()); m_stack.push_back('v'); break;
+            default: {
+                // Now and then an argument beyond the call's count.
+                const int n = Pick(0, kArgumentCount);
+                Emit("push.v arg." + std::to_string(n == kArgumentCount ? 12 : n));
+                m_stack.push_back('v');
+                break;
+            }
+        }
+    }
+
+    // The slot a binary operator leaves for its top and next types.
+    static char ArithResult(const std::string& op, char top, char next)
+    {
+        if (top == 'v' || next == 'v') return 'v';
+        if ((top == 'i' && next == 'i') || (top == 'b' && next == 'b')) return 'i';
+        if (op == "add" && top == 's' && next == 's') return 's';
+        return top == 'd' || next == 'd' ? 'd' : 'l';
+    }
+
+    void Binary()
+    {
+        const char top = m_stack[m_stack.size() - 1];
+        const char next = m_stack[m_stack.size() - 2];
+        static const std::vector<std::string> kOps = {"add", "sub", "mul", "div", "rem", "mod", "and",
+                                                      "or",  "xor", "shl", "shr", "add", "sub", "mul"};
+        std::string op = OneOf(kOps);
+        // A raw string takes part only in its concatenation and in
+        // comparisons: the failed forms would leave a string slot that holds
+        // no string.
+        const bool rawString = top == 's' || next == 's';
+        if (rawString && !(top == 's' && next == 's')) op = "cmp";
+        if (rawString && op != "add") op = "cmp";
+        m_stack.pop_back();
+        m_stack.pop_back();
+        if (op == "cmp" || Pick(0, 3) == 0) {
+            Emit(std::string("cmp.") + top + "." + next + " " + OneOf<std::string>({"lt", "le", "eq", "ne", "ge", "gt"}));
+            m_stack.push_back('b');
+            return;
+        }
+        Emit(op + "." + top + "." + next);
+        m_stack.push_back(ArithResult(op, top, next));
+    }
+
+    void Convert()
+    {
+        const char top = m_stack.back();
+        if (top == 'v') {
+            const char to = Pick(0, 1) ? 'd' : 'i';
+            Emit(std::string("conv.v.") + to);
+            m_stack.back() = to;
+        } else {
+            Emit(std::string("conv.") + top + ".v");
+            m_stack.back() = 'v';
+        }
+    }
+
+    void Store()
+    {
+        const char top = m_stack.back();
+        if (top == 's' || top == 'b') {
+            Emit(std::string("conv.") + top + ".v");
+            m_stack.back() = 'v';
+        }
+        Emit(std::string("pop.v.") + m_stack.back() + " local." + Local());
+        m_stack.pop_back();
+    }
+
+    // A block that leaves the stack as it found it and never touches what
+    // lay there before it (it may run any number of times).
+    void Balanced()
+    {
+        std::string outer;
+        outer.swap(m_stack);
+        const int steps = Pick(1, 5);
+        for (int i = 0; i < steps; ++i) Step(false);
+        while (!m_stack.empty()) Store();
+        m_stack.swap(outer);
+    }
+
+    void Branch()
+    {
+        const std::string skip = "k" + std::to_string(m_labels++);
+        Push();
+        Push();
+        Binary();
+        // A branch reads a 4-byte condition.
+        if (m_stack.back() != 'b' && m_stack.back() != 'i') {
+            if (m_stack.back() != 'v') Emit(std::string("conv.") + m_stack.back() + ".v");
+            Emit("conv.v.i");
+            m_stack.back() = 'i';
+        }
+        Emit(std::string(Pick(0, 1) ? "bt " : "bf ") + skip);
+        m_stack.pop_back();
+        Balanced();
+        Emit(skip + ":");
+    }
+
+    void Loop()
+    {
+        const std::string top = "t" + std::to_string(m_labels);
+        const std::string end = "e" + std::to_string(m_labels++);
+        Emit("push.i " + std::to_string(Pick(0, 4)));
+        Emit("pop.v.i local.l4");
+        Emit(top + ":");
+        Emit("pushloc.v l4");
+        Emit("push.i 0");
+        Emit("cmp.i.v gt");
+        Emit("bf " + end);
+        Balanced();
+        Emit("pushloc.v l4");
+        Emit("push.i 1");
+        Emit("sub.i.v");
+        Emit("pop.v.v local.l4");
+        Emit("b " + top);
+        Emit(end + ":");
+    }
+
+    void Step(bool structured)
+    {
+        const int pick = Pick(0, structured ? 11 : 8);
+        if (m_stack.size() < 2 || pick <= 2) {
+            Push();
+        } else if (pick <= 5) {
+            Binary();
+        } else if (pick == 6) {
+            Convert();
+        } else if (pick == 7) {
+            Store();
+        } else if (pick == 8) {
+            const char top = m_stack.back();
+            if (Pick(0, 1) != 0) {
+                Emit(std::string("dup.") + top + " 1");
+                m_stack.push_back(top);
+            } else {
+                Emit(std::string("popz.") + top);
+                m_stack.pop_back();
+            }
+        } else if (pick <= 10) {
+            Branch();
+        } else {
+            Loop();
+        }
+    }
+
+    void Epilogue()
+    {
+        int index = 0;
+        while (!m_stack.empty()) {
+            if (m_stack.back() != 'v') Convert();
+            Emit("push.i " + std::to_string(index++));
+            Emit("pop.v.v local.out[]");
+            m_stack.pop_back();
+        }
+        Emit("push.i 0");
+        Emit("conv.i.v");
+        Emit("push.i " + std::to_string(index));
+        Emit("pop.v.v local.out[]");
+        Emit("pushloc.v out");
+    }
+
+    std::mt19937 m_random;
+    std::vector<std::string> m_lines;
+    std::string m_stack;
+    int m_labels = 0;
+};
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines) text += line + " / ";
+    return text;
+}
+
+TEST(VMTranslated, GeneratedProgramsAgreeWithTheStoredLoop)
+{
+    LocalSlots slots;
+    Arguments args;
+    FillArguments(args);
+    Generator generator(20261218u);
+    int withErrors = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const std::vector<std::string> program = generator.Program();
+        const Outcome stored = RunWith(true, program, args);
+        const Outcome translated = RunWith(false, program, args);
+        ASSERT_EQ(stored.value, translated.value) << Joined(program);
+        ASSERT_EQ(stored.errors, translated.errors) << Joined(program);
+        if (!stored.errors.empty()) ++withErrors;
+    }
+    // The programs reach the handlers' error paths too, not only the
+    // inline ones.
+    EXPECT_GT(withErrors, 0);
+}
+
+// Hand-written cases the generator reaches rarely: stack growth in a long
+// loop, int wrapping, the comparison epsilon, locals that hold references.
+TEST(VMTranslated, EdgeCasesAgree)
+{
+    LocalSlots slots;
+    Arguments args;
+    FillArguments(args);
+    const char* programs[] = {
+        // 2^31 - 1 + 1 wraps in a 4-byte int.
+        "push.i 2147483647 / push.i 1 / add.i.i / conv.i.v / pushloc.v out / popz.v",
+        "push.i 2147483647 / conv.i.v / conv.v.i / push.i 1 / add.i.i / conv.i.v",
+        // Within the epsilon, doubles compare equal.
+        "push.d 1.0 / push.d 1.0000000000001 / cmp.d.d eq / conv.b.v",
+        "push.v arg.0 / push.d 2.5 / cmp.d.v eq / conv.b.v",
+        "push.v arg.1 / push.v arg.9 / cmp.v.v lt / conv.b.v",
+        // A string, then a number over the same local.
+        "push.v arg.4 / pop.v.v local.l0 / push.i 3 / conv.i.v / pop.v.v local.l0 / pushloc.v l0",
+        "push.i 3 / conv.i.v / pop.v.v local.l0 / push.v arg.6 / pop.v.v local.l0 / pushloc.v l0",
+        // A loop that pushes more than the first stack block holds.
+        ("push.i 2000 / pop.v.i local.l4 / t: push.d 1.5 / pushloc.v l4 / push.i 1 / sub.i.v / pop.v.v local.l4 / "
+         "pushloc.v l4 / push.i 0 / cmp.i.v gt / bt t / pushloc.v l4"),
+        // Arithmetic on kinds the inline ops leave to the handlers.
+        "push.v arg.2 / push.v arg.0 / add.v.v",
+        "push.v arg.5 / push.i 1 / add.i.v",
+        "push.v arg.4 / push.v arg.4 / add.v.v",
+        "push.v arg.3 / push.i 2 / mul.i.v",
+        // An unset local read.
+        "pushloc.v l3",
+        // A repetition too long for a string, and an empty text repeated.
+        "push.v arg.4 / push.i 2000000000 / conv.i.v / mul.v.v",
+        "push.i 2000000000 / conv.i.v / push.v arg.4 / mul.v.v",
+        "push.s \"\" / conv.s.v / push.i 2000000000 / conv.i.v / mul.v.v",
+        // An exit at the outermost level, with a whole variable and with an int.
+        "push.v arg.4 / exit.i / popz.v",
+        "push.i 4 / exit.i",
+    };
+    for (const char* program : programs) {
+        const std::vector<std::string> lines = vm_program::Lines(program);
+        const Outcome stored = RunWith(true, lines, args);
+        const Outcome translated = RunWith(false, lines, args);
+        EXPECT_EQ(stored.value, translated.value) << program;
+        EXPECT_EQ(stored.errors, translated.errors) << program;
+    }
+}
+
+}  // namespace
