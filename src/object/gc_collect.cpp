@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "object/function_call.h"
@@ -360,20 +361,38 @@ bool MarkAndSweep(QXObjectBase* obj)
         return unreachable;
     }
 
+    // The dead are gathered first and their dispose functions run while
+    // every one of them is still whole (a dispose found through a
+    // prototype must not be looked up in a prototype freed a moment
+    // before); then they are freed. An object whose dispose already ran in
+    // a generational collection is not disposed again.
     if (n % 32 != 0) bitmap[words - 1] |= ~0u << (n % 32);
+    std::vector<std::pair<int32_t, QXObjectBase*>> dead;
     for (int w = 0; w < words; ++w) {
         if (bitmap[w] == ~0u) continue;
         for (int b = 0; b < 32; ++b) {
             const int32_t i = w * 32 + b;
             PrefetchSlot(bitmap, n, i + kSweepPrefetch);
             if ((bitmap[w] & (1u << b)) != 0) continue;
-            // Read afresh each time: a dispose function may grow the table.
-            QXObjectBase* dead = g_slotObjects.Get(i);
-            if (dead == nullptr || dead->m_kind == OBJECT_KIND_INSTANCE || MadeDuringThisCollection(dead)) continue;
-            // Its index may be reused: it must not stay a root.
-            RemoveFromRootSets(i, kGCGenerations - 1);
-            QXObjectBase::Free(dead);
+            QXObjectBase* obj = g_slotObjects.Get(i);
+            if (obj == nullptr || obj->m_kind == OBJECT_KIND_INSTANCE) continue;
+            dead.emplace_back(i, obj);
         }
+    }
+    for (const auto& [i, obj] : dead) {
+        if (g_slotObjects.Get(i) != obj) continue;
+        RValue dispose = QXObjectBase::GetDispose(obj);
+        // Marked as done either way, so that Free looks nothing up.
+        obj->m_flags |= OBJECT_FLAG_DISPOSE_CALLED;
+        if (KIND_RValue(&dispose) != VALUE_UNSET) Call_RValue(obj, nullptr, &dispose, 0, nullptr);
+        FREE_RValue(&dispose);
+    }
+    for (const auto& [i, obj] : dead) {
+        // A dispose function may have changed the table since the walk.
+        if (g_slotObjects.Get(i) != obj || MadeDuringThisCollection(obj)) continue;
+        // Its index may be reused: it must not stay a root.
+        RemoveFromRootSets(i, kGCGenerations - 1);
+        QXObjectBase::Free(obj);
     }
     MemoryManager::Free(bitmap);
     return false;

@@ -142,7 +142,10 @@ void QXObjectBase::Free(QXObjectBase* obj)
         obj->m_slotIndex = -1;
         obj->m_generation = 0;
     }
-    if (obj->m_kind == OBJECT_KIND_PLAIN && obj->m_denseValues == nullptr) {
+    // A dispose function runs once: not again for an object whose dispose
+    // a collection already called.
+    if (obj->m_kind == OBJECT_KIND_PLAIN && obj->m_denseValues == nullptr &&
+        (obj->m_flags & OBJECT_FLAG_DISPOSE_CALLED) == 0) {
         RValue dispose = MakeUnsetValue();
         JS_GetProperty(obj, &dispose, "dispose");
         if (IsFunctionValue(dispose)) Call_RValue(obj, nullptr, &dispose, 0, nullptr);
