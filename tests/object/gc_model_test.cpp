@@ -13,6 +13,7 @@
 #include "data/ds_list.h"
 #include "data/ds_map.h"
 #include "gc_test_support.h"
+#include "object/gc_lists.h"
 #include "value/make_value.h"
 #include "world/instance.h"
 
@@ -314,6 +315,10 @@ void Model::CheckAfterCollection(int step, const std::vector<bool>& reachable, b
         ++m_nodes[static_cast<size_t>(it->second)].disposeCalls;
     }
     DisposeCalls().clear();
+    // Every object in the slot table is filed under one generation list.
+    int32_t filed = 0;
+    for (int g = 0; g < kGCGenerations; ++g) filed += GCLists_Count(g);
+    ASSERT_EQ(filed, g_slotObjects.m_count) << "step " << step;
     for (size_t i = 0; i < m_nodes.size(); ++i) {
         Node& n = m_nodes[i];
         if (n.freed) continue;
