@@ -322,7 +322,9 @@ struct GenerationLists {
     std::vector<int8_t> which;
     std::vector<int32_t> place;
 };
-GenerationLists s_lists;
+// Never destroyed: an instance a room deletes during the program's exit
+// still clears its slot.
+GenerationLists& s_lists = *new GenerationLists();
 
 void FileUnder(int32_t index, int to)
 {
