@@ -6,10 +6,12 @@
 #include <cstring>
 #include <mutex>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "object/function_call.h"
 #include "object/gc_context.h"
+#include "object/gc_lists.h"
 #include "object/object_base.h"
 #include "object/slot_table.h"
 #include "object/value_pool.h"
@@ -310,7 +312,87 @@ bool MadeDuringThisCollection(const QXObjectBase* obj)
     return obj->m_creationCounter == QXObjectBase::ms_currentCounter;
 }
 
+// ---------------------------------------------------------------------------
+// Generation lists
+
+// Slot indices by list, and for each slot index its list (-1: none) and
+// its place in that list, so an entry leaves in constant time.
+struct GenerationLists {
+    std::vector<int32_t> list[kGCGenerations];
+    std::vector<int8_t> which;
+    std::vector<int32_t> place;
+};
+// Never destroyed: an instance a room deletes during the program's exit
+// still clears its slot.
+GenerationLists& s_lists = *new GenerationLists();
+
+void FileUnder(int32_t index, int to)
+{
+    std::vector<int32_t>& list = s_lists.list[to];
+    s_lists.which[static_cast<size_t>(index)] = static_cast<int8_t>(to);
+    s_lists.place[static_cast<size_t>(index)] = static_cast<int32_t>(list.size());
+    list.push_back(index);
+}
+
+// The list an object belongs under: its generation, held to 0 .. 3.
+int ListFor(const QXObjectBase* obj) { return std::clamp(obj->m_generation, 0, kGCGenerations - 1); }
+
+void Refile(int32_t index, int to)
+{
+    GCLists_Remove(index);
+    FileUnder(index, to);
+}
+
+// The sweep's candidates: slot index and object, gathered before any is
+// freed so that a dispose function cannot disturb the walk of the lists.
+struct Candidate {
+    int32_t index;
+    QXObjectBase* obj;
+};
+std::vector<Candidate> s_candidates;
+std::vector<int32_t> s_refile;
+
 }  // namespace
+
+void GCLists_Enter(int32_t index)
+{
+    if (index < 0) return;
+    if (static_cast<size_t>(index) >= s_lists.which.size()) {
+        const size_t size = std::max<size_t>(static_cast<size_t>(g_slotObjects.m_capacity), static_cast<size_t>(index) + 1);
+        s_lists.which.resize(size, -1);
+        s_lists.place.resize(size, 0);
+    }
+    if (s_lists.which[static_cast<size_t>(index)] >= 0) GCLists_Remove(index);  // a stale entry
+    FileUnder(index, 0);
+}
+
+void GCLists_Remove(int32_t index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= s_lists.which.size()) return;
+    const int from = s_lists.which[static_cast<size_t>(index)];
+    if (from < 0) return;
+    std::vector<int32_t>& list = s_lists.list[from];
+    const int32_t at = s_lists.place[static_cast<size_t>(index)];
+    const int32_t last = list.back();
+    list[static_cast<size_t>(at)] = last;
+    s_lists.place[static_cast<size_t>(last)] = at;
+    list.pop_back();
+    s_lists.which[static_cast<size_t>(index)] = -1;
+}
+
+void GCLists_Reset()
+{
+    for (auto& list : s_lists.list) std::vector<int32_t>().swap(list);
+    std::vector<int8_t>().swap(s_lists.which);
+    std::vector<int32_t>().swap(s_lists.place);
+    std::vector<Candidate>().swap(s_candidates);
+    std::vector<int32_t>().swap(s_refile);
+}
+
+int32_t GCLists_Count(int list)
+{
+    return list >= 0 && list < kGCGenerations ? static_cast<int32_t>(s_lists.list[list].size()) : 0;
+}
 
 // ---------------------------------------------------------------------------
 // Marking
@@ -360,20 +442,38 @@ bool MarkAndSweep(QXObjectBase* obj)
         return unreachable;
     }
 
+    // The dead are gathered first and their dispose functions run while
+    // every one of them is still whole (a dispose found through a
+    // prototype must not be looked up in a prototype freed a moment
+    // before); then they are freed. An object whose dispose already ran in
+    // a generational collection is not disposed again.
     if (n % 32 != 0) bitmap[words - 1] |= ~0u << (n % 32);
+    std::vector<std::pair<int32_t, QXObjectBase*>> dead;
     for (int w = 0; w < words; ++w) {
         if (bitmap[w] == ~0u) continue;
         for (int b = 0; b < 32; ++b) {
             const int32_t i = w * 32 + b;
             PrefetchSlot(bitmap, n, i + kSweepPrefetch);
             if ((bitmap[w] & (1u << b)) != 0) continue;
-            // Read afresh each time: a dispose function may grow the table.
-            QXObjectBase* dead = g_slotObjects.Get(i);
-            if (dead == nullptr || dead->m_kind == OBJECT_KIND_INSTANCE || MadeDuringThisCollection(dead)) continue;
-            // Its index may be reused: it must not stay a root.
-            RemoveFromRootSets(i, kGCGenerations - 1);
-            QXObjectBase::Free(dead);
+            QXObjectBase* obj = g_slotObjects.Get(i);
+            if (obj == nullptr || obj->m_kind == OBJECT_KIND_INSTANCE) continue;
+            dead.emplace_back(i, obj);
         }
+    }
+    for (const auto& [i, obj] : dead) {
+        if (g_slotObjects.Get(i) != obj) continue;
+        RValue dispose = QXObjectBase::GetDispose(obj);
+        // Marked as done either way, so that Free looks nothing up.
+        obj->m_flags |= OBJECT_FLAG_DISPOSE_CALLED;
+        if (KIND_RValue(&dispose) != VALUE_UNSET) Call_RValue(obj, nullptr, &dispose, 0, nullptr);
+        FREE_RValue(&dispose);
+    }
+    for (const auto& [i, obj] : dead) {
+        // A dispose function may have changed the table since the walk.
+        if (g_slotObjects.Get(i) != obj || MadeDuringThisCollection(obj)) continue;
+        // Its index may be reused: it must not stay a root.
+        RemoveFromRootSets(i, kGCGenerations - 1);
+        QXObjectBase::Free(obj);
     }
     MemoryManager::Free(bitmap);
     return false;
@@ -394,7 +494,6 @@ void MarkAndSweepGen(int generation, int frame)
 
     const int64_t t0 = Timing_Time();
     const int n = g_slotObjects.m_capacity;
-    const int32_t live = g_slotObjects.m_count;
     const int32_t words = (n + 31) / 32;
     if (words != g_GCMapSize) {
         auto* map = static_cast<unsigned*>(MemoryManager::ReAlloc(
@@ -436,47 +535,48 @@ void MarkAndSweepGen(int generation, int frame)
     g_MaxGen = kNoGeneration;
     record.m_lastFreed = 0;
 
-    // Sweep. It may stop once every live object has been seen; the last
-    // group of 32 indices is always swept in full.
-    int32_t seen = 0;
-    for (int32_t w = 0; w < words; ++w) {
-        const unsigned bits = g_pGCMap[w];
-        if (bits == ~0u) {
-            seen += 32;
-        } else {
-            for (int b = 0; b < 32; ++b) {
-                const int32_t i = w * 32 + b;
-                if (i >= n) break;
-                PrefetchSlot(g_pGCMap, n, i + kSweepPrefetch);
-                if ((bits & (1u << b)) != 0) {
-                    ++seen;
-                    continue;
-                }
-                QXObjectBase* dead = g_slotObjects.Get(i);  // afresh: a dispose function may grow the table
-                if (dead == nullptr || MadeDuringThisCollection(dead)) continue;
-                ++seen;
-                if (dead->m_generation > G || dead->m_kind == OBJECT_KIND_INSTANCE) continue;
-                RemoveFromRootSets(i, G);
-                if ((dead->m_flags & OBJECT_FLAG_DISPOSE_CALLED) != 0) {
-                    QXSlotTable_Clear(i);
-                    dead->m_slotIndex = -1;
-                    QueueDead(dead);
-                } else {
-                    RValue dispose = QXObjectBase::GetDispose(dead);
-                    if (KIND_RValue(&dispose) == VALUE_UNSET) {
-                        QXSlotTable_Clear(i);
-                        dead->m_slotIndex = -1;
-                        QueueDead(dead);
-                    } else {
-                        Call_RValue(dead, nullptr, &dispose, 0, nullptr);
-                        dead->m_flags |= OBJECT_FLAG_DISPOSE_CALLED;
-                    }
-                    FREE_RValue(&dispose);
-                }
-                ++record.m_lastFreed;
+    // Sweep: only the lists of the collected generations are walked. The
+    // candidates are gathered first; freeing and dispose functions follow.
+    s_candidates.clear();
+    s_refile.clear();
+    for (int t = 0; t <= G; ++t) {
+        for (const int32_t i : s_lists.list[t]) {
+            if ((g_pGCMap[i >> 5] & (1u << (i & 31))) != 0) continue;
+            QXObjectBase* obj = g_slotObjects.Get(i);
+            if (obj == nullptr) continue;
+            if (obj->m_generation > G) {
+                s_refile.push_back(i);  // raised by its maker: filed too young
+                continue;
             }
+            if (obj->m_kind == OBJECT_KIND_INSTANCE) continue;
+            s_candidates.push_back({i, obj});
         }
-        if (w != words - 1 && seen >= live) break;
+    }
+    for (const int32_t i : s_refile)
+        if (QXObjectBase* obj = g_slotObjects.Get(i)) Refile(i, ListFor(obj));
+    for (const Candidate& c : s_candidates) {
+        const int32_t i = c.index;
+        QXObjectBase* dead = c.obj;
+        // A dispose function may have changed the table since the walk.
+        if (g_slotObjects.Get(i) != dead || MadeDuringThisCollection(dead)) continue;
+        RemoveFromRootSets(i, G);
+        if ((dead->m_flags & OBJECT_FLAG_DISPOSE_CALLED) != 0) {
+            QXSlotTable_Clear(i);
+            dead->m_slotIndex = -1;
+            QueueDead(dead);
+        } else {
+            RValue dispose = QXObjectBase::GetDispose(dead);
+            if (KIND_RValue(&dispose) == VALUE_UNSET) {
+                QXSlotTable_Clear(i);
+                dead->m_slotIndex = -1;
+                QueueDead(dead);
+            } else {
+                Call_RValue(dead, nullptr, &dispose, 0, nullptr);
+                dead->m_flags |= OBJECT_FLAG_DISPOSE_CALLED;
+            }
+            FREE_RValue(&dispose);
+        }
+        ++record.m_lastFreed;
     }
 
     PublishBatch();
@@ -496,9 +596,23 @@ void MarkAndSweepGen(int generation, int frame)
             }
             from.ResetRoots();
         }
-        for (int32_t i = 0; i < g_slotObjects.m_capacity; ++i) {
-            QXObjectBase* obj = g_slotObjects.Get(i);
-            if (obj != nullptr && obj->m_generation < G - 1) ++obj->m_generation;
+        // Every object younger than G - 1 is one generation older: only the
+        // lists below G - 1 hold such objects. Oldest list first, so that
+        // nothing is promoted twice.
+        for (int t = G - 2; t >= 0; --t) {
+            std::vector<int32_t> moving;
+            moving.swap(s_lists.list[t]);
+            for (const int32_t i : moving) s_lists.which[static_cast<size_t>(i)] = -1;
+            for (const int32_t i : moving) {
+                QXObjectBase* obj = g_slotObjects.Get(i);
+                if (obj == nullptr) continue;
+                if (obj->m_generation < G - 1) ++obj->m_generation;
+                FileUnder(i, ListFor(obj));
+            }
+            if (s_lists.list[t].empty()) {  // nothing is filed back under t: keep the block
+                moving.clear();
+                s_lists.list[t].swap(moving);
+            }
         }
     }
 

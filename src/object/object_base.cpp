@@ -2,6 +2,7 @@
 
 #include "object/function_call.h"
 #include "object/gc_context.h"
+#include "object/gc_lists.h"
 #include "object/property.h"
 #include "object/slot_table.h"
 #include "object/value_pool.h"
@@ -142,7 +143,10 @@ void QXObjectBase::Free(QXObjectBase* obj)
         obj->m_slotIndex = -1;
         obj->m_generation = 0;
     }
-    if (obj->m_kind == OBJECT_KIND_PLAIN && obj->m_denseValues == nullptr) {
+    // A dispose function runs once: not again for an object whose dispose
+    // a collection already called.
+    if (obj->m_kind == OBJECT_KIND_PLAIN && obj->m_denseValues == nullptr &&
+        (obj->m_flags & OBJECT_FLAG_DISPOSE_CALLED) == 0) {
         RValue dispose = MakeUnsetValue();
         JS_GetProperty(obj, &dispose, "dispose");
         if (IsFunctionValue(dispose)) Call_RValue(obj, nullptr, &dispose, 0, nullptr);
@@ -404,11 +408,14 @@ constinit QXSlot<QXObjectBase> g_slotObjects;
 
 int32_t QXSlotTable_Enter(QXObjectBase* obj)
 {
-    return g_slotObjects.Enter(obj);
+    const int32_t index = g_slotObjects.Enter(obj);
+    GCLists_Enter(index);
+    return index;
 }
 
 void QXSlotTable_Clear(int32_t index)
 {
+    if (g_slotObjects.Get(index) != nullptr) GCLists_Remove(index);
     g_slotObjects.Clear(index);
 }
 
@@ -434,6 +441,7 @@ void FINALIZE_ObjectRuntime()
     g_pGlobal = nullptr;
     g_pScopeHead = nullptr;
     g_slotObjects.Finalize();
+    GCLists_Reset();
     FINALIZE_GCContext();
     FINALIZE_RValuePool();
 }

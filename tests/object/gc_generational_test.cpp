@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "gc_test_support.h"
+#include "object/gc_lists.h"
 #include "platform/thread.h"
 #include "value/make_value.h"
 
@@ -136,7 +137,12 @@ TEST_F(Generational, OlderGenerationsPromoteRootsAndObjects)
     EXPECT_EQ(a->m_generation, 0);  // 0 and 1 never promote
     EXPECT_EQ(b->m_generation, 0);
 
+    EXPECT_GT(GCLists_Count(0), 0);
+
     MarkAndSweepGen(2, 2);
+    // Promotion moves the lists: nothing young is left under generation 0.
+    EXPECT_EQ(GCLists_Count(0), 0);
+    EXPECT_GE(GCLists_Count(1), 2);
     EXPECT_EQ(RootCount(0), 0);
     EXPECT_TRUE(InRoots(1, a));
     EXPECT_EQ(a->m_generation, 1);
@@ -148,6 +154,7 @@ TEST_F(Generational, OlderGenerationsPromoteRootsAndObjects)
     EXPECT_TRUE(InRoots(2, a));
     EXPECT_EQ(a->m_generation, 2);
     EXPECT_EQ(b->m_generation, 2);
+    EXPECT_EQ(GCLists_Count(0) + GCLists_Count(1), 0);
     EXPECT_TRUE(Alive(a));
     EXPECT_TRUE(Alive(b));
 }
