@@ -297,7 +297,10 @@ constexpr uint64_t kMaxTextBytes = INT32_MAX;
 // memory for it cannot be had.
 RefString* Concatenate(const RefString* left, const RefString* right)
 {
-    if (TextOf(left).size() + TextOf(right).size() > kMaxTextBytes) return nullptr;
+    const auto bytes = [](const RefString* s) -> uint64_t {
+        return s != nullptr && s->get() != nullptr ? static_cast<uint64_t>(s->size()) : 0;
+    };
+    if (bytes(left) + bytes(right) > kMaxTextBytes) return nullptr;
     return RefString_Join(left, right);
 }
 
