@@ -89,21 +89,7 @@ std::vector<uint8_t> Save()
 // the running game.
 void Reset()
 {
-    Object_ClearAllInstanceInfo();
-    if (Run_Room != nullptr) {
-        CLayerManager::CleanRoomLayerRuntimeData(Run_Room);
-        Run_Room->ClearInstances();
-        Run_Room->ClearDeactiveInstances();
-    }
-    CInstance::ms_ID2Instance.Clear(eDelete_Delete);
-    Run_Room = nullptr;
-    for (int i = 0; i < Run_Room_List.Count(); ++i) {
-        CRoom* room = Run_Room_List[i];
-        Run_Room_List[i] = nullptr;
-        if (room == nullptr) continue;
-        for (CViewZV& view : room->m_Views) view.m_cameraID = -1;
-        delete room;
-    }
+    SavedGame_DropRunningRooms();
     Run_Room_List.setLength(0);
     std::vector<std::unique_ptr<CCamera>> none;
     g_CM.ReplaceCameras(&none);

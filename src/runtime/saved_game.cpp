@@ -31,6 +31,34 @@
 
 char* Load_GameName = nullptr;
 
+// The running instances go, then every running room, as a load does
+// before it puts the saved ones in place.
+void SavedGame_DropRunningRooms()
+{
+    // The objects' instance lists are emptied first: each instance would
+    // otherwise be searched for in them as it is deleted, a walk of the
+    // whole list.
+    Object_ClearAllInstanceInfo();
+    if (Run_Room != nullptr) {
+        // The layers' instance elements let go of the instances first.
+        CLayerManager::CleanRoomLayerRuntimeData(Run_Room);
+        Run_Room->ClearInstances();
+        Run_Room->ClearDeactiveInstances();
+    }
+    CInstance::ms_ID2Instance.Clear(eDelete_Delete);
+    Run_Room = nullptr;
+    for (int i = 0; i < Run_Room_List.Count(); ++i) {
+        CRoom* room = Run_Room_List[i];
+        Run_Room_List[i] = nullptr;
+        if (room == nullptr) continue;
+        // The loaded cameras carry the ids the views name; the old rooms
+        // must not destroy them.
+        if (g_isOrvex)
+            for (CViewZV& view : room->m_Views) view.m_cameraID = -1;
+        delete room;
+    }
+}
+
 namespace {
 
 // The load waiting for the next step: the buffer's id and the serial of the
@@ -262,28 +290,7 @@ void ApplyRecord(LoadedGame* game)
     Variable_Global_ApplyRecord(&game->globals);
     g_CM.ReplaceCameras(&game->cameras);
 
-    // The running instances go, then every running room. The objects'
-    // instance lists are emptied first: each instance would otherwise be
-    // searched for in them as it is deleted, a walk of the whole list.
-    Object_ClearAllInstanceInfo();
-    if (Run_Room != nullptr) {
-        // The layers' instance elements let go of the instances first.
-        CLayerManager::CleanRoomLayerRuntimeData(Run_Room);
-        Run_Room->ClearInstances();
-        Run_Room->ClearDeactiveInstances();
-    }
-    CInstance::ms_ID2Instance.Clear(eDelete_Delete);
-    Run_Room = nullptr;
-    for (int i = 0; i < Run_Room_List.Count(); ++i) {
-        CRoom* room = Run_Room_List[i];
-        Run_Room_List[i] = nullptr;
-        if (room == nullptr) continue;
-        // The loaded cameras carry the ids the views name; the old rooms
-        // must not destroy them.
-        if (g_isOrvex)
-            for (CViewZV& view : room->m_Views) view.m_cameraID = -1;
-        delete room;
-    }
+    SavedGame_DropRunningRooms();
     const int rooms = static_cast<int>(game->rooms.size());
     Run_Room_List.setLength(0);
     Run_Room_List.setLength(rooms);

@@ -28,6 +28,9 @@ bool Command_LoadGame(int buffer);
 // Reads a file of the save area (else of the bundle) into a new buffer and
 // queues it; true when queued.
 bool Command_LoadGame(const char* name);
+// Deletes the running instances and every room of the room list, as a
+// load does before it puts the saved ones in place.
+void SavedGame_DropRunningRooms();
 // Applies the load queued during the previous step; true when a load was
 // applied completely, false when none was queued or it was refused.
 bool Check_LoadGameState();
