@@ -155,7 +155,8 @@ public:
             chunk.push_back(0);
         }
         for (size_t i = 0; i < n; ++i) {
-            char name[8] = {};
+            // The record holds the first 8 bytes of the name.
+            char name[24] = {};
             std::snprintf(name, sizeof name, "scr%zu", i);
             uint32_t words[2];
             std::memcpy(words, name, sizeof words);
