@@ -335,20 +335,26 @@ L_BranchFalse: {
     VMT_GUARD_THEN(condition == 0 ? ops + op->m_target : op + 1);
 }
 
+// Reads the two number operands on top of the stack (the right one on top)
+// into rd/ri and ld/li, rc and lc saying which (0 a double, else an int); a
+// kind the inline code does not take goes to the stored handler.
+#define VMT_READ_PAIR(RIGHT, LEFT)                             \
+    double rd = 0.0;                                           \
+    double ld = 0.0;                                           \
+    int32_t ri = 0;                                            \
+    int32_t li = 0;                                            \
+    const int right = (RIGHT);                                 \
+    const int left = (LEFT);                                   \
+    const int rightBytes = SlotBytes(right);                   \
+    const int rc = ReadNumber(right, sp, rd, ri);              \
+    const int lc = ReadNumber(left, sp + rightBytes, ld, li);  \
+    if ((rc | lc) < 0) goto L_Handler;
+
 // The operators and comparisons with their operand types as constants
 // (the common pairs) or read from the op (every other pair).
 #define VMT_ARITH(RIGHT, LEFT, SIZE)                                                                     \
     {                                                                                                    \
-        double rd = 0.0;                                                                                 \
-        double ld = 0.0;                                                                                 \
-        int32_t ri = 0;                                                                                  \
-        int32_t li = 0;                                                                                  \
-        const int right = (RIGHT);                                                                       \
-        const int left = (LEFT);                                                                         \
-        const int rightBytes = SlotBytes(right);                                                         \
-        const int rc = ReadNumber(right, sp, rd, ri);                                                    \
-        const int lc = ReadNumber(left, sp + rightBytes, ld, li);                                        \
-        if ((rc | lc) < 0) goto L_Handler;                                                               \
+        VMT_READ_PAIR(RIGHT, LEFT)                                                                        \
         const int size = (SIZE);                                                                         \
         uint8_t* at = sp + rightBytes + SlotBytes(left) - size;                                          \
         if (rc == 0 || lc == 0) {                                                                        \
@@ -374,16 +380,7 @@ L_BranchFalse: {
 
 #define VMT_COMPARE(RIGHT, LEFT)                                                                         \
     {                                                                                                    \
-        double rd = 0.0;                                                                                 \
-        double ld = 0.0;                                                                                 \
-        int32_t ri = 0;                                                                                  \
-        int32_t li = 0;                                                                                  \
-        const int right = (RIGHT);                                                                       \
-        const int left = (LEFT);                                                                         \
-        const int rightBytes = SlotBytes(right);                                                         \
-        const int rc = ReadNumber(right, sp, rd, ri);                                                    \
-        const int lc = ReadNumber(left, sp + rightBytes, ld, li);                                        \
-        if ((rc | lc) < 0) goto L_Handler;                                                               \
+        VMT_READ_PAIR(RIGHT, LEFT)                                                                        \
         const bool anyDouble = rc == 0 || lc == 0;                                                       \
         const bool result = EngineCompare(op->m_op, anyDouble, lc == 0 ? ld : static_cast<double>(li),   \
                                           rc == 0 ? rd : static_cast<double>(ri), li, ri);               \
@@ -418,6 +415,7 @@ L_CompareVV:
     VMT_COMPARE(eVMT_Variable, eVMT_Variable)
 #undef VMT_ARITH
 #undef VMT_COMPARE
+#undef VMT_READ_PAIR
 
 L_PushLocal: {
     QXObjectBase* locals = frame.m_pLocals;
