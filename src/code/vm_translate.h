@@ -44,6 +44,8 @@ enum VMTKind : uint8_t {
     kVMT_ArithVV,
     kVMT_CompareIV,
     kVMT_CompareVV,
+    kVMT_PushSelf,     // a variable slot of self, read in place when it holds a number
+    kVMT_PopSelf,      // a whole value stored into a variable slot of self
     kVMT_Count,
 };
 
