@@ -313,6 +313,13 @@ VMTOp* VMTranslate(const VMBuffer& buffer, int count)
         op.m_target = OpAt(buffer, ops, count, op.m_pc + 4 * VMBranchOffset(op.m_word));
         if (op.m_target < 0) op.m_kind = kVMT_Handler;
     }
+    // Fused ops: each keeps its parts' ops behind it.
+    for (int i = 0; i + 2 < count; ++i) {
+        VMTOp& op = ops[i];
+        if (op.m_kind != kVMT_PushLocal || ops[i + 1].m_kind != kVMT_Push4) continue;
+        if (ops[i + 2].m_kind == kVMT_ArithIV) op.m_kind = kVMT_LocalIntArith;
+        if (ops[i + 2].m_kind == kVMT_CompareIV) op.m_kind = kVMT_LocalIntCompare;
+    }
     return ops;
 }
 
@@ -323,6 +330,7 @@ uint8_t* VMRunTranslated(VMExec& frame, uint8_t* sp, bool& handedBack)
         &&L_Handler, &&L_End,        &&L_Push8, &&L_Push4,   &&L_Branch,        &&L_BranchTrue,
         &&L_BranchFalse, &&L_Arith, &&L_Compare, &&L_PushLocal, &&L_PushArgument,
         &&L_ArithIV, &&L_ArithVV, &&L_CompareIV, &&L_CompareVV, &&L_PushSelf, &&L_PopSelf,
+        &&L_LocalIntArith, &&L_LocalIntCompare,
     };
     VMBuffer* buffer = frame.m_pBuffer;
     VMTOp* ops = nullptr;
@@ -493,6 +501,52 @@ L_PushLocal: {
     CopyPlain(sp, value);
     VMT_GUARD_THEN(op + 1);
 }
+
+// The fused forms. Anything but a plain number in the local, a divisor the
+// inline operators leave to the handler, or a stack that would need the
+// guard between the parts runs the parts one by one.
+#define VMT_LOCAL_INT_READ()                                                                           \
+    QXObjectBase* locals = frame.m_pLocals;                                                            \
+    const uint64_t slot = op->m_bits;                                                                  \
+    if (locals == nullptr || locals->m_denseValues == nullptr || slot >= locals->m_capacity ||         \
+        sp - 20 - frame.m_pStack < kVMStackReserve || frame.m_stackSize > kVMStackLimit)               \
+        goto L_PushLocal;                                                                              \
+    const RValue& local = locals->m_denseValues[slot];                                                 \
+    const uint32_t kind = local.kind & MASK_KIND_RVALUE;                                               \
+    const bool isDouble = kind == VALUE_REAL || kind == VALUE_BOOL;                                    \
+    if (!isDouble && kind != VALUE_INT32) goto L_PushLocal;                                            \
+    const int32_t ri = static_cast<int32_t>(static_cast<uint32_t>(op[1].m_bits));                     \
+    const VMTOp* const last = op + 2;
+
+L_LocalIntArith: {
+    VMT_LOCAL_INT_READ()
+    if (isDouble) {
+        double r;
+        if (!DoubleOp(last->m_op, local.val, static_cast<double>(ri), false, r)) goto L_PushLocal;
+        sp -= sizeof(RValue);
+        WriteReal(sp, r);
+    } else {
+        int32_t r;
+        if (!IntOp(last->m_op, local.v32, ri, r)) goto L_PushLocal;
+        sp -= sizeof(RValue);
+        WriteInt32(sp, r);
+    }
+    VMT_GUARD_THEN(op + 3);
+}
+
+L_LocalIntCompare: {
+    VMT_LOCAL_INT_READ()
+    const bool result = EngineCompare(last->m_op, isDouble, isDouble ? local.val : static_cast<double>(local.v32),
+                                      static_cast<double>(ri), isDouble ? 0 : local.v32, ri);
+    next = op + 3;
+    if (next->m_kind == kVMT_BranchFalse || next->m_kind == kVMT_BranchTrue)
+        VMT_GUARD_THEN(result == (next->m_kind == kVMT_BranchTrue) ? ops + next->m_target : next + 1);
+    sp -= 4;
+    const int32_t flag = result ? 1 : 0;
+    std::memcpy(sp, &flag, 4);
+    VMT_GUARD_THEN(next);
+}
+#undef VMT_LOCAL_INT_READ
 
 L_PushSelf: {
     QXObjectBase* self = frame.m_pSelf;
