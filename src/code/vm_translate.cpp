@@ -11,7 +11,9 @@
 #include "code/vm_exec.h"
 #include "code/vm_handlers.h"
 #include "object/object_base.h"
+#include "value/make_value.h"
 #include "value/memory_manager.h"
+#include "value/object_hooks.h"
 #include "value/rvalue.h"
 #include "value/value_ops.h"
 
@@ -27,15 +29,28 @@ constexpr uint32_t kRefAddInstanceBase = 1u << 30;
 constexpr int kArgumentInstance = -13;
 constexpr int kSelfInstance = -1;
 
-// A reference to a user variable of self named in the word alone: no
-// index, no instance on the stack. Its slot, or -1.
-int SelfSlot(uint32_t word, uint32_t operand)
+// The id of a variable of self named in the word alone (no index, no
+// instance on the stack), or -1.
+int SelfId(uint32_t word, uint32_t operand)
 {
     if (static_cast<int16_t>(word & 0xFFFFu) != kSelfInstance || (operand & kRefNoIndex) == 0 ||
         (operand & kRefInstanceInWord) == 0 || (operand & kRefAddInstanceBase) != 0)
         return -1;
-    const int id = static_cast<int>(operand & kRefIdMask);
+    return static_cast<int>(operand & kRefIdMask);
+}
+
+// The slot of such a user variable, or -1.
+int SelfSlot(uint32_t word, uint32_t operand)
+{
+    const int id = SelfId(word, operand);
     return id >= kVariableIdBase ? id - kVariableIdBase : -1;
+}
+
+// A built-in variable of self (x, y, speed ...), or false.
+bool SelfBuiltin(uint32_t word, uint32_t operand)
+{
+    const int id = SelfId(word, operand);
+    return id >= 0 && id < kBuiltinVariableIdLimit;
 }
 
 enum : uint8_t { kAdd = 0, kSub = 1, kMul = 2, kDiv = 3, kMod = 4 };
@@ -152,6 +167,9 @@ void Decode(VMTOp& op, const uint8_t* operand, const uint8_t* end)
         } else if (first == eVMT_Variable && hasOperand && operand + 4 <= end && SelfSlot(word, operand32) >= 0) {
             op.m_kind = kVMT_PushSelf;
             op.m_bits = static_cast<uint64_t>(SelfSlot(word, operand32));
+        } else if (first == eVMT_Variable && hasOperand && operand + 4 <= end && SelfBuiltin(word, operand32)) {
+            op.m_kind = kVMT_PushSelfBuiltin;
+            op.m_bits = static_cast<uint64_t>(SelfId(word, operand32));
         } else if (first == eVMT_Short) {
             op.m_kind = kVMT_Push4;
             op.m_bits = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(word & 0xFFFFu)));
@@ -219,6 +237,23 @@ void Decode(VMTOp& op, const uint8_t* operand, const uint8_t* end)
     if (opcode == eVMI_BF && handler == DoBranchFalse) op.m_kind = kVMT_BranchFalse;
 }
 
+// fmod, exact as it is, by integer division when both are whole numbers
+// well inside 64 bits (the common case, and many times faster); the sign
+// of a zero result is the dividend's, as fmod gives it.
+inline double WholeRemainder(double a, double b)
+{
+    constexpr double kWhole = 9007199254740992.0;  // 2^53
+    if (a > -kWhole && a < kWhole && b > -kWhole && b < kWhole) {
+        const auto x = static_cast<int64_t>(a);
+        const auto y = static_cast<int64_t>(b);
+        if (static_cast<double>(x) == a && static_cast<double>(y) == b && y != 0) {
+            const int64_t r = x % y;
+            return r == 0 ? std::copysign(0.0, a) : static_cast<double>(r);
+        }
+    }
+    return std::fmod(a, b);
+}
+
 // An operator on numbers when either is a double; false leaves it to the
 // stored handler (a remainder by a divisor it takes for zero).
 inline bool DoubleOp(int kind, double a, double b, bool rightIsDouble, double& r)
@@ -230,7 +265,7 @@ inline bool DoubleOp(int kind, double a, double b, bool rightIsDouble, double& r
         case kDiv: r = a / b; return true;
         default:
             if (rightIsDouble ? std::fabs(b) < 1e-10 : b == 0.0) return false;
-            r = std::fmod(a, b);
+            r = WholeRemainder(a, b);
             return true;
     }
 }
@@ -330,7 +365,7 @@ uint8_t* VMRunTranslated(VMExec& frame, uint8_t* sp, bool& handedBack)
         &&L_Handler, &&L_End,        &&L_Push8, &&L_Push4,   &&L_Branch,        &&L_BranchTrue,
         &&L_BranchFalse, &&L_Arith, &&L_Compare, &&L_PushLocal, &&L_PushArgument,
         &&L_ArithIV, &&L_ArithVV, &&L_CompareIV, &&L_CompareVV, &&L_PushSelf, &&L_PopSelf,
-        &&L_LocalIntArith, &&L_LocalIntCompare,
+        &&L_LocalIntArith, &&L_LocalIntCompare, &&L_PushSelfBuiltin,
     };
     VMBuffer* buffer = frame.m_pBuffer;
     VMTOp* ops = nullptr;
@@ -557,6 +592,28 @@ L_PushSelf: {
     g_fIndexOutOfRange = false;
     sp -= sizeof(RValue);
     CopyPlain(sp, *value);
+    VMT_GUARD_THEN(op + 1);
+}
+
+L_PushSelfBuiltin: {
+    // The getter's answer as the stored handler takes it; a failed read or
+    // an unset value goes to the handler, which reads again and reports.
+    RValue value = MakeUnsetValue();
+    g_fInstanceNotFound = false;
+    g_fIndexOutOfRange = false;
+    PushContextStack(nullptr);
+    const bool ok =
+        Variable_GetValue_Direct(frame.m_pSelf, static_cast<int>(op->m_bits), ARRAY_INDEX_NO_INDEX, &value);
+    PopContextStack();
+    if (!ok || (value.kind & MASK_KIND_RVALUE) == VALUE_UNSET) {
+        FREE_RValue(&value);
+        goto L_Handler;
+    }
+    sp -= sizeof(RValue);
+    std::memcpy(sp, &value, sizeof value);
+    // The stack slot never owns an array (its address is no value's).
+    if ((value.kind & MASK_KIND_RVALUE) == VALUE_ARRAY && value.pRefArray != nullptr)
+        value.pRefArray->ClearOwnerIfMe(&value);
     VMT_GUARD_THEN(op + 1);
 }
 

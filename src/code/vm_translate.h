@@ -51,6 +51,7 @@ enum VMTKind : uint8_t {
     // them): one op when the local holds a number.
     kVMT_LocalIntArith,
     kVMT_LocalIntCompare,
+    kVMT_PushSelfBuiltin,  // a built-in variable of self through its getter
     kVMT_Count,
 };
 

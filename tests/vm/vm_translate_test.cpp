@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "code/builtin_variables.h"
 #include "code/variable_access.h"
 #include "code/vm_translate.h"
 #include "object/object_base.h"
@@ -42,9 +43,42 @@ std::string DescribeAll(RValue& v)
     return text + "]";
 }
 
+// Built-in variables for self's reads: a number, a string, a read that
+// fails and one that gives an unset value. Registered once a process.
+bool GetNumber(CInstance*, int, RValue* out)
+{
+    *out = MakeRealValue(2.5);
+    return true;
+}
+bool GetText(CInstance*, int, RValue* out)
+{
+    *out = MakeUnsetValue();
+    QXSetString(out, "bt");
+    return true;
+}
+bool GetFails(CInstance*, int, RValue*) { return false; }
+bool GetUnset(CInstance*, int, RValue* out)
+{
+    *out = MakeUnsetValue();
+    return true;
+}
+int BuiltinId(char which)
+{
+    static const int first = [] {
+        const int id = builtin_numb;
+        Variable_BuiltIn_Add("translate_test_number", GetNumber, nullptr, false);
+        Variable_BuiltIn_Add("translate_test_text", GetText, nullptr, false);
+        Variable_BuiltIn_Add("translate_test_fails", GetFails, nullptr, false);
+        Variable_BuiltIn_Add("translate_test_unset", GetUnset, nullptr, false);
+        return id;
+    }();
+    return first + (which - '0');
+}
+
 // Assembles lines whose locals are l0..l4 and out (slots 1..6: slot 0 holds
-// a call's arguments object) and whose self variables are s0..s3 (slots
-// 1..4); nothing else may be named.
+// a call's arguments object), whose self variables are s0..s3 (slots 1..4)
+// and whose self built-ins are b0..b3 (the four above); nothing else may be
+// named.
 std::vector<uint32_t> Assemble(const std::vector<std::string>& lines, std::vector<std::string>& strings)
 {
     try {
@@ -52,8 +86,9 @@ std::vector<uint32_t> Assemble(const std::vector<std::string>& lines, std::vecto
         EXPECT_TRUE(p.functions.empty());
         for (const gamepack::AsmVariableUse& use : p.variables) {
             const int slot = use.name == "out" ? 6 : 1 + (use.name[1] - '0');  // l0..l4, s0..s3
+            const int id = use.name[0] == 'b' ? BuiltinId(use.name[1]) : 100000 + slot;
             uint32_t& operand = p.words[use.at / 4 + 1];
-            operand = (operand & ~0x0FFFFFFFu) | static_cast<uint32_t>(100000 + slot);
+            operand = (operand & ~0x0FFFFFFFu) | static_cast<uint32_t>(id);
         }
         return p.words;
     } catch (const gamepack::PackError& e) {
@@ -172,11 +207,12 @@ private:
     // l4 is kept for loop counters.
     std::string Local() { return "l" + std::to_string(Pick(0, 3)); }
     std::string SelfVariable() { return "self.s" + std::to_string(Pick(0, 3)); }
+    std::string SelfBuiltin() { return "self.b" + std::to_string(Pick(0, 3)); }
     std::string Number() { return std::to_string(Pick(-6, 9)); }
 
     void Push()
     {
-        switch (Pick(0, 10)) {
+        switch (Pick(0, 11)) {
             case 0: Emit("push.d " + Number() + ".5"); m_stack.push_back('d'); break;
             case 1: Emit("push.i " + Number()); m_stack.push_back('i'); break;
             case 2: Emit("push.l " + Number()); m_stack.push_back('l'); break;
@@ -185,6 +221,7 @@ private:
             case 5: Emit("pushi.e " + Number()); m_stack.push_back('i'); break;
             case 6: Emit("pushloc.v " + Local()); m_stack.push_back('v'); break;
             case 7: Emit("push.v " + SelfVariable()); m_stack.push_back('v'); break;
+            case 8: Emit("push.v " + SelfBuiltin()); m_stack.push_back('v'); break;
             default: {
                 // Now and then an argument beyond the call's count.
                 const int n = Pick(0, kArgumentCount);
@@ -418,6 +455,12 @@ TEST(VMTranslated, EdgeCasesAgree)
         "push.i -2147483648 / push.i -1 / div.i.i / conv.i.v",
         "push.i -2147483648 / conv.i.v / push.i -1 / mod.i.v",
         "push.v arg.9 / push.v arg.1 / mod.v.v",
+        // Remainders of whole and broken numbers; a zero keeps the
+        // dividend's sign (1 / -0 is minus infinity).
+        "push.d 1.0 / push.d -4.0 / push.d 2.0 / mod.d.d / div.d.d / conv.d.v",
+        "push.d -7.0 / push.d 3.0 / mod.d.d / conv.d.v",
+        "push.d 7.5 / push.d -2.0 / mod.d.d / conv.d.v",
+        "push.d 1e300 / push.d 7.0 / mod.d.d / conv.d.v",
         // A local, an int and an operator as one op: a long in the local,
         // a zero divisor, a jump into the middle, a comparison left on the
         // stack.
@@ -430,6 +473,7 @@ TEST(VMTranslated, EdgeCasesAgree)
         // Self's variables: a string read, a number over a string, an unset read.
         "push.v self.s2 / push.v self.s0 / pop.v.v self.s2 / push.v self.s2",
         "push.v self.s3",
+        "push.v self.b0 / push.v self.b1 / add.v.v / push.v self.b2 / push.v self.b3",
         "push.v arg.4 / pop.v.v self.s1 / push.v self.s1",
         // A repetition too long for a string, and an empty text repeated.
         "push.v arg.4 / push.i 2000000000 / conv.i.v / mul.v.v",
