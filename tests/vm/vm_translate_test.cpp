@@ -471,7 +471,8 @@ TEST(VMTranslated, EdgeCasesAgree)
         "push.v arg.0 / b m / pushloc.v l0 / m: push.i 3 / add.i.v",
         "push.v arg.1 / pop.v.v local.l0 / pushloc.v l0 / push.i 7 / cmp.i.v ge / conv.b.v",
         // Self's variables: a string read, a number over a string, an unset read.
-        "push.v self.s2 / push.v self.s0 / pop.v.v self.s2 / push.v self.s2",
+        "push.v self.s2",
+        "push.v self.s0 / pop.v.v self.s2 / push.v self.s2",
         "push.v self.s3",
         "push.v self.b0 / push.v self.b1 / add.v.v / push.v self.b2 / push.v self.b3",
         "push.v arg.4 / pop.v.v self.s1 / push.v self.s1",
