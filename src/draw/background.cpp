@@ -20,6 +20,7 @@
 #include "render/texture.h"
 #include "runtime/game_data.h"
 #include "value/console.h"
+#include "value/degrees.h"
 #include "value/memory_manager.h"
 
 namespace {
@@ -35,9 +36,6 @@ constexpr uint32_t kTileSetFormat = 2;
 constexpr uint32_t kPageEntrySize = 22;
 // Image files added at run time are read whole; none may be larger.
 constexpr uint64_t kMaxImageFileBytes = 256ull << 20;
-
-// Degrees to the radians the texture drawing takes.
-constexpr float kDegToRad = 0.017453292f;
 
 struct Slot {
     std::unique_ptr<CBackground> background;

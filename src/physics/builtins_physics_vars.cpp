@@ -121,13 +121,13 @@ float Damping(float value, float current)
     [](CInstance* self, int index, RValue* result) { return ContactValue(self, index, result, normal, wantY); }
 
 const BuiltinVariableSpec kPhysicsVariables[] = {
-    {"phy_rotation", PHY_GET(false, body->GetAngle() * CPhysicsWorld::kRadToDeg),
+    {"phy_rotation", PHY_GET(false, body->GetAngle() * kRadToDeg),
      PHY_SET(false, object->SetRotation(number))},
     {"phy_position_x", PHY_GET(true, body->GetPosition().x / world->m_scale),
      PHY_SET(true, object->SetPosition(number * Physics_RoomWorld()->m_scale, body->GetPosition().y))},
     {"phy_position_y", PHY_GET(true, body->GetPosition().y / world->m_scale),
      PHY_SET(true, object->SetPosition(body->GetPosition().x, number * Physics_RoomWorld()->m_scale))},
-    {"phy_angular_velocity", PHY_GET(false, body->GetAngularVelocity() * CPhysicsWorld::kRadToDeg),
+    {"phy_angular_velocity", PHY_GET(false, body->GetAngularVelocity() * kRadToDeg),
      PHY_SET(false, object->SetAngularVelocity(number))},
     {"phy_linear_velocity_x", PHY_GET(true, body->GetLinearVelocity().x / world->m_scale),
      PHY_SET(true,
