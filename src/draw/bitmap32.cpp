@@ -10,7 +10,10 @@
 #include "data/memory_stream.h"
 #include "image/image_decode.h"
 #include "platform/files.h"
+#include "render/screen_grab.h"
+#include "render/texture.h"
 #include "value/console.h"
+#include "value/memory_manager.h"
 
 namespace {
 
