@@ -12,13 +12,12 @@
 #include "draw/particle_layers.h"
 #include "draw/particles.h"
 #include "value/console.h"
+#include "value/degrees.h"
 #include "value/random.h"
 
 std::vector<std::unique_ptr<RParticleSystem>> partsystems;
 
 namespace {
-
-constexpr float kDegToRad = 0.017453292f;
 
 RParticleEmitter* EmitterOf(RParticleSystem* system, int em)
 {
