@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "date_builtin_names.h"
 #include "code/builtin_variables.h"
 #include "code/builtins_misc.h"
@@ -298,13 +299,7 @@ protected:
     // released afterwards.
     RValue Call(const char* name, std::vector<RValue> args)
     {
-        TRoutine routine = nullptr;
-        Code_Function_GET_the_function(Id(name), nullptr, &routine, nullptr, nullptr);
-        RValue result = Real(-7);
-        EXPECT_NE(routine, nullptr) << name;
-        if (routine != nullptr) routine(result, m_self, m_other, static_cast<int>(args.size()), args.data());
-        for (RValue& a : args) FREE_RValue(&a);
-        return result;
+        return test_support::CallBuiltin(m_self, m_other, name, std::move(args));
     }
 
     // The texts of a one-row array, in order.

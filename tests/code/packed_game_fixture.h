@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/function_table.h"
 #include "value/ref_string.h"
 #include "value/rvalue.h"
@@ -48,14 +49,7 @@ protected:
     // released afterwards. The result starts as the number -7.
     static RValue Call(const char* name, std::vector<RValue> args, CInstance* self = nullptr)
     {
-        int id = -1;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        TRoutine routine = nullptr;
-        if (id >= 0) Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-        RValue result = Real(-7);
-        if (routine != nullptr) routine(result, self, self, static_cast<int>(args.size()), args.data());
-        for (RValue& a : args) FREE_RValue(&a);
-        return result;
+        return test_support::CallBuiltin(self, self, name, std::move(args));
     }
 
     static double Number(const char* name, std::vector<RValue> args)

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/error.h"
 #include "code/function_table.h"
 #include "draw/background.h"
@@ -290,19 +291,7 @@ protected:
     // Calls a built-in by name through the function table.
     RValue Call(const char* name, const std::vector<double>& numbers)
     {
-        int id = -1;
-        TRoutine routine = nullptr;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-        RValue result{{-12345.0}, 0, VALUE_REAL};
-        if (routine == nullptr) {
-            ADD_FAILURE() << name << ": no body";
-            return result;
-        }
-        std::vector<RValue> args;
-        for (double n : numbers) args.push_back(RValue{{n}, 0, VALUE_REAL});
-        routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-        return result;
+        return test_support::CallBuiltin(nullptr, nullptr, name, Reals(numbers), Real(-12345.0));
     }
     double Number(const char* name, const std::vector<double>& numbers) { return Call(name, numbers).val; }
 
@@ -438,15 +427,8 @@ TEST_F(BackgroundOnDevice, AlphaFormsKeepTheImagesAlpha)
     InitGraphicFunctions();
     InitResourceFunctions();
 
-    int id = -1;
-    TRoutine routine = nullptr;
     auto call = [&](const char* name, std::vector<RValue> args) {
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-        RValue result{{-12345.0}, 0, VALUE_REAL};
-        if (routine != nullptr) routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-        for (RValue& a : args) FREE_RValue(&a);
-        return result.val;
+        return test_support::CallBuiltin(nullptr, nullptr, name, std::move(args), Real(-12345.0)).val;
     };
     auto text = [](const char* t) {
         RValue v{};

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/error.h"
 #include "code/function_table.h"
 #include "data/chunk_reader.h"
@@ -486,19 +487,7 @@ protected:
 
     RValue Call(const char* name, const std::vector<RValue>& in)
     {
-        int id = -1;
-        TRoutine routine = nullptr;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-        RValue result{{-12345.0}, 0, VALUE_REAL};
-        if (routine == nullptr) {
-            ADD_FAILURE() << name << ": no body";
-            return result;
-        }
-        std::vector<RValue> args = in;
-        routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-        for (RValue& a : args) FREE_RValue(&a);
-        return result;
+        return test_support::CallBuiltin(nullptr, nullptr, name, in, Real(-12345.0));
     }
     static RValue N(double n) { return RValue{{n}, 0, VALUE_REAL}; }
     static RValue S(const char* text)

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/function_table.h"
 #include "diag/graphics_perf.h"
 #include "draw/draw_color.h"
@@ -230,18 +231,14 @@ TEST_F(TrueTypeFont, FontAddThroughTheFunctionTableReadsTheFileFromTheSaveArea)
     FINALIZE_Code_Function();
     InitResourceFunctions();
     Font_Init();
-    int id = -1;
-    TRoutine routine = nullptr;
-    ASSERT_TRUE(Code_Function_Find("font_add", &id));
-    Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-    ASSERT_NE(routine, nullptr);
     RValue args[6] = {};
     QXCreateString(&args[0], "DejaVuSans.ttf");
     const double numbers[] = {16, 0, 0, 32, 127};
     for (int i = 0; i < 5; ++i) args[i + 1] = RValue{{numbers[i]}, 0, VALUE_REAL};
     RValue result{{-1.0}, 0, VALUE_REAL};
-    routine(result, nullptr, nullptr, 6, args);
+    const bool ran = test_support::RunBuiltin(result, "font_add", 6, args);
     FREE_RValue(&args[0]);
+    ASSERT_TRUE(ran);
 
     CFontZV* font = Font_Data(static_cast<int>(result.val));
     ASSERT_NE(font, nullptr);

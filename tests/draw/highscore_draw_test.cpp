@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/error.h"
 #include "code/function_table.h"
 #include "draw/builtins_graphics.h"
@@ -70,13 +71,7 @@ protected:
 
     void Call(const char* name, std::vector<RValue> args, RValue* out = nullptr)
     {
-        int id = -1;
-        TRoutine routine = nullptr;
-        ASSERT_TRUE(Code_Function_Find(name, &id)) << name;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-        RValue result{{0.0}, 0, VALUE_REAL};
-        routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-        for (RValue& a : args) FREE_RValue(&a);
+        RValue result = test_support::CallBuiltin(nullptr, nullptr, name, std::move(args), Real(0));
         if (out != nullptr)
             *out = result;
         else

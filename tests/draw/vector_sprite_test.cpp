@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/error.h"
 #include "code/function_table.h"
 #include "draw/builtins_graphics.h"
@@ -891,13 +892,9 @@ TEST_F(VectorDrawing, SolidFillsUnderAGameShaderReadTheFirstPageEntry)
 
     FINALIZE_Code_Function();
     InitShaderFunctions();
-    int id = -1;
-    ASSERT_TRUE(Code_Function_Find("shader_set", &id));
-    TRoutine routine = nullptr;
-    Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
     RValue result = Real(0);
     RValue arg = Real(0);
-    routine(result, nullptr, nullptr, 1, &arg);
+    ASSERT_TRUE(test_support::RunBuiltin(result, "shader_set", 1, &arg));
     rect.DrawSWF(0, 0, 0, 10, 10, 1, 1, 0, 0xFFFFFF, 1);
     EXPECT_EQ(Pixel(15, 15), (std::vector<int>{0, 255, 0}));
     // Without a page entry the fill is drawn untextured: no green.
@@ -916,15 +913,7 @@ TEST_F(VectorDrawing, SolidFillsUnderAGameShaderReadTheFirstPageEntry)
 
 RValue CallWith(const char* name, const std::vector<double>& numbers)
 {
-    int id = -1;
-    EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-    TRoutine routine = nullptr;
-    Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-    std::vector<RValue> args;
-    for (double n : numbers) args.push_back(Real(n));
-    RValue result = Real(-7);
-    if (routine != nullptr) routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-    return result;
+    return test_support::CallBuiltin(nullptr, nullptr, name, Reals(numbers));
 }
 
 class ShapeBuiltins : public VectorDrawing {
@@ -1035,11 +1024,7 @@ TEST_F(ShapeBuiltins, TheOtherNamesRunThroughTheTable)
     for (RValue& a : args) a = Real(0);
     args[0] = Real(kRect);
     args[1] = Real(1);
-    int id = -1;
-    ASSERT_TRUE(Code_Function_Find("draw_shape_string", &id));
-    TRoutine routine = nullptr;
-    Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-    routine(r, nullptr, nullptr, 11, args);
+    ASSERT_TRUE(test_support::RunBuiltin(r, "draw_shape_string", 11, args));
     EXPECT_EQ(Pixel(1, 1), (std::vector<int>{0, 0, 0}));
 
     // A sprite that does not exist: the report, and false.

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/error.h"
 #include "code/function_table.h"
 #include "data/ds_map.h"
@@ -79,11 +80,6 @@ protected:
     // Calls a registered built-in; the result stays in m_result.
     void Call(const char* name, const std::vector<Arg>& in = {})
     {
-        int id = -1;
-        TRoutine routine = nullptr;
-        ASSERT_TRUE(Code_Function_Find(name, &id)) << name;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-        ASSERT_NE(routine, nullptr);
         std::vector<RValue> args(in.size());
         for (size_t i = 0; i < in.size(); ++i) {
             SET_Undefined(&args[i]);
@@ -103,8 +99,9 @@ protected:
         }
         FREE_RValue(&m_result);
         SET_Undefined(&m_result);
-        routine(m_result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
+        const bool ran = test_support::RunBuiltin(m_result, name, args);
         for (RValue& a : args) FREE_RValue(&a);
+        ASSERT_TRUE(ran) << name;
     }
     double Number(const char* name, const std::vector<Arg>& in = {})
     {

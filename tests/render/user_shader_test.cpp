@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/error.h"
 #include "code/function_table.h"
 #include "game_bytes.h"
@@ -197,14 +198,9 @@ protected:
     // a number.
     double Call(const char* name, std::vector<RValue> args = {})
     {
-        int id = -1;
-        TRoutine routine = nullptr;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-        if (routine == nullptr) return -12345.0;
         RValue result;
         SET_Undefined(&result);
-        routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
+        test_support::RunBuiltin(result, name, args);
         const double value = KIND_RValue(&result) == VALUE_REAL ? result.val : -12345.0;
         FREE_RValue(&result);
         return value;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/function_table.h"
 #include "input/builtins_input.h"
 #include "real_value.h"
@@ -264,16 +265,7 @@ protected:
     }
     static RValue Call(const char* name, std::vector<RValue> args)
     {
-        int id = -1;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        TRoutine routine = nullptr;
-        int argCount = -2;
-        Code_Function_GET_the_function(id, nullptr, &routine, &argCount, nullptr);
-        EXPECT_EQ(argCount, static_cast<int>(args.size())) << name;
-        RValue result = Real(-7);
-        if (routine != nullptr) routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-        for (RValue& a : args) FREE_RValue(&a);
-        return result;
+        return test_support::CallBuiltinValues(name, std::move(args));
     }
     static RValue Text(const char* text)
     {

@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "builtin_call.h"
 #include "code/function_table.h"
 #include "console_lines.h"
 #include "platform/library.h"
@@ -251,12 +252,8 @@ TEST_F(SteamTest, StandInLibraryStartsRunsCallbacksAndShutsDown)
     FINALIZE_Code_Function();
     InitSteamFunctions();  // already started: only says so
     EXPECT_TRUE(console.Contains("Steam already initialised"));
-    int id = -1;
-    ASSERT_TRUE(Code_Function_Find("steam_initialised", &id));
-    TRoutine routine = nullptr;
-    Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
     RValue result = MakeRealValue(0.0);
-    routine(result, nullptr, nullptr, 0, nullptr);
+    ASSERT_TRUE(test_support::RunBuiltin(result, "steam_initialised", 0, nullptr));
     EXPECT_EQ(result.val, 1.0);
 
     const int runs = FixtureCount(STEAM_FIXTURE_DIR, "fixture_run_frames");
