@@ -84,8 +84,7 @@ protected:
     {
         Background_Init();
         g_isOrvex = m_orvex;
-        g_pWADBaseAddress = nullptr;
-        g_WADLength = 0;
+        test_support::ForgetGameData();
         std::error_code ec;
         fs::remove_all(m_dir, ec);
     }
@@ -112,13 +111,8 @@ protected:
 
     bool Load(Bytes& file, bool layerBased)
     {
-        size_t body = 0;
-        uint32_t length = 0;
-        EXPECT_TRUE(test_support::FindChunk(file, "BGND", &body, &length));
         g_isOrvex = layerBased;
-        g_pWADBaseAddress = file.data();
-        g_WADLength = static_cast<uint32_t>(file.size());
-        return Background_Load(file.data() + body, length, file.data());
+        return test_support::LoadTaggedChunk(file, "BGND", Background_Load);
     }
 
     // The file offset of background i's entry.

@@ -93,8 +93,7 @@ protected:
     {
         Font_Init();
         Sprite_Init();
-        g_pWADBaseAddress = nullptr;
-        g_WADLength = 0;
+        test_support::ForgetGameData();
     }
 
     Bytes Pack(const std::string& json)
@@ -107,12 +106,7 @@ protected:
 
     bool Load(Bytes& file)
     {
-        size_t body = 0;
-        uint32_t length = 0;
-        EXPECT_TRUE(test_support::FindChunk(file, "FONT", &body, &length));
-        g_pWADBaseAddress = file.data();
-        g_WADLength = static_cast<uint32_t>(file.size());
-        return Font_Load(file.data() + body, length, file.data());
+        return test_support::LoadTaggedChunk(file, "FONT", Font_Load);
     }
 
     // The file offset of font i's entry.

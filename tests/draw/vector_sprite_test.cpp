@@ -178,8 +178,7 @@ protected:
     {
         Sprite_Init();
         g_isOrvex = m_orvex;
-        g_pWADBaseAddress = nullptr;
-        g_WADLength = 0;
+        test_support::ForgetGameData();
         g_SWF_AA = false;
         g_AA_extrascale = 1.0f;
         std::error_code ec;
@@ -196,13 +195,8 @@ protected:
 
     bool Load(Bytes& file)
     {
-        size_t body = 0;
-        uint32_t length = 0;
-        EXPECT_TRUE(test_support::FindChunk(file, "SPRT", &body, &length));
         g_isOrvex = true;  // generation 2
-        g_pWADBaseAddress = file.data();
-        g_WADLength = static_cast<uint32_t>(file.size());
-        return Sprite_Load(file.data() + body, length, file.data());
+        return test_support::LoadTaggedChunk(file, "SPRT", Sprite_Load);
     }
 
     fs::path m_dir;
@@ -875,12 +869,7 @@ TEST_F(VectorDrawing, SolidFillsUnderAGameShaderReadTheFirstPageEntry)
                                  "void main() {\\ngl_FragColor = texture2D(zv_BaseTexture, v_uv);\\n}\\n";
     Bytes shaders = Pack(R"({"shaders": [{"name": "sh_base", "vertex": ")" + vertex + R"(", "fragment": ")" +
                          fragment + R"("}]})");
-    size_t body = 0;
-    uint32_t length = 0;
-    ASSERT_TRUE(test_support::FindChunk(shaders, "SHDR", &body, &length));
-    g_pWADBaseAddress = shaders.data();
-    g_WADLength = static_cast<uint32_t>(shaders.size());
-    ASSERT_TRUE(Shader_Load(shaders.data() + body, length, shaders.data()));
+    ASSERT_TRUE(test_support::LoadTaggedChunk(shaders, "SHDR", Shader_Load));
 
     // A 4 x 4 blue page, green at (1, 2) where the entry starts.
     std::vector<uint32_t> page(16, 0xFFFF0000u);

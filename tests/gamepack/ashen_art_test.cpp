@@ -20,6 +20,7 @@
 #include "draw/background.h"
 #include "draw/draw_color.h"
 #include "draw/sprite.h"
+#include "game_bytes.h"
 #include "gamepack.h"
 #include "graphics_device.h"
 #include "loaded_game.h"
@@ -91,8 +92,7 @@ protected:
     {
         if (m_loaded) test_support::ReleaseLoadedGame();
         g_isOrvex = m_orvex;
-        g_pWADBaseAddress = nullptr;
-        g_WADLength = 0;
+        test_support::ForgetGameData();
     }
 
     // The generated part as a whole description of the layer-based format.

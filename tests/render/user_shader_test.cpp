@@ -133,8 +133,7 @@ protected:
         Graphics::Flush();
         m_device.reset();
         FINALIZE_Code_Function();
-        g_pWADBaseAddress = nullptr;
-        g_WADLength = 0;
+        test_support::ForgetGameData();
         g_pfnErrorExit = std::exit;
         g_fNoErrorWindow = false;
         aborterror = false;
@@ -151,12 +150,7 @@ protected:
             {"name": "sh_no_sources", "other_sources": ["void main() {}"]}]})";
         std::string error;
         ASSERT_TRUE(gamepack::PackJson(json, ".", m_file, error)) << error;
-        size_t body = 0;
-        uint32_t length = 0;
-        ASSERT_TRUE(test_support::FindChunk(m_file, "SHDR", &body, &length));
-        g_pWADBaseAddress = m_file.data();
-        g_WADLength = static_cast<uint32_t>(m_file.size());
-        ASSERT_TRUE(Shader_Load(m_file.data() + body, length, m_file.data()));
+        ASSERT_TRUE(test_support::LoadTaggedChunk(m_file, "SHDR", Shader_Load));
         ASSERT_EQ(g_ShaderTotal, kShaderCount);
     }
 
