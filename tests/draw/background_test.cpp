@@ -264,7 +264,7 @@ class BackgroundOnDevice : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(draw_test::StartClearedFrame(m_device, kSize, kBlack));
+        ASSERT_NO_FATAL_FAILURE(draw_test::StartClearedFrame(m_device, kBlack));
         g_fNoErrorWindow = true;
         FINALIZE_Code_Function();
         InitGraphicFunctions();

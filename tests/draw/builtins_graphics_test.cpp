@@ -14,6 +14,7 @@
 #include "builtin_call.h"
 #include "code/error.h"
 #include "code/function_table.h"
+#include "device_frame.h"
 #include "draw/builtins_graphics.h"
 #include "draw/background.h"
 #include "draw/builtins_sprite_draw.h"
@@ -281,10 +282,7 @@ protected:
     void SetUp() override
     {
         GraphicsRegistration::SetUp();
-        ASSERT_TRUE(m_device.open()) << m_device.console().Text();
-        ASSERT_TRUE(GR_D3D_Start_Frame());
-        GR_D3D_Set_View_Port(0, 0, 64, 64);
-        GR_D3D_Set_View_Area(0, 0, 64, 64, 0);
+        ASSERT_NO_FATAL_FAILURE(test_support::StartDeviceFrame(m_device));
         DirtyRoomExtents();
         Sprite_Init();
         g_fNoErrorWindow = true;

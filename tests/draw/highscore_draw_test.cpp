@@ -11,6 +11,7 @@
 #include "builtin_call.h"
 #include "code/error.h"
 #include "code/function_table.h"
+#include "device_frame.h"
 #include "draw/builtins_graphics.h"
 #include "draw/draw_color.h"
 #include "draw/font.h"
@@ -36,14 +37,12 @@ constexpr uint32_t kBlack = 0xFF000000u;
 // Glyph frames are 4 x 6 with a separation of 1: each advances 5.
 constexpr int kGlyphW = 4, kGlyphH = 6, kAdvance = 5;
 
-class HighscoreOnDevice : public ::testing::Test {
+class HighscoreOnDevice : public test_support::DeviceFrame {
 protected:
+    HighscoreOnDevice() : DeviceFrame(kWidth, kHeight) {}
     void SetUp() override
     {
-        ASSERT_TRUE(m_device.open()) << m_device.console().Text();
-        ASSERT_TRUE(GR_D3D_Start_Frame());
-        GR_D3D_Set_View_Port(0, 0, kWidth, kHeight);
-        GR_D3D_Set_View_Area(0, 0, kWidth, kHeight, 0);
+        ASSERT_NO_FATAL_FAILURE(DeviceFrame::SetUp());
         DirtyRoomExtents();
         GR_D3D_Set_Texture_Interpolation(false);
         GR_Text_ResetToDefault();
@@ -60,7 +59,7 @@ protected:
     }
     void TearDown() override
     {
-        GR_D3D_Finish_Frame(false);
+        DeviceFrame::TearDown();
         HighScore_Clear();
         g_HighScore_Changed = false;
         Font_Init();
@@ -113,7 +112,6 @@ protected:
         return id;
     }
 
-    test_support::DeviceOn m_device{kWidth, kHeight};
     std::vector<std::unique_ptr<QXTPageEntry>> m_entries;
 };
 

@@ -117,7 +117,7 @@ class SpriteRuntime : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(draw_test::StartClearedFrame(m_device, kSize, kBackdrop));
+        ASSERT_NO_FATAL_FAILURE(draw_test::StartClearedFrame(m_device, kBackdrop));
         g_fNoErrorWindow = true;
         g_isOrvex = true;
         Register(800);

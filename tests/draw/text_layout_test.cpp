@@ -137,7 +137,7 @@ class TextOnDevice : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(draw_test::StartClearedFrame(m_device, kSize, kBlack));
+        ASSERT_NO_FATAL_FAILURE(draw_test::StartClearedFrame(m_device, kBlack));
         GR_Text_ResetToDefault();
         QXZVL_draw_set_colour(0xFFFFFF);
         g_fNoErrorWindow = true;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "device_frame.h"
 #include "draw/background.h"
 #include "draw/draw_color.h"
 #include "draw/sprite.h"
@@ -260,9 +261,7 @@ TEST_F(AshenArt, PlayerFrameDrawsOutlinedAndShadedOnMesa)
     test_support::DeviceOn device(kSize, kSize);
     ASSERT_TRUE(device.open()) << device.console().Text();
     ASSERT_TRUE(PackAndLoad()) << device.console().Text();
-    ASSERT_TRUE(GR_D3D_Start_Frame());
-    GR_D3D_Set_View_Port(0, 0, kSize, kSize);
-    GR_D3D_Set_View_Area(0, 0, kSize, kSize, 0);
+    ASSERT_NO_FATAL_FAILURE(test_support::StartDeviceFrame(device));
     DirtyRoomExtents();
     GR_D3D_Set_Texture_Interpolation(false);
     QXZVL_draw_set_alpha(1.0f);

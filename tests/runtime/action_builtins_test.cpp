@@ -9,6 +9,7 @@
 
 #include "../code/packed_game_fixture.h"
 #include "builtin_call.h"
+#include "device_frame.h"
 #include "draw/draw_color.h"
 #include "graphics_device.h"
 #include "net/input_query.h"
@@ -495,10 +496,7 @@ protected:
     static constexpr int kSize = 64;
     void SetUp() override
     {
-        ASSERT_TRUE(m_device.open()) << m_device.console().Text();
-        ASSERT_TRUE(GR_D3D_Start_Frame());
-        GR_D3D_Set_View_Port(0, 0, kSize, kSize);
-        GR_D3D_Set_View_Area(0, 0, kSize, kSize, 0);
+        ASSERT_NO_FATAL_FAILURE(test_support::StartDeviceFrame(m_device));
         INITIALIZE_Graphics_Draw();
         Draw_Alpha = 255;
         Draw_Color = 0xFFFFFFFF;
