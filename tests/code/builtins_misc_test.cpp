@@ -33,6 +33,7 @@
 #include "value/array.h"
 #include "value/builtins_date.h"
 #include "value/game_format.h"
+#include "value/make_value.h"
 #include "value/ref_string.h"
 #include "value/rvalue.h"
 #include "world/instance.h"
@@ -288,12 +289,7 @@ protected:
         return m_instances.back().get();
     }
 
-    static RValue Text(const char* text)
-    {
-        RValue v{};
-        QXCreateString(&v, text);
-        return v;
-    }
+    static RValue Text(const char* text) { return MakeStringValue(text); }
 
     // Calls the named built-in with self and other; the arguments are
     // released afterwards.

@@ -9,6 +9,7 @@
 
 #include "builtin_call.h"
 #include "code/function_table.h"
+#include "value/make_value.h"
 #include "value/ref_string.h"
 #include "value/rvalue.h"
 #include "startup_test_support.h"
@@ -38,12 +39,7 @@ protected:
         ASSERT_TRUE(m_game.Start(setup)) << m_game.Error();
     }
 
-    static RValue Text(const char* text)
-    {
-        RValue v{};
-        QXCreateString(&v, text);
-        return v;
-    }
+    static RValue Text(const char* text) { return MakeStringValue(text); }
 
     // Calls the named built-in (as registered) with self; the arguments are
     // released afterwards. The result starts as the number -7.

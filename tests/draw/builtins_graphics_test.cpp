@@ -23,6 +23,7 @@
 #include "draw/font.h"
 #include "draw/sprite.h"
 #include "graphics_device.h"
+#include "real_value.h"
 #include "recording_console.h"
 #include "data/timing.h"
 #include "render/builtins_shader.h"
@@ -35,6 +36,7 @@
 #include "render/texture.h"
 #include "render/vertex_batch.h"
 #include "runtime/function_registration.h"
+#include "value/make_value.h"
 #include "world/instance.h"
 #include "runtime/room_change.h"
 #include "value/array.h"
@@ -733,13 +735,8 @@ protected:
         FREE_RValue(&result);
         return out;
     }
-    static RValue N(double n) { return RValue{{n}, 0, VALUE_REAL}; }
-    static RValue S(const char* text)
-    {
-        RValue v{};
-        QXCreateString(&v, text);
-        return v;
-    }
+    static RValue N(double n) { return Real(n); }
+    static RValue S(const char* text) { return MakeStringValue(text); }
     // A one-dimensional array of the values given (taken over).
     static RValue A(std::vector<RValue> cells)
     {

@@ -20,12 +20,14 @@
 #include "draw/sprite.h"
 #include "game_bytes.h"
 #include "gamepack.h"
+#include "real_value.h"
 #include "recording_console.h"
 #include "render/texture.h"
 #include "runtime/builtins_resource.h"
 #include "runtime/game_file.h"
 #include "value/console.h"
 #include "value/conversion.h"
+#include "value/make_value.h"
 #include "value/ref_string.h"
 #include "value/rvalue.h"
 
@@ -483,13 +485,8 @@ protected:
     {
         return test_support::CallBuiltin(nullptr, nullptr, name, in, Real(-12345.0));
     }
-    static RValue N(double n) { return RValue{{n}, 0, VALUE_REAL}; }
-    static RValue S(const char* text)
-    {
-        RValue v{};
-        QXCreateString(&v, text);
-        return v;
-    }
+    static RValue N(double n) { return Real(n); }
+    static RValue S(const char* text) { return MakeStringValue(text); }
     double Number(const char* name, const std::vector<RValue>& in) { return Call(name, in).val; }
     std::string Text(const char* name, const std::vector<RValue>& in)
     {

@@ -19,12 +19,14 @@
 #include "draw/text_layout.h"
 #include "graphics_device.h"
 #include "input/builtins_input.h"
+#include "real_value.h"
 #include "render/graphics.h"
 #include "render/render_states.h"
 #include "render/texture.h"
 #include "runtime/builtins_resource.h"
 #include "runtime/highscore.h"
 #include "value/conversion.h"
+#include "value/make_value.h"
 #include "value/rvalue.h"
 
 namespace {
@@ -76,13 +78,8 @@ protected:
         else
             FREE_RValue(&result);
     }
-    static RValue N(double n) { return RValue{{n}, 0, VALUE_REAL}; }
-    static RValue S(const char* text)
-    {
-        RValue v{};
-        QXCreateString(&v, text);
-        return v;
-    }
+    static RValue N(double n) { return Real(n); }
+    static RValue S(const char* text) { return MakeStringValue(text); }
 
     // The room pixel at (x, y), y from the top.
     uint32_t Pixel(int x, int y)

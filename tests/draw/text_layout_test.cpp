@@ -28,6 +28,7 @@
 #include "gamepack.h"
 #include "graphics_device.h"
 #include "loaded_game.h"
+#include "real_value.h"
 #include "render/graphics.h"
 #include "render/render_states.h"
 #include "render/texture.h"
@@ -37,6 +38,7 @@
 #include "runtime/rom_disk.h"
 #include "value/conversion.h"
 #include "value/game_format.h"
+#include "value/make_value.h"
 #include "value/ref_string.h"
 #include "value/rvalue.h"
 
@@ -163,13 +165,8 @@ protected:
     {
         return test_support::CallBuiltin(nullptr, nullptr, name, in, Real(-12345.0));
     }
-    static RValue N(double n) { return RValue{{n}, 0, VALUE_REAL}; }
-    static RValue S(const char* text)
-    {
-        RValue v{};
-        QXCreateString(&v, text);
-        return v;
-    }
+    static RValue N(double n) { return Real(n); }
+    static RValue S(const char* text) { return MakeStringValue(text); }
     double Number(const char* name, const std::vector<RValue>& in) { return Call(name, in).val; }
 
     uint32_t Pixel(int x, int y)

@@ -18,6 +18,7 @@
 #include "draw/builtins_graphics.h"
 #include "draw/builtins_surface.h"
 #include "graphics_device.h"
+#include "real_value.h"
 #include "recording_console.h"
 #include "image/png_read.h"
 #include "render/gl_api.h"
@@ -70,14 +71,7 @@ protected:
         aborterror = false;
     }
 
-    static RValue Number(double d)
-    {
-        RValue v;
-        v.val = d;
-        v.flags = 0;
-        v.kind = VALUE_REAL;
-        return v;
-    }
+    static RValue Number(double d) { return Real(d); }
 
     // Calls a registered built-in by name; its result as a number
     // (-12345 when it left no number).

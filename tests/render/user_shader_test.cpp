@@ -16,6 +16,7 @@
 #include "game_bytes.h"
 #include "gamepack.h"
 #include "graphics_device.h"
+#include "real_value.h"
 #include "recording_console.h"
 #include "render/builtins_shader.h"
 #include "render/gl_api.h"
@@ -155,14 +156,7 @@ protected:
     }
 
     // Arguments: numbers, and texts and arrays kept until the test ends.
-    RValue Number(double d)
-    {
-        RValue v;
-        v.val = d;
-        v.flags = 0;
-        v.kind = VALUE_REAL;
-        return v;
-    }
+    RValue Number(double d) { return Real(d); }
     RValue Text(const char* text)
     {
         RValue v;

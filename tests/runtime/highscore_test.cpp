@@ -17,6 +17,7 @@
 #include "runtime/highscore.h"
 #include "runtime/score.h"
 #include "scoped_save_area.h"
+#include "value/make_value.h"
 #include "value/ref_string.h"
 #include "value/rvalue.h"
 
@@ -267,12 +268,7 @@ protected:
     {
         return test_support::CallBuiltinValues(name, std::move(args));
     }
-    static RValue Text(const char* text)
-    {
-        RValue v = Real(0);
-        QXCreateString(&v, text);
-        return v;
-    }
+    static RValue Text(const char* text) { return MakeStringValue(text); }
 };
 
 TEST_F(HighScoreBuiltinTest, AddReadAndClearThroughTheTable)
