@@ -689,9 +689,8 @@ TEST_F(SpriteRuntime, EveryNameResolvesToARealBody)
         names.insert(names.end(), extra.begin(), extra.end());
         for (const Name& n : names) {
             SCOPED_TRACE(n.name);
-            int id = -1, argc = -100;
-            ASSERT_TRUE(Code_Function_Find(n.name, &id));
-            Code_Function_GET_the_function(id, nullptr, nullptr, &argc, nullptr);
+            int argc = -100;
+            ASSERT_NE(test_support::BuiltinRoutine(n.name, &argc), nullptr);
             EXPECT_EQ(argc, n.argc);
             // Each runs on a sprite of its own, then on an id naming none.
             Sprite_Init();

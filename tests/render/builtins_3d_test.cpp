@@ -241,15 +241,8 @@ TEST_F(Area3D, SpellingsShareOneBody)
 {
     Register(false);
     const auto same = [](const char* a, const char* b) {
-        int ia = -1;
-        int ib = -1;
-        TRoutine ra = nullptr;
-        TRoutine rb = nullptr;
-        Code_Function_Find(a, &ia);
-        Code_Function_Find(b, &ib);
-        Code_Function_GET_the_function(ia, nullptr, &ra, nullptr, nullptr);
-        Code_Function_GET_the_function(ib, nullptr, &rb, nullptr, nullptr);
-        return ra != nullptr && ra == rb;
+        const TRoutine ra = test_support::BuiltinRoutine(a);
+        return ra != nullptr && ra == test_support::BuiltinRoutine(b);
     };
     EXPECT_TRUE(same("d3d_vertex_color", "d3d_vertex_colour"));
     EXPECT_TRUE(same("Quix_EnableAlphaBlend", "draw_enable_alphablend"));

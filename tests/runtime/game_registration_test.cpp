@@ -96,13 +96,7 @@ TEST_F(GameRegistration, EveryNameResolvesInOrderInBothFormats)
         }
     }
     // move_bounce is move_bounce_solid.
-    int bounce = -1, solid = -1;
-    ASSERT_TRUE(Code_Function_Find("move_bounce", &bounce));
-    ASSERT_TRUE(Code_Function_Find("move_bounce_solid", &solid));
-    TRoutine a = nullptr, b = nullptr;
-    Code_Function_GET_the_function(bounce, nullptr, &a, nullptr, nullptr);
-    Code_Function_GET_the_function(solid, nullptr, &b, nullptr, nullptr);
-    EXPECT_EQ(a, b);
+    EXPECT_EQ(test_support::BuiltinRoutine("move_bounce"), test_support::BuiltinRoutine("move_bounce_solid"));
     FINALIZE_Code_Function();
 }
 

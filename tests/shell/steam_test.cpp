@@ -163,11 +163,8 @@ TEST_F(SteamTest, EveryNameGivesItsAnswerWhenTheServiceIsOff)
 
     for (const Expected& e : kExpected) {
         SCOPED_TRACE(e.name);
-        int id = -1;
-        ASSERT_TRUE(Code_Function_Find(e.name, &id));
-        TRoutine routine = nullptr;
         int argCount = -99;
-        Code_Function_GET_the_function(id, nullptr, &routine, &argCount, nullptr);
+        const TRoutine routine = test_support::BuiltinRoutine(e.name, &argCount);
         EXPECT_EQ(argCount, e.argCount);
         ASSERT_NE(routine, nullptr);
         RValue args[8];
