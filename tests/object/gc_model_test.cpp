@@ -14,6 +14,7 @@
 #include "data/ds_map.h"
 #include "gc_test_support.h"
 #include "object/gc_lists.h"
+#include "real_value.h"
 #include "value/make_value.h"
 #include "world/instance.h"
 
@@ -29,14 +30,7 @@ constexpr int kInstanceVars = 2;
 constexpr int kMapKeys = 4;     // one ds_map, keys 0..
 constexpr int kNone = -1;
 
-RValue Number(double d)
-{
-    RValue v;
-    v.val = d;
-    v.flags = 0;
-    v.kind = VALUE_REAL;
-    return v;
-}
+RValue Number(double d) { return Real(d); }
 
 struct Node {
     QXObjectBase* obj = nullptr;
