@@ -213,15 +213,25 @@ bool WorkerHasBatch()
 
 // Releases the queued objects' values into the worker's output lists and
 // puts the emptied objects on the worker's object list.
+// Function objects the worker emptied: never reused as other objects, so
+// they wait apart for the main thread to delete them, and the rest of the
+// output joins the free list in one link.
+QXObjectBase* s_deadFunctions = nullptr;
+
 void ReleaseBatch()
 {
     for (int32_t i = 0; i < g_ObjectsToGCSize; ++i) {
         QXObjectBase* obj = g_pObjectsToGC[i];
         QXObjectBase::FreeVars(obj, &g_pGCRValueFreeList, &g_pGCRValueFreeListTail);
+        obj->m_pScopeLink = nullptr;
+        if (obj->m_kind == OBJECT_KIND_FUNCTION) {
+            obj->m_pNextFree = s_deadFunctions;
+            s_deadFunctions = obj;
+            continue;
+        }
         if (g_pObjectGCFreeList == nullptr) g_pObjectGCFreeListTail = obj;
         obj->m_pNextFree = g_pObjectGCFreeList;
         g_pObjectGCFreeList = obj;
-        obj->m_pScopeLink = nullptr;
     }
 }
 
@@ -246,15 +256,15 @@ void AdoptWorkerOutput()
     // here (their values were released by the worker, so the destructor
     // touches neither the pool nor the slot table); the rest go on the free
     // list.
-    for (QXObjectBase* obj = g_pObjectGCFreeList; obj != nullptr;) {
+    for (QXObjectBase* obj = s_deadFunctions; obj != nullptr;) {
         QXObjectBase* next = obj->m_pNextFree;
-        if (obj->m_kind == OBJECT_KIND_FUNCTION) {
-            delete obj;
-        } else {
-            obj->m_pNextFree = QXObjectBase::ms_pFreeList;
-            QXObjectBase::ms_pFreeList = obj;
-        }
+        delete obj;
         obj = next;
+    }
+    s_deadFunctions = nullptr;
+    if (g_pObjectGCFreeList != nullptr && g_pObjectGCFreeListTail != nullptr) {
+        g_pObjectGCFreeListTail->m_pNextFree = QXObjectBase::ms_pFreeList;
+        QXObjectBase::ms_pFreeList = g_pObjectGCFreeList;
     }
     g_pObjectGCFreeList = nullptr;
     g_pObjectGCFreeListTail = nullptr;
