@@ -349,9 +349,18 @@ VMTOp* VMTranslate(const VMBuffer& buffer, int count)
         if (op.m_target < 0) op.m_kind = kVMT_Handler;
     }
     // Fused ops: each keeps its parts' ops behind it.
+    for (int i = 0; i + 1 < count; ++i) {
+        VMTOp& op = ops[i];
+        if (op.m_kind != kVMT_Push4) continue;
+        if (ops[i + 1].m_kind == kVMT_ArithIV) op.m_kind = kVMT_IntArithTop;
+        if (ops[i + 1].m_kind == kVMT_CompareIV) op.m_kind = kVMT_IntCompareTop;
+    }
     for (int i = 0; i + 2 < count; ++i) {
         VMTOp& op = ops[i];
-        if (op.m_kind != kVMT_PushLocal || ops[i + 1].m_kind != kVMT_Push4) continue;
+        if (op.m_kind != kVMT_PushLocal) continue;
+        if (ops[i + 1].m_kind != kVMT_Push4 && ops[i + 1].m_kind != kVMT_IntArithTop &&
+            ops[i + 1].m_kind != kVMT_IntCompareTop)
+            continue;
         if (ops[i + 2].m_kind == kVMT_ArithIV) op.m_kind = kVMT_LocalIntArith;
         if (ops[i + 2].m_kind == kVMT_CompareIV) op.m_kind = kVMT_LocalIntCompare;
     }
@@ -365,7 +374,7 @@ uint8_t* VMRunTranslated(VMExec& frame, uint8_t* sp, bool& handedBack)
         &&L_Handler, &&L_End,        &&L_Push8, &&L_Push4,   &&L_Branch,        &&L_BranchTrue,
         &&L_BranchFalse, &&L_Arith, &&L_Compare, &&L_PushLocal, &&L_PushArgument,
         &&L_ArithIV, &&L_ArithVV, &&L_CompareIV, &&L_CompareVV, &&L_PushSelf, &&L_PopSelf,
-        &&L_LocalIntArith, &&L_LocalIntCompare, &&L_PushSelfBuiltin,
+        &&L_LocalIntArith, &&L_LocalIntCompare, &&L_PushSelfBuiltin, &&L_IntArithTop, &&L_IntCompareTop,
     };
     VMBuffer* buffer = frame.m_pBuffer;
     VMTOp* ops = nullptr;
@@ -582,6 +591,49 @@ L_LocalIntCompare: {
     VMT_GUARD_THEN(next);
 }
 #undef VMT_LOCAL_INT_READ
+
+// The int pushed and the value beneath it (16 bytes at sp); the same
+// fallbacks as above, to the push.
+#define VMT_TOP_INT_READ()                                                                             \
+    if (sp - 4 - frame.m_pStack < kVMStackReserve || sp + sizeof(RValue) > frame.m_pFrameRecord ||      \
+        frame.m_stackSize > kVMStackLimit)                                                             \
+        goto L_Push4;                                                                                  \
+    RValue top;                                                                                        \
+    std::memcpy(&top, sp, sizeof top);                                                                 \
+    const uint32_t kind = top.kind & MASK_KIND_RVALUE;                                                 \
+    const bool isDouble = kind == VALUE_REAL || kind == VALUE_BOOL;                                    \
+    if (!isDouble && kind != VALUE_INT32) goto L_Push4;                                                \
+    const int32_t ri = static_cast<int32_t>(static_cast<uint32_t>(op->m_bits));                       \
+    const VMTOp* const last = op + 1;
+
+L_IntArithTop: {
+    VMT_TOP_INT_READ()
+    if (isDouble) {
+        double r;
+        if (!DoubleOp(last->m_op, top.val, static_cast<double>(ri), false, r)) goto L_Push4;
+        WriteReal(sp, r);
+    } else {
+        int32_t r;
+        if (!IntOp(last->m_op, top.v32, ri, r)) goto L_Push4;
+        WriteInt32(sp, r);
+    }
+    VMT_GUARD_THEN(op + 2);
+}
+
+L_IntCompareTop: {
+    VMT_TOP_INT_READ()
+    const bool result = EngineCompare(last->m_op, isDouble, isDouble ? top.val : static_cast<double>(top.v32),
+                                      static_cast<double>(ri), isDouble ? 0 : top.v32, ri);
+    next = op + 2;
+    sp += sizeof(RValue);
+    if (next->m_kind == kVMT_BranchFalse || next->m_kind == kVMT_BranchTrue)
+        VMT_GUARD_THEN(result == (next->m_kind == kVMT_BranchTrue) ? ops + next->m_target : next + 1);
+    sp -= 4;
+    const int32_t flag = result ? 1 : 0;
+    std::memcpy(sp, &flag, 4);
+    VMT_GUARD_THEN(next);
+}
+#undef VMT_TOP_INT_READ
 
 L_PushSelf: {
     QXObjectBase* self = frame.m_pSelf;

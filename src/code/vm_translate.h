@@ -52,6 +52,11 @@ enum VMTKind : uint8_t {
     kVMT_LocalIntArith,
     kVMT_LocalIntCompare,
     kVMT_PushSelfBuiltin,  // a built-in variable of self through its getter
+    // An int pushed and an operator or a comparison of it with the value
+    // beneath (the next op stays as it is): one op when that value is a
+    // number.
+    kVMT_IntArithTop,
+    kVMT_IntCompareTop,
     kVMT_Count,
 };
 

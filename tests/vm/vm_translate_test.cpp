@@ -470,6 +470,14 @@ TEST(VMTranslated, EdgeCasesAgree)
         "push.v arg.3 / pop.v.v local.l0 / pushloc.v l0 / push.i 2 / mul.i.v",
         "push.v arg.0 / b m / pushloc.v l0 / m: push.i 3 / add.i.v",
         "push.v arg.1 / pop.v.v local.l0 / pushloc.v l0 / push.i 7 / cmp.i.v ge / conv.b.v",
+        // An int and an operator or comparison on the value beneath it.
+        "push.v arg.2 / push.i 3 / add.i.v",
+        "push.v arg.0 / push.i 0 / mod.i.v",
+        "push.v arg.1 / push.i -4 / div.i.v",
+        "push.v arg.4 / push.i 1 / sub.i.v",
+        "push.v arg.9 / push.i -4 / cmp.i.v le / conv.b.v",
+        "push.v arg.0 / push.i 2 / cmp.i.v gt / bf k / push.i 1 / conv.i.v / k: push.i 5 / conv.i.v",
+        "push.i 3 / cmp.i.v lt",
         // Self's variables: a string read, a number over a string, an unset read.
         "push.v self.s2",
         "push.v self.s0 / pop.v.v self.s2 / push.v self.s2",
