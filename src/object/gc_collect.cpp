@@ -753,7 +753,7 @@ namespace {
 constexpr int kWorkBetweenClockReads = 64;
 constexpr int kSlotsBetweenClockReads = 256;
 // A pass over the slots costs about one unit of marking work per this many
-// slots.
+// slots, and a unit for each unreached object it handles.
 constexpr int kSlotsPerUnit = 8;
 
 // This step's slice: it ends once the deadline has passed and the owed
@@ -894,10 +894,13 @@ void FinishMarking()
 bool FindDisposableUntil()
 {
     int32_t& i = s_cycle.cursor;
+    int found = 0;  // unreached objects handled: a unit each
     for (int work = 0; i < s_cycle.slots; ++i) {
         if (++work == kSlotsBetweenClockReads) {
             work = 0;
-            if (SliceOver(kSlotsBetweenClockReads / kSlotsPerUnit)) return false;
+            const int units = kSlotsBetweenClockReads / kSlotsPerUnit + found;
+            found = 0;
+            if (SliceOver(units)) return false;
         }
         if ((i & 31) == 0 && s_cycle.map[static_cast<size_t>(i >> 5)] == ~0u) {
             i += 31;
@@ -906,6 +909,7 @@ bool FindDisposableUntil()
         PrefetchSlot(s_cycle.map.data(), s_cycle.slots, i + kSweepPrefetch);
         QXObjectBase* obj = Unreached(i);
         if (obj == nullptr || (obj->m_flags & OBJECT_FLAG_DISPOSE_CALLED) != 0) continue;
+        ++found;
         RValue dispose = QXObjectBase::GetDispose(obj);
         if (KIND_RValue(&dispose) != VALUE_UNSET) {
             s_cycle.disposable.push_back(obj);
@@ -926,10 +930,13 @@ bool FindDisposableUntil()
 bool SweepUntil()
 {
     int32_t& i = s_cycle.cursor;
+    int found = 0;  // unreached objects handled: a unit each
     for (int work = 0; i < s_cycle.slots; ++i) {
         if (++work == kSlotsBetweenClockReads) {
             work = 0;
-            if (SliceOver(kSlotsBetweenClockReads / kSlotsPerUnit)) return false;
+            const int units = kSlotsBetweenClockReads / kSlotsPerUnit + found;
+            found = 0;
+            if (SliceOver(units)) return false;
         }
         if ((i & 31) == 0 && s_cycle.map[static_cast<size_t>(i >> 5)] == ~0u) {
             i += 31;
@@ -938,6 +945,7 @@ bool SweepUntil()
         PrefetchSlot(s_cycle.map.data(), s_cycle.slots, i + kSweepPrefetch);
         QXObjectBase* obj = Unreached(i);
         if (obj == nullptr) continue;
+        ++found;
         // Its index may be reused: it must not stay a root.
         RemoveFromRootSets(i, kGCGenerations - 1);
         QXSlotTable_Clear(i);

@@ -146,8 +146,8 @@ void FINALIZE_GCCollector();
 // reachable from the global object and the rooms' roots, then frees the
 // rest, spread over as many steps as it needs: each step stops working once
 // about g_GCStepBudget microseconds have passed and it has done the work it
-// owes, g_GCWorkPerObjectMade units (an object marked, or eight slots
-// passed by a sweep) for each object made since the step before; that
+// owes, g_GCWorkPerObjectMade units (an object marked or freed, or eight
+// slots passed by a sweep) for each object made since the step before; that
 // share keeps the cycles ahead of the objects made however busy the
 // machine is.
 //
