@@ -8,12 +8,18 @@
 //   BM_VMInstanceStep a step of 1,000 instances: each runs code that moves
 //                     x, takes point_distance to a point into an instance
 //                     variable and walks hp by irandom under clamp;
-//   BM_VMStringBuild  s = s + "x" 10,000 times, then string_length(s);
 //   BM_VMArrayFillSum a[i] = i for 10,000 i, then their sum;
 //   BM_VMMapLookup    a map of 1,000 number keys, then 100,000
 //                     ds_map_find_value look-ups summed;
-//   BM_VMTextAppend, BM_VMTextAppendReadLength: 10,000 appends with the
-//                     byte-code +, beside Node.js in compare_js_node.sh.
+//   BM_VMTextAppend   s = s + "abcdefgh" 10,000 times, then string_length(s),
+//                     beside Lua 5.4 in compare_vm_lua.sh and Node.js in
+//                     compare_js_node.sh;
+//   BM_VMTextAppendReadLength the same, string_length(s) read after every
+//                     append (beside Node.js);
+//   BM_VMSortComparator 100,000 numbers copied into an Array and sorted by
+//                     Array.prototype.sort with a byte-code comparator,
+//                     beside Lua 5.4 in compare_sort_lua.sh and Node.js in
+//                     compare_js_node.sh.
 // The byte code is written in the packer's readable form and assembled by
 // the packer; the packed game data is started in-process through the
 // runner's own start-up (no window, no compiled game), so the script table
@@ -32,9 +38,14 @@
 
 #include "code/code.h"
 #include "code/script.h"
+#include "code/script_function.h"
 #include "code/vm.h"
 #include "gamepack.h"
 #include "in_process_runner.h"
+#include "object/array_object.h"
+#include "object/function_call.h"
+#include "object/object_base.h"
+#include "object/property.h"
 #include "room/room.h"
 #include "value/console.h"
 #include "value/make_value.h"
@@ -52,7 +63,6 @@ constexpr double kLoopInstructions = 4.0 + 17.0 * kLoopCount + 4.0 + 2.0;
 constexpr double kLoopSum = 999998000000.0;
 
 constexpr int kInstances = 1000;
-constexpr double kStringLength = 10000.0;
 constexpr double kArraySum = 49995000.0;
 // The sum of 2 (i mod 1000) for i below 100,000.
 constexpr double kMapSum = 99900000.0;
@@ -152,31 +162,6 @@ constexpr const char* kGame = R"({
       "  pop.v.v self.hp",
       "  push.v self.hp",
       "  ret.v"]},
-    {"name": "bc_Script_string_build", "asm": [
-      "  push.s \"\"",
-      "  conv.s.v",
-      "  pop.v.v local.s",
-      "  push.i 0",
-      "  pop.v.i local.i",
-      "loop:",
-      "  pushloc.v i",
-      "  push.i 10000",
-      "  cmp.i.v lt",
-      "  bf done",
-      "  pushloc.v s",
-      "  push.s \"x\"",
-      "  conv.s.v",
-      "  add.v.v",
-      "  pop.v.v local.s",
-      "  pushloc.v i",
-      "  push.i 1",
-      "  add.i.v",
-      "  pop.v.v local.i",
-      "  b loop",
-      "done:",
-      "  pushloc.v s",
-      "  call.i string_length 1",
-      "  ret.v"]},
     {"name": "bc_Script_array_fill_sum", "asm": [
       "  push.i 0",
       "  pop.v.i local.i",
@@ -269,6 +254,11 @@ constexpr const char* kGame = R"({
       "  popz.v",
       "  pushloc.v s",
       "  ret.v"]},
+    {"name": "bc_Script_compare_numbers", "arguments": 2, "asm": [
+      "  push.v arg.0",
+      "  push.v arg.1",
+      "  sub.v.v",
+      "  ret.v"]},
     {"name": "bc_Script_text_append", "asm": [
       "  push.s \"\"",
       "  pop.v.s local.s",
@@ -327,9 +317,9 @@ constexpr const char* kGame = R"({
     {"name": "fib_run", "code": 2},
     {"name": "step_init", "code": 3},
     {"name": "step", "code": 4},
-    {"name": "string_build", "code": 5},
-    {"name": "array_fill_sum", "code": 6},
-    {"name": "map_lookup", "code": 7},
+    {"name": "array_fill_sum", "code": 5},
+    {"name": "map_lookup", "code": 6},
+    {"name": "compare_numbers", "code": 7},
     {"name": "text_append", "code": 8},
     {"name": "text_append_read", "code": 9}]
 })";
@@ -489,12 +479,6 @@ void BM_VMInstanceStep(benchmark::State& state)
 }
 BENCHMARK(BM_VMInstanceStep)->Unit(benchmark::kMillisecond);
 
-void BM_VMStringBuild(benchmark::State& state)
-{
-    RunScript(state, "string_build", kStringLength, "appends_per_second", kStringLength);
-}
-BENCHMARK(BM_VMStringBuild)->Unit(benchmark::kMillisecond);
-
 void BM_VMArrayFillSum(benchmark::State& state)
 {
     RunScript(state, "array_fill_sum", kArraySum, "elements_per_second", 10000.0);
@@ -523,5 +507,94 @@ void BM_VMTextAppendReadLength(benchmark::State& state)
     RunScript(state, "text_append_read", 8.0 * kAppends * (kAppends + 1) / 2, "appends_per_second", kAppends);
 }
 BENCHMARK(BM_VMTextAppendReadLength)->Unit(benchmark::kMillisecond);
+
+// The numbers every side of the sort comparison sorts: x = x * 1103515245
+// + 12345 modulo 2^31 from x = 1. Whole numbers: the sort reads a
+// comparator's result below 1 in size as "equal".
+std::vector<double> SortNumbers(int count)
+{
+    std::vector<double> numbers(static_cast<size_t>(count));
+    uint64_t x = 1;
+    for (double& d : numbers) {
+        x = (x * 1103515245u + 12345u) % 2147483648u;
+        d = static_cast<double>(x);
+    }
+    return numbers;
+}
+
+void BM_VMSortComparator(benchmark::State& state)
+{
+    constexpr int kElements = 100000;
+    Runner runner;
+    const int script = runner.Error().empty() ? Script_Find("compare_numbers") : -1;
+    if (script < 0) {
+        state.SkipWithError(runner.Error().empty() ? "no script compare_numbers" : runner.Error().c_str());
+        return;
+    }
+    // The comparator is the script as a function object, as a script's
+    // function literal is.
+    RValue comparator = MakeUnsetValue();
+    RValue id = MakeRealValue(100000 + script);
+    F_JSScriptRef(comparator, nullptr, nullptr, 1, &id);
+    RValue arrayValue = MakeUnsetValue();
+    QXObjectBase* array = F_JSNewArray_NoArguments(arrayValue, nullptr, nullptr, kElements);
+    QXObjectBase* store = JS_ElementStore(array);
+    if (KIND_RValue(&comparator) != VALUE_OBJECT || store == nullptr) {
+        state.SkipWithError("no comparator function object or no array");
+        FREE_RValue(&comparator);
+        FREE_RValue(&arrayValue);
+        return;
+    }
+    {
+        // The comparator gives a - b.
+        RValue pair[2] = {MakeRealValue(1), MakeRealValue(3)};
+        RValue difference = MakeUnsetValue();
+        Call_RValue(nullptr, &difference, &comparator, 2, pair);
+        if (KIND_RValue(&difference) != VALUE_REAL || difference.val != -2.0) {
+            const std::string what = "the comparator gave kind " + std::to_string(KIND_RValue(&difference)) +
+                                     " value " + std::to_string(difference.val) + ", not -2";
+            FREE_RValue(&difference);
+            FREE_RValue(&comparator);
+            FREE_RValue(&arrayValue);
+            state.SkipWithError(what.c_str());
+            return;
+        }
+    }
+    // Held by the global object, so that collections during the sort keep them.
+    g_pGlobal->Add("bench sort array", arrayValue, 7);
+    g_pGlobal->Add("bench sort comparator", comparator, 7);
+    RValue sort = MakeUnsetValue();
+    F_JS_Object_Get(array, &sort, "sort");
+    const std::vector<double> numbers = SortNumbers(kElements);
+    bool sorted = true;
+    bool checked = false;
+    std::string failure;
+    for (auto _ : state) {
+        // The copy is inside the timing, as on the other sides.
+        for (int i = 0; i < kElements; ++i) {
+            RValue v = MakeRealValue(numbers[static_cast<size_t>(i)]);
+            SetArrayEntry(store, static_cast<unsigned long>(i), &v);
+        }
+        RValue result = MakeUnsetValue();
+        Call_RValue(array, &result, &sort, 1, &comparator);
+        FREE_RValue(&result);
+        benchmark::DoNotOptimize(store->m_denseValues[0].val);
+        if (!checked) {
+            // Once: the comparator's order is what came out.
+            checked = true;
+            for (int i = 1; i < kElements && sorted; ++i) {
+                sorted = store->m_denseValues[i - 1].val <= store->m_denseValues[i].val;
+                if (!sorted) failure = "element " + std::to_string(i) + " is below the one before it";
+            }
+            if (!sorted) break;
+        }
+    }
+    FREE_RValue(&sort);
+    FREE_RValue(&comparator);
+    FREE_RValue(&arrayValue);
+    if (!sorted) state.SkipWithError(("the array did not come out sorted: " + failure).c_str());
+    state.SetItemsProcessed(state.iterations() * kElements);
+}
+BENCHMARK(BM_VMSortComparator)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,8 +2,8 @@
 // bench_js_objects (JSON.parse and JSON.stringify of the same 1 MB
 // document, 10,000 appends through String.prototype.concat called on the
 // empty string, new String(s).length of a 256 KB text) and bench_vm (10,000 appends with +, the text's length read
-// at the end or after every append) and bench_js_array (100,000 numbers
-// copied and sorted with a comparator). Prints one line
+// at the end or after every append, and 100,000 numbers copied and sorted
+// with a comparator). Prints one line
 // per figure: name and milliseconds per run, the mean over at least half a
 // second of runs after one warm-up run.
 'use strict';
@@ -39,12 +39,13 @@ time('json_parse', () => { sink += JSON.parse(text).length; });
 const value = JSON.parse(text);
 time('json_stringify', () => { sink += JSON.stringify(value).length; });
 
-// 100,000 numbers: x = x * 1103515245 + 12345 modulo 2^31, scaled to [0, 1).
+// 100,000 whole numbers: x = x * 1103515245 + 12345 modulo 2^31 (exact in
+// doubles: the product stays below 2^62, and BigInt keeps it exact).
 const numbers = new Array(100000);
-let x = 1;
+let x = 1n;
 for (let i = 0; i < numbers.length; ++i) {
-  x = (x * 1103515245 + 12345) % 2147483648;
-  numbers[i] = x / 2147483648;
+  x = (x * 1103515245n + 12345n) % 2147483648n;
+  numbers[i] = Number(x);
 }
 time('array_sort_comparator', () => { sink += numbers.slice().sort((a, b) => a - b)[0]; });
 

@@ -14,11 +14,11 @@
 #                          an Array object is written as a JSON object),
 #                          so both write the same records (ours in the
 #                          spaced form, so its text is longer)
-#   array_sort_comparator  100,000 numbers sorted with a comparator
-#                          (bench_js_array's BM_ArraySortWithComparator: a
-#                          native comparator, other numbers than Node's and
-#                          the refill outside the timing, so not yet a like
-#                          for like figure)
+#   array_sort_comparator  the same 100,000 numbers copied into an array
+#                          and sorted with a comparator written in the
+#                          script language (bench_vm's BM_VMSortComparator:
+#                          a byte-code comparator), the copy inside the
+#                          timing on both sides
 #   string_append          10,000 appends with the byte-code + to a local
 #                          text, its length read at the end (bench_vm)
 #   string_append_read_length  the same, the length read after every append
@@ -37,18 +37,11 @@ rounds=${1:-5}
 build=${2:-$here/../build/release}
 objects=$build/bench/bench_js_objects
 vm=$build/bench/bench_vm
-array=$build/bench/bench_js_array
 [ -x "$objects" ] || { echo "no $objects: build the bench_js_objects target first" >&2; exit 1; }
 command -v node >/dev/null || { echo "node is not installed (apt-get install nodejs)" >&2; exit 1; }
 command -v python3 >/dev/null || { echo "python3 is not installed" >&2; exit 1; }
 case $rounds in '' | *[!0-9]* | 0) echo "rounds must be a whole number above 0" >&2; exit 1 ;; esac
-[ -x "$vm" ] || echo "no $vm: the append figures are left out" >&2
-sort_filter=
-if [ -x "$array" ] && "$array" --benchmark_list_tests 2>/dev/null | grep -q '^BM_ArraySortWithComparator'; then
-    sort_filter=BM_ArraySortWithComparator
-else
-    echo "no BM_ArraySortWithComparator in $array: the sort figure is left out" >&2
-fi
+[ -x "$vm" ] || echo "no $vm: the append and sort figures are left out" >&2
 
 results=$(mktemp)
 json=$(mktemp)
@@ -61,7 +54,7 @@ run_bench() {
     python3 - "$json" "$3" >>"$results" <<'PY'
 import json, sys
 names = {"BM_JsonParse1MB": "json_parse", "BM_JsonStringify1MB": "json_stringify",
-         "BM_ArraySortWithComparator": "array_sort_comparator", "BM_StringConcatLoop": "string_concat",
+         "BM_VMSortComparator": "array_sort_comparator", "BM_StringConcatLoop": "string_concat",
          "BM_VMTextAppend": "string_append", "BM_VMTextAppendReadLength": "string_append_read_length",
          "BM_FirstStringWrapper256KB": "string_wrapper_256k"}
 scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
@@ -77,8 +70,7 @@ PY
 }
 ours() {
     run_bench "$objects" 'BM_Json|BM_StringConcat|BM_FirstStringWrapper' "$1"
-    [ ! -x "$vm" ] || run_bench "$vm" 'BM_VMText' "$1"
-    [ -z "$sort_filter" ] || run_bench "$array" "^$sort_filter\$" "$1"
+    [ ! -x "$vm" ] || run_bench "$vm" 'BM_VMText|BM_VMSortComparator' "$1"
 }
 node_side() {
     node "$here/compare_js_node.js" | awk -v round="$1" '{ print round, "node", $1, $2 }' >>"$results"

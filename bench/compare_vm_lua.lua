@@ -5,7 +5,7 @@
 --                   (x moved, point distance stored, hp walked by a random
 --                   step under clamp; the helpers are functions as the
 --                   runner's built-ins are)
---   VMStringBuild: s = s .. "x" 10,000 times, then its length
+--   VMTextAppend: s = s .. "abcdefgh" 10,000 times, then its length
 --   VMArrayFillSum: a[i] = i for 10,000 i, then their sum
 --   VMMapLookup: a table of 1,000 number keys, 100,000 look-ups summed
 -- Both use local variables, as the byte code does. Each case runs 3 times
@@ -65,10 +65,10 @@ report("BM_VMInstanceStep", mean(function()
   sink = s
 end))
 
-report("BM_VMStringBuild", mean(function()
+report("BM_VMTextAppend", mean(function()
   local s, i = "", 0
   while i < 10000 do
-    s = s .. "x"
+    s = s .. "abcdefgh"
     i = i + 1
   end
   sink = #s

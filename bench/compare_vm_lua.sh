@@ -25,7 +25,7 @@ trap 'rm -f "$results"' EXIT
 # Each case runs alone: the CSV form wants the same counters in every row,
 # and the cases count different things.
 ours() {
-    for case in BM_VMArithLoop BM_VMScriptCalls BM_VMInstanceStep BM_VMStringBuild BM_VMArrayFillSum BM_VMMapLookup; do
+    for case in BM_VMArithLoop BM_VMScriptCalls BM_VMInstanceStep BM_VMTextAppend BM_VMArrayFillSum BM_VMMapLookup; do
         # CSV rows: "name",iterations,real_time,cpu_time,time_unit,...,error_occurred,error_message
         "$bench" --benchmark_filter="^$case\$" --benchmark_format=csv 2>/dev/null |
             awk -F, -v round="$1" '$1 ~ /^"BM_VM/ && $4 != "" { gsub(/"/, "", $1); print round, "ours", $1, $4 }' >>"$results"

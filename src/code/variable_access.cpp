@@ -12,6 +12,7 @@
 #include "object/function_call.h"
 #include "object/gc_context.h"
 #include "object/object_base.h"
+#include "object/property.h"
 #include "room/room.h"
 #include "world/instance.h"
 #include "world/instance_change.h"
@@ -114,14 +115,16 @@ bool IsAccessor(const RValue* v)
 }
 
 // An accessor object keeps its getter in slot 0 and its setter in slot 1.
-void Call_Accessor_Get(QXObjectBase* self, RValue* result, RValue* accessor)
+void ScopeAccessorGet(QXObjectBase* self, RValue* result, RValue* accessor)
 {
+    JS_AccessorHalves(accessor->pObj);
     RValue* getter = Variable_FindSlot(accessor->pObj, 0);
     if (getter != nullptr && JS_IsCallable(*getter)) Call_RValue(self, result, getter, 0, nullptr);
 }
 
-void Call_Accessor_Set(QXObjectBase* self, RValue* value, RValue* accessor)
+void ScopeAccessorSet(QXObjectBase* self, RValue* value, RValue* accessor)
 {
+    JS_AccessorHalves(accessor->pObj);
     RValue* setter = Variable_FindSlot(accessor->pObj, 1);
     if (setter != nullptr && JS_IsCallable(*setter)) Call_RValue(self, nullptr, setter, 1, value);
 }
@@ -343,7 +346,7 @@ bool Variable_Scope_GetVar(int id, int arrayIndex, RValue* result)
         if (!IsAccessor(result)) return read;
         RValue accessor = *result;  // an object value: nothing to release
         *result = MakeUnsetValue();
-        Call_Accessor_Get(scope, result, &accessor);
+        ScopeAccessorGet(scope, result, &accessor);
         if (result->kind != VALUE_UNSET) return true;
         break;
     }
@@ -372,7 +375,7 @@ void Variable_Scope_SetVar(int id, int arrayIndex, RValue* value)
     if (dst == nullptr) return;
     if (IsAccessor(dst)) {
         RValue accessor = *dst;
-        Call_Accessor_Set(target, value, &accessor);
+        ScopeAccessorSet(target, value, &accessor);
         return;
     }
     WriteSlotKeepingFlags(target, dst, arrayIndex, value);

@@ -66,7 +66,7 @@ QXObjectBase* NewArrayObject(uint32_t n)
     // Without its block (no memory) the store still reads as n holes.
     SetSlotObject(array, 1, store);
 
-    array->Add("length", JS_SetupProperty(F_JS_Array_getLength, F_JS_Array_setLength),
+    array->Add("length", JS_SetupPropertyLater(F_JS_Array_getLength, F_JS_Array_setLength),
                RVALUE_FLAG_CONFIGURABLE | RVALUE_FLAG_WRITABLE);
     return array;
 }

@@ -43,6 +43,9 @@ enum : int32_t {
 enum : uint32_t {
     OBJECT_FLAG_EXTENSIBLE = 1u << 0,      // new properties may be added
     OBJECT_FLAG_DISPOSE_CALLED = 1u << 1,  // the collector ran its dispose
+    // An accessor whose halves still hold their native routines as pointers:
+    // the function objects around them are made when first asked for.
+    OBJECT_FLAG_HALVES_LATER = 1u << 2,
 };
 
 using CPropertyMap = CHashMap<int, RValue*, 3>;  // slot id -> pooled value

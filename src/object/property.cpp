@@ -77,6 +77,15 @@ bool IsFunctionValue(const RValue& v)
     return KIND_RValue(&v) == VALUE_OBJECT && JS_IsCallable_Object(v.pObj);
 }
 
+// The native routine of a half whose function object is not made yet, or
+// null.
+TRoutine LaterRoutine(QXObjectBase* accessor, int half)
+{
+    if ((accessor->m_flags & OBJECT_FLAG_HALVES_LATER) == 0) return nullptr;
+    const RValue* v = JS_SlotValue(accessor, half);
+    return v != nullptr && KIND_RValue(v) == VALUE_PTR ? reinterpret_cast<TRoutine>(v->ptr) : nullptr;
+}
+
 // A half (0 getter, 1 setter) of the accessor object in accessorValue
 // counts as present when it is neither unset nor undefined.
 bool HasHalf(const RValue* accessorValue, int half)
@@ -90,6 +99,7 @@ bool HasHalf(const RValue* accessorValue, int half)
 // The function object of a half, or null when the half holds none.
 CScriptRef* HalfFunction(const RValue* accessorValue, int half)
 {
+    JS_AccessorHalves(accessorValue->pObj);
     const RValue* v = JS_SlotValue(accessorValue->pObj, half);
     if (v == nullptr) return nullptr;
     const uint32_t kind = KIND_RValue(v);
@@ -413,6 +423,12 @@ void F_JS_FromPropertyDescriptor(RValue* out, RValue* desc)
 void Call_Accessor_Get(QXObjectBase* self, RValue* out, RValue* accessorValue)
 {
     if (!IsAccessorObject(accessorValue)) return;
+    if (TRoutine routine = LaterRoutine(accessorValue->pObj, 0)) {
+        CInstance* instance = reinterpret_cast<CInstance*>(self);
+        ContextScope scope(self);
+        routine(*out, instance, instance, 0, nullptr);
+        return;
+    }
     CScriptRef* getter = HalfFunction(accessorValue, 0);
     if (getter == nullptr) {
         FREE_RValue(out);
@@ -425,6 +441,13 @@ void Call_Accessor_Get(QXObjectBase* self, RValue* out, RValue* accessorValue)
 void Call_Accessor_Set(QXObjectBase* self, RValue* value, RValue* accessorValue)
 {
     if (!IsAccessorObject(accessorValue)) return;
+    if (TRoutine routine = LaterRoutine(accessorValue->pObj, 1)) {
+        CInstance* instance = reinterpret_cast<CInstance*>(self);
+        ContextScope scope(self);
+        QXRValue discarded;
+        routine(discarded, instance, instance, 1, value);
+        return;
+    }
     CScriptRef* setter = HalfFunction(accessorValue, 1);
     if (setter == nullptr) return;
     QXRValue discarded;
@@ -437,6 +460,33 @@ QXObjectBase* JS_SetupProperty(TRoutine getterFn, TRoutine setterFn)
     if (getterFn != nullptr) SetHalf(accessor, 0, JS_NewBuiltinFunction(nullptr, getterFn, 0));
     if (setterFn != nullptr) SetHalf(accessor, 1, JS_NewBuiltinFunction(nullptr, setterFn, 0));
     return accessor;
+}
+
+QXObjectBase* JS_SetupPropertyLater(TRoutine getterFn, TRoutine setterFn)
+{
+    QXObjectBase* accessor = NewAccessorObject();
+    const TRoutine routines[2] = {getterFn, setterFn};
+    for (int half = 0; half < 2; ++half) {
+        RValue* v = JS_SlotValue(accessor, half);
+        if (v == nullptr || routines[half] == nullptr) continue;
+        v->ptr = reinterpret_cast<void*>(routines[half]);
+        v->flags = 0;
+        v->kind = VALUE_PTR;
+    }
+    accessor->m_flags |= OBJECT_FLAG_HALVES_LATER;
+    return accessor;
+}
+
+void JS_AccessorHalves(QXObjectBase* accessor)
+{
+    if (accessor == nullptr || (accessor->m_flags & OBJECT_FLAG_HALVES_LATER) == 0) return;
+    accessor->m_flags &= ~OBJECT_FLAG_HALVES_LATER;
+    for (int half = 0; half < 2; ++half) {
+        const RValue* v = JS_SlotValue(accessor, half);
+        if (v == nullptr || KIND_RValue(v) != VALUE_PTR) continue;
+        const auto routine = reinterpret_cast<TRoutine>(v->ptr);
+        SetHalf(accessor, half, JS_NewBuiltinFunction(nullptr, routine, 0));
+    }
 }
 
 void F_JSNewProperty(RValue& result, CInstance*, CInstance*, int argc, RValue* args)

@@ -78,6 +78,14 @@ void Call_Accessor_Set(QXObjectBase* self, RValue* value, RValue* accessorValue)
 // A new accessor object whose halves are native function objects around two
 // built-ins ("length" 0 each).
 QXObjectBase* JS_SetupProperty(TRoutine getterFn, TRoutine setterFn);
+// The same accessor, its function objects made only when something asks for
+// them (a property descriptor read, a comparison of halves): until then a
+// get or put calls the built-in directly, so an object that carries one
+// costs a two-slot object instead of three objects.
+QXObjectBase* JS_SetupPropertyLater(TRoutine getterFn, TRoutine setterFn);
+// Makes the function objects of such an accessor now; nothing for any other
+// object (null included). Call before reading an accessor's halves.
+void JS_AccessorHalves(QXObjectBase* accessor);
 // @@NewProperty@@: result becomes an accessor object, args[1] the getter and
 // args[0] the setter.
 void F_JSNewProperty(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

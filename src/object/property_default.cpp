@@ -67,6 +67,8 @@ bool SameValueOfKind(uint32_t kind, const RValue& a, const RValue& b)
 // The getter (half 0) or setter (half 1) of an accessor object as stored.
 bool SameAccessorHalf(QXObjectBase* a, QXObjectBase* b, int half)
 {
+    JS_AccessorHalves(a);
+    JS_AccessorHalves(b);
     const RValue* x = JS_SlotValue(a, half);
     const RValue* y = JS_SlotValue(b, half);
     const bool xSet = x != nullptr && KIND_RValue(x) != VALUE_UNSET;

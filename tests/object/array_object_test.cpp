@@ -9,6 +9,7 @@
 #include "object/array_object.h"
 #include "object/builtins_hooks.h"
 #include "object/exceptions.h"
+#include "object/function_call.h"
 #include "object/property.h"
 #include "object/standard_objects.h"
 #include "object_test_support.h"
@@ -104,6 +105,50 @@ TEST_F(ArrayObjects, ArrayLiteralHookMakesAnArrayObject)
     ASSERT_EQ(KIND_RValue(holder), VALUE_OBJECT);
     EXPECT_EQ(holder->pObj->FindValue("constructor")->pObj, array);
     EXPECT_EQ(holder->pObj->FindValue("constructor")->flags, kElementFlags);
+}
+
+// "length" reads and writes call the built-ins without function objects;
+// a descriptor read makes this array's own getter and setter, which then
+// behave as the accessor did.
+TEST_F(ArrayObjects, LengthFunctionsAreMadeWhenADescriptorAsksForThem)
+{
+    QXObjectBase* first = NumberArray({1, 2, 3});
+    QXObjectBase* second = NumberArray({4});
+    const auto later = [](QXObjectBase* array) {
+        return (array->FindValue("length")->pObj->m_flags & OBJECT_FLAG_HALVES_LATER) != 0;
+    };
+    EXPECT_TRUE(later(first));
+    EXPECT_EQ(Length(first), 3.0);
+    Put(first, "length", Real(2));
+    EXPECT_EQ(Length(first), 2.0);
+    EXPECT_TRUE(later(first));
+
+    RValue getters[2];
+    QXObjectBase* arrays[2] = {first, second};
+    for (int i = 0; i < 2; ++i) {
+        RValue property = MakeUnsetValue();
+        JS_GetOwnProperty(arrays[i], &property, "length");
+        RValue descriptor = MakeUnsetValue();
+        F_JS_FromPropertyDescriptor(&descriptor, &property);
+        FREE_RValue(&property);
+        ASSERT_EQ(KIND_RValue(&descriptor), VALUE_OBJECT);
+        getters[i] = MakeUnsetValue();
+        F_JS_Object_Get(descriptor.pObj, &getters[i], "get");
+        ASSERT_TRUE(JS_IsCallable(getters[i]));
+        RValue setter = MakeUnsetValue();
+        F_JS_Object_Get(descriptor.pObj, &setter, "set");
+        EXPECT_TRUE(JS_IsCallable(setter));
+        FREE_RValue(&setter);
+        FREE_RValue(&descriptor);
+        EXPECT_FALSE(later(arrays[i]));
+    }
+    EXPECT_NE(getters[0].pObj, getters[1].pObj);
+    RValue length = MakeUnsetValue();
+    Call_RValue(first, &length, &getters[0], 0, nullptr);
+    EXPECT_EQ(length.val, 2.0);
+    Put(second, "length", Real(5));
+    EXPECT_EQ(Length(second), 5.0);
+    for (RValue& g : getters) FREE_RValue(&g);
 }
 
 TEST_F(ArrayObjects, WritingPastTheEndFillsTheGapWithUndefined)

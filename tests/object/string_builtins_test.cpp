@@ -297,6 +297,33 @@ TEST_F(StringBuiltins, ConcatLeavesTheJoinedTextsUnchanged)
     EXPECT_EQ(TextOf(result), tail + "ab3");
 }
 
+// A text grown by s = "".concat(s, piece), as scripts build one: it reads
+// whole at the end, and a copy kept midway still reads as it did.
+TEST_F(StringBuiltins, ConcatGrowingATextKeepsEarlierCopies)
+{
+    QXObjectBase* proto = JS_Standard_Builtin_String_Prototype;
+    RValue s = Text("");
+    RValue kept = MakeUnsetValue();
+    std::string expected, keptText;
+    for (int i = 0; i < 300; ++i) {
+        RValue held = s;
+        s.pRefString->inc();  // the argument's own reference, released by CallOn
+        RValue next = CallOn(proto, "concat", LongText::Receiver(""), {held, Text("abc")});
+        FREE_RValue(&s);
+        s = next;
+        expected += "abc";
+        if (i == 100) {
+            kept = s;
+            kept.pRefString->inc();
+            keptText = expected;
+        }
+    }
+    ASSERT_EQ(KIND_RValue(&s), VALUE_STRING);
+    EXPECT_EQ(s.pRefString->size(), static_cast<int>(expected.size()));
+    EXPECT_EQ(TextOf(s), expected);
+    EXPECT_EQ(TextOf(kept), keptText);
+}
+
 // A native function standing in for a script's replacement function: it
 // keeps what it was called with and returns the number 7.
 struct ReplaceCall {

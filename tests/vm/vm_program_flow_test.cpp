@@ -347,6 +347,22 @@ TEST_F(VMProgramGame, VariablesByInstanceCode)
 
 // With-blocks count the instances they visit in global.n and sum their x in
 // global.s; self and other inside and after the block.
+// s = s + piece on a local: a copy taken between appends keeps the text it
+// had, and the appended text reads whole (a long left text is joined later).
+TEST_F(VMProgramGame, AppendingKeepsAnEarlierCopyOfTheText)
+{
+    const std::string head(70, 'a');
+    const std::string program =
+        "push.s \"" + head + "\" / pop.v.s local.s / "
+        "pushloc.v s / push.s \"x\" / add.s.v / pop.v.v local.s / "
+        "pushloc.v s / pop.v.v local.t / "
+        "pushloc.v s / push.s \"y\" / add.s.v / pop.v.v local.s / "
+        "pushloc.v s / push.s \"z\" / add.s.v / pop.v.v local.s / "
+        "pushloc.v t / push.s \"|\" / add.s.v / pushloc.v s / add.v.v";
+    const std::string expected = "string \"" + head + "x|" + head + "xyz\"";
+    RunRows({{"appends", program, expected.c_str()}});
+}
+
 TEST_F(VMProgramGame, WithBlocksOverTargets)
 {
     const std::string count = "push.i 0 / pop.v.i global.n / push.i 0 / pop.v.i global.s / ";
