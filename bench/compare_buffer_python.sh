@@ -25,7 +25,7 @@ trap 'rm -f "$results"' EXIT
 
 ours() {
     # CSV rows: "name",iterations,real_time,cpu_time,time_unit,...,error_occurred,error_message
-    "$bench" --benchmark_filter='^BM_ScriptBufferWriteRead10M$' --benchmark_format=csv 2>/dev/null |
+    "$bench" --benchmark_filter='^BM_ScriptBufferWriteRead10M' --benchmark_format=csv 2>/dev/null |
         awk -F, -v round="$1" '$1 ~ /^"BM_Script/ && $4 != "" { print round, "ours", $4 }' >>"$results"
 }
 python() {

@@ -92,6 +92,7 @@
     X(glColorPointer) \
     X(glDrawArrays) \
     X(glDrawElements) \
+    X(glDrawRangeElements) \
     X(glVertexAttribPointer) \
     X(glEnableVertexAttribArray) \
     X(glDisableVertexAttribArray) \
@@ -248,6 +249,7 @@ void Unload();
 #define glColorPointer qxgl::p_glColorPointer
 #define glDrawArrays qxgl::p_glDrawArrays
 #define glDrawElements qxgl::p_glDrawElements
+#define glDrawRangeElements qxgl::p_glDrawRangeElements
 #define glVertexAttribPointer qxgl::p_glVertexAttribPointer
 #define glEnableVertexAttribArray qxgl::p_glEnableVertexAttribArray
 #define glDisableVertexAttribArray qxgl::p_glDisableVertexAttribArray

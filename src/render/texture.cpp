@@ -163,15 +163,23 @@ void Put(Vertex24& v, Pt p, uint32_t colour, float u, float t)
     v.v = t;
 }
 
-// Six vertices of a quad: corners, the texture rectangle and a colour per
-// corner, in the given corner order.
+// A quad: corners, the texture rectangle and a colour per corner. The
+// standard corner order is the batch's own quad (four vertices); another
+// order is written as six vertices of a triangle list, which keeps its
+// diagonal and so its pixels.
 bool Quad(Texture* texture, const Pt (&p)[4], float u0, float v0, float u1, float v1, const uint32_t (&c)[4],
           const int (&order)[6] = kStandardOrder)
 {
-    Vertex24* v = Reserve(texture, PR_TRIANGLELIST, 6);
-    if (v == nullptr) return false;
     const float us[4] = {u0, u1, u1, u0};
     const float vs[4] = {v0, v0, v1, v1};
+    if (&order == &kStandardOrder) {
+        Vertex24* v = Graphics::AllocQuads(texture, 1);
+        if (v == nullptr) return false;
+        for (int i = 0; i < 4; ++i) Put(v[i], p[i], c[i], us[i], vs[i]);
+        return true;
+    }
+    Vertex24* v = Reserve(texture, PR_TRIANGLELIST, 6);
+    if (v == nullptr) return false;
     for (int i = 0; i < 6; ++i) Put(v[i], p[order[i]], c[order[i]], us[order[i]], vs[order[i]]);
     return true;
 }

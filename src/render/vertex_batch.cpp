@@ -133,23 +133,23 @@ int GetVertexSize(int format)
 
 // --- Drawing -------------------------------------------------------------------
 
-void _DrawArray(int prim, int count, const void* vertices, int format)
-{
-    if (count <= 0) return;
-    bool counted = false;
-    const GLenum mode = PrimMode(prim, &counted);
-    if (counted) g_TrianglesDrawn += count;
-    if (g_UsingGL2 != 1 || !GLAvailable()) return;
+namespace {
 
+// Picks the program for `format` and points its attributes at `vertices`;
+// null (nothing to draw) when the format cannot be drawn. EndShaderBlock
+// undoes it after the draw.
+GLSLShader* BindVertices(const void* vertices, int format)
+{
     const bool custom = (format & VF_CustomBit) != 0;
     const NativeVertexFormat* native = custom ? FindNativeVertexFormat(format) : nullptr;
     // A missing custom format, or a fixed code too small for the layout it
     // stands for, would make OpenGL read past each vertex: nothing is drawn.
-    if (custom && native == nullptr) return;
-    if (!custom && format != VF_PosColour && format != VF_PosColourTex && format < VF_PosNormalColourTex) return;
+    if (custom && native == nullptr) return nullptr;
+    if (!custom && format != VF_PosColour && format != VF_PosColourTex && format < VF_PosNormalColourTex)
+        return nullptr;
 
     GLSLShader* program = StartShaderBlock(format);
-    if (program == nullptr) return;
+    if (program == nullptr) return nullptr;
 
     if (!custom) {
         const int stride = format;
@@ -184,6 +184,41 @@ void _DrawArray(int prim, int count, const void* vertices, int format)
             Pointer(location, e.components, e.glType, e.normalised, native->stride, vertices, e.offset);
         }
     }
+    return program;
+}
+
+// The two triangles of every quad the batch can hold, (0 1 2) (2 3 0) from
+// its first vertex: the same triangles, in the same vertex order, as the
+// six vertices a quad used to be written as.
+const uint16_t* QuadIndices()
+{
+    static const auto* indices = [] {
+        static uint16_t list[kMaxDynamicVertices / 4 * 6];
+        for (int q = 0; q < kMaxDynamicVertices / 4; ++q) {
+            const auto v = static_cast<uint16_t>(4 * q);
+            uint16_t* i = list + 6 * q;
+            i[0] = v;
+            i[1] = static_cast<uint16_t>(v + 1);
+            i[2] = static_cast<uint16_t>(v + 2);
+            i[3] = static_cast<uint16_t>(v + 2);
+            i[4] = static_cast<uint16_t>(v + 3);
+            i[5] = v;
+        }
+        return list;
+    }();
+    return indices;
+}
+
+}  // namespace
+
+void _DrawArray(int prim, int count, const void* vertices, int format)
+{
+    if (count <= 0) return;
+    bool counted = false;
+    const GLenum mode = PrimMode(prim, &counted);
+    if (counted) g_TrianglesDrawn += count;
+    if (g_UsingGL2 != 1 || !GLAvailable()) return;
+    if (BindVertices(vertices, format) == nullptr) return;
 
     // A long triangle list is handed over in runs of whole triangles: the
     // software rasteriser's vertex stage keeps a run in its caches, where
@@ -193,6 +228,26 @@ void _DrawArray(int prim, int count, const void* vertices, int format)
             glDrawArrays(mode, first, std::min(kMaxVerticesPerDraw, count - first));
     } else {
         glDrawArrays(mode, 0, count);
+    }
+    EndShaderBlock();
+}
+
+void _DrawQuads(int count, const void* vertices, int format)
+{
+    const int quads = count / 4;
+    if (quads <= 0) return;
+    g_TrianglesDrawn += 6 * quads;
+    if (g_UsingGL2 != 1 || !GLAvailable()) return;
+    if (BindVertices(vertices, format) == nullptr) return;
+    // Runs of whole quads, for the same reason as the triangle lists'; each
+    // names the range of vertices it reads, so they need not be searched
+    // for in the indices.
+    constexpr int kQuadsPerDraw = kMaxVerticesPerDraw / 6;
+    const uint16_t* indices = QuadIndices();
+    for (int first = 0; first < quads; first += kQuadsPerDraw) {
+        const int n = std::min(kQuadsPerDraw, quads - first);
+        glDrawRangeElements(GL_TRIANGLES, static_cast<GLuint>(4 * first), static_cast<GLuint>(4 * (first + n) - 1),
+                            6 * n, GL_UNSIGNED_SHORT, indices + 6 * first);
     }
     EndShaderBlock();
 }
@@ -301,7 +356,10 @@ void Flush()
             if (g_CurrentVertexCount > 0) {
                 // Client-side arrays: the vertices are read from memory.
                 glBindBuffer(GL_ARRAY_BUFFER, 0);
-                _DrawArray(g_LastPrimType, g_CurrentVertexCount, SrcVerts, g_LastVertexFormat);
+                if (g_LastPrimType == PR_QUADLIST)
+                    _DrawQuads(g_CurrentVertexCount, SrcVerts, g_LastVertexFormat);
+                else
+                    _DrawArray(g_LastPrimType, g_CurrentVertexCount, SrcVerts, g_LastVertexFormat);
             }
             ++g_numVertexBatches;
         }

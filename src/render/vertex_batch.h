@@ -34,6 +34,11 @@ enum ePrimType : int {
     PR_TRIANGLESTRIP = 5,
     PR_TRIANGLEFAN = 6,
 };
+// The batch's own primitive, never a game's: quads of four vertices
+// (top-left, top-right, bottom-right, bottom-left) drawn as the triangles
+// (0 1 2) (2 3 0) through a shared index list, so a quad sends four
+// vertices where a triangle list sends six.
+constexpr int PR_QUADLIST = 7;
 
 // Fixed vertex layouts, by code (= bytes per vertex).
 constexpr int VF_PosColour = 16;
@@ -133,6 +138,12 @@ namespace Graphics {
 // callers keep count within GetMaxDynamicVertexCount() vertices and
 // GetMaxDynamicVertexSpace() bytes and split larger work.
 void* AllocVerts(int prim, Texture* texture, int format, int count);
+// Reserves `quads` quads of format 24 on `texture` (PR_QUADLIST): four
+// vertices each, top-left, top-right, bottom-right, bottom-left.
+inline Vertex24* AllocQuads(Texture* texture, int quads)
+{
+    return static_cast<Vertex24*>(AllocVerts(PR_QUADLIST, texture, VF_PosColourTex, 4 * quads));
+}
 // Gives back `count` vertices of the last reservation that were not written.
 void FreeVerts(int count);
 // (Graphics::Flush, declared with the device, draws and closes the batch,
@@ -165,6 +176,9 @@ void DrawQuad(Texture* texture, float x1, float y1, float x2, float y2, float s1
 // rasteriser's cost).
 void _DrawArray(int prim, int count, const void* vertices, int format);
 constexpr int kMaxVerticesPerDraw = 768;
+// Draws count / 4 quads of PR_QUADLIST from `vertices` the same way, in
+// runs of kMaxVerticesPerDraw indices; counted as six drawn vertices a quad.
+void _DrawQuads(int count, const void* vertices, int format);
 
 // --- Batch state (read by tests and the performance display) -----------------
 

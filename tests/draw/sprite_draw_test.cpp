@@ -260,44 +260,44 @@ TEST_F(SpriteDraw, CulledSpritesEmitNoVertices)
         int vertices;
     };
     const Case cases[] = {
-        {"inside", [&] { sprite->DrawSimple(0, 32, 32); }, 6},
-        {"half-size 10 away on the left", [&] { sprite->DrawSimple(0, -10, 32); }, 6},
+        {"inside", [&] { sprite->DrawSimple(0, 32, 32); }, 4},
+        {"half-size 10 away on the left", [&] { sprite->DrawSimple(0, -10, 32); }, 4},
         {"10.5 away on the left", [&] { sprite->DrawSimple(0, -10.5f, 32); }, 0},
-        {"10.5 away, x scale 2", [&] { sprite->Draw(0, -10.5f, 32, 2, 1, 0, 0xFFFFFF, 1); }, 6},
-        {"10.5 away, y scale -2", [&] { sprite->Draw(0, -10.5f, 32, 1, -2, 0, 0xFFFFFF, 1); }, 6},
+        {"10.5 away, x scale 2", [&] { sprite->Draw(0, -10.5f, 32, 2, 1, 0, 0xFFFFFF, 1); }, 4},
+        {"10.5 away, y scale -2", [&] { sprite->Draw(0, -10.5f, 32, 1, -2, 0, 0xFFFFFF, 1); }, 4},
         {"10.5 away, unscaled Draw", [&] { sprite->Draw(0, -10.5f, 32, 1, 1, 0, 0xFFFFFF, 1); }, 0},
         {"right", [&] { sprite->DrawSimple(0, 74.5f, 32); }, 0},
         {"above", [&] { sprite->Draw(0, 32, -11, 1, 1, 0, 0xFFFFFF, 1); }, 0},
         {"below", [&] { sprite->Draw(0, 32, 75, 1, 1, 0, 0xFFFFFF, 1); }, 0},
         {"general far off", [&] { sprite->DrawGeneral(0, 0, 0, 4, 4, 200, 200, 1, 1, 0, 0, 0, 0, 0, 1); }, 0},
-        {"general inside", [&] { sprite->DrawGeneral(0, 0, 0, 4, 4, 20, 20, 1, 1, 0, 0, 0, 0, 0, 1); }, 6},
+        {"general inside", [&] { sprite->DrawGeneral(0, 0, 0, 4, 4, 20, 20, 1, 1, 0, 0, 0, 0, 0, 1); }, 4},
         // The rectangle turns about its top-left corner: 40 x 4 below the
         // room, turned by 90 degrees it stands up into the room's bottom.
         {"general below the room", [&] { sprite->DrawGeneral(0, 0, 0, 40, 4, 10, 100, 1, 1, 0, 0, 0, 0, 0, 1); }, 0},
         {"general turned into view", [&] { sprite->DrawGeneral(0, 0, 0, 40, 4, 10, 100, 1, 1, 90, 0, 0, 0, 0, 1); },
-         6},
+         4},
         // Negative scales flip the rectangle to the other side of (x, y):
         // 40 wide leftwards from x = 74 reaches back into the room.
         {"general flipped both ways, inside",
-         [&] { sprite->DrawGeneral(0, 0, 0, 4, 4, 20, 20, -1, -1, 0, 0, 0, 0, 0, 1); }, 6},
+         [&] { sprite->DrawGeneral(0, 0, 0, 4, 4, 20, 20, -1, -1, 0, 0, 0, 0, 0, 1); }, 4},
         {"general mirrored back into view",
-         [&] { sprite->DrawGeneral(0, 0, 0, 40, 4, 74, 20, -1, 1, 0, 0, 0, 0, 0, 1); }, 6},
+         [&] { sprite->DrawGeneral(0, 0, 0, 40, 4, 74, 20, -1, 1, 0, 0, 0, 0, 0, 1); }, 4},
         {"general mirrored away from the view",
          [&] { sprite->DrawGeneral(0, 0, 0, 40, 4, -10, 20, -1, 1, 0, 0, 0, 0, 0, 1); }, 0},
-        {"stretched is never culled", [&] { sprite->DrawStretched(0, 200, 200, 4, 4, 0xFFFFFF, 1); }, 6},
+        {"stretched is never culled", [&] { sprite->DrawStretched(0, 200, 200, 4, 4, 0xFFFFFF, 1); }, 4},
         {"part is never culled", [&] { sprite->DrawPart(0, 0, 0, 4, 4, 200, 200, 1, 1, 0xFFFFFF, 1); }, 6},
     };
     for (const Case& c : cases) EXPECT_EQ(VerticesOf(c.draw), c.vertices) << c.name;
 
     // Culling off: everything draws.
     CSprite::ms_ignoreCull = true;
-    EXPECT_EQ(VerticesOf([&] { sprite->DrawSimple(0, 500, 500); }), 6);
-    EXPECT_EQ(VerticesOf([&] { sprite->DrawGeneral(0, 0, 0, 4, 4, 500, 500, 1, 1, 0, 0, 0, 0, 0, 1); }), 6);
+    EXPECT_EQ(VerticesOf([&] { sprite->DrawSimple(0, 500, 500); }), 4);
+    EXPECT_EQ(VerticesOf([&] { sprite->DrawGeneral(0, 0, 0, 4, 4, 500, 500, 1, 1, 0, 0, 0, 0, 0, 1); }), 4);
     CSprite::ms_ignoreCull = false;
 
     // In 3D mode Draw never culls; DrawSimple still does.
     GR_3DMode = true;
-    EXPECT_EQ(VerticesOf([&] { sprite->Draw(0, 500, 500, 1, 1, 0, 0xFFFFFF, 1); }), 6);
+    EXPECT_EQ(VerticesOf([&] { sprite->Draw(0, 500, 500, 1, 1, 0, 0xFFFFFF, 1); }), 4);
     EXPECT_EQ(VerticesOf([&] { sprite->DrawSimple(0, 500, 500); }), 0);
     GR_3DMode = false;
 }

@@ -127,9 +127,10 @@ TEST_F(SpriteScene, BatchedFrameMatchesOneDrawPerSprite)
         F_DrawSprite(result, nullptr, nullptr, 4, args);
     }
     const std::vector<uint8_t> batched = Frame();
-    // 2730 quads fill a batch (16,380 of its 16,381 vertices): 6000 sprites
-    // are three batches, and every vertex was drawn.
-    EXPECT_EQ(g_numVertexBatches - batchesBefore, 3);
+    // 4095 quads of four vertices fill a batch (16,380 of its 16,381
+    // vertices): 6000 sprites are two batches, and every quad was drawn as
+    // its six triangle corners.
+    EXPECT_EQ(g_numVertexBatches - batchesBefore, 2);
     EXPECT_EQ(g_TrianglesDrawn - drawnBefore, 6 * kSprites);
 
     // The same quads, computed here and drawn one OpenGL draw each.

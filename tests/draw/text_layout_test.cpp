@@ -519,20 +519,22 @@ TEST_F(QuadsOnDevice, CornerColoursSpreadAlongTheLine)
     // bottom: the first glyph runs from factor 0 to 0.5, the second on to 1.
     const uint32_t c1 = 0x000000, c2 = 0x0000FE, c3 = 0xFE0000, c4 = 0x00FE00;
     Call("draw_text_colour", {N(10), N(20), S("ab"), N(c1), N(c2), N(c3), N(c4), N(1)});
-    ASSERT_EQ(g_CurrentVertexCount, 12);
+    // Coloured glyphs are the batch's four-vertex quads.
+    ASSERT_EQ(g_LastPrimType, PR_QUADLIST);
+    ASSERT_EQ(g_CurrentVertexCount, 8);
     const auto colour = [](uint32_t c) { return c | 0xFF000000u; };
     const uint32_t top = Color_Merge(c1, c2, 0.5f), bottom = Color_Merge(c4, c3, 0.5f);
     EXPECT_EQ((top & 0xFF), 127u);
-    const Vertex24* first = Quad(0);
-    const Vertex24* second = Quad(1);
+    const Vertex24* first = reinterpret_cast<const Vertex24*>(SrcVerts);
+    const Vertex24* second = first + 4;
     EXPECT_EQ(first[0].colour, colour(c1));
     EXPECT_EQ(first[1].colour, colour(top));
     EXPECT_EQ(first[2].colour, colour(bottom));
-    EXPECT_EQ(first[4].colour, colour(c4));
+    EXPECT_EQ(first[3].colour, colour(c4));
     EXPECT_EQ(second[0].colour, colour(top));
     EXPECT_EQ(second[1].colour, colour(c2));
     EXPECT_EQ(second[2].colour, colour(c3));
-    EXPECT_EQ(second[4].colour, colour(bottom));
+    EXPECT_EQ(second[3].colour, colour(bottom));
     // Placed by the pen and the offset, as the plain form places them.
     EXPECT_FLOAT_EQ(first[0].x, 11);
     EXPECT_FLOAT_EQ(second[0].x, 17);

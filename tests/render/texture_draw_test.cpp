@@ -55,10 +55,12 @@ protected:
         Graphics::Flush();
         return m_device->gl().ReadPixel(x, 63 - y);
     }
-    // The last quad written into the open batch.
+    // The last quad written into the open batch: its four corners,
+    // top-left, top-right, bottom-right, bottom-left.
     const Vertex24* LastQuad() const
     {
-        return reinterpret_cast<const Vertex24*>(SrcVerts) + (g_CurrentVertexCount - 6);
+        EXPECT_EQ(g_LastPrimType, PR_QUADLIST);
+        return reinterpret_cast<const Vertex24*>(SrcVerts) + (g_CurrentVertexCount - 4);
     }
     QXTPageEntry Entry(int16_t x, int16_t y, int16_t xOffset, int16_t yOffset, int16_t crop) const
     {
@@ -194,7 +196,7 @@ TEST_F(TextureDraw, QuadVerticesFollowTheRotationThresholdsAndCropping)
     EXPECT_EQ(v[0].colour, 0xFF000001u);
     EXPECT_EQ(v[1].colour, 0xFF000002u);
     EXPECT_EQ(v[2].colour, 0xFF000003u);
-    EXPECT_EQ(v[4].colour, 0xFF000004u);
+    EXPECT_EQ(v[3].colour, 0xFF000004u);
 
     // A part wholly inside the trimmed-away border draws nothing.
     QXTPageEntry trimmed = Entry(0, 0, 10, 10, 8);
@@ -210,8 +212,7 @@ TEST_F(TextureDraw, QuadVerticesFollowTheRotationThresholdsAndCropping)
     EXPECT_EQ(v[0].colour, 0xFF000100u);
     EXPECT_EQ(v[1].colour, 0xFF000101u);
     EXPECT_EQ(v[2].colour, 0xFF010100u);
-    EXPECT_EQ(v[4].colour, 0xFF010101u);
-    EXPECT_EQ(v[5].colour, 0xFF000100u);
+    EXPECT_EQ(v[3].colour, 0xFF010101u);
     Graphics::Flush();
 }
 
