@@ -262,7 +262,7 @@ TEST_F(SteamTest, StandInLibraryStartsRunsCallbacksAndShutsDown)
     Steam_Shutdown();
     EXPECT_FALSE(Steam_IsInitialised());
     EXPECT_EQ(FixtureCount(STEAM_FIXTURE_DIR, "fixture_shutdown_calls"), shutdowns + 1);
-    routine(result, nullptr, nullptr, 0, nullptr);
+    test_support::RunBuiltin(result, "steam_initialised", 0, nullptr);
     EXPECT_EQ(result.val, 0.0);
     Steam_Process();  // off again: nothing is called
     EXPECT_EQ(FixtureCount(STEAM_FIXTURE_DIR, "fixture_run_frames"), runs + 2);
