@@ -16,7 +16,7 @@
 #include "code_exec_fixture.h"
 #include "real_value.h"
 #include "room/room.h"
-#include "runtime/room_change.h"
+#include "config/room_change.h"
 #include "value/rvalue.h"
 #include "world/instance.h"
 #include "world/object.h"

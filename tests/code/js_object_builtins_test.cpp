@@ -20,7 +20,7 @@
 #include "object/object_base.h"
 #include "object/property.h"
 #include "object/standard_objects.h"
-#include "runtime/game_data.h"
+#include "code/game_data.h"
 #include "thrown_exceptions.h"
 #include "../object/js_call_fixture.h"
 #include "value/make_value.h"

@@ -8,9 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "runtime/builtins_global_vars.h"
-#include "runtime/game_load.h"
-#include "runtime/save_paths.h"
+#include "config/save_paths.h"
 #include "scoped_save_area.h"
 #include "value/ref_string.h"
 

@@ -34,7 +34,7 @@
 #include "render/vertex_batch.h"
 #include "runtime/function_registration.h"
 #include "world/instance.h"
-#include "runtime/room_change.h"
+#include "config/room_change.h"
 #include "value/array.h"
 #include "value/console.h"
 #include "value/ref_string.h"

@@ -11,7 +11,8 @@
 #include "handover.h"
 #include "headless_harness.h"
 #include "room/room.h"
-#include "runtime/run_state.h"
+#include "config/room_change.h"
+#include "room/room_commands.h"
 #include "world/instance.h"
 
 namespace ashen_test {

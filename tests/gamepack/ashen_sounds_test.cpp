@@ -19,7 +19,7 @@
 #include "audio/audio_engine.h"
 #include "audio/wav_reader.h"
 #include "loaded_game.h"
-#include "runtime/game_data.h"
+#include "code/game_data.h"
 #include "runtime/game_file.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "debug_client.h"
 #include "net/debugger_link.h"
 #include "recording_console.h"
-#include "runtime/run_state.h"
+#include "config/run_status.h"
 #include "value/console.h"
 
 namespace debug_link_test {

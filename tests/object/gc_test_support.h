@@ -10,7 +10,6 @@
 #include "object/property.h"
 #include "object_test_support.h"
 #include "room/room.h"
-#include "runtime/run_state.h"
 #include "runtime/gc_roots.h"
 #include "value/array.h"
 

@@ -11,7 +11,7 @@
 #include "code/function_table.h"
 #include "headless_harness.h"
 #include "runtime/builtins_game.h"
-#include "runtime/room_change.h"
+#include "config/room_change.h"
 #include "value/game_format.h"
 #include "value/make_value.h"
 #include "value/rvalue.h"

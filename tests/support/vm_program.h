@@ -17,7 +17,7 @@
 #include "assembler.h"
 #include "data/chunk_reader.h"
 #include "json_reader.h"
-#include "runtime/game_file.h"
+#include "config/game_header.h"
 #include "value/array.h"
 #include "value/make_value.h"
 #include "value/rvalue.h"

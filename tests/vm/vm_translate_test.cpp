@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "code/vm_translate.h"
-#include "runtime/code_chunks.h"
+#include "code/code_chunks.h"
 #include "value/array.h"
 #include "vm_program.h"
 
