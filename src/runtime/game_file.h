@@ -24,11 +24,13 @@
 // their defaults where the scan had not reached them.
 bool GetResolution(unsigned char* file, int length);
 
-// Writes "LoadGameData()\n" on init_csol and walks the game data buffer.
+// Loading, step two: walks the file that step one (RunnerLoadGame) read,
+// through LoadGameData. Writes "LoadGameData()\n" on init_csol first.
 bool RunnerLoadWad();
 
-// The chunk walk: resets the resource tables, then hands every chunk to its
-// loader, writing "Process Chunk: %s   %d\n" for each on init_csol. False
+// The walk of step two, over any game data buffer: resets the resource
+// tables, then hands every chunk to its loader, writing
+// "Process Chunk: %s   %d\n" for each on init_csol. False
 // for a null or malformed file (nothing is loaded from it), when a loader
 // refuses its chunk (the walk stops there), or when a chunk's tag is
 // unknown ("unknown Chunk %s:%d\n" on dbg_csol; the walk goes on).

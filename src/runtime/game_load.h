@@ -36,6 +36,7 @@ extern bool g_DefaultOrient_landscapeFlipped;
 extern bool g_DefaultOrient_portrait;
 extern bool g_DefaultOrient_portraitFlipped;
 
+// Loading, step one: the game data file into memory.
 // Locates and reads the game: takes the compiled game's hand-over record,
 // resolves the game data file's path, reads options.ini beside it and the
 // debug file, and reads the game data file whole into g_pGameFileBuffer.
