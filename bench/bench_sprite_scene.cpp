@@ -8,17 +8,26 @@
 // time (the serial part: issuing the draws) apart, which a machine busy with
 // other work disturbs least.
 //
+// With --script the sprites are instances of a small packed game, started
+// in-process through the runner's own start-up: each frame runs a byte-code
+// step script for every instance (moving it and bouncing it off the edges)
+// and then a byte-code draw script for every instance (its draw_sprite
+// call), as the runner runs step and draw events; the peer's scene does the
+// same in Lua.
+//
 // A plain program rather than a Google Benchmark one: it needs a window and
 // a frame loop. Without a display it falls back to the headless pbuffer
 // (nothing is presented then) and says so.
 //
-//   bench_sprite_scene [--counts 5000,12000,13000] [--find60] [--warmup 30] [--frames 120]
+//   bench_sprite_scene [--counts 5000,12000,13000] [--find60] [--warmup 30] [--frames 120] [--script]
 //
 // Prints, per count, "sprites N frame_ms MEDIAN mean_ms MEAN cpu_ms CPU
 // main_ms MAIN",
 // and with --find60 the largest count (in steps of 100) whose median frame
 // holds 60 fps: "sprites_at_60fps N". The same scene for the peer runtime
 // is bench/love_sprites/; bench/compare_sprites.sh runs both alternately.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -27,12 +36,20 @@
 #include <cstring>
 #include <ctime>
 #include <time.h>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "code/code.h"
 #include "code/function_table.h"
+#include "code/script.h"
+#include "code/vm.h"
 #include "draw/draw_color.h"
 #include "draw/sprite.h"
+#include "gamepack.h"
+#include "in_process_runner.h"
 #include "platform/os.h"
 #include "platform/platform.h"
 #include "render/gl_api.h"
@@ -44,7 +61,10 @@
 #include "runtime/main_loop.h"
 #include "shell/gl_view.h"
 #include "value/console.h"
+#include "value/make_value.h"
 #include "value/rvalue.h"
+#include "world/instance.h"
+#include "world/instance_commands.h"
 
 namespace {
 
@@ -121,11 +141,167 @@ RValue Real(double value)
     return RValue{{value}, 0, VALUE_REAL};
 }
 
+// The packed game of --script: one object, whose instances the scene makes;
+// mover_init(x, y, vx, vy) sets an instance's place and speed, mover_step
+// moves it by one fixed step of 1/60 s and bounces it off the window's
+// edges, mover_draw(sprite) draws it.
+constexpr const char* kScriptGame = R"({
+  "header": {"name": "SpriteScene", "version": 15, "room_order": [0]},
+  "rooms": [{"name": "rm_scene", "width": 1280, "height": 720}],
+  "objects": [{"name": "obj_mover"}],
+  "code": [
+    {"name": "bc_Script_mover_init", "arguments": 4, "asm": [
+      "  push.v arg.0",
+      "  pop.v.v self.x",
+      "  push.v arg.1",
+      "  pop.v.v self.y",
+      "  push.v arg.2",
+      "  pop.v.v self.vx",
+      "  push.v arg.3",
+      "  pop.v.v self.vy",
+      "  exit.i"]},
+    {"name": "bc_Script_mover_step", "asm": [
+      "  push.v self.x",
+      "  push.v self.vx",
+      "  push.d 0.016666666666666666",
+      "  mul.d.v",
+      "  add.v.v",
+      "  pop.v.v self.x",
+      "  push.v self.y",
+      "  push.v self.vy",
+      "  push.d 0.016666666666666666",
+      "  mul.d.v",
+      "  add.v.v",
+      "  pop.v.v self.y",
+      "  push.v self.x",
+      "  push.i 0",
+      "  cmp.i.v lt",
+      "  bt flipx",
+      "  push.v self.x",
+      "  push.i 1248",
+      "  cmp.i.v gt",
+      "  bf checky",
+      "flipx:",
+      "  push.v self.vx",
+      "  neg.v",
+      "  pop.v.v self.vx",
+      "checky:",
+      "  push.v self.y",
+      "  push.i 0",
+      "  cmp.i.v lt",
+      "  bt flipy",
+      "  push.v self.y",
+      "  push.i 688",
+      "  cmp.i.v gt",
+      "  bf done",
+      "flipy:",
+      "  push.v self.vy",
+      "  neg.v",
+      "  pop.v.v self.vy",
+      "done:",
+      "  exit.i"]},
+    {"name": "bc_Script_mover_draw", "arguments": 1, "asm": [
+      "  push.v self.y",
+      "  push.v self.x",
+      "  push.i 0",
+      "  conv.i.v",
+      "  push.v arg.0",
+      "  call.i draw_sprite 4",
+      "  popz.v",
+      "  exit.i"]}],
+  "scripts": [
+    {"name": "mover_init", "code": 0},
+    {"name": "mover_step", "code": 1},
+    {"name": "mover_draw", "code": 2}]
+})";
+
+// The packed game of --script, started by the runner in this process (no
+// window of its own: the scene opens it afterwards).
+class ScriptGame {
+public:
+    ScriptGame()
+    {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        const std::string dir = std::filesystem::temp_directory_path().string();
+        if (!gamepack::PackJson(kScriptGame, dir, bytes, error)) {
+            std::fprintf(stderr, "bench_sprite_scene: the scene's game does not pack: %s\n", error.c_str());
+            return;
+        }
+        m_path = dir + "/bench_sprite_scene_" + std::to_string(::getpid()) + ".ios";
+        std::ofstream(m_path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        m_runner = std::make_unique<InProcessRunner>(m_path, nullptr);
+        m_init = Code("mover_init");
+        m_step = Code("mover_step");
+        m_draw = Code("mover_draw");
+        if (!m_runner->Started() || m_init == nullptr || m_step == nullptr || m_draw == nullptr)
+            std::fprintf(stderr, "bench_sprite_scene: the runner could not start the scene's game\n");
+    }
+    ~ScriptGame()
+    {
+        m_runner.reset();
+        if (!m_path.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove(m_path, ignored);
+        }
+    }
+    ScriptGame(const ScriptGame&) = delete;
+    ScriptGame& operator=(const ScriptGame&) = delete;
+
+    bool ok() const { return m_runner && m_runner->Started() && m_init && m_step && m_draw; }
+
+    // Replaces the movers by `count` new instances, placed as MakeMovers
+    // places them.
+    void Make(int count)
+    {
+        for (CInstance* i : m_movers) Command_Destroy(i);
+        m_movers.clear();
+        Lcg rng;
+        for (int n = 0; n < count; ++n) {
+            CInstance* i = Command_Create(0, 0.0f, 0.0f);
+            if (i == nullptr) break;
+            RValue args[4];
+            for (RValue& a : args) a = MakeUnsetValue();
+            args[0] = Real(rng.Next() * (kWidth - kSprite));
+            args[1] = Real(rng.Next() * (kHeight - kSprite));
+            args[2] = Real((rng.Next() - 0.5) * 240.0);
+            args[3] = Real((rng.Next() - 0.5) * 240.0);
+            VM::Exec(m_init, i, i, nullptr, nullptr, 4, args, 0, nullptr);
+            m_movers.push_back(i);
+        }
+    }
+    void Step()
+    {
+        for (CInstance* i : m_movers) VM::Exec(m_step, i, i, nullptr, nullptr, 0, nullptr, 0, nullptr);
+    }
+    void Draw(int sprite)
+    {
+        RValue args[1] = {Real(sprite)};
+        for (CInstance* i : m_movers) VM::Exec(m_draw, i, i, nullptr, nullptr, 1, args, 0, nullptr);
+    }
+
+private:
+    static CCode* Code(const char* name)
+    {
+        CScript* script = Script_Data(Script_Find(name));
+        return script != nullptr ? script->GetCode() : nullptr;
+    }
+
+    std::unique_ptr<InProcessRunner> m_runner;
+    std::string m_path;
+    CCode* m_init = nullptr;
+    CCode* m_step = nullptr;
+    CCode* m_draw = nullptr;
+    std::vector<CInstance*> m_movers;
+};
+
 struct Options {
     std::vector<int> counts = {5000, 12000, 13000};
     bool find60 = false;
     int warmup = 30;
     int frames = 120;
+    bool script = false;
 };
 
 bool ParseOptions(int argc, char** argv, Options* options)
@@ -135,6 +311,8 @@ bool ParseOptions(int argc, char** argv, Options* options)
         const bool hasValue = i + 1 < argc;
         if (arg == "--find60") {
             options->find60 = true;
+        } else if (arg == "--script") {
+            options->script = true;
         } else if (arg == "--counts" && hasValue) {
             options->counts.clear();
             const std::string list = argv[++i];
@@ -157,7 +335,8 @@ bool ParseOptions(int argc, char** argv, Options* options)
             (arg == "--warmup" ? options->warmup : options->frames) = n;
         } else {
             std::fprintf(stderr,
-                         "usage: bench_sprite_scene [--counts N,N,...] [--find60] [--warmup F] [--frames F]\n");
+                         "usage: bench_sprite_scene [--counts N,N,...] [--find60] [--warmup F] [--frames F] "
+                         "[--script]\n");
             return false;
         }
     }
@@ -173,12 +352,20 @@ struct Result {
 
 class Scene {
 public:
-    Scene()
+    explicit Scene(bool script)
     {
         m_dbg = dbg_csol;
         m_rel = rel_csol;
+        m_init = init_csol;
         dbg_csol = &g_dummyConsole;
         rel_csol = &g_dummyConsole;
+        init_csol = &g_dummyConsole;
+        // The game is started first: its start-up sets up the runner's
+        // tables, which the scene then draws with.
+        if (script) {
+            m_game = std::make_unique<ScriptGame>();
+            if (!m_game->ok()) return;
+        }
 
         platform::WindowOptions window;
         window.width = kWidth;
@@ -208,7 +395,7 @@ public:
         // Presented as soon as drawn: the swap interval stays 0.
         g_ForceSleepTiming = true;
 
-        InitZVLFunctions();
+        if (!m_game) InitZVLFunctions();
         int id = -1;
         if (!Code_Function_Find("draw_sprite", &id)) {
             std::fprintf(stderr, "bench_sprite_scene: draw_sprite is not in the function table\n");
@@ -233,14 +420,16 @@ public:
     ~Scene()
     {
         Sprite_Init();
-        FINALIZE_Code_Function();
+        if (!m_game) FINALIZE_Code_Function();
         if (g_GraphicsInitialised) GR_D3D_End();
         if (platform::IsOpen()) {
             qxgl::Unload();
             platform::Close();
         }
+        m_game.reset();
         dbg_csol = m_dbg;
         rel_csol = m_rel;
+        init_csol = m_init;
     }
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
@@ -252,7 +441,8 @@ public:
     // the process's CPU time per frame.
     Result Measure(int count, int warmup, int frames)
     {
-        std::vector<Mover> movers = MakeMovers(count);
+        std::vector<Mover> movers = m_game ? std::vector<Mover>() : MakeMovers(count);
+        if (m_game) m_game->Make(count);
         for (int i = 0; i < warmup; ++i) Frame(movers);
         std::vector<double> times;
         times.reserve(static_cast<size_t>(frames));
@@ -283,6 +473,7 @@ private:
     // device's frame, a clear, one draw_sprite call per sprite, present.
     void Frame(std::vector<Mover>& movers)
     {
+        if (m_game) m_game->Step();
         Move(movers);
         platform::Event event;
         while (platform::PollEvent(&event)) {
@@ -292,6 +483,7 @@ private:
         GR_D3D_Set_View_Port(0, 0, kWidth, kHeight);
         GR_D3D_Set_View_Area(0, 0, kWidth, kHeight, 0);
         GR_Draw_Clear(0);
+        if (m_game) m_game->Draw(m_sprite);
         RValue args[4] = {Real(m_sprite), Real(0), Real(0), Real(0)};
         RValue result = Real(0);
         for (const Mover& m : movers) {
@@ -303,6 +495,7 @@ private:
         g_glView.endRender(true);
     }
 
+    std::unique_ptr<ScriptGame> m_game;
     bool m_ok = false;
     bool m_window = false;
     TRoutine m_drawSprite = nullptr;
@@ -310,6 +503,7 @@ private:
     QXTPageEntry m_entry{};
     tagIConsole* m_dbg = nullptr;
     tagIConsole* m_rel = nullptr;
+    tagIConsole* m_init = nullptr;
 };
 
 void Print(int count, const Result& r)
@@ -326,9 +520,10 @@ int main(int argc, char** argv)
     Options options;
     if (!ParseOptions(argc, argv, &options)) return 2;
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    Scene scene;
+    Scene scene(options.script);
     if (!scene.ok()) return 1;
-    std::printf("runner %s %dx%d\n", scene.window() ? "window" : "headless", kWidth, kHeight);
+    std::printf("runner %s %dx%d%s\n", scene.window() ? "window" : "headless", kWidth, kHeight,
+                options.script ? " script" : "");
     for (int count : options.counts) Print(count, scene.Measure(count, options.warmup, options.frames));
     if (options.find60) {
         // Halving steps of 100 sprites between a count that holds 60 fps

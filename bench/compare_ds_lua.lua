@@ -10,7 +10,8 @@
 -- making of the fresh case spares Lua's finds that work; ours hash and
 -- compare in the find.) The shuffled order is bench_ds's: Fisher-Yates
 -- driven by xorshift64 from the same seed. Each case runs 3 times, as
--- bench_ds runs its cases, and prints the mean CPU time of one run:
+-- bench_ds runs its cases, and prints the mean CPU time of one run
+-- (BM_ScriptMapRealKeyFind is bench_script_builtins' byte-code loop):
 --   <case name> <ms>
 local N = 1000000
 
@@ -100,6 +101,13 @@ cases("Real", real, function(t)
   local sum = 0
   report("BM_MapRealKeyFindShuffled", mean(function()
     for k = 1, N do sum = sum + t[order[k] * 1.5 + 0.25] end
+  end))
+  check(sum, 3)
+  -- A script's own loop making each key, as bench_script_builtins' byte
+  -- code does around its ds_map_find_value calls.
+  sum = 0
+  report("BM_ScriptMapRealKeyFind", mean(function()
+    for i = 0, N - 1 do sum = sum + t[i * 1.5 + 0.25] end
   end))
   check(sum, 3)
 end)

@@ -1,5 +1,7 @@
 #!/bin/sh
-# Runs the ds_map cases of bench_ds beside the same work in Lua 5.4 tables
+# Runs the ds_map cases of bench_ds, and the finds called from a byte-code
+# loop of bench_script_builtins (BM_ScriptMapRealKeyFind: a script's loop
+# against Lua's loop), beside the same work in Lua 5.4 tables
 # (compare_ds_lua.lua), alternately over several rounds in one run, and
 # prints per case the median of ours, of Lua's and of the per-round ratio
 # ours / Lua (CPU ms per 1,000,000 operations; below 1: ours is faster).
@@ -28,11 +30,15 @@ case $rounds in '' | *[!0-9]* | 0) echo "rounds must be a whole number above 0" 
 results=$(mktemp)
 trap 'rm -f "$results"' EXIT
 
-# A bench_ds run as rows: round, side, case, CPU ms.
+# A bench_ds run, then the byte-code finds of bench_script_builtins beside
+# it, as rows: round, side, case, CPU ms.
 run() {
     # CSV rows: "name",iterations,real_time,cpu_time,time_unit,...
-    "$1" --benchmark_filter='BM_Map' --benchmark_format=csv 2>/dev/null |
-        awk -F, -v round="$2" -v side="$3" '$1 ~ /^"BM_Map/ { gsub(/"/, "", $1); sub(/\/.*/, "", $1); print round, side, $1, $4 }' >>"$results"
+    for b in "$1" "$(dirname "$1")/bench_script_builtins"; do
+        [ -x "$b" ] || continue
+        "$b" --benchmark_filter='BM_Map|BM_ScriptMap' --benchmark_format=csv 2>/dev/null |
+            awk -F, -v round="$2" -v side="$3" '$1 ~ /^"BM_(Script)?Map/ { gsub(/"/, "", $1); sub(/\/.*/, "", $1); print round, side, $1, $4 }' >>"$results"
+    done
 }
 # Ours and the earlier build, each first in every other round.
 ours() {

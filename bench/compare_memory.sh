@@ -15,6 +15,12 @@
 # Peers: `love` on an empty program (nothing drawn: the window, the context
 # and the peer's own start), and on a program that draws one line of text
 # each frame (the least a program that draws costs on this GL driver).
+# The floor: bench/compare_floor_window.c, an empty SDL2 + OpenGL window on
+# the same driver, which neither runtime can go below. Each runtime's share
+# is its peak above the floor's in the same round; the runner's bound is the
+# bytes of the texture pages it uploads (width x height x 4 of each PNG page
+# in the game file: a software GL driver keeps every uploaded texture in the
+# process) plus the peer's own share.
 #
 #   bench/compare_memory.sh [ROUNDS]
 # Environment: BUILD (default build/release), RUN_SECONDS (time each program
@@ -70,6 +76,21 @@ RETURN=13
     zeros $RECORD
 } > "$WORK/start.rec"
 
+cc -O2 -o "$WORK/floor_window" bench/compare_floor_window.c $(pkg-config --cflags --libs sdl2) -lGL || exit 1
+# Bytes of the texture pages in the game file: every PNG's width x height x 4.
+TEXTURE_BYTES=$(python3 - "$GAME" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+total, at = 0, data.find(b"\x89PNG\r\n\x1a\n")
+while at >= 0:
+    if data[at + 12:at + 16] == b"IHDR":
+        w, h = struct.unpack(">II", data[at + 16:at + 24])
+        total += w * h * 4
+    at = data.find(b"\x89PNG\r\n\x1a\n", at + 8)
+print(total)
+PY
+)
+
 mkdir -p "$WORK/love_empty" "$WORK/love_text"
 echo '-- nothing: the window and the peer runtime alone' > "$WORK/love_empty/main.lua"
 echo 'function love.draw() love.graphics.print("Ashen Drift", 10, 10) end' > "$WORK/love_text/main.lua"
@@ -111,20 +132,27 @@ measure() {
 
 for r in $(seq "$ROUNDS"); do
     echo "round $r"
+    # The floor runs first in odd rounds and last in even ones.
+    [ $((r % 2)) -eq 1 ] && measure floor "$WORK/floor_window"
     measure runner "$RUNNER" -game "$GAME" -playback "$WORK/start.rec"
     [ -n "$OLD" ] && measure old "$OLD" -game "$GAME" -playback "$WORK/start.rec"
     if [ $HAVE_LOVE = 1 ]; then
         measure love_empty love "$WORK/love_empty"
         measure love_text love "$WORK/love_text"
     fi
-    # The ratios of this round's peaks.
-    if [ $HAVE_LOVE = 1 ] && [ -s "$WORK/runner.txt" ] && [ -s "$WORK/love_empty.txt" ]; then
-        paste <(tail -n 1 "$WORK/runner.txt") <(tail -n 1 "$WORK/love_empty.txt") |
-            awk '{ print $1 / $5 }' >> "$WORK/ratio.txt"
+    [ $((r % 2)) -eq 0 ] && measure floor "$WORK/floor_window"
+    # This round's ratios and shares above the floor (KB).
+    last() { [ -s "$WORK/$1.txt" ] && tail -n 1 "$WORK/$1.txt" | cut -d' ' -f1; }
+    if [ $HAVE_LOVE = 1 ] && [ -n "$(last runner)" ] && [ -n "$(last love_empty)" ]; then
+        echo "$(last runner) $(last love_empty)" | awk '{ print $1 / $2 }' >> "$WORK/ratio.txt"
     fi
-    if [ -n "$OLD" ] && [ -s "$WORK/runner.txt" ] && [ -s "$WORK/old.txt" ]; then
-        paste <(tail -n 1 "$WORK/runner.txt") <(tail -n 1 "$WORK/old.txt") |
-            awk '{ print $1 / $5 }' >> "$WORK/ratio_old.txt"
+    if [ -n "$(last floor)" ]; then
+        [ -n "$(last runner)" ] && echo $(($(last runner) - $(last floor))) >> "$WORK/share_runner.txt"
+        [ $HAVE_LOVE = 1 ] && [ -n "$(last love_empty)" ] &&
+            echo $(($(last love_empty) - $(last floor))) >> "$WORK/share_love.txt"
+    fi
+    if [ -n "$OLD" ] && [ -n "$(last runner)" ] && [ -n "$(last old)" ]; then
+        echo "$(last runner) $(last old)" | awk '{ print $1 / $2 }' >> "$WORK/ratio_old.txt"
     fi
 done
 
@@ -141,10 +169,23 @@ summary() {
         "$(cut -d' ' -f4 "$file" | median | awk '{ print $1 / 1024 }')" "$(wc -l < "$file")"
 }
 echo "== medians over $ROUNDS rounds, $RUN_SECONDS s each"
+summary floor
 summary runner
 summary old
 summary love_empty
 summary love_text
 [ -s "$WORK/ratio.txt" ] && echo "  runner peak / love_empty peak: median of per-round ratios $(median < "$WORK/ratio.txt")"
+if [ -s "$WORK/share_runner.txt" ]; then
+    runner_share=$(median < "$WORK/share_runner.txt")
+    printf "  runner above the floor: %.1f MB (median of per-round differences)\n" "$(echo "$runner_share / 1024" | bc -l)"
+    printf "  texture pages uploaded: %.1f MB\n" "$(echo "$TEXTURE_BYTES / 1048576" | bc -l)"
+    if [ -s "$WORK/share_love.txt" ]; then
+        love_share=$(median < "$WORK/share_love.txt")
+        printf "  love_empty above the floor: %.1f MB\n" "$(echo "$love_share / 1024" | bc -l)"
+        printf "  bound (textures + love's share): %.1f MB; runner's share / bound %.3f\n" \
+            "$(echo "($TEXTURE_BYTES / 1024 + $love_share) / 1024" | bc -l)" \
+            "$(echo "$runner_share / ($TEXTURE_BYTES / 1024 + $love_share)" | bc -l)"
+    fi
+fi
 [ -s "$WORK/ratio_old.txt" ] && echo "  runner peak / old peak: median of per-round ratios $(median < "$WORK/ratio_old.txt")"
 exit 0

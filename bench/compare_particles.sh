@@ -4,7 +4,8 @@
 # runtime (bench/love_particles, Debian's `love`, under a virtual X server:
 # its particle systems need a texture), alternately, and prints the medians
 # over the rounds of each one's ns per particle per update and the median of
-# the per-round ratios (runner / peer).
+# the per-round ratios (runner / peer). Both sides time the same updates
+# with the process's CPU clock.
 #
 #   bench/compare_particles.sh [ROUNDS]
 # Environment: BUILD (default build/release: a Release build with

@@ -12,6 +12,8 @@
 # -DENGINE_BENCH=ON), COUNTS (default 4000,12000,16000), SKIP_FIND60=1 to
 # leave out the 60 fps search,
 # ARGS (more options for both scenes, e.g. "--warmup 15 --frames 60"),
+# SCRIPT=1 (the runner's sprites are instances stepped and drawn by byte
+# code, beside the peer's Lua loop; BASE then runs with --script too),
 # BASE (another build's bench_sprite_scene, e.g. one built from an older
 # commit: it runs in each round too, and the runner's main thread is given
 # against it as a median of per-round ratios as well).
@@ -44,21 +46,33 @@ command -v love > /dev/null || { HAVE_LOVE=0; echo "compare_sprites.sh: love is 
 
 FIND60=--find60
 [ "${SKIP_FIND60:-0}" = 1 ] && FIND60=
+OURS=
+[ "${SCRIPT:-0}" = 1 ] && OURS=--script
 
 # Each output line is tagged with its round, so that the ratios pair the
 # runs of one round.
 tagged() { awk -v r="$1" '{ print; fflush() } $1 == "sprites" { print "round", r, $0 > "/dev/stderr" }'; }
+ours() {
+    echo "round $1: runner"
+    "$BENCH" --counts "$COUNTS" $FIND60 $OURS ${ARGS:-} | tee -a "$WORK/runner.txt" | tagged "$1" 2>> "$WORK/runner_rounds.txt"
+}
+peer() {
+    echo "round $1: love"
+    love bench/love_sprites --counts "$COUNTS" $FIND60 ${ARGS:-} 2> /dev/null | tee -a "$WORK/love.txt" |
+        tagged "$1" 2>> "$WORK/love_rounds.txt"
+}
+# The side that runs first swaps from round to round.
 for r in $(seq "$ROUNDS"); do
-    echo "round $r: runner"
-    "$BENCH" --counts "$COUNTS" $FIND60 ${ARGS:-} | tee -a "$WORK/runner.txt" | tagged "$r" 2>> "$WORK/runner_rounds.txt"
-    if [ $HAVE_LOVE = 1 ]; then
-        echo "round $r: love"
-        love bench/love_sprites --counts "$COUNTS" $FIND60 ${ARGS:-} 2> /dev/null | tee -a "$WORK/love.txt" |
-            tagged "$r" 2>> "$WORK/love_rounds.txt"
+    if [ $HAVE_LOVE = 1 ] && [ $((r % 2)) -eq 0 ]; then
+        peer "$r"
+        ours "$r"
+    else
+        ours "$r"
+        [ $HAVE_LOVE = 1 ] && peer "$r"
     fi
     if [ -n "$BASE" ]; then
         echo "round $r: base"
-        "$BASE" --counts "$COUNTS" ${ARGS:-} | tee -a "$WORK/base.txt" | tagged "$r" 2>> "$WORK/base_rounds.txt"
+        "$BASE" --counts "$COUNTS" $OURS ${ARGS:-} | tee -a "$WORK/base.txt" | tagged "$r" 2>> "$WORK/base_rounds.txt"
     fi
 done
 

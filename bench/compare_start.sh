@@ -16,6 +16,14 @@
 # the fixed waits are taken off: ticks that overrun them count as the
 # runner's own time.
 #
+# The floor is bench/compare_floor_window.c, an empty SDL2 + OpenGL window
+# on the same driver, timed alike to its first frame; each program's work
+# above the floor is its time less the floor's in the same round. The peer
+# runs twice: on the empty scene, and on bench/love_start, which loads the
+# same art, fonts and sounds as Ashen Drift (from game/data/ashen) and opens
+# the same window, so that it does the runner's work. The side that runs
+# first swaps from round to round.
+#
 #   bench/compare_start.sh [ROUNDS]
 # Environment: BUILD (default build/release), RUNNER (default
 # $BUILD/runner), GAME (default $BUILD/ashen/game.ios), OLD_RUNNER (another
@@ -43,6 +51,7 @@ command -v love > /dev/null || { HAVE_LOVE=0; echo "compare_start.sh: love is no
 # The work folder and a virtual X server, both gone at exit.
 . bench/virtual_display.sh 1920x1080
 cc -shared -fPIC -O2 -o "$WORK/first_swap.so" bench/compare_first_swap.c -ldl || exit 1
+cc -O2 -o "$WORK/floor_window" bench/compare_floor_window.c $(pkg-config --cflags --libs sdl2) -lGL || exit 1
 
 # One start of a runner: the time of each phase, as "name ms" lines.
 runner_start() {
@@ -83,32 +92,63 @@ runner_start() {
             }'
 }
 
-love_start() {
-    FIRST_SWAP_T0=$EPOCHREALTIME FIRST_SWAP_EXIT=1 LD_PRELOAD="$WORK/first_swap.so" \
-        love bench/love_sprites --empty 2>&1 > /dev/null | awk '$1 == "first_swap_ms" { print "start", $2 }'
+# Process start to the first frame presented, in ms, of a program that
+# presents through SDL.
+first_frame() {
+    FIRST_SWAP_T0=$EPOCHREALTIME FIRST_SWAP_EXIT=1 LD_PRELOAD="$WORK/first_swap.so" "$@" 2>&1 > /dev/null |
+        awk '$1 == "first_swap_ms" { print $2 }'
+}
+
+# One round's peers: the floor, the empty scene and the scene with the
+# game's assets, each appended to its file; sets floor, peer and assets.
+peers() {
+    floor=$(first_frame "$WORK/floor_window")
+    [ -n "$floor" ] && echo "$floor" >> "$WORK/floor.txt"
+    peer= assets=
+    if [ $HAVE_LOVE = 1 ]; then
+        peer=$(first_frame love bench/love_sprites --empty)
+        [ -n "$peer" ] && echo "start $peer" >> "$WORK/love.txt"
+        assets=$(first_frame love bench/love_start "$PWD/game/data/ashen")
+        [ -n "$assets" ] && echo "$assets" >> "$WORK/love_assets.txt"
+    fi
 }
 
 for r in $(seq "$ROUNDS"); do
+    [ $((r % 2)) -eq 0 ] && peers
     runner_start "$RUNNER" > "$WORK/now.txt" && cat "$WORK/now.txt" >> "$WORK/runner.txt"
     own=$(awk '$1 == "own_work" { print $2 }' "$WORK/now.txt")
-    line="round $r: runner ${own:-failed} ms"
     if [ -n "$OLD_RUNNER" ]; then
         runner_start "$OLD_RUNNER" > "$WORK/now.txt" && cat "$WORK/now.txt" >> "$WORK/old.txt"
         old=$(awk '$1 == "own_work" { print $2 }' "$WORK/now.txt")
+    fi
+    [ $((r % 2)) -eq 1 ] && peers
+    line="round $r: runner ${own:-failed} ms, floor ${floor:-failed} ms"
+    if [ -n "$OLD_RUNNER" ]; then
         line="$line, old runner ${old:-failed} ms"
         [ -n "$own" ] && [ -n "$old" ] && echo "$own $old" >> "$WORK/old_ratio.txt"
     fi
     if [ $HAVE_LOVE = 1 ]; then
-        peer=$(love_start | awk '{ print $2 }')
-        line="$line, love ${peer:-failed} ms"
-        [ -n "$peer" ] && echo "start $peer" >> "$WORK/love.txt"
+        line="$line, love ${peer:-failed} ms, love with the assets ${assets:-failed} ms"
         [ -n "$own" ] && [ -n "$peer" ] && echo "$own $peer" >> "$WORK/love_ratio.txt"
+    fi
+    # Above the floor: the runner's own work, the peer's start, the peer's
+    # start with the assets; and the runner's against the latter.
+    if [ -n "$own" ] && [ -n "$floor" ]; then
+        echo "$own $floor" | awk '{ print $1 - $2 }' >> "$WORK/runner_above.txt"
+        [ -n "$peer" ] && echo "$peer $floor" | awk '{ print $1 - $2 }' >> "$WORK/love_above.txt"
+        if [ -n "$assets" ]; then
+            echo "$assets $floor" | awk '{ print $1 - $2 }' >> "$WORK/assets_above.txt"
+            echo "$own $assets $floor" | awk '$2 > $3 { print ($1 - $3) / ($2 - $3) }' >> "$WORK/assets_ratio.txt"
+        fi
     fi
     echo "$line"
 done
 
 median() {
     sort -n | awk '{ a[NR] = $1 } END { if (NR) printf "%.1f", NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'
+}
+median3() {
+    sort -n | awk '{ a[NR] = $1 } END { if (NR) printf "%.3f", NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'
 }
 phases() {
     for p in to_first_line window_and_gl_context to_first_phase first_phase splash_states graphics_init \
@@ -119,9 +159,17 @@ phases() {
 echo "== medians over $ROUNDS rounds (ms since the process started; phases are spans)"
 [ -s "$WORK/runner.txt" ] && { echo "runner $RUNNER:"; phases "$WORK/runner.txt"; }
 [ -s "$WORK/old.txt" ] && { echo "old runner $OLD_RUNNER:"; phases "$WORK/old.txt"; }
+[ -s "$WORK/floor.txt" ] && echo "floor (empty SDL2 + OpenGL window), to its first frame: $(median < "$WORK/floor.txt") ms"
 if [ -s "$WORK/love.txt" ]; then
     echo "love, to its first frame: $(awk '{ print $2 }' "$WORK/love.txt" | median) ms"
 fi
+[ -s "$WORK/love_assets.txt" ] && echo "love with Ashen Drift's assets, to its first frame: $(median < "$WORK/love_assets.txt") ms"
+echo "above the floor (median of per-round differences):"
+[ -s "$WORK/runner_above.txt" ] && echo "  runner's own work      $(median < "$WORK/runner_above.txt") ms"
+[ -s "$WORK/love_above.txt" ] && echo "  love's start           $(median < "$WORK/love_above.txt") ms"
+[ -s "$WORK/assets_above.txt" ] && echo "  love with the assets   $(median < "$WORK/assets_above.txt") ms"
+[ -s "$WORK/assets_ratio.txt" ] &&
+    echo "runner's own work / love with the assets, both above the floor: median of per-round ratios $(median3 < "$WORK/assets_ratio.txt")"
 [ -s "$WORK/love_ratio.txt" ] &&
     echo "runner's own work / love's start: median of per-round ratios $(awk '{ printf "%.3f\n", $1 / $2 }' "$WORK/love_ratio.txt" | median | awk '{ printf "%.2f", $1 }')"
 [ -s "$WORK/old_ratio.txt" ] &&

@@ -57,9 +57,11 @@ function love.run()
     local dt = 1 / 60
     for _ = 1, o.warmup do ps:update(dt) end
     local live = ps:getCount()
-    local start = love.timer.getTime()
+    -- Process CPU time, the clock of the runner's side (a loaded machine
+    -- stretches wall time, not this).
+    local start = os.clock()
     for _ = 1, o.updates do ps:update(dt) end
-    local elapsed = love.timer.getTime() - start
+    local elapsed = os.clock() - start
     if ps:getCount() ~= live or live ~= o.count then
         io.stderr:write(string.format("love_particles: %d live particles, %d wanted\n", ps:getCount(), o.count))
         return function() return 1 end

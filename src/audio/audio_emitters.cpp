@@ -246,15 +246,9 @@ int Audio_PlaySoundOn(int emitterId, int id, int loop, double priority)
         dbg_csol->Output("Audio_PlaySound Attempting to play sound on inactive emitter %d\n", emitterId);
         return -1;
     }
-    cAudio_Sound* sound = Audio_GetSound(id);
-    if (sound == nullptr) {
-        dbg_csol->Output("Error: no sound exists for soundid %d\n", id);
-        return 0;
-    }
-    if (!AudioGroup_IsLoaded(sound->audioGroup)) {
-        dbg_csol->Output("%s: Audio Group %d is not loaded\n", Audio_GetName(id), sound->audioGroup);
-        return 0;
-    }
+    cAudio_Sound* sound = Audio_SoundToPlay(id);
+    if (sound == nullptr) return 0;
+    if (!Audio_GroupLoadedToPlay(id, sound)) return 0;
     CNoise* v = Audio_GetSoundSourceToPlay(id, priority);
     if (v == nullptr) return -1;
     v->handle = g_NoiseHandleIndex++;

@@ -138,6 +138,11 @@ const char* Audio_GetName(int id);
 cAudio_Sound* Audio_GetSound(int id);
 // Whether the sounds of a group may play; group 0 always may.
 bool AudioGroup_IsLoaded(int group);
+// The checks before a sound plays, each saying on the debug console why it
+// refuses: the sound an id names (null when none), and whether its audio
+// group is loaded.
+cAudio_Sound* Audio_SoundToPlay(int id);
+bool Audio_GroupLoadedToPlay(int id, const cAudio_Sound* sound);
 
 // The output the next SND_Init opens (null: the system output; the null
 // output under -headless). Tests hand in a memory output.

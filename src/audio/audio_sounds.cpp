@@ -244,3 +244,17 @@ cAudio_Sound* Audio_GetSound(int id)
     if (id >= kStreamBase && id < BASE_SOUND_INDEX) return Audio_GetStream(id);
     return nullptr;
 }
+
+cAudio_Sound* Audio_SoundToPlay(int id)
+{
+    cAudio_Sound* sound = Audio_GetSound(id);
+    if (sound == nullptr) dbg_csol->Output("Error: no sound exists for soundid %d\n", id);
+    return sound;
+}
+
+bool Audio_GroupLoadedToPlay(int id, const cAudio_Sound* sound)
+{
+    if (AudioGroup_IsLoaded(sound->audioGroup)) return true;
+    dbg_csol->Output("%s: Audio Group %d is not loaded\n", Audio_GetName(id), sound->audioGroup);
+    return false;
+}

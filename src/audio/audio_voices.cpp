@@ -293,15 +293,9 @@ void SetVoice(CNoise* v, int id, int loop, double priority)
 int Audio_PlaySound(int id, double priority, int loop)
 {
     if (EngineOff()) return -1;
-    cAudio_Sound* sound = Audio_GetSound(id);
-    if (sound == nullptr) {
-        dbg_csol->Output("Error: no sound exists for soundid %d\n", id);
-        return 0;
-    }
-    if (!AudioGroup_IsLoaded(sound->audioGroup)) {
-        dbg_csol->Output("%s: Audio Group %d is not loaded\n", Audio_GetName(id), sound->audioGroup);
-        return -1;
-    }
+    cAudio_Sound* sound = Audio_SoundToPlay(id);
+    if (sound == nullptr) return 0;
+    if (!Audio_GroupLoadedToPlay(id, sound)) return -1;
     CNoise* v = Audio_GetSoundSourceToPlay(id, priority);
     if (v == nullptr) return -1;
     // A play queue plays once at a time.
@@ -330,15 +324,9 @@ int Audio_PlaySoundAt(int id, float x, float y, float z, float falloffRef, float
                       int loop, double priority)
 {
     if (EngineOff()) return -1;
-    cAudio_Sound* sound = Audio_GetSound(id);
-    if (sound == nullptr) {
-        dbg_csol->Output("Error: no sound exists for soundid %d\n", id);
-        return 0;
-    }
-    if (!AudioGroup_IsLoaded(sound->audioGroup)) {
-        dbg_csol->Output("%s: Audio Group %d is not loaded\n", Audio_GetName(id), sound->audioGroup);
-        return 0;
-    }
+    cAudio_Sound* sound = Audio_SoundToPlay(id);
+    if (sound == nullptr) return 0;
+    if (!Audio_GroupLoadedToPlay(id, sound)) return 0;
     CNoise* v = Audio_GetSoundSourceToPlay(id, priority);
     if (v == nullptr) return -1;
     if (qalGetError() != QAL_NO_ERROR) dbg_csol->Output("%s", "Error prior to playing sample\n");

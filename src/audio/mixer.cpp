@@ -11,6 +11,7 @@
 
 #include "audio/mixer_api.h"
 #include "platform/clock.h"
+#include "value/degrees.h"
 
 namespace {
 
@@ -458,7 +459,7 @@ void CalcSourceParams(QALsource* s, QALCcontext* c, QALCdevice* device, const Li
     float cone = 1.0f;
     if (!(s->coneInner > 181.0f)) {
         const float cosTheta = std::clamp(Dot(dir, toListener), -1.0f, 1.0f);
-        const float theta = std::acos(cosTheta) * 57.295776f;
+        const float theta = std::acos(cosTheta) * kRadToDeg;
         if (s->coneInner <= theta && theta <= s->coneOuter) {
             if (s->coneOuter > s->coneInner)
                 cone = 1.0f + (s->coneOuterGain - 1.0f) * (theta - s->coneInner) / (s->coneOuter - s->coneInner);

@@ -121,6 +121,22 @@ QALsource* FindSource(QALCcontext* c, int name)
     return nullptr;
 }
 
+// The getters' checks: a context, somewhere to write the answer
+// (QAL_INVALID_VALUE without), then the object named (QAL_INVALID_NAME
+// without); null when one fails.
+template <typename Object>
+Object* ObjectToRead(QALCcontext* c, int name, const void* out, Object* (*find)(QALCcontext*, int))
+{
+    if (c == nullptr) return nullptr;
+    if (out == nullptr) {
+        SetError(c, QAL_INVALID_VALUE);
+        return nullptr;
+    }
+    Object* object = find(c, name);
+    if (object == nullptr) SetError(c, QAL_INVALID_NAME);
+    return object;
+}
+
 void SetCurrent(QALsource* s, QALbuffer* b)
 {
     if (s->current != nullptr) --s->current->users;
@@ -349,10 +365,8 @@ void qalGetBufferi(int name, int param, int* out)
 {
     ContextLock lock;
     QALCcontext* c = lock.context;
-    if (c == nullptr) return;
-    if (out == nullptr) return SetError(c, QAL_INVALID_VALUE);
-    QALbuffer* b = FindBuffer(c, name);
-    if (b == nullptr) return SetError(c, QAL_INVALID_NAME);
+    QALbuffer* b = ObjectToRead(c, name, out, FindBuffer);
+    if (b == nullptr) return;
     switch (param) {
     case QAL_FREQUENCY: *out = b->frequency; break;
     case QAL_BITS: *out = 8 * bytesFromFormat(b->format); break;
@@ -533,10 +547,8 @@ void qalGetSourcei(int name, int param, int* out)
 {
     ContextLock lock;
     QALCcontext* c = lock.context;
-    if (c == nullptr) return;
-    if (out == nullptr) return SetError(c, QAL_INVALID_VALUE);
-    QALsource* s = FindSource(c, name);
-    if (s == nullptr) return SetError(c, QAL_INVALID_NAME);
+    QALsource* s = ObjectToRead(c, name, out, FindSource);
+    if (s == nullptr) return;
     switch (param) {
     case QAL_SOURCE_RELATIVE: *out = s->relative; break;
     case QAL_LOOPING: *out = s->looping; break;
@@ -568,10 +580,8 @@ void qalGetSourcef(int name, int param, float* out)
 {
     ContextLock lock;
     QALCcontext* c = lock.context;
-    if (c == nullptr) return;
-    if (out == nullptr) return SetError(c, QAL_INVALID_VALUE);
-    QALsource* s = FindSource(c, name);
-    if (s == nullptr) return SetError(c, QAL_INVALID_NAME);
+    QALsource* s = ObjectToRead(c, name, out, FindSource);
+    if (s == nullptr) return;
     switch (param) {
     case QAL_CONE_INNER_ANGLE: *out = s->coneInner; break;
     case QAL_CONE_OUTER_ANGLE: *out = s->coneOuter; break;

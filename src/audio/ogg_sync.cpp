@@ -589,19 +589,13 @@ void Audio_DestroySyncGroup(int id)
 int Audio_PlayInSyncGroup(int group, int id)
 {
     if (g_fNoAudio || !g_UseNewAudio) return -1;
-    cAudio_Sound* sound = Audio_GetSound(id);
-    if (sound == nullptr) {
-        dbg_csol->Output("Error: no sound exists for soundid %d\n", id);
-        return -1;
-    }
+    cAudio_Sound* sound = Audio_SoundToPlay(id);
+    if (sound == nullptr) return -1;
     if (!sound->streamed && !sound->compressed) {
         dbg_csol->Output("Error: cannot play uncompressed sounds in a sync group\n");
         return -1;
     }
-    if (!AudioGroup_IsLoaded(sound->audioGroup)) {
-        dbg_csol->Output("%s: Audio Group %d is not loaded\n", Audio_GetName(id), sound->audioGroup);
-        return -1;
-    }
+    if (!Audio_GroupLoadedToPlay(id, sound)) return -1;
     if (sound->streamed) Ogg_FindStreamPath(sound);
     return g_OggAudio.Play_Sound(-1, sound, false, 0.0f, 1, group);
 }

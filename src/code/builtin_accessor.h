@@ -9,6 +9,8 @@
 #include "value/conversion.h"
 #include "value/rvalue.h"
 
+class CInstance;
+
 // Replaces the result's content with a real (flags 0), releasing a string,
 // array or object payload first.
 inline void Builtin_SetReal(RValue* result, double value)
@@ -22,9 +24,34 @@ inline void Builtin_SetReal(RValue* result, double value)
 // A truth value delivered as the real 1 or 0.
 inline void Builtin_SetBool(RValue* result, bool value) { Builtin_SetReal(result, value ? 1.0 : 0.0); }
 
+// Getters of global state written in a variable table: the expression's
+// number (or truth value), whatever instance the read goes through.
+#define BUILTIN_REAL_GETTER(expression)                     \
+    [](CInstance*, int, RValue* result) {                   \
+        Builtin_SetReal(result, (expression));              \
+        return true;                                        \
+    }
+#define BUILTIN_BOOL_GETTER(expression)                     \
+    [](CInstance*, int, RValue* result) {                   \
+        Builtin_SetBool(result, (expression));              \
+        return true;                                        \
+    }
+
+// A setter of global state: runs the statement on the written value.
+#define BUILTIN_SETTER(statement)                           \
+    [](CInstance*, int, RValue* value) {                    \
+        statement;                                          \
+        return true;                                        \
+    }
+
 // Replaces the result's content with a new string holding a copy of text
 // (null gives the empty string).
 void Builtin_SetString(RValue* result, const char* text);
+#define BUILTIN_STRING_GETTER(text)                         \
+    [](CInstance*, int, RValue* result) {                   \
+        Builtin_SetString(result, (text));                  \
+        return true;                                        \
+    }
 
 // The written value's number: a real unchanged, anything else converted.
 inline double Builtin_Number(const RValue* value)

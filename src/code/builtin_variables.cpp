@@ -58,6 +58,11 @@ void Variable_BuiltIn_Add(const char* name, PFUNC_BUILTIN_VAR getter, PFUNC_BUIL
     ++builtin_numb;
 }
 
+void Variable_BuiltIn_AddTable(const BuiltinVariableSpec* table, int count)
+{
+    for (int i = 0; i < count; ++i) Variable_BuiltIn_Add(table[i].name, table[i].getter, table[i].setter, true);
+}
+
 int Variable_BuiltIn_Find(const char* name)
 {
     if (name == nullptr || g_builtinVarLookup == nullptr) return -1;

@@ -19,9 +19,13 @@ class CHashMap;
 // result as it found it.
 typedef bool (*PFUNC_BUILTIN_VAR)(CInstance* self, int arrayIndex, RValue* value);
 
-// Declares one accessor with that signature; the accessor headers list theirs
-// with it.
-#define BUILTIN_ACCESSOR(name) bool name(CInstance* self, int arrayIndex, RValue* value);
+// One row of an area's variable table: the script name, the getter and the
+// setter (null: read-only).
+struct BuiltinVariableSpec {
+    const char* name;
+    PFUNC_BUILTIN_VAR getter;
+    PFUNC_BUILTIN_VAR setter;
+};
 
 struct RVariableRoutine {
     const char* f_name;              // the registry's own copy; null when unused
@@ -49,6 +53,13 @@ extern CHashMap<const char*, int, 7>* g_builtinVarLookup;
 // follows from the setter). Beyond kMaxBuiltinVariables records the shell
 // shows "INTERNAL ERROR: Adding too many variables" and nothing is added.
 void Variable_BuiltIn_Add(const char* name, PFUNC_BUILTIN_VAR getter, PFUNC_BUILTIN_VAR setter, bool unused);
+// Registers an area's table, row by row in its order.
+void Variable_BuiltIn_AddTable(const BuiltinVariableSpec* table, int count);
+template <int N>
+void Variable_BuiltIn_AddTable(const BuiltinVariableSpec (&table)[N])
+{
+    Variable_BuiltIn_AddTable(table, N);
+}
 
 // The id of the built-in variable with exactly that name (case-sensitive),
 // -1 when there is none (also for a null name, or before the registry is

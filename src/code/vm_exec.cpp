@@ -1,6 +1,7 @@
 #include "code/vm_exec.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "code/code.h"
@@ -10,7 +11,6 @@
 #include "object/exceptions.h"
 #include "object/gc_context.h"
 #include "object/object_base.h"
-#include "value/memory_manager.h"
 #include "value/rvalue.h"
 
 VMExec* g_pCurrentExec = nullptr;
@@ -28,6 +28,32 @@ void FreeOwnLocals(QXObjectBase* locals)
     const int oldest = std::clamp(locals->m_generation, 0, kGCGenerations - 1);
     for (int g = 0; g <= oldest; ++g) g_GCGens[g].RemoveRoot(locals);
     QXObjectBase::Free(locals);
+}
+
+// Stack blocks of the first size, kept when a run ends for the next runs:
+// a game starts thousands of short runs a step, and each would otherwise
+// take and zero a fresh block. A kept block is not zeroed again: the load
+// check lets no instruction read a slot that was not pushed. Stack blocks
+// live only while code runs and are no values' memory, so they come from
+// the C heap, not from the memory manager's counted blocks.
+constexpr int kKeptBlocks = 4;
+uint8_t* s_keptBlocks[kKeptBlocks];
+int s_keptCount = 0;
+
+uint8_t* TakeBlock(int32_t size)
+{
+    if (size == kVMStackBlockSize && s_keptCount > 0) return s_keptBlocks[--s_keptCount];
+    return static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1));
+}
+
+void GiveBackBlock(uint8_t* block, int32_t size)
+{
+    if (block == nullptr) return;
+    if (size == kVMStackBlockSize && s_keptCount < kKeptBlocks) {
+        s_keptBlocks[s_keptCount++] = block;
+        return;
+    }
+    std::free(block);
 }
 
 bool InBlock(const VMExec* frame, const void* at)
@@ -99,8 +125,7 @@ uint8_t* VMExec_Begin(VMExec* frame, const VMCodeRef& code, QXObjectBase* self, 
     // any case, however many arguments a run is given.
     const int32_t needed = kValueBytes + argc * kValueBytes + kRecordBytes + kVMStackReserve;
     frame->m_stackSize = std::max(kVMStackBlockSize, needed);
-    frame->m_pStack = static_cast<uint8_t*>(
-        MemoryManager::Alloc(static_cast<size_t>(frame->m_stackSize), __FILE__, __LINE__, true));
+    frame->m_pStack = TakeBlock(frame->m_stackSize);
 
     uint8_t* arguments = frame->m_pStack + frame->m_stackSize - kValueBytes - argc * kValueBytes;
     if (argc > 0) std::memcpy(arguments, args, static_cast<size_t>(argc) * sizeof(RValue));
@@ -151,7 +176,7 @@ void VMExec_End(VMExec* frame)
     Argument = frame->m_pSavedArgument;
     g_ArgumentCount = frame->m_savedArgumentCount;
 
-    MemoryManager::Free(frame->m_pStack);
+    GiveBackBlock(frame->m_pStack, frame->m_stackSize);
     frame->m_pStack = nullptr;
     frame->m_pFrameRecord = nullptr;
     frame->m_pArguments = nullptr;
@@ -164,7 +189,7 @@ uint8_t* VMExec_GrowStack(VMExec* frame, uint8_t* sp)
     if (sp - frame->m_pStack >= kVMStackReserve) return sp;
     const int32_t oldSize = frame->m_stackSize;
     const int32_t newSize = oldSize + kVMStackBlockSize;
-    auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<size_t>(newSize), __FILE__, __LINE__, true));
+    uint8_t* block = TakeBlock(newSize);
     std::memcpy(block + (newSize - oldSize), frame->m_pStack, static_cast<size_t>(oldSize));
     // Every position keeps its distance from the block's end.
     auto moved = [&](uint8_t* p) { return p == nullptr ? nullptr : block + newSize - (frame->m_pStack + oldSize - p); };
@@ -172,7 +197,7 @@ uint8_t* VMExec_GrowStack(VMExec* frame, uint8_t* sp)
     frame->m_pFrameRecord = moved(frame->m_pFrameRecord);
     frame->m_pArguments = moved(frame->m_pArguments);
     sp = moved(sp);
-    MemoryManager::Free(frame->m_pStack);
+    GiveBackBlock(frame->m_pStack, oldSize);
     frame->m_pStack = block;
     frame->m_stackSize = newSize;
     return sp;

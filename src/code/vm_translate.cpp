@@ -1,14 +1,19 @@
 #include "code/vm_translate.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "code/code.h"
+#include "code/variable_access.h"
 #include "code/variable_names.h"
 #include "code/vm_buffer.h"
 #include "code/vm_exec.h"
 #include "code/vm_handlers.h"
 #include "object/object_base.h"
+#include "value/make_value.h"
 #include "value/memory_manager.h"
+#include "value/object_hooks.h"
 #include "value/rvalue.h"
 #include "value/value_ops.h"
 
@@ -22,8 +27,33 @@ constexpr uint32_t kRefInstanceInWord = 1u << 29;
 constexpr uint32_t kRefNoIndex = 1u << 31;
 constexpr uint32_t kRefAddInstanceBase = 1u << 30;
 constexpr int kArgumentInstance = -13;
+constexpr int kSelfInstance = -1;
 
-enum : uint8_t { kAdd = 0, kSub = 1, kMul = 2 };
+// The id of a variable of self named in the word alone (no index, no
+// instance on the stack), or -1.
+int SelfId(uint32_t word, uint32_t operand)
+{
+    if (static_cast<int16_t>(word & 0xFFFFu) != kSelfInstance || (operand & kRefNoIndex) == 0 ||
+        (operand & kRefInstanceInWord) == 0 || (operand & kRefAddInstanceBase) != 0)
+        return -1;
+    return static_cast<int>(operand & kRefIdMask);
+}
+
+// The slot of such a user variable, or -1.
+int SelfSlot(uint32_t word, uint32_t operand)
+{
+    const int id = SelfId(word, operand);
+    return id >= kVariableIdBase ? id - kVariableIdBase : -1;
+}
+
+// A built-in variable of self (x, y, speed ...), or false.
+bool SelfBuiltin(uint32_t word, uint32_t operand)
+{
+    const int id = SelfId(word, operand);
+    return id >= 0 && id < kBuiltinVariableIdLimit;
+}
+
+enum : uint8_t { kAdd = 0, kSub = 1, kMul = 2, kDiv = 3, kMod = 4 };
 
 // Stack bytes of the operand types the inline ops take.
 constexpr int SlotBytes(int type) { return type == eVMT_Double ? 8 : type == eVMT_Int ? 4 : 16; }
@@ -134,6 +164,12 @@ void Decode(VMTOp& op, const uint8_t* operand, const uint8_t* end)
             // An argument of the running call itself (no enclosing scope).
             op.m_kind = kVMT_PushArgument;
             op.m_bits = operand32 & 0xFFu;
+        } else if (first == eVMT_Variable && hasOperand && operand + 4 <= end && SelfSlot(word, operand32) >= 0) {
+            op.m_kind = kVMT_PushSelf;
+            op.m_bits = static_cast<uint64_t>(SelfSlot(word, operand32));
+        } else if (first == eVMT_Variable && hasOperand && operand + 4 <= end && SelfBuiltin(word, operand32)) {
+            op.m_kind = kVMT_PushSelfBuiltin;
+            op.m_bits = static_cast<uint64_t>(SelfId(word, operand32));
         } else if (first == eVMT_Short) {
             op.m_kind = kVMT_Push4;
             op.m_bits = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(word & 0xFFFFu)));
@@ -151,6 +187,12 @@ void Decode(VMTOp& op, const uint8_t* operand, const uint8_t* end)
         op.m_bits = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int>(operand32 & kRefIdMask) - kVariableIdBase));
         return;
     }
+    if (opcode == eVMI_POP && handler == DoPop && first == eVMT_Variable && second == eVMT_Variable &&
+        hasOperand && operand + 4 <= end && SelfSlot(word, operand32) >= 0) {
+        op.m_kind = kVMT_PopSelf;
+        op.m_bits = static_cast<uint64_t>(SelfSlot(word, operand32));
+        return;
+    }
     if (handler == DoPopLocalVariable) {
         if (operand + 4 > end) return;
         // Only the plain store of a whole value without an index or an
@@ -161,11 +203,17 @@ void Decode(VMTOp& op, const uint8_t* operand, const uint8_t* end)
         op.m_bits = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int>(operand32 & kRefIdMask) - kVariableIdBase));
         return;
     }
-    if ((opcode == eVMI_ADD || opcode == eVMI_SUB || opcode == eVMI_MUL) && VMModeBits(word) == 0 &&
-        (handler == DoAdd || handler == DoSub || handler == DoMul) && InlineNumberType(first) &&
-        InlineNumberType(second)) {
+    if ((opcode == eVMI_ADD || opcode == eVMI_SUB || opcode == eVMI_MUL || opcode == eVMI_DIV ||
+         opcode == eVMI_MOD) &&
+        VMModeBits(word) == 0 &&
+        (handler == DoAdd || handler == DoSub || handler == DoMul || handler == DoDiv || handler == DoMod) &&
+        InlineNumberType(first) && InlineNumberType(second)) {
         op.m_kind = kVMT_Arith;
-        op.m_op = opcode == eVMI_ADD ? kAdd : opcode == eVMI_SUB ? kSub : kMul;
+        op.m_op = opcode == eVMI_ADD   ? kAdd
+                  : opcode == eVMI_SUB ? kSub
+                  : opcode == eVMI_MUL ? kMul
+                  : opcode == eVMI_DIV ? kDiv
+                                       : kMod;
         op.m_right = static_cast<uint8_t>(first);
         op.m_left = static_cast<uint8_t>(second);
         // The result slot, as the instruction's types decide it.
@@ -187,6 +235,59 @@ void Decode(VMTOp& op, const uint8_t* operand, const uint8_t* end)
     if (opcode == eVMI_B && handler == DoBranch) op.m_kind = kVMT_Branch;
     if (opcode == eVMI_BT && handler == DoBranchTrue) op.m_kind = kVMT_BranchTrue;
     if (opcode == eVMI_BF && handler == DoBranchFalse) op.m_kind = kVMT_BranchFalse;
+}
+
+// fmod, exact as it is, by integer division when both are whole numbers
+// well inside 64 bits (the common case, and many times faster); the sign
+// of a zero result is the dividend's, as fmod gives it.
+inline double WholeRemainder(double a, double b)
+{
+    constexpr double kWhole = 9007199254740992.0;  // 2^53
+    if (a > -kWhole && a < kWhole && b > -kWhole && b < kWhole) {
+        const auto x = static_cast<int64_t>(a);
+        const auto y = static_cast<int64_t>(b);
+        if (static_cast<double>(x) == a && static_cast<double>(y) == b && y != 0) {
+            const int64_t r = x % y;
+            return r == 0 ? std::copysign(0.0, a) : static_cast<double>(r);
+        }
+    }
+    return std::fmod(a, b);
+}
+
+// An operator on numbers when either is a double; false leaves it to the
+// stored handler (a remainder by a divisor it takes for zero).
+inline bool DoubleOp(int kind, double a, double b, bool rightIsDouble, double& r)
+{
+    switch (kind) {
+        case kAdd: r = a + b; return true;
+        case kSub: r = a - b; return true;
+        case kMul: r = a * b; return true;
+        case kDiv: r = a / b; return true;
+        default:
+            if (rightIsDouble ? std::fabs(b) < 1e-10 : b == 0.0) return false;
+            r = WholeRemainder(a, b);
+            return true;
+    }
+}
+
+// The same on two 32-bit ints, wrapping; a zero divisor goes to the handler.
+inline bool IntOp(int kind, int32_t a, int32_t b, int32_t& r)
+{
+    const uint32_t x = static_cast<uint32_t>(a);
+    const uint32_t y = static_cast<uint32_t>(b);
+    switch (kind) {
+        case kAdd: r = static_cast<int32_t>(x + y); return true;
+        case kSub: r = static_cast<int32_t>(x - y); return true;
+        case kMul: r = static_cast<int32_t>(x * y); return true;
+        case kDiv:
+            if (b == 0) return false;
+            r = a == INT32_MIN && b == -1 ? INT32_MIN : a / b;
+            return true;
+        default:
+            if (b == 0) return false;
+            r = b == -1 ? 0 : a % b;
+            return true;
+    }
 }
 
 inline bool EngineCompare(int kind, bool anyDouble, double a, double b, int32_t x, int32_t y)
@@ -247,6 +348,13 @@ VMTOp* VMTranslate(const VMBuffer& buffer, int count)
         op.m_target = OpAt(buffer, ops, count, op.m_pc + 4 * VMBranchOffset(op.m_word));
         if (op.m_target < 0) op.m_kind = kVMT_Handler;
     }
+    // Fused ops: each keeps its parts' ops behind it.
+    for (int i = 0; i + 2 < count; ++i) {
+        VMTOp& op = ops[i];
+        if (op.m_kind != kVMT_PushLocal || ops[i + 1].m_kind != kVMT_Push4) continue;
+        if (ops[i + 2].m_kind == kVMT_ArithIV) op.m_kind = kVMT_LocalIntArith;
+        if (ops[i + 2].m_kind == kVMT_CompareIV) op.m_kind = kVMT_LocalIntCompare;
+    }
     return ops;
 }
 
@@ -256,7 +364,8 @@ uint8_t* VMRunTranslated(VMExec& frame, uint8_t* sp, bool& handedBack)
     static void* const kLabels[kVMT_Count] = {
         &&L_Handler, &&L_End,        &&L_Push8, &&L_Push4,   &&L_Branch,        &&L_BranchTrue,
         &&L_BranchFalse, &&L_Arith, &&L_Compare, &&L_PushLocal, &&L_PushArgument,
-        &&L_ArithIV, &&L_ArithVV, &&L_CompareIV, &&L_CompareVV,
+        &&L_ArithIV, &&L_ArithVV, &&L_CompareIV, &&L_CompareVV, &&L_PushSelf, &&L_PopSelf,
+        &&L_LocalIntArith, &&L_LocalIntCompare, &&L_PushSelfBuiltin,
     };
     VMBuffer* buffer = frame.m_pBuffer;
     VMTOp* ops = nullptr;
@@ -360,15 +469,15 @@ L_BranchFalse: {
         if (rc == 0 || lc == 0) {                                                                        \
             const double a = lc == 0 ? ld : static_cast<double>(li);                                     \
             const double b = rc == 0 ? rd : static_cast<double>(ri);                                     \
-            const double r = op->m_op == kAdd ? a + b : op->m_op == kSub ? a - b : a * b;                \
+            double r;                                                                                    \
+            if (!DoubleOp(op->m_op, a, b, rc == 0, r)) goto L_Handler;                                   \
             if (size == 16)                                                                              \
                 WriteReal(at, r);                                                                        \
             else                                                                                         \
                 std::memcpy(at, &r, 8); /* a double pair: never the 4-byte slot */                       \
         } else {                                                                                         \
-            const uint32_t a = static_cast<uint32_t>(li);                                                \
-            const uint32_t b = static_cast<uint32_t>(ri);                                                \
-            const int32_t r = static_cast<int32_t>(op->m_op == kAdd ? a + b : op->m_op == kSub ? a - b : a * b); \
+            int32_t r;                                                                                   \
+            if (!IntOp(op->m_op, li, ri, r)) goto L_Handler;                                             \
             if (size == 16)                                                                              \
                 WriteInt32(at, r);                                                                       \
             else                                                                                         \
@@ -425,6 +534,105 @@ L_PushLocal: {
     if (!PlainKind(value.kind)) goto L_Handler;
     sp -= sizeof(RValue);
     CopyPlain(sp, value);
+    VMT_GUARD_THEN(op + 1);
+}
+
+// The fused forms. Anything but a plain number in the local, a divisor the
+// inline operators leave to the handler, or a stack that would need the
+// guard between the parts runs the parts one by one.
+#define VMT_LOCAL_INT_READ()                                                                           \
+    QXObjectBase* locals = frame.m_pLocals;                                                            \
+    const uint64_t slot = op->m_bits;                                                                  \
+    if (locals == nullptr || locals->m_denseValues == nullptr || slot >= locals->m_capacity ||         \
+        sp - 20 - frame.m_pStack < kVMStackReserve || frame.m_stackSize > kVMStackLimit)               \
+        goto L_PushLocal;                                                                              \
+    const RValue& local = locals->m_denseValues[slot];                                                 \
+    const uint32_t kind = local.kind & MASK_KIND_RVALUE;                                               \
+    const bool isDouble = kind == VALUE_REAL || kind == VALUE_BOOL;                                    \
+    if (!isDouble && kind != VALUE_INT32) goto L_PushLocal;                                            \
+    const int32_t ri = static_cast<int32_t>(static_cast<uint32_t>(op[1].m_bits));                     \
+    const VMTOp* const last = op + 2;
+
+L_LocalIntArith: {
+    VMT_LOCAL_INT_READ()
+    if (isDouble) {
+        double r;
+        if (!DoubleOp(last->m_op, local.val, static_cast<double>(ri), false, r)) goto L_PushLocal;
+        sp -= sizeof(RValue);
+        WriteReal(sp, r);
+    } else {
+        int32_t r;
+        if (!IntOp(last->m_op, local.v32, ri, r)) goto L_PushLocal;
+        sp -= sizeof(RValue);
+        WriteInt32(sp, r);
+    }
+    VMT_GUARD_THEN(op + 3);
+}
+
+L_LocalIntCompare: {
+    VMT_LOCAL_INT_READ()
+    const bool result = EngineCompare(last->m_op, isDouble, isDouble ? local.val : static_cast<double>(local.v32),
+                                      static_cast<double>(ri), isDouble ? 0 : local.v32, ri);
+    next = op + 3;
+    if (next->m_kind == kVMT_BranchFalse || next->m_kind == kVMT_BranchTrue)
+        VMT_GUARD_THEN(result == (next->m_kind == kVMT_BranchTrue) ? ops + next->m_target : next + 1);
+    sp -= 4;
+    const int32_t flag = result ? 1 : 0;
+    std::memcpy(sp, &flag, 4);
+    VMT_GUARD_THEN(next);
+}
+#undef VMT_LOCAL_INT_READ
+
+L_PushSelf: {
+    QXObjectBase* self = frame.m_pSelf;
+    if (self == nullptr || self->m_slotCount == 0) goto L_Handler;
+    const RValue* value = Variable_FindSlot(self, static_cast<int>(op->m_bits));
+    if (value == nullptr || !PlainKind(value->kind)) goto L_Handler;
+    g_fInstanceNotFound = false;
+    g_fIndexOutOfRange = false;
+    sp -= sizeof(RValue);
+    CopyPlain(sp, *value);
+    VMT_GUARD_THEN(op + 1);
+}
+
+L_PushSelfBuiltin: {
+    // The getter's answer as the stored handler takes it; a failed read or
+    // an unset value goes to the handler, which reads again and reports.
+    RValue value = MakeUnsetValue();
+    g_fInstanceNotFound = false;
+    g_fIndexOutOfRange = false;
+    PushContextStack(nullptr);
+    const bool ok =
+        Variable_GetValue_Direct(frame.m_pSelf, static_cast<int>(op->m_bits), ARRAY_INDEX_NO_INDEX, &value);
+    PopContextStack();
+    if (!ok || (value.kind & MASK_KIND_RVALUE) == VALUE_UNSET) {
+        FREE_RValue(&value);
+        goto L_Handler;
+    }
+    sp -= sizeof(RValue);
+    std::memcpy(sp, &value, sizeof value);
+    // The stack slot never owns an array (its address is no value's).
+    if ((value.kind & MASK_KIND_RVALUE) == VALUE_ARRAY && value.pRefArray != nullptr)
+        value.pRefArray->ClearOwnerIfMe(&value);
+    VMT_GUARD_THEN(op + 1);
+}
+
+L_PopSelf: {
+    // A number over a slot that holds no reference: the stored handler's
+    // assignment without its calls.
+    QXObjectBase* self = frame.m_pSelf;
+    if (self == nullptr || self->m_slotCount == 0) goto L_Handler;
+    RValue* slot = Variable_FindSlot(self, static_cast<int>(op->m_bits));
+    if (slot == nullptr) goto L_Handler;
+    RValue& dst = *slot;
+    RValue value;
+    std::memcpy(&value, sp, sizeof value);
+    const uint32_t held = dst.kind & MASK_KIND_RVALUE;
+    if (!PlainKind(value.kind) || !(PlainKind(held) || held == VALUE_UNSET || held == VALUE_UNDEFINED))
+        goto L_Handler;
+    CopyPlain(reinterpret_cast<uint8_t*>(&dst), value);
+    g_fIndexOutOfRange = false;
+    sp += sizeof(RValue);
     VMT_GUARD_THEN(op + 1);
 }
 

@@ -44,6 +44,14 @@ enum VMTKind : uint8_t {
     kVMT_ArithVV,
     kVMT_CompareIV,
     kVMT_CompareVV,
+    kVMT_PushSelf,     // a variable slot of self, read in place when it holds a number
+    kVMT_PopSelf,      // a whole value stored into a variable slot of self
+    // A local, an int pushed after it, and an operator or a comparison of
+    // the two (the next two ops, which stay as they are for jumps into
+    // them): one op when the local holds a number.
+    kVMT_LocalIntArith,
+    kVMT_LocalIntCompare,
+    kVMT_PushSelfBuiltin,  // a built-in variable of self through its getter
     kVMT_Count,
 };
 

@@ -20,6 +20,7 @@
 #include "render/texture.h"
 #include "code/game_data.h"
 #include "value/console.h"
+#include "value/degrees.h"
 #include "value/memory_manager.h"
 
 namespace {
@@ -35,9 +36,6 @@ constexpr uint32_t kTileSetFormat = 2;
 constexpr uint32_t kPageEntrySize = 22;
 // Image files added at run time are read whole; none may be larger.
 constexpr uint64_t kMaxImageFileBytes = 256ull << 20;
-
-// Degrees to the radians the texture drawing takes.
-constexpr float kDegToRad = 0.017453292f;
 
 struct Slot {
     std::unique_ptr<CBackground> background;
@@ -345,34 +343,9 @@ void CBackground::Assign(const CBackground* other)
 bool CBackground::GenerateBitmapData()
 {
     if (m_bitmap != nullptr || m_pTPE == nullptr) return false;
-    const QXTPageEntry e = *m_pTPE;
-    if (e.width <= 0 || e.height <= 0 || e.cropWidth <= 0 || e.fullWidth <= 0 || e.fullHeight <= 0) return false;
-    uint8_t* grabbed = Graphics::Texture_GrabRect(GR_Texture_Get(e.texture), e.x, e.y, e.width, e.height);
-    if (grabbed == nullptr) return false;
-    // Pages stored reduced draw their entries larger than they lie.
-    const int scale = std::max(1, e.cropWidth / e.width);
-    const int width = e.fullWidth / scale, height = e.fullHeight / scale;
-    std::vector<uint8_t> pixels(static_cast<size_t>(std::max(width, 0)) * std::max(height, 0) * 4, 0);
-    const int left = e.xOffset / scale, top = e.yOffset / scale;
-    for (int row = 0; row < e.height; ++row) {
-        const int y = top + row;
-        if (y < 0 || y >= height) continue;
-        for (int col = 0; col < e.width; ++col) {
-            const int x = left + col;
-            if (x < 0 || x >= width) continue;
-            std::memcpy(&pixels[(static_cast<size_t>(y) * width + x) * 4],
-                        grabbed + (static_cast<size_t>(row) * e.width + col) * 4, 4);
-        }
-    }
-    MemoryManager::Free(grabbed);
-    std::unique_ptr<IBitmapLoader> loader = IBitmapLoader::Create(pixels.data(), width, height);
-    std::unique_ptr<IBitmap> image = loader->GetFrameCount() > 0 ? loader->Create(0) : nullptr;
-    if (image == nullptr) return false;
-    m_bitmap = std::make_unique<CBitmap32>(image.get(), false, false, true);
-    if (!m_bitmap->IsValid()) {
-        m_bitmap.reset();
-        return false;
-    }
+    int scale = 1;
+    m_bitmap = Bitmap32_ReadBackEntry(*m_pTPE, &scale);
+    if (m_bitmap == nullptr) return false;
     m_pTPE = nullptr;
     InitTexture();
     InitLocalTPE();

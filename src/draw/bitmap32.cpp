@@ -10,7 +10,10 @@
 #include "data/memory_stream.h"
 #include "image/image_decode.h"
 #include "platform/files.h"
+#include "render/screen_grab.h"
+#include "render/texture.h"
 #include "value/console.h"
+#include "value/memory_manager.h"
 
 namespace {
 
@@ -489,4 +492,35 @@ bool CBitmap32::SaveToFile(const char* path) const
     }
     png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
     return file.Close() && ok;
+}
+
+std::unique_ptr<CBitmap32> Bitmap32_ReadBackEntry(const QXTPageEntry& e, int* scale)
+{
+    if (e.width <= 0 || e.height <= 0 || e.fullWidth <= 0 || e.fullHeight <= 0) return nullptr;
+    // A cropped width of 0 (drawn as 1) reads as not reduced.
+    const int reduced = std::max(1, e.cropWidth / e.width);
+    const int width = e.fullWidth / reduced, height = e.fullHeight / reduced;
+    if (!ImageSizeAcceptable(width, height)) return nullptr;
+    uint8_t* grabbed = Graphics::Texture_GrabRect(GR_Texture_Get(e.texture), e.x, e.y, e.width, e.height);
+    if (grabbed == nullptr) return nullptr;
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+    const int left = e.xOffset / reduced, top = e.yOffset / reduced;
+    for (int row = 0; row < e.height; ++row) {
+        const int y = top + row;
+        if (y < 0 || y >= height) continue;
+        for (int col = 0; col < e.width; ++col) {
+            const int x = left + col;
+            if (x < 0 || x >= width) continue;
+            std::memcpy(&pixels[(static_cast<size_t>(y) * width + x) * 4],
+                        grabbed + (static_cast<size_t>(row) * e.width + col) * 4, 4);
+        }
+    }
+    MemoryManager::Free(grabbed);
+    std::unique_ptr<IBitmapLoader> loader = IBitmapLoader::Create(pixels.data(), width, height);
+    std::unique_ptr<IBitmap> image = loader->GetFrameCount() > 0 ? loader->Create(0) : nullptr;
+    if (image == nullptr) return nullptr;
+    auto bitmap = std::make_unique<CBitmap32>(image.get(), false, false, true);
+    if (!bitmap->IsValid()) return nullptr;
+    *scale = reduced;
+    return bitmap;
 }

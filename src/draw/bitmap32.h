@@ -105,6 +105,17 @@ private:
     std::vector<uint8_t> m_pixels;
 };
 
+struct QXTPageEntry;
+
+// The pixels of a texture-page entry read back from its page: a bitmap of
+// the entry's full size, transparent outside the part on the page, made
+// without colour removal or smoothing. A page stored at reduced size holds
+// its entries smaller than they are drawn; the bitmap is then smaller by
+// the same whole factor, which `scale` receives. Null when the entry has
+// no area on the page, its full size reduces to nothing (or to more than an
+// image may hold), or the page cannot be read.
+std::unique_ptr<CBitmap32> Bitmap32_ReadBackEntry(const QXTPageEntry& entry, int* scale);
+
 namespace Graphics_Bitmap32 {
 // Per channel b * t + a * (1 - t), rounded to nearest (halves to even), of
 // two engine colours; no alpha.

@@ -8,10 +8,10 @@
 #include "render/gpu_texture.h"
 #include "render/texture.h"
 #include "render/vertex_batch.h"
+#include "value/degrees.h"
 
 namespace {
 
-constexpr float kDegToRad = 0.017453292f;
 constexpr float kAngleThreshold = 0.001f;
 
 uint32_t AlphaByte(float alpha)

@@ -9,11 +9,11 @@
 #include "render/render_states.h"
 #include "render/texture.h"
 #include "render/vertex_batch.h"
+#include "value/degrees.h"
 #include "value/game_format.h"
 
 namespace {
 
-constexpr float kDegToRad = 0.017453292f;
 constexpr float kNoDepth = -1e9f;
 
 // The corners of one shape particle as two triangles, written at v.

@@ -10,15 +10,15 @@
 #include "code/error.h"
 #include "diag/profiler.h"
 #include "draw/particle_layers.h"
+#include "draw/particle_motion.h"
 #include "draw/particles.h"
 #include "value/console.h"
+#include "value/degrees.h"
 #include "value/random.h"
 
 std::vector<std::unique_ptr<RParticleSystem>> partsystems;
 
 namespace {
-
-constexpr float kDegToRad = 0.017453292f;
 
 RParticleEmitter* EmitterOf(RParticleSystem* system, int em)
 {
@@ -81,9 +81,11 @@ struct WiggleWave {
     {
         for (int k = 0; k < N; ++k) value[k] = ParticleWiggle(k, N);
     }
-    // The wave at step k, any k.
+    // The wave at step k, any k; in 32 bits where k fits, which is every
+    // live particle's (age and random value are not negative).
     float operator()(int64_t k) const
     {
+        if (k >= 0 && k <= int64_t{UINT32_MAX}) return value[static_cast<uint32_t>(k) % N];
         int64_t m = k % N;
         if (m < 0) m += N;
         return value[m];
@@ -92,31 +94,31 @@ struct WiggleWave {
 const WiggleWave<20> kSpeedWave;
 const WiggleWave<24> kDirectionWave;
 
-// A colour as three channel values (red, green, blue) ready to blend.
-struct Channels {
-    float c[3];
+// A colour as three channel values (red, green, blue, and a zero) ready
+// to blend.
+struct alignas(16) Channels {
+    float c[4];
 };
 
 Channels ChannelsOf(uint32_t colour)
 {
     return {{static_cast<float>(colour & 0xFF), static_cast<float>((colour >> 8) & 0xFF),
-             static_cast<float>((colour >> 16) & 0xFF)}};
+             static_cast<float>((colour >> 16) & 0xFF), 0.0f}};
 }
 
 // The blend of two colours at t in 0..1, as Color_Merge makes it (the same
 // products, sums and rounding to nearest, channel by channel), from
 // channel values worked out once per type. The channels stay within 0..255,
-// so each rounds alike in 32 or 64 bits.
+// so each rounds alike in 32 or 64 bits, and packing them to bytes keeps
+// them as they are.
 uint32_t Blend(const Channels& a, const Channels& b, float t)
 {
     const float s = 1.0f - t;
 #if defined(__x86_64__)
-    const __m128 mixed = _mm_add_ps(_mm_mul_ps(_mm_setr_ps(b.c[0], b.c[1], b.c[2], 0.0f), _mm_set1_ps(t)),
-                                    _mm_mul_ps(_mm_setr_ps(a.c[0], a.c[1], a.c[2], 0.0f), _mm_set1_ps(s)));
-    alignas(16) int32_t k[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(k), _mm_cvtps_epi32(mixed));
-    return (static_cast<uint32_t>(k[0]) & 0xFF) | (static_cast<uint32_t>(k[1]) & 0xFF) << 8 |
-           (static_cast<uint32_t>(k[2]) & 0xFF) << 16;
+    const __m128 mixed =
+        _mm_add_ps(_mm_mul_ps(_mm_load_ps(b.c), _mm_set1_ps(t)), _mm_mul_ps(_mm_load_ps(a.c), _mm_set1_ps(s)));
+    const __m128i words = _mm_packs_epi32(_mm_cvtps_epi32(mixed), _mm_setzero_si128());
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
 #else
     uint32_t result = 0;
     for (int i = 0; i < 3; ++i)
@@ -134,65 +136,119 @@ struct TypeMotion {
     Channels stop[3] = {};
 };
 
-// Motion, then shape, of one particle (its type exists and it is alive, so
-// its age is at least 1 and below its life). Neither draws a random number
-// nor reads another particle.
-void MoveAndReshape(RParticle* p, const TypeMotion& m)
-{
-    const RParticleType* t = m.type;
-    p->xprevious = p->x;
-    p->yprevious = p->y;
-    p->speed = std::max(p->speed + t->speedIncr, 0.0f);
-    p->direction += t->dirIncr;
-    p->orientation += t->angIncr;
-    if (t->gravAmount != 0.0f) {
-        const float d = p->direction * kDegToRad;
-        const float vx = p->speed * std::cos(d) + m.gravX;
-        const float vy = -p->speed * std::sin(d) - m.gravY;
-        float direction = 0.0f;
-        float length = 0.0f;
-        Vector_To_Direction(vx, vy, &direction, &length);
-        // The direction comes back in 0 .. 360, 360 itself when a small
-        // negative angle rounds up, so the wrap into 0 .. 360 is one
-        // subtraction; adding zero turns -0 into 0, as a general wrap
-        // (direction - 360 * floor(direction / 360)) does.
-        p->direction = direction >= 360.0f ? direction - 360.0f : direction + 0.0f;
-        p->speed = length;
-    }
-    // The phases in 64 bits: the age may be anything up to the life.
-    const int64_t age = p->age;
-    const int64_t random = p->random;
-    const float length = p->speed + t->speedWiggle * kSpeedWave(age + 4 * random);
-    const float heading = (p->direction + t->dirWiggle * kDirectionWave(age + 3 * random)) * kDegToRad;
-    p->x = p->xprevious + length * std::cos(heading);
-    p->y = p->yprevious - length * std::sin(heading);
+// Particles moved together: the trigonometry runs over arrays of this
+// many, which stay in the first-level cache with their records.
+constexpr int kMotionBatch = 256;
 
-    p->size = std::max(p->size + t->sizeIncr, 0.0f);
-    // Twice the part of its life gone, shared by the colour and the alpha:
-    // halving it gives exactly age / life.
-    const float c = 2.0f * static_cast<float>(p->age) / static_cast<float>(p->life);
-    if (t->colourMode == 1) {
-        p->colour = Blend(m.stop[0], m.stop[1], std::min(c * 0.5f, 1.0f));
-    } else if (t->colourMode == 2) {
-        const float u = std::min(c, 2.0f);
-        p->colour = u >= 1.0f ? Blend(m.stop[1], m.stop[2], u - 1.0f) : Blend(m.stop[0], m.stop[1], u);
+// Motion, then shape, of the live particles [first, first + n) (n at most
+// kMotionBatch), whose life steps are done. A particle without a type
+// record stays where it is. Neither step draws a random number nor reads
+// another particle, so the batch gives each particle the values it would
+// get alone, worked out in the same operations; the values between the
+// steps are kept in arrays, one per field, whose loops vectorise.
+void MoveAndReshape(RParticleSystem* system, int first, int n, const std::vector<TypeMotion>& motions)
+{
+    // Those that move: their place in the batch, their start, speed and
+    // direction, and the wiggles of their step.
+    int moving[kMotionBatch];
+    float xFrom[kMotionBatch], yFrom[kMotionBatch], speed[kMotionBatch], direction[kMotionBatch];
+    float speedWiggle[kMotionBatch], directionWiggle[kMotionBatch];
+    int count = 0;
+    // Those with gravity: their place among the moving and the type's
+    // gravity vector.
+    int pulled[kMotionBatch];
+    float gravX[kMotionBatch], gravY[kMotionBatch];
+    int pulledCount = 0;
+    for (int j = 0; j < n; ++j) {
+        RParticle* p = system->particles[static_cast<size_t>(first + j)];
+        const size_t id = static_cast<size_t>(p->type);  // a negative id wraps past the end
+        if (id >= motions.size() || motions[id].type == nullptr) continue;
+        const TypeMotion& m = motions[id];
+        const RParticleType* t = m.type;
+        const int k = count++;
+        moving[k] = j;
+        xFrom[k] = p->xprevious = p->x;
+        yFrom[k] = p->yprevious = p->y;
+        speed[k] = std::max(p->speed + t->speedIncr, 0.0f);
+        direction[k] = p->direction + t->dirIncr;
+        p->orientation += t->angIncr;
+        if (t->gravAmount != 0.0f) {
+            gravX[pulledCount] = m.gravX;
+            gravY[pulledCount] = m.gravY;
+            pulled[pulledCount++] = k;
+        }
+        // The phases in 64 bits: the age may be anything up to the life.
+        const int64_t age = p->age;
+        const int64_t random = p->random;
+        speedWiggle[k] = t->speedWiggle * kSpeedWave(age + 4 * random);
+        directionWiggle[k] = t->dirWiggle * kDirectionWave(age + 3 * random);
+
+        p->size = std::max(p->size + t->sizeIncr, 0.0f);
+        // Twice the part of its life gone, shared by the colour and the
+        // alpha: halving it gives exactly age / life.
+        const float c = 2.0f * static_cast<float>(p->age) / static_cast<float>(p->life);
+        if (t->colourMode == 1) {
+            p->colour = Blend(m.stop[0], m.stop[1], std::min(c * 0.5f, 1.0f));
+        } else if (t->colourMode == 2) {
+            const float u = std::min(c, 2.0f);
+            p->colour = u >= 1.0f ? Blend(m.stop[1], m.stop[2], u - 1.0f) : Blend(m.stop[0], m.stop[1], u);
+        }
+        p->alpha = c < 1.0f ? (1.0f - c) * t->alphaStart + c * t->alphaMiddle
+                            : (2.0f - c) * t->alphaMiddle + (c - 1.0f) * t->alphaEnd;
     }
-    p->alpha = c < 1.0f ? (1.0f - c) * t->alphaStart + c * t->alphaMiddle
-                        : (2.0f - c) * t->alphaMiddle + (c - 1.0f) * t->alphaEnd;
+
+    float cosines[kMotionBatch], sines[kMotionBatch];
+    // Gravity adds its vector to the velocity, which gives the particle its
+    // new direction and speed.
+    if (pulledCount > 0) {
+        float angle[kMotionBatch], pulledSpeed[kMotionBatch], vx[kMotionBatch], vy[kMotionBatch];
+        for (int q = 0; q < pulledCount; ++q) {
+            angle[q] = direction[pulled[q]] * kDegToRad;
+            pulledSpeed[q] = speed[pulled[q]];
+        }
+        ParticleSinCos(angle, cosines, sines, pulledCount);
+        for (int q = 0; q < pulledCount; ++q) {
+            vx[q] = pulledSpeed[q] * cosines[q] + gravX[q];
+            vy[q] = -pulledSpeed[q] * sines[q] - gravY[q];
+        }
+        ParticleDirections(vx, vy, angle, pulledSpeed, pulledCount);
+        for (int q = 0; q < pulledCount; ++q) {
+            direction[pulled[q]] = angle[q];
+            speed[pulled[q]] = pulledSpeed[q];
+        }
+    }
+
+    // The step: speed and direction with their wiggles.
+    float length[kMotionBatch], heading[kMotionBatch];
+    for (int k = 0; k < count; ++k) {
+        length[k] = speed[k] + speedWiggle[k];
+        heading[k] = (direction[k] + directionWiggle[k]) * kDegToRad;
+    }
+    ParticleSinCos(heading, cosines, sines, count);
+    for (int k = 0; k < count; ++k) {
+        xFrom[k] += length[k] * cosines[k];
+        yFrom[k] -= length[k] * sines[k];
+    }
+    for (int k = 0; k < count; ++k) {
+        RParticle* p = system->particles[static_cast<size_t>(first + moving[k])];
+        p->x = xFrom[k];
+        p->y = yFrom[k];
+        p->speed = speed[k];
+        p->direction = direction[k];
+    }
 }
 
-// One walk over the particles does the life pass, the motion and shape pass
-// and the removal of the dead, with the results of three walks in turn:
+// One walk over the particles does the life pass, the removal of the dead
+// and the motion and shape pass, with the results of three walks in turn:
 // - life: each particle ages, dies at the end of its life (spawning its
 //   death particles) or spawns its step particles, at its position before
-//   it moves. Spawned particles go to the end and are aged, moved and
-//   shaped when the walk reaches them, as the separate passes did.
-// - motion and shape touch only the particle itself and draw no random
-//   numbers, so doing them right after its life step leaves every random
-//   draw, and every value, as it was.
+//   it moves. Spawned particles go to the end and take their life step,
+//   and move, when the walk reaches them.
 // - the live particles are copied down over the dead ones in order; a
-//   particle's liveness is settled by its own life step, so the order is
-//   the same as after the walk.
+//   particle's liveness is settled by its own life step.
+// - motion and shape touch only the particle itself and draw no random
+//   numbers, so they run on each batch of live particles once their life
+//   steps are done, while the batch is still in the cache.
 void UpdateParticles(RParticleSystem* system)
 {
     // Kept between updates (the main thread's only), so a step with many
@@ -209,6 +265,7 @@ void UpdateParticles(RParticleSystem* system)
         for (int k = 0; k < 3; ++k) motions[id].stop[k] = ChannelsOf(t->colour[k]);
     }
     int live = 0;
+    int moved = 0;  // the live particles below this have moved
     // The bound is re-read after every particle: particles spawned here are
     // handled in the same walk.
     for (int i = 0; i < system->count; ++i) {
@@ -229,11 +286,14 @@ void UpdateParticles(RParticleSystem* system)
         // Spawning may have grown the block of records, and moved them.
         p = system->particles[static_cast<size_t>(i)];
         if (p->alive == 0) continue;
-        if (type != nullptr) MoveAndReshape(p, motions[static_cast<size_t>(p->type)]);
         if (i != live) *system->particles[static_cast<size_t>(live)] = *p;
-        ++live;
+        if (++live - moved == kMotionBatch) {
+            MoveAndReshape(system, moved, kMotionBatch, motions);
+            moved = live;
+        }
     }
     system->count = live;
+    if (live > moved) MoveAndReshape(system, moved, live - moved, motions);
 }
 
 }  // namespace

@@ -14,10 +14,10 @@
 
 #include "diag/profiler.h"
 #include "draw/sprite.h"
+#include "value/degrees.h"
 
 namespace {
 
-constexpr float kDegToRad = 0.017453292f;
 // Below this many degrees a placement counts as unrotated.
 constexpr float kNoRotation = 0.0001f;
 constexpr int kProfileKind = 6;

@@ -12,14 +12,9 @@
 #include "render/mode_3d.h"
 #include "render/texture.h"
 #include "value/console.h"
+#include "value/degrees.h"
 
 namespace {
-
-// Degrees to the radians the texture drawing takes.
-constexpr float kDegToRad = 0.017453292f;
-// The math library's degree-to-radian factor, used for the culling square
-// of the general draw.
-constexpr double kMathDegToRad = 0.017453293005625408;
 
 // Profiler node kind and ids of the two instance drawing paths.
 constexpr int kProfileKind = 6;
@@ -193,7 +188,7 @@ void CSprite::DrawGeneral(int frame, float left, float top, float width, float h
         // about its top-left corner. The centre comes from each scale with
         // its sign and the half-size from the larger scale's size, so a
         // rectangle flipped to the other side of (x, y) is still found.
-        const double radians = static_cast<double>(angle) * kMathDegToRad;
+        const double radians = static_cast<double>(angle) * kDegToRadDouble;
         const float c = static_cast<float>(std::cos(radians));
         const float s = static_cast<float>(std::sin(radians));
         const float px = width * xscale * 0.5f;

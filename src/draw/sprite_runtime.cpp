@@ -411,32 +411,9 @@ bool CSprite::GenerateBitmapData()
     for (int32_t i = 0; i < m_numb; ++i) {
         const QXTPageEntry* entry = m_frames[static_cast<size_t>(i)];
         if (entry == nullptr) return false;
-        const QXTPageEntry e = *entry;
-        if (e.width <= 0 || e.height <= 0 || e.fullWidth <= 0 || e.fullHeight <= 0) return false;
-        // A page stored at reduced size holds its entries smaller than
-        // they are drawn.
-        const int scale = std::max(1, static_cast<int>(static_cast<float>(e.cropWidth) / static_cast<float>(e.width)));
-        const int width = std::max(1, e.fullWidth / scale), height = std::max(1, e.fullHeight / scale);
-        uint8_t* grabbed = Graphics::Texture_GrabRect(GR_Texture_Get(e.texture), e.x, e.y, e.width, e.height);
-        if (grabbed == nullptr) return false;
-        std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
-        const int left = e.xOffset / scale, top = e.yOffset / scale;
-        for (int row = 0; row < e.height; ++row) {
-            const int y = top + row;
-            if (y < 0 || y >= height) continue;
-            for (int col = 0; col < e.width; ++col) {
-                const int x = left + col;
-                if (x < 0 || x >= width) continue;
-                std::memcpy(&pixels[(static_cast<size_t>(y) * width + x) * 4],
-                            grabbed + (static_cast<size_t>(row) * e.width + col) * 4, 4);
-            }
-        }
-        MemoryManager::Free(grabbed);
-        std::unique_ptr<IBitmapLoader> loader = IBitmapLoader::Create(pixels.data(), width, height);
-        std::unique_ptr<IBitmap> image = loader->GetFrameCount() > 0 ? loader->Create(0) : nullptr;
-        if (image == nullptr) return false;
-        auto bitmap = std::make_unique<CBitmap32>(image.get(), false, false, true);
-        if (!bitmap->IsValid()) return false;
+        int scale = 1;
+        auto bitmap = Bitmap32_ReadBackEntry(*entry, &scale);
+        if (bitmap == nullptr) return false;
         bitmaps.push_back(std::move(bitmap));
         scales.push_back(scale);
     }

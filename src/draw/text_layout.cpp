@@ -13,6 +13,7 @@
 #include "draw/font.h"
 #include "render/texture.h"
 #include "config/rom_disk.h"
+#include "value/degrees.h"
 #include "value/game_format.h"
 #include "value/utf8.h"
 
@@ -29,7 +30,6 @@ constexpr int kNoWrap = 10000000;
 constexpr uint16_t kLineFeed = 10;
 constexpr uint16_t kReturn = 13;
 constexpr uint16_t kSpace = 32;
-constexpr float kDegToRad = 0.017453292f;
 constexpr int kDebugFontFile = 15;  // on the ROM disk
 
 std::unique_ptr<CFontZV> g_defaultFont;

@@ -6,12 +6,10 @@
 #include "input/gesture.h"
 #include "input/touch.h"
 #include "room/view_convert.h"
+#include "value/degrees.h"
 
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
-// The float just below 180 / pi.
-constexpr float kRadiansToDegrees = 57.2957763671875f;
 constexpr float kTwoPi = 6.28318548f;
 constexpr float kPi = 3.14159274f;
 // A finger that moved less than this since it went down counts as still.
@@ -60,9 +58,9 @@ void Travel(const CTouchAction& t, float* dx, float* dy)
 
 bool PinchQualifies(const CTouchAction& a, const CTouchAction& b)
 {
-    const float cosT = std::cos(g_GesturePinchPointAngleTowardsThreshold * kDegreesToRadians);
-    const float cosA = std::cos(g_GesturePinchPointAngleAwayThreshold * kDegreesToRadians);
-    const float cosV = std::cos(g_GesturePinchVelAngleAwayThreshold * kDegreesToRadians);
+    const float cosT = std::cos(g_GesturePinchPointAngleTowardsThreshold * kDegToRad);
+    const float cosA = std::cos(g_GesturePinchPointAngleAwayThreshold * kDegToRad);
+    const float cosV = std::cos(g_GesturePinchVelAngleAwayThreshold * kDegToRad);
     float dax, day, dbx, dby;
     Travel(a, &dax, &day);
     Travel(b, &dbx, &dby);
@@ -102,7 +100,7 @@ bool PinchQualifies(const CTouchAction& a, const CTouchAction& b)
 bool RotateQualifies(const CTouchAction& A, const CTouchAction& B, int64_t time)
 {
     const int64_t cutoff = time - g_GestureRotateTriggerTime;
-    const float trigger = g_GestureRotateTriggerAngle * kDegreesToRadians;
+    const float trigger = g_GestureRotateTriggerAngle * kDegToRad;
     const TouchRecord* a = A.Last();
     const TouchRecord* b = B.Last();
     int64_t earliest = time;
@@ -340,7 +338,7 @@ void CGestureRotate::Update(int64_t)
     }
     if (m_state != 1) return;
     if (Ended(a.action, b.action)) {
-        QueueAngle(kGestureRotateEnd, a, b, 0.0f, m_totalAngle * kRadiansToDegrees);
+        QueueAngle(kGestureRotateEnd, a, b, 0.0f, m_totalAngle * kRadToDeg);
         m_state = -1;
         return;
     }
@@ -350,5 +348,5 @@ void CGestureRotate::Update(int64_t)
     const float change = GestureAngleChange(m_lastAngle, angle);
     m_totalAngle += change;
     m_lastAngle = angle;
-    QueueAngle(kGestureRotating, a, b, change * kRadiansToDegrees, m_totalAngle * kRadiansToDegrees);
+    QueueAngle(kGestureRotating, a, b, change * kRadToDeg, m_totalAngle * kRadToDeg);
 }

@@ -32,8 +32,6 @@ constexpr const char* kBindNoWorld = "Cannot bind a fixture if no physics world 
 constexpr const char* kBadPoint =
     "The fixture must be a polygon shape, convex, ordered clockwise and have no more than 8 points";
 
-constexpr float kDeg = CPhysicsWorld::kDegToRad;
-
 void Report(const char* message)
 {
     Error_Show_Action(message, false);
@@ -395,7 +393,7 @@ PHYSICS_BUILTIN(F_PhysicsTestOverlap)
     if (w == nullptr) return;
     int target = QXGetInt32(args, 3);
     if (target == -1 && self != nullptr) target = self->i_id;
-    const float x = N(args, 0) * w->m_scale, y = N(args, 1) * w->m_scale, angle = N(args, 2) * kDeg;
+    const float x = N(args, 0) * w->m_scale, y = N(args, 1) * w->m_scale, angle = N(args, 2) * kDegToRad;
     for (WithObjIterator it(target, self, other, false); *it != nullptr; it.Next()) {
         CInstance* instance = *it;
         if (!Usable(instance)) continue;
@@ -478,7 +476,7 @@ PHYSICS_BUILTIN(F_PhysicsCreateRopeJoint)
 PHYSICS_BUILTIN(F_PhysicsCreateRevoluteJoint)
 {
     JOINT_PREAMBLE("physics_joint_revolute_create")
-    Builtin_SetReal(&result, w->CreateRevoluteJoint(a, b, N(args, 2), N(args, 3), N(args, 4) * kDeg, N(args, 5) * kDeg,
+    Builtin_SetReal(&result, w->CreateRevoluteJoint(a, b, N(args, 2), N(args, 3), N(args, 4) * kDegToRad, N(args, 5) * kDegToRad,
                                                     B(args, 6), N(args, 7), N(args, 8), B(args, 9), B(args, 10)));
 }
 

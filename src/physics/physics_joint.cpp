@@ -224,8 +224,8 @@ float CPhysicsJoint::GetValue(int id)
         return distance || wheel || m_kind == kJointWeld ? m_dampingRatio : 0.0f;
     case 18:
         return distance || wheel || m_kind == kJointWeld ? m_frequency : 0.0f;
-    case 19: return revolute ? revolute->GetLowerLimit() * CPhysicsWorld::kRadToDeg : 0.0f;
-    case 20: return revolute ? revolute->GetUpperLimit() * CPhysicsWorld::kRadToDeg : 0.0f;
+    case 19: return revolute ? revolute->GetLowerLimit() * kRadToDeg : 0.0f;
+    case 20: return revolute ? revolute->GetUpperLimit() * kRadToDeg : 0.0f;
     case 21: return revolute ? (revolute->IsLimitEnabled() ? 1.0f : 0.0f) : 0.0f;
     case 22: return m_kind == kJointRope ? static_cast<b2DistanceJoint*>(j)->GetMaxLength() * k : 0.0f;
     case 23: return m_kind == kJointFriction ? static_cast<b2FrictionJoint*>(j)->GetMaxTorque() : 0.0f;
@@ -279,16 +279,16 @@ void CPhysicsJoint::SetValue(int id, float value)
     case 19:
         // Limits that cross are left as they were (the library would stop).
         if (revolute) {
-            const bool ordered = value * CPhysicsWorld::kDegToRad <= revolute->GetUpperLimit();
+            const bool ordered = value * kDegToRad <= revolute->GetUpperLimit();
             b2relassert(ordered, L"lower <= upper");
-            if (ordered) revolute->SetLimits(value * CPhysicsWorld::kDegToRad, revolute->GetUpperLimit());
+            if (ordered) revolute->SetLimits(value * kDegToRad, revolute->GetUpperLimit());
         }
         return;
     case 20:
         if (revolute) {
-            const bool ordered = revolute->GetLowerLimit() <= value * CPhysicsWorld::kDegToRad;
+            const bool ordered = revolute->GetLowerLimit() <= value * kDegToRad;
             b2relassert(ordered, L"lower <= upper");
-            if (ordered) revolute->SetLimits(revolute->GetLowerLimit(), value * CPhysicsWorld::kDegToRad);
+            if (ordered) revolute->SetLimits(revolute->GetLowerLimit(), value * kDegToRad);
         }
         return;
     case 21:

@@ -56,7 +56,7 @@ void CPhysicsObject::SetPosition(float x, float y)
 void CPhysicsObject::SetRotation(float degrees)
 {
     m_pBody->SetTransform(m_pBody->GetPosition(),
-                          PhysicsFinite(degrees * CPhysicsWorld::kDegToRad, m_pBody->GetAngle()));
+                          PhysicsFinite(degrees * kDegToRad, m_pBody->GetAngle()));
     Wake();
 }
 
@@ -73,7 +73,7 @@ void CPhysicsObject::SetAngularVelocity(float degreesPerSecond)
 {
     if (m_pBody->GetType() != b2_staticBody)
         m_pBody->SetAngularVelocity(
-            PhysicsFinite(degreesPerSecond * CPhysicsWorld::kDegToRad, m_pBody->GetAngularVelocity()));
+            PhysicsFinite(degreesPerSecond * kDegToRad, m_pBody->GetAngularVelocity()));
     Wake();
 }
 

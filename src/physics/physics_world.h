@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "value/degrees.h"
+
 class CInstance;
 class CPhysicsFixture;
 class CPhysicsObject;
@@ -99,8 +101,6 @@ class CPhysicsDebugRender;
 
 class CPhysicsWorld {
 public:
-    static constexpr float kDegToRad = 0.017453292f;
-    static constexpr float kRadToDeg = 57.295776f;
     static constexpr int kCategorySlots = 32;
     // Library steps in one game step at most.
     static constexpr int kMaxSubSteps = 100;

@@ -22,6 +22,7 @@
 #include "value/array.h"
 #include "value/console.h"
 #include "value/conversion.h"
+#include "value/degrees.h"
 #include "value/game_format.h"
 #include "value/rvalue.h"
 
@@ -294,7 +295,7 @@ BODY(F_MatrixBuildProjectionPerspectiveFov)
         return;
     }
     qxMatrix m;
-    qxMatrix::PerspectiveFovLH(m, fov * 0.017453292f, aspect, QXGetFloat(args, 2), QXGetFloat(args, 3));
+    qxMatrix::PerspectiveFovLH(m, fov * kDegToRad, aspect, QXGetFloat(args, 2), QXGetFloat(args, 3));
     ReturnMatrix(result, m);
 }
 

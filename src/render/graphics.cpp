@@ -23,11 +23,11 @@
 #include "render/vertex_batch.h"
 #include "render/vertex_buffer.h"
 #include "value/console.h"
+#include "value/degrees.h"
 #include "value/game_format.h"
 
 namespace {
 
-constexpr float kDegToRad = 0.017453292f;
 constexpr float kByteToUnit = 0.003921569f;
 constexpr qxMatrix kIdentity = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
 

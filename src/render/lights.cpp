@@ -1,9 +1,8 @@
 #include "render/lights.h"
 
 #include <cmath>
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
+
+#include "render/matrix.h"
 
 int g_Light_Type[kMaxLights] = {};
 float g_Light_Direction[kMaxLights][4] = {};
@@ -31,17 +30,6 @@ void ColourToFloats(uint32_t colour, float out[4])
     out[1] = static_cast<float>((colour >> 8) & 0xFF) * kByteToUnit;
     out[2] = static_cast<float>((colour >> 16) & 0xFF) * kByteToUnit;
     out[3] = 1.0f;
-}
-
-// 1/sqrt(v) as the matrices compute it: the estimate and one Newton step.
-float ReciprocalSqrt(float v)
-{
-#if defined(__SSE__)
-    const float r0 = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(v)));
-    return (v * r0 * r0 - 3.0f) * (r0 * -0.5f);
-#else
-    return 1.0f / std::sqrt(v);
-#endif
 }
 
 bool IndexInRange(int index)

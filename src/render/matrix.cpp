@@ -1,28 +1,10 @@
 #include "render/matrix.h"
+#include "value/degrees.h"
 
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
-
 namespace {
-
-constexpr float kDegToRad = 0.017453292f;
-
-// 1/sqrt(v): the processor's estimate refined by one Newton-Raphson step,
-// which agrees with the exact value to about one part in a million and is
-// what camera and view matrices are built with.
-float ReciprocalSqrt(float v)
-{
-#if defined(__SSE__)
-    const float r0 = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(v)));
-    return (v * r0 * r0 - 3.0f) * (r0 * -0.5f);
-#else
-    return 1.0f / std::sqrt(v);
-#endif
-}
 
 qxVector3 Normalised(const qxVector3& v)
 {

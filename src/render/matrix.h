@@ -16,6 +16,26 @@
 // with 0.017453292. Every constructor overwrites all sixteen elements and
 // allocates nothing.
 
+#include <cmath>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+// 1/sqrt(v) as camera and view matrices are built with: the processor's
+// estimate refined by one Newton-Raphson step, which agrees with the exact
+// value to about one part in a million, so that an angle read back from a
+// matrix matches the one it was built from.
+inline float ReciprocalSqrt(float v)
+{
+#if defined(__SSE__)
+    const float r0 = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(v)));
+    return (v * r0 * r0 - 3.0f) * (r0 * -0.5f);
+#else
+    return 1.0f / std::sqrt(v);
+#endif
+}
+
 struct qxVector3 {
     float x;
     float y;

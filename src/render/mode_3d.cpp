@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
 
 #include "render/graphics.h"
+#include "render/matrix.h"
 #include "render/render_states.h"
 #include "render/render_target.h"
 #include "render/texture.h"
 #include "render/vertex_batch.h"
+#include "value/degrees.h"
 #include "value/game_format.h"
 
 bool GR_3DMode = false;
@@ -24,7 +23,6 @@ int g_matstacktop = 0;
 
 namespace {
 
-constexpr float kDegToRad = 0.017453292f;
 constexpr int kTransformStackTop = 50;
 
 qxMatrix g_mstack[kTransformStackTop + 1] = {};
@@ -46,16 +44,6 @@ qxMatrix World()
     qxMatrix w;
     Graphics::GetMatrix(MATRIX_WORLD, w);
     return w;
-}
-
-float ReciprocalSqrt(float v)
-{
-#if defined(__SSE__)
-    const float r0 = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(v)));
-    return (v * r0 * r0 - 3.0f) * (r0 * -0.5f);
-#else
-    return 1.0f / std::sqrt(v);
-#endif
 }
 
 // The view of a 2D rectangle seen from distance `eye` in front of z = 0.

@@ -12,6 +12,7 @@
 #include "render/texture.h"
 #include "render/vertex_batch.h"
 #include "value/console.h"
+#include "value/degrees.h"
 
 int g_RenderTargetActive = 1;
 int g_CurrentFrameBuffer = 0;
@@ -527,7 +528,7 @@ void GR_Surface_DrawSimple(int id, float x, float y)
 void GR_Surface_Draw(int id, float x, float y, float xscale, float yscale, float angle, uint32_t colour, float alpha)
 {
     if (const RSurface* s = GR_Surface_Get(id))
-        GR_Texture_Draw(s->texture, 0.0f, 0.0f, x, y, xscale, yscale, angle * 0.017453292f, colour, alpha);
+        GR_Texture_Draw(s->texture, 0.0f, 0.0f, x, y, xscale, yscale, angle * kDegToRad, colour, alpha);
 }
 
 void GR_Surface_DrawStretched(int id, float x, float y, float w, float h, uint32_t colour, float alpha)
@@ -553,7 +554,7 @@ void GR_Surface_DrawGeneral(int id, float left, float top, float width, float he
 {
     if (const RSurface* s = GR_Surface_Get(id))
         GR_Texture_Draw_Part_Color(s->texture, left, top, width, height, x, y, xscale, yscale,
-                                   angle * 0.017453292f, c1, c2, c3, c4, alpha);
+                                   angle * kDegToRad, c1, c2, c3, c4, alpha);
 }
 
 void GR_Surface_DrawTiled(int id, float x, float y, float xscale, float yscale, bool htiled, bool vtiled,

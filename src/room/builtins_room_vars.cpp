@@ -23,67 +23,7 @@ constexpr double kNoone = -4.0;
 
 }  // namespace
 
-// The index of the current room; a write asks for a change to that room,
-// which the main loop carries out at the end of the step.
-bool GV_Room(CInstance*, int, RValue* result)
-{
-    Builtin_SetReal(result, Current_Room);
-    return true;
-}
-
-bool SV_Room(CInstance*, int, RValue* value)
-{
-    Command_GotoRoom(Builtin_Rounded(value), Transition_Kind);
-    return true;
-}
-
-// The first and last entries of the room order; -1 while the order is empty.
-bool GV_RoomFirst(CInstance*, int, RValue* result)
-{
-    Builtin_SetReal(result, Room_First());
-    return true;
-}
-
-bool GV_RoomLast(CInstance*, int, RValue* result)
-{
-    Builtin_SetReal(result, Room_Last());
-    return true;
-}
-
-// Transitions are not drawn: a write is noted on the debug console and the
-// kind goes back to 0.
-bool GV_TransitionKind(CInstance*, int, RValue* result)
-{
-    Builtin_SetReal(result, Transition_Kind);
-    return true;
-}
-
-bool SV_TransitionKind(CInstance*, int, RValue* value)
-{
-    Transition_Kind = Builtin_Rounded(value);
-    dbg_csol->Output("%s", "BUG: Room transitions don't function well - setting to 0 - look at Variable_BuiltIn "
-                           "SV_TransitionKind() .\n");
-    Transition_Kind = 0;
-    return true;
-}
-
-// Transition steps are not used: they read 0 and writes are accepted.
-bool GV_TransitionSteps(CInstance*, int, RValue* result)
-{
-    Builtin_SetReal(result, 0.0);
-    return true;
-}
-
-bool SV_TransitionSteps(CInstance*, int, RValue*) { return true; }
-
-// Without a current room there are no instances: the count is 0 and every
-// index is noone.
-bool GV_InstanceCount(CInstance*, int, RValue* result)
-{
-    Builtin_SetReal(result, Run_Room != nullptr ? Run_Room->m_Active.m_Count : 0);
-    return true;
-}
-
+// Without a current room every index is noone.
 bool GV_InstanceId(CInstance*, int arrayIndex, RValue* result)
 {
     double id = kNoone;
@@ -96,35 +36,27 @@ bool GV_InstanceId(CInstance*, int arrayIndex, RValue* result)
     return true;
 }
 
-// The size and caption of the current room; without one there is nothing
-// to read or write.
-bool GV_RoomWidth(CInstance*, int, RValue* result)
+namespace {
+
+// The index of the current room; a write asks for a change to that room,
+// which the main loop carries out at the end of the step.
+bool SV_Room(CInstance*, int, RValue* value)
 {
-    if (Run_Room == nullptr) return false;
-    Builtin_SetReal(result, Run_Room->m_Width);
+    Command_GotoRoom(Builtin_Rounded(value), Transition_Kind);
     return true;
 }
 
-bool SV_RoomWidth(CInstance*, int, RValue* value)
+// Transitions are not drawn: a write is noted on the debug console and the
+// kind goes back to 0.
+bool SV_TransitionKind(CInstance*, int, RValue* value)
 {
-    if (Run_Room == nullptr) return false;
-    Run_Room->m_Width = Builtin_Rounded(value);
+    Transition_Kind = Builtin_Rounded(value);
+    dbg_csol->Output("%s", "BUG: Room transitions don't function well - setting to 0 - look at Variable_BuiltIn "
+                           "SV_TransitionKind() .\n");
+    Transition_Kind = 0;
     return true;
 }
 
-bool GV_RoomHeight(CInstance*, int, RValue* result)
-{
-    if (Run_Room == nullptr) return false;
-    Builtin_SetReal(result, Run_Room->m_Height);
-    return true;
-}
-
-bool SV_RoomHeight(CInstance*, int, RValue* value)
-{
-    if (Run_Room == nullptr) return false;
-    Run_Room->m_Height = Builtin_Rounded(value);
-    return true;
-}
 
 bool GV_RoomCaption(CInstance*, int, RValue* result)
 {
@@ -174,24 +106,9 @@ bool SV_RoomSpeed(CInstance*, int, RValue* value)
     return true;
 }
 
-bool GV_RoomPersistent(CInstance*, int, RValue* result)
-{
-    if (Run_Room == nullptr) return false;
-    Builtin_SetBool(result, Run_Room->m_Persistent);
-    return true;
-}
-
-bool SV_RoomPersistent(CInstance*, int, RValue* value)
-{
-    if (Run_Room == nullptr) return false;
-    Run_Room->m_Persistent = Builtin_AboveZero(value);
-    return true;
-}
-
-// The backgrounds and views of the current room. An index outside 0..7
-// selects slot 0; without a current room there is nothing to read or write.
-namespace {
-
+// The room's fields and those of its backgrounds and views. An index
+// outside 0..7 selects slot 0; without a current room there is nothing to
+// read or write.
 CBackZV* Background(int index)
 {
     return Run_Room != nullptr ? &Run_Room->m_Backgrounds[Builtin_FixedIndex(index, CRoom::kSlots)] : nullptr;
@@ -202,26 +119,6 @@ CViewZV* View(int index)
     return Run_Room != nullptr ? &Run_Room->m_Views[Builtin_FixedIndex(index, CRoom::kSlots)] : nullptr;
 }
 
-}  // namespace
-
-#define ROOM_FIELD(getter, setter, object, field, read, write)          \
-    bool getter(CInstance*, int index, RValue* result)                  \
-    {                                                                   \
-        auto* target = object;                                          \
-        if (target == nullptr) return false;                            \
-        Builtin_SetReal(result, read(target->field));                   \
-        return true;                                                    \
-    }                                                                   \
-    bool setter(CInstance*, int index, RValue* value)                   \
-    {                                                                   \
-        auto* target = object;                                          \
-        if (target == nullptr) return false;                            \
-        target->field = write(value);                                   \
-        return true;                                                    \
-    }
-
-namespace {
-
 double AsNumber(double v) { return v; }
 double AsFlag(bool v) { return v ? 1.0 : 0.0; }
 double AsUnsigned(uint32_t v) { return static_cast<double>(v); }
@@ -229,138 +126,137 @@ double AsUnsigned(uint32_t v) { return static_cast<double>(v); }
 double AsSignedWord(uint32_t v) { return static_cast<int32_t>(v); }
 uint32_t RoundedWord(const RValue* value) { return static_cast<uint32_t>(Builtin_Rounded(value)); }
 
-}  // namespace
-
+#define ROOM_GET(object, field, read)                     \
+    [](CInstance*, int index, RValue* result) {           \
+        auto* target = object;                            \
+        if (target == nullptr) return false;              \
+        Builtin_SetReal(result, read(target->field));     \
+        return true;                                      \
+    }
+#define ROOM_SET(object, field, write)                    \
+    [](CInstance*, int index, RValue* value) {            \
+        auto* target = object;                            \
+        if (target == nullptr) return false;              \
+        target->field = write(value);                     \
+        return true;                                      \
+    }
+#define ROOM_FIELD(object, field, read, write) ROOM_GET(object, field, read), ROOM_SET(object, field, write)
 // The index argument is unused by the room-wide fields.
 #define ROOM_WIDE(index) ((void)(index), Run_Room)
 
-ROOM_FIELD(GV_BackgroundColor, SV_BackgroundColor, ROOM_WIDE(index), m_Colour, AsUnsigned, RoundedWord)
-ROOM_FIELD(GV_BackgroundShowColor, SV_BackgroundShowColor, ROOM_WIDE(index), m_ShowColour, AsFlag,
-           Builtin_AboveZero)
-ROOM_FIELD(GV_BackgroundVisible, SV_BackgroundVisible, Background(index), m_visible, AsFlag, Builtin_AboveZero)
-ROOM_FIELD(GV_BackgroundForeground, SV_BackgroundForeground, Background(index), m_foreground, AsFlag,
-           Builtin_AboveZero)
-ROOM_FIELD(GV_BackgroundIndex, SV_BackgroundIndex, Background(index), m_index, AsNumber, Builtin_Rounded)
-ROOM_FIELD(GV_BackgroundX, SV_BackgroundX, Background(index), m_x, AsNumber, Builtin_Single)
-ROOM_FIELD(GV_BackgroundY, SV_BackgroundY, Background(index), m_y, AsNumber, Builtin_Single)
-ROOM_FIELD(GV_BackgroundHTiled, SV_BackgroundHTiled, Background(index), m_htiled, AsFlag, Builtin_AboveZero)
-ROOM_FIELD(GV_BackgroundVTiled, SV_BackgroundVTiled, Background(index), m_vtiled, AsFlag, Builtin_AboveZero)
-ROOM_FIELD(GV_BackgroundXScale, SV_BackgroundXScale, Background(index), m_xscale, AsNumber, Builtin_Single)
-ROOM_FIELD(GV_BackgroundYScale, SV_BackgroundYScale, Background(index), m_yscale, AsNumber, Builtin_Single)
-ROOM_FIELD(GV_BackgroundHSpeed, SV_BackgroundHSpeed, Background(index), m_hspeed, AsNumber, Builtin_Single)
-ROOM_FIELD(GV_BackgroundVSpeed, SV_BackgroundVSpeed, Background(index), m_vspeed, AsNumber, Builtin_Single)
-ROOM_FIELD(GV_BackgroundBlend, SV_BackgroundBlend, Background(index), m_blend, AsSignedWord, RoundedWord)
-ROOM_FIELD(GV_BackgroundAlpha, SV_BackgroundAlpha, Background(index), m_alpha, AsNumber, Builtin_Single)
-ROOM_FIELD(GV_ViewEnabled, SV_ViewEnabled, ROOM_WIDE(index), m_EnableViews, AsFlag, Builtin_AboveZero)
-ROOM_FIELD(GV_ViewVisible, SV_ViewVisible, View(index), m_visible, AsFlag, Builtin_AboveZero)
-ROOM_FIELD(GV_ViewXview, SV_ViewXview, View(index), m_xview, AsNumber, Builtin_Single)
-ROOM_FIELD(GV_ViewYview, SV_ViewYview, View(index), m_yview, AsNumber, Builtin_Single)
-ROOM_FIELD(GV_ViewWview, SV_ViewWview, View(index), m_wview, AsNumber, Builtin_Single)
-ROOM_FIELD(GV_ViewHview, SV_ViewHview, View(index), m_hview, AsNumber, Builtin_Single)
-ROOM_FIELD(GV_ViewXport, SV_ViewXport, View(index), m_xport, AsNumber, Builtin_Rounded)
-ROOM_FIELD(GV_ViewYport, SV_ViewYport, View(index), m_yport, AsNumber, Builtin_Rounded)
-ROOM_FIELD(GV_ViewWport, SV_ViewWport, View(index), m_wport, AsNumber, Builtin_Rounded)
-ROOM_FIELD(GV_ViewHport, SV_ViewHport, View(index), m_hport, AsNumber, Builtin_Rounded)
-ROOM_FIELD(GV_ViewAngle, SV_ViewAngle, View(index), m_angle, AsNumber, Builtin_Single)
-ROOM_FIELD(GV_ViewHBorder, SV_ViewHBorder, View(index), m_hborder, AsNumber, Builtin_Rounded)
-ROOM_FIELD(GV_ViewVBorder, SV_ViewVBorder, View(index), m_vborder, AsNumber, Builtin_Rounded)
-ROOM_FIELD(GV_ViewHSpeed, SV_ViewHSpeed, View(index), m_hspeed, AsNumber, Builtin_Rounded)
-ROOM_FIELD(GV_ViewVspeed, SV_ViewVSpeed, View(index), m_vspeed, AsNumber, Builtin_Rounded)
-ROOM_FIELD(GV_ViewObject, SV_ViewObject, View(index), m_object, AsNumber, Builtin_Rounded)
-ROOM_FIELD(GV_ViewSurfaceID, SV_ViewSurfaceID, View(index), m_surfaceID, AsNumber, Builtin_Rounded)
-ROOM_FIELD(GV_ViewCamera, SV_ViewCamera, View(index), m_cameraID, AsNumber, Builtin_Rounded)
+}  // namespace
 
-#undef ROOM_WIDE
-#undef ROOM_FIELD
+// The accessors the view_get_ and view_set_ built-ins share.
+const PFUNC_BUILTIN_VAR GV_ViewVisible = ROOM_GET(View(index), m_visible, AsFlag);
+const PFUNC_BUILTIN_VAR SV_ViewVisible = ROOM_SET(View(index), m_visible, Builtin_AboveZero);
+const PFUNC_BUILTIN_VAR GV_ViewXport = ROOM_GET(View(index), m_xport, AsNumber);
+const PFUNC_BUILTIN_VAR SV_ViewXport = ROOM_SET(View(index), m_xport, Builtin_Rounded);
+const PFUNC_BUILTIN_VAR GV_ViewYport = ROOM_GET(View(index), m_yport, AsNumber);
+const PFUNC_BUILTIN_VAR SV_ViewYport = ROOM_SET(View(index), m_yport, Builtin_Rounded);
+const PFUNC_BUILTIN_VAR GV_ViewWport = ROOM_GET(View(index), m_wport, AsNumber);
+const PFUNC_BUILTIN_VAR SV_ViewWport = ROOM_SET(View(index), m_wport, Builtin_Rounded);
+const PFUNC_BUILTIN_VAR GV_ViewHport = ROOM_GET(View(index), m_hport, AsNumber);
+const PFUNC_BUILTIN_VAR SV_ViewHport = ROOM_SET(View(index), m_hport, Builtin_Rounded);
+const PFUNC_BUILTIN_VAR GV_ViewSurfaceID = ROOM_GET(View(index), m_surfaceID, AsNumber);
+const PFUNC_BUILTIN_VAR SV_ViewSurfaceID = ROOM_SET(View(index), m_surfaceID, Builtin_Rounded);
+const PFUNC_BUILTIN_VAR GV_ViewCamera = ROOM_GET(View(index), m_cameraID, AsNumber);
+const PFUNC_BUILTIN_VAR SV_ViewCamera = ROOM_SET(View(index), m_cameraID, Builtin_Rounded);
+
+namespace {
+
+// The British spellings are aliases of these, with ids of their own.
+constexpr PFUNC_BUILTIN_VAR GV_BackgroundColor = ROOM_GET(ROOM_WIDE(index), m_Colour, AsUnsigned);
+constexpr PFUNC_BUILTIN_VAR SV_BackgroundColor = ROOM_SET(ROOM_WIDE(index), m_Colour, RoundedWord);
+constexpr PFUNC_BUILTIN_VAR GV_BackgroundShowColor = ROOM_GET(ROOM_WIDE(index), m_ShowColour, AsFlag);
+constexpr PFUNC_BUILTIN_VAR SV_BackgroundShowColor = ROOM_SET(ROOM_WIDE(index), m_ShowColour, Builtin_AboveZero);
 
 // Background resources are not loaded yet: no slot names an existing one,
 // so the size is 0.
-bool GV_BackgroundWidth(CInstance*, int, RValue* result)
+bool GV_BackgroundSize(CInstance*, int, RValue* result)
 {
     if (Run_Room == nullptr) return false;
     Builtin_SetReal(result, 0.0);
     return true;
 }
 
-bool GV_BackgroundHeight(CInstance*, int, RValue* result)
-{
-    if (Run_Room == nullptr) return false;
-    Builtin_SetReal(result, 0.0);
-    return true;
-}
+const BuiltinVariableSpec kRoomVariables[] = {
+    {"room", BUILTIN_REAL_GETTER(Current_Room), SV_Room},
 
-// The view being drawn (0 outside the views loop).
-bool GV_ViewCurrent(CInstance*, int, RValue* result)
-{
-    Builtin_SetReal(result, Current_View);
-    return true;
-}
+    // The first and last entries of the room order; -1 while the order is
+    // empty.
+    {"room_first", BUILTIN_REAL_GETTER(Room_First()), nullptr},
+    {"room_last", BUILTIN_REAL_GETTER(Room_Last()), nullptr},
 
-void InitRoomVariables()
-{
-    Variable_BuiltIn_Add("room", GV_Room, SV_Room, true);
+    {"transition_kind", BUILTIN_REAL_GETTER(Transition_Kind), SV_TransitionKind},
+    // Transition steps are not used: they read 0 and writes are accepted.
+    {"transition_steps", BUILTIN_REAL_GETTER(0.0), [](CInstance*, int, RValue*) { return true; }},
+};
 
-    Variable_BuiltIn_Add("room_first", GV_RoomFirst, nullptr, false);
-    Variable_BuiltIn_Add("room_last", GV_RoomLast, nullptr, false);
+const BuiltinVariableSpec kRoomPropertyVariables[] = {
+    // Without a current room there are no instances.
+    {"instance_count", BUILTIN_REAL_GETTER(Run_Room != nullptr ? Run_Room->m_Active.m_Count : 0), nullptr},
 
-    Variable_BuiltIn_Add("transition_kind", GV_TransitionKind, SV_TransitionKind, true);
-    Variable_BuiltIn_Add("transition_steps", GV_TransitionSteps, SV_TransitionSteps, true);
-}
+    {"instance_id", GV_InstanceId, nullptr},
 
-void InitRoomPropertyVariables()
-{
-    Variable_BuiltIn_Add("instance_count", GV_InstanceCount, nullptr, false);
+    {"room_width", ROOM_FIELD(ROOM_WIDE(index), m_Width, AsNumber, Builtin_Rounded)},
+    {"room_height", ROOM_FIELD(ROOM_WIDE(index), m_Height, AsNumber, Builtin_Rounded)},
+    {"room_caption", GV_RoomCaption, SV_RoomCaption},
+    {"room_speed", GV_RoomSpeed, SV_RoomSpeed},
+    {"room_persistent", ROOM_FIELD(ROOM_WIDE(index), m_Persistent, AsFlag, Builtin_AboveZero)},
+    {"background_color", GV_BackgroundColor, SV_BackgroundColor},
+    {"background_showcolor", GV_BackgroundShowColor, SV_BackgroundShowColor},
+    {"background_colour", GV_BackgroundColor, SV_BackgroundColor},
+    {"background_showcolour", GV_BackgroundShowColor, SV_BackgroundShowColor},
 
-    Variable_BuiltIn_Add("instance_id", GV_InstanceId, nullptr, false);
+    {"background_visible", ROOM_FIELD(Background(index), m_visible, AsFlag, Builtin_AboveZero)},
+    {"background_foreground", ROOM_FIELD(Background(index), m_foreground, AsFlag, Builtin_AboveZero)},
+    {"background_index", ROOM_FIELD(Background(index), m_index, AsNumber, Builtin_Rounded)},
+    {"background_x", ROOM_FIELD(Background(index), m_x, AsNumber, Builtin_Single)},
+    {"background_y", ROOM_FIELD(Background(index), m_y, AsNumber, Builtin_Single)},
 
-    Variable_BuiltIn_Add("room_width", GV_RoomWidth, SV_RoomWidth, true);
-    Variable_BuiltIn_Add("room_height", GV_RoomHeight, SV_RoomHeight, true);
-    Variable_BuiltIn_Add("room_caption", GV_RoomCaption, SV_RoomCaption, true);
-    Variable_BuiltIn_Add("room_speed", GV_RoomSpeed, SV_RoomSpeed, true);
-    Variable_BuiltIn_Add("room_persistent", GV_RoomPersistent, SV_RoomPersistent, true);
-    Variable_BuiltIn_Add("background_color", GV_BackgroundColor, SV_BackgroundColor, true);
-    Variable_BuiltIn_Add("background_showcolor", GV_BackgroundShowColor, SV_BackgroundShowColor, true);
-    // The British spellings are aliases with ids of their own.
-    Variable_BuiltIn_Add("background_colour", GV_BackgroundColor, SV_BackgroundColor, true);
-    Variable_BuiltIn_Add("background_showcolour", GV_BackgroundShowColor, SV_BackgroundShowColor, true);
+    {"background_width", GV_BackgroundSize, nullptr},
+    {"background_height", GV_BackgroundSize, nullptr},
 
-    Variable_BuiltIn_Add("background_visible", GV_BackgroundVisible, SV_BackgroundVisible, true);
-    Variable_BuiltIn_Add("background_foreground", GV_BackgroundForeground, SV_BackgroundForeground, true);
-    Variable_BuiltIn_Add("background_index", GV_BackgroundIndex, SV_BackgroundIndex, true);
-    Variable_BuiltIn_Add("background_x", GV_BackgroundX, SV_BackgroundX, true);
-    Variable_BuiltIn_Add("background_y", GV_BackgroundY, SV_BackgroundY, true);
+    {"background_htiled", ROOM_FIELD(Background(index), m_htiled, AsFlag, Builtin_AboveZero)},
+    {"background_vtiled", ROOM_FIELD(Background(index), m_vtiled, AsFlag, Builtin_AboveZero)},
+    {"background_xscale", ROOM_FIELD(Background(index), m_xscale, AsNumber, Builtin_Single)},
+    {"background_yscale", ROOM_FIELD(Background(index), m_yscale, AsNumber, Builtin_Single)},
+    {"background_hspeed", ROOM_FIELD(Background(index), m_hspeed, AsNumber, Builtin_Single)},
+    {"background_vspeed", ROOM_FIELD(Background(index), m_vspeed, AsNumber, Builtin_Single)},
+    {"background_blend", ROOM_FIELD(Background(index), m_blend, AsSignedWord, RoundedWord)},
+    {"background_alpha", ROOM_FIELD(Background(index), m_alpha, AsNumber, Builtin_Single)},
 
-    Variable_BuiltIn_Add("background_width", GV_BackgroundWidth, nullptr, false);
-    Variable_BuiltIn_Add("background_height", GV_BackgroundHeight, nullptr, false);
+    {"view_enabled", ROOM_FIELD(ROOM_WIDE(index), m_EnableViews, AsFlag, Builtin_AboveZero)},
 
-    Variable_BuiltIn_Add("background_htiled", GV_BackgroundHTiled, SV_BackgroundHTiled, true);
-    Variable_BuiltIn_Add("background_vtiled", GV_BackgroundVTiled, SV_BackgroundVTiled, true);
-    Variable_BuiltIn_Add("background_xscale", GV_BackgroundXScale, SV_BackgroundXScale, true);
-    Variable_BuiltIn_Add("background_yscale", GV_BackgroundYScale, SV_BackgroundYScale, true);
-    Variable_BuiltIn_Add("background_hspeed", GV_BackgroundHSpeed, SV_BackgroundHSpeed, true);
-    Variable_BuiltIn_Add("background_vspeed", GV_BackgroundVSpeed, SV_BackgroundVSpeed, true);
-    Variable_BuiltIn_Add("background_blend", GV_BackgroundBlend, SV_BackgroundBlend, true);
-    Variable_BuiltIn_Add("background_alpha", GV_BackgroundAlpha, SV_BackgroundAlpha, true);
+    // The view being drawn (0 outside the views loop).
+    {"view_current", BUILTIN_REAL_GETTER(Current_View), nullptr},
 
-    Variable_BuiltIn_Add("view_enabled", GV_ViewEnabled, SV_ViewEnabled, true);
+    {"view_visible", GV_ViewVisible, SV_ViewVisible},
+    {"view_xview", ROOM_FIELD(View(index), m_xview, AsNumber, Builtin_Single)},
+    {"view_yview", ROOM_FIELD(View(index), m_yview, AsNumber, Builtin_Single)},
+    {"view_wview", ROOM_FIELD(View(index), m_wview, AsNumber, Builtin_Single)},
+    {"view_hview", ROOM_FIELD(View(index), m_hview, AsNumber, Builtin_Single)},
+    {"view_xport", GV_ViewXport, SV_ViewXport},
+    {"view_yport", GV_ViewYport, SV_ViewYport},
+    {"view_wport", GV_ViewWport, SV_ViewWport},
+    {"view_hport", GV_ViewHport, SV_ViewHport},
+    {"view_angle", ROOM_FIELD(View(index), m_angle, AsNumber, Builtin_Single)},
+    {"view_hborder", ROOM_FIELD(View(index), m_hborder, AsNumber, Builtin_Rounded)},
+    {"view_vborder", ROOM_FIELD(View(index), m_vborder, AsNumber, Builtin_Rounded)},
+    {"view_hspeed", ROOM_FIELD(View(index), m_hspeed, AsNumber, Builtin_Rounded)},
+    {"view_vspeed", ROOM_FIELD(View(index), m_vspeed, AsNumber, Builtin_Rounded)},
+    {"view_object", ROOM_FIELD(View(index), m_object, AsNumber, Builtin_Rounded)},
+    {"view_surface_id", GV_ViewSurfaceID, SV_ViewSurfaceID},
+    {"view_camera", GV_ViewCamera, SV_ViewCamera},
+};
 
-    Variable_BuiltIn_Add("view_current", GV_ViewCurrent, nullptr, false);
+#undef ROOM_WIDE
+#undef ROOM_FIELD
+#undef ROOM_SET
+#undef ROOM_GET
 
-    Variable_BuiltIn_Add("view_visible", GV_ViewVisible, SV_ViewVisible, true);
-    Variable_BuiltIn_Add("view_xview", GV_ViewXview, SV_ViewXview, true);
-    Variable_BuiltIn_Add("view_yview", GV_ViewYview, SV_ViewYview, true);
-    Variable_BuiltIn_Add("view_wview", GV_ViewWview, SV_ViewWview, true);
-    Variable_BuiltIn_Add("view_hview", GV_ViewHview, SV_ViewHview, true);
-    Variable_BuiltIn_Add("view_xport", GV_ViewXport, SV_ViewXport, true);
-    Variable_BuiltIn_Add("view_yport", GV_ViewYport, SV_ViewYport, true);
-    Variable_BuiltIn_Add("view_wport", GV_ViewWport, SV_ViewWport, true);
-    Variable_BuiltIn_Add("view_hport", GV_ViewHport, SV_ViewHport, true);
-    Variable_BuiltIn_Add("view_angle", GV_ViewAngle, SV_ViewAngle, true);
-    Variable_BuiltIn_Add("view_hborder", GV_ViewHBorder, SV_ViewHBorder, true);
-    Variable_BuiltIn_Add("view_vborder", GV_ViewVBorder, SV_ViewVBorder, true);
-    Variable_BuiltIn_Add("view_hspeed", GV_ViewHSpeed, SV_ViewHSpeed, true);
-    Variable_BuiltIn_Add("view_vspeed", GV_ViewVspeed, SV_ViewVSpeed, true);
-    Variable_BuiltIn_Add("view_object", GV_ViewObject, SV_ViewObject, true);
-    Variable_BuiltIn_Add("view_surface_id", GV_ViewSurfaceID, SV_ViewSurfaceID, true);
-    Variable_BuiltIn_Add("view_camera", GV_ViewCamera, SV_ViewCamera, true);
-}
+}  // namespace
+
+void InitRoomVariables() { Variable_BuiltIn_AddTable(kRoomVariables); }
+
+void InitRoomPropertyVariables() { Variable_BuiltIn_AddTable(kRoomPropertyVariables); }

@@ -12,29 +12,12 @@
 #include "room/camera_manager.h"
 #include "room/room.h"
 #include "value/conversion.h"
+#include "value/degrees.h"
 #include "value/object_hooks.h"
 #include "world/instance.h"
 #include "world/object.h"
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
-
 namespace {
-
-constexpr float kDegToRad = 0.017453292f;
-
-// 1/sqrt(v) as the matrices are built with: the processor's estimate and one
-// Newton-Raphson step, so the view angle read back from a matrix matches.
-float ReciprocalSqrt(float v)
-{
-#if defined(__SSE__)
-    const float r0 = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(v)));
-    return (v * r0 * r0 - 3.0f) * (r0 * -0.5f);
-#else
-    return 1.0f / std::sqrt(v);
-#endif
-}
 
 float Length(float x, float y, float z)
 {
@@ -199,7 +182,7 @@ void CCamera::ApplyMatrices()
         const float c = h != 0.0f ? std::clamp(2.0f * f[5] / h, -1.0f, 1.0f) : 1.0f;
         float radians = std::acos(c);
         if (h != 0.0f && 2.0f * f[4] / h < 0.0f) radians = 6.2831855f - radians;
-        angle = radians * 57.295776f;
+        angle = radians * kRadToDeg;
     } else {
         left = 0.0f;
         top = 0.0f;

@@ -25,6 +25,7 @@
 #include "room/room.h"
 #include "config/run_status.h"
 #include "value/conversion.h"
+#include "value/degrees.h"
 #include "value/game_format.h"
 #include "world/instance.h"
 #include "world/object.h"
@@ -477,7 +478,7 @@ void UpdateDefaultCamera(float x, float y, float w, float h, float angle)
         camera->Build2DView(x + w / 2.0f, y + h / 2.0f);
         camera->ApplyMatrices();
     } else {
-        const float a = angle * -0.017453292f;
+        const float a = angle * -kDegToRad;
         qxMatrix view;
         qxMatrix projection;
         qxMatrix::LookAtLH(view, {x + w / 2.0f, y + h / 2.0f, -w}, {x + w / 2.0f, y + h / 2.0f, 0.0f},

@@ -9,6 +9,7 @@
 #include "room/camera_manager.h"
 #include "room/room.h"
 #include "room/room_draw.h"
+#include "value/degrees.h"
 #include "value/game_format.h"
 
 namespace {
@@ -124,7 +125,7 @@ void GR_Window_View_Convert(int v, int wx, int wy, int* rx, int* ry)
     const float sx = static_cast<float>(px) * view.viewW / view.portW;
     const float sy = static_cast<float>(py) * view.viewH / view.portH;
     if (std::fabs(view.angle) >= 0.0001f) {
-        const double b = view.angle * -0.017453292f;
+        const double b = view.angle * -kDegToRad;
         const double c = std::cos(b);
         const double s = std::sin(b);
         const float hw = view.viewW * 0.5f;
@@ -158,7 +159,7 @@ void GR_Window_View_Convert_World(int v, float rx, float ry, int* wx, int* wy)
     const float sx = (rx - view.viewX) * view.portW / view.viewW;
     const float sy = (ry - view.viewY) * view.portH / view.viewH;
     if (std::fabs(view.angle) >= 0.01f) {
-        const double b = view.angle * 0.017453292f;
+        const double b = view.angle * kDegToRad;
         const double c = std::cos(b);
         const double s = std::sin(b);
         const float hw = view.portW * 0.5f;

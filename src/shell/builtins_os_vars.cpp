@@ -15,54 +15,19 @@ constexpr double kPlatformId = 1.0;
 constexpr double kDeviceUnknown = -1.0;   // device_ios_unknown
 constexpr double kNotABrowser = -1.0;     // browser_not_a_browser
 
+// The browser size is that of the drawable the game renders into.
+const BuiltinVariableSpec kServiceVariables[] = {
+    {"os_type", BUILTIN_REAL_GETTER(kPlatformId), nullptr},
+    {"os_device", BUILTIN_REAL_GETTER(kDeviceUnknown), nullptr},
+    {"os_version", BUILTIN_REAL_GETTER(GetVersionM()), nullptr},
+    {"os_browser", BUILTIN_REAL_GETTER(kNotABrowser), nullptr},
+    {"browser_width", BUILTIN_REAL_GETTER(GR_Window_Get_Width()), nullptr},
+    {"browser_height", BUILTIN_REAL_GETTER(GR_Window_Get_Height()), nullptr},
+};
+
 }  // namespace
 
-void InitQuixBuiltInVariables()
-{
-    Variable_BuiltIn_Add("os_type", GET_Quix_GetPlatform, nullptr, false);
-    Variable_BuiltIn_Add("os_device", GET_Quix_GetDevice, nullptr, false);
-    Variable_BuiltIn_Add("os_version", GET_Quix_GetOSVersion, nullptr, false);
-    Variable_BuiltIn_Add("os_browser", GET_Quix_GetOSBrowser, nullptr, false);
-    Variable_BuiltIn_Add("browser_width", GET_Quix_GetBrowserWidth, nullptr, false);
-    Variable_BuiltIn_Add("browser_height", GET_Quix_GetBrowserHeight, nullptr, false);
-}
-
-bool GET_Quix_GetPlatform(CInstance*, int, RValue* result)
-{
-    Builtin_SetReal(result, kPlatformId);
-    return true;
-}
-
-bool GET_Quix_GetDevice(CInstance*, int, RValue* result)
-{
-    Builtin_SetReal(result, kDeviceUnknown);
-    return true;
-}
-
-bool GET_Quix_GetOSBrowser(CInstance*, int, RValue* result)
-{
-    Builtin_SetReal(result, kNotABrowser);
-    return true;
-}
-
-// The size of the drawable the game renders into.
-bool GET_Quix_GetBrowserWidth(CInstance*, int, RValue* result)
-{
-    Builtin_SetReal(result, GR_Window_Get_Width());
-    return true;
-}
-
-bool GET_Quix_GetBrowserHeight(CInstance*, int, RValue* result)
-{
-    Builtin_SetReal(result, GR_Window_Get_Height());
-    return true;
-}
-
-bool GET_Quix_GetOSVersion(CInstance*, int, RValue* result)
-{
-    Builtin_SetReal(result, GetVersionM());
-    return true;
-}
+void InitQuixBuiltInVariables() { Variable_BuiltIn_AddTable(kServiceVariables); }
 
 double OsVersionNumber(const std::string& text)
 {

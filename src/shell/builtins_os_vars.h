@@ -3,18 +3,8 @@
 // os_version, os_browser, browser_width and browser_height (read-only).
 #include <string>
 
-class CInstance;
-struct RValue;
-
 // Registers the six service variables; the built-in table calls it last.
 void InitQuixBuiltInVariables();
-
-bool GET_Quix_GetPlatform(CInstance* self, int arrayIndex, RValue* value);
-bool GET_Quix_GetDevice(CInstance* self, int arrayIndex, RValue* value);
-bool GET_Quix_GetOSVersion(CInstance* self, int arrayIndex, RValue* value);
-bool GET_Quix_GetOSBrowser(CInstance* self, int arrayIndex, RValue* value);
-bool GET_Quix_GetBrowserWidth(CInstance* self, int arrayIndex, RValue* value);
-bool GET_Quix_GetBrowserHeight(CInstance* self, int arrayIndex, RValue* value);
 
 // The version number of a version text: its first three dot-separated
 // numbers major.minor.patch (missing ones are 0, anything after them is

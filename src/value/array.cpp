@@ -48,8 +48,15 @@ void GrowRows(RefDynamicArrayOfRValue* array, int row)
 RValue* GrowCells(ArrayRow* row, int column)
 {
     if (column >= row->length) {
+        // The block is asked for in whole powers of two of cells (at least
+        // 4, at most a row's 32000): the memory manager keeps a block that
+        // is already large enough, so a row that grows one cell at a time
+        // moves only when it doubles. Cells past the length stay zero.
+        size_t cells = 4;
+        while (cells < static_cast<size_t>(column) + 1) cells *= 2;
+        if (cells > static_cast<size_t>(ARRAY_ROW_STRIDE)) cells = static_cast<size_t>(ARRAY_ROW_STRIDE);
         void* block = row->cells;
-        MemoryManager::SetLength(&block, static_cast<size_t>(column + 1) * sizeof(RValue), __FILE__, __LINE__);
+        MemoryManager::SetLength(&block, cells * sizeof(RValue), __FILE__, __LINE__);
         row->cells = static_cast<RValue*>(block);
         row->length = column + 1;
     }

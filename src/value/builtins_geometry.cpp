@@ -8,16 +8,13 @@
 #include "code/function_table.h"
 #include "value/builtins_math.h"
 #include "value/conversion.h"
+#include "value/degrees.h"
 #include "value/rvalue.h"
 #include "value/value_ops.h"
 
 void (*g_pSetLLVMVar)(int setting, void* value) = nullptr;
 
 namespace {
-
-// The single-precision values nearest pi/180 and 180/pi.
-constexpr float kDegToRadF = 0.0174532924f;
-constexpr float kRadToDegF = 57.2957764f;
 
 // The setting number of the math epsilon for g_pSetLLVMVar.
 constexpr int kSettingMathEpsilon = 1;
@@ -298,18 +295,18 @@ float QXZVL_point_direction(float x1, float y1, float x2, float y2)
         return 0.0f;
     }
     // Screen y grows downwards, so the angle is turned round.
-    const float d = std::atan2(dy, dx) * kRadToDegF;
+    const float d = std::atan2(dy, dx) * kRadToDeg;
     return d > 0.0f ? 360.0f - d : -d;
 }
 
 float QXZVL_lengthdir_x(float length, float direction)
 {
-    return CutNearWhole(std::cos(direction * kDegToRadF) * length);
+    return CutNearWhole(std::cos(direction * kDegToRad) * length);
 }
 
 float QXZVL_lengthdir_y(float length, float direction)
 {
-    return CutNearWhole(std::sin(direction * -kDegToRadF) * length);
+    return CutNearWhole(std::sin(direction * -kDegToRad) * length);
 }
 
 void InitGeometryFunctions()

@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "value/builtins_math.h"
 #include "value/conversion.h"
+#include "value/degrees.h"
 #include "value/random.h"
 #include "value/rvalue.h"
 
@@ -20,14 +21,6 @@ uint32_t (*g_pRandomizeSeedHook)(uint32_t clockSeed) = nullptr;
 
 namespace {
 
-// The single-precision values nearest pi/180 and 180/pi, which the degree
-// forms of the trigonometric built-ins use.
-constexpr float kDegToRadF = 0.0174532924f;
-constexpr float kRadToDegF = 57.2957764f;
-// pi in single precision over 180, and 180 over that: the factors of
-// degtorad and radtodeg, worked in double precision.
-constexpr double kDegToRad = 0.017453293005625408;
-constexpr double kRadToDeg = 57.29577791868205;
 constexpr double kLog2E = 1.4426950408889634;
 
 constexpr const char* kSqrtError = "Cannot apply sqrt to negative number.";
@@ -327,53 +320,53 @@ void F_ArcTan2(RValue& result, CInstance*, CInstance*, int, RValue* args)
 
 void F_DSin(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    SetNumber(result, Snapped(std::sin(QXGetFloat(args, 0) * kDegToRadF)));
+    SetNumber(result, Snapped(std::sin(QXGetFloat(args, 0) * kDegToRad)));
 }
 
 void F_DCos(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    SetNumber(result, Snapped(std::cos(QXGetFloat(args, 0) * kDegToRadF)));
+    SetNumber(result, Snapped(std::cos(QXGetFloat(args, 0) * kDegToRad)));
 }
 
 void F_DTan(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    SetNumber(result, Snapped(std::tan(QXGetFloat(args, 0) * kDegToRadF)));
+    SetNumber(result, Snapped(std::tan(QXGetFloat(args, 0) * kDegToRad)));
 }
 
 void F_DArcSin(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     const float x = QXGetFloat(args, 0);
-    SetNumber(result, InArcDomain(x, kArcSinError) ? Snapped(std::asin(x) * kRadToDegF) : 0.0);
+    SetNumber(result, InArcDomain(x, kArcSinError) ? Snapped(std::asin(x) * kRadToDeg) : 0.0);
 }
 
 void F_DArcCos(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     const float x = QXGetFloat(args, 0);
-    SetNumber(result, InArcDomain(x, kArcCosError) ? Snapped(std::acos(x) * kRadToDegF) : 0.0);
+    SetNumber(result, InArcDomain(x, kArcCosError) ? Snapped(std::acos(x) * kRadToDeg) : 0.0);
 }
 
 void F_DArcTan(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    SetNumber(result, Snapped(std::atan(QXGetFloat(args, 0)) * kRadToDegF));
+    SetNumber(result, Snapped(std::atan(QXGetFloat(args, 0)) * kRadToDeg));
 }
 
 void F_DArcTan2(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     const float y = QXGetFloat(args, 0);
     const float x = QXGetFloat(args, 1);
-    SetNumber(result, Snapped(std::atan2(y, x) * kRadToDegF));
+    SetNumber(result, Snapped(std::atan2(y, x) * kRadToDeg));
 }
 
 // --- conversions and functions of several values ---
 
 void F_DegToRad(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    SetNumber(result, QXGetReal(args, 0) * kDegToRad);
+    SetNumber(result, QXGetReal(args, 0) * kDegToRadDouble);
 }
 
 void F_RadToDeg(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    SetNumber(result, QXGetReal(args, 0) * kRadToDeg);
+    SetNumber(result, QXGetReal(args, 0) * kRadToDegDouble);
 }
 
 void F_Power(RValue& result, CInstance*, CInstance*, int, RValue* args)
@@ -485,7 +478,7 @@ double QXZVL_sign(double x)
 
 double QXZVL_degtorad(double x)
 {
-    return x * kDegToRad;
+    return x * kDegToRadDouble;
 }
 
 double QXZVL_sins(double x)

@@ -13,6 +13,8 @@
 #include "value/array_class.h"
 #include "world/instance.h"
 
+int32_t g_Generic_EventData = -1;
+
 namespace {
 
 // The instance an accessor works on: self when it is an instance. Plain
@@ -25,64 +27,22 @@ CInstance* AsInstance(CInstance* self)
     return object->m_kind == OBJECT_KIND_INSTANCE ? self : nullptr;
 }
 
-}  // namespace
-
 // Accessor bodies: each works on self when it is an instance and answers
 // false otherwise.
-#define INSTANCE_GETTER(accessor, expression)                 \
-    bool accessor(CInstance* self, int, RValue* result)       \
-    {                                                         \
-        CInstance* instance = AsInstance(self);               \
-        if (instance == nullptr) return false;                \
-        Builtin_SetReal(result, (expression));                \
-        return true;                                          \
+#define INSTANCE_GET(expression)                          \
+    [](CInstance* self, int, RValue* result) {            \
+        CInstance* instance = AsInstance(self);           \
+        if (instance == nullptr) return false;            \
+        Builtin_SetReal(result, (expression));            \
+        return true;                                      \
     }
-#define INSTANCE_SETTER(accessor, statement)                  \
-    bool accessor(CInstance* self, int, RValue* value)        \
-    {                                                         \
-        CInstance* instance = AsInstance(self);               \
-        if (instance == nullptr) return false;                \
-        statement;                                            \
-        return true;                                          \
+#define INSTANCE_SET(statement)                           \
+    [](CInstance* self, int, RValue* value) {             \
+        CInstance* instance = AsInstance(self);           \
+        if (instance == nullptr) return false;            \
+        statement;                                        \
+        return true;                                      \
     }
-
-// ---------------------------------------------------------------------------
-// Position and motion. Position and velocity writes go through the
-// instance's setters, so that the box and the other form of the velocity
-// follow.
-
-INSTANCE_GETTER(GV_X, instance->i_x)
-INSTANCE_SETTER(SV_X, instance->SetPosition(Builtin_Single(value), instance->i_y))
-INSTANCE_GETTER(GV_Y, instance->i_y)
-INSTANCE_SETTER(SV_Y, instance->SetPosition(instance->i_x, Builtin_Single(value)))
-INSTANCE_GETTER(GV_XPrevious, instance->i_xprevious)
-INSTANCE_SETTER(SV_XPrevious, instance->i_xprevious = Builtin_Single(value))
-INSTANCE_GETTER(GV_YPrevious, instance->i_yprevious)
-INSTANCE_SETTER(SV_YPrevious, instance->i_yprevious = Builtin_Single(value))
-INSTANCE_GETTER(GV_XStart, instance->i_xstart)
-INSTANCE_SETTER(SV_XStart, instance->i_xstart = Builtin_Single(value))
-INSTANCE_GETTER(GV_YStart, instance->i_ystart)
-INSTANCE_SETTER(SV_YStart, instance->i_ystart = Builtin_Single(value))
-INSTANCE_GETTER(GV_Hspeed, instance->i_hspeed)
-INSTANCE_SETTER(SV_HSpeed, instance->SetHspeed(Builtin_Single(value)))
-INSTANCE_GETTER(GV_Vspeed, instance->i_vspeed)
-INSTANCE_SETTER(SV_VSpeed, instance->SetVspeed(Builtin_Single(value)))
-INSTANCE_GETTER(GV_Direction, instance->i_direction)
-INSTANCE_SETTER(SV_Direction, instance->SetDirection(Builtin_Single(value)))
-INSTANCE_GETTER(GV_Speed, instance->i_speed)
-INSTANCE_SETTER(SV_Speed, instance->SetSpeed(Builtin_Single(value)))
-INSTANCE_GETTER(GV_Friction, instance->i_friction)
-INSTANCE_SETTER(SV_Friction, instance->i_friction = Builtin_Single(value))
-INSTANCE_GETTER(GV_Gravity, instance->i_gravity)
-INSTANCE_SETTER(SV_Gravity, instance->i_gravity = Builtin_Single(value))
-INSTANCE_GETTER(GV_GravityDir, instance->i_gravitydir)
-INSTANCE_SETTER(SV_GravityDir, instance->i_gravitydir = Builtin_Single(value))
-
-// ---------------------------------------------------------------------------
-// Identity, alarms and flags.
-
-INSTANCE_GETTER(GV_ObjectIndex, instance->i_objindex)
-INSTANCE_GETTER(GV_Id, instance->i_id)
 
 bool GV_Alarm(CInstance* self, int arrayIndex, RValue* result)
 {
@@ -99,18 +59,6 @@ bool SV_Alarm(CInstance* self, int arrayIndex, RValue* value)
     instance->SetTimer(Builtin_FixedIndex(arrayIndex, CInstance::kAlarmCount), Builtin_RoundedSingle(value));
     return true;
 }
-
-INSTANCE_GETTER(GV_Solid, instance->i_solid ? 1.0 : 0.0)
-INSTANCE_SETTER(SV_Solid, instance->i_solid = Builtin_NotZero(value))
-INSTANCE_GETTER(GV_Visible, instance->i_visible ? 1.0 : 0.0)
-INSTANCE_SETTER(SV_Visible, instance->i_visible = Builtin_NotZero(value))
-INSTANCE_GETTER(GV_Persistent, instance->i_persistent ? 1.0 : 0.0)
-INSTANCE_SETTER(SV_Persistent, instance->i_persistent = Builtin_NotZero(value))
-
-// ---------------------------------------------------------------------------
-// Depth and layer.
-
-INSTANCE_GETTER(GV_Depth, instance->i_depth)
 
 // A new depth moves an instance that sits on a layer to a layer of that
 // depth at once (layer-format rooms draw by layer); its place in the room's
@@ -158,36 +106,20 @@ bool SV_Layer(CInstance* self, int, RValue* value)
     return true;
 }
 
-// ---------------------------------------------------------------------------
-// Bounding box: recomputed first when it is out of date.
-
-namespace {
-
+// The bounding box, recomputed first when it is out of date.
 const CInstanceBox* CurrentBox(CInstance* instance)
 {
     if (instance->i_bboxdirty) instance->Compute_BoundingBox(true);
     return &instance->i_bbox;
 }
 
-}  // namespace
-
-INSTANCE_GETTER(GV_Bbl, CurrentBox(instance)->left)
-INSTANCE_GETTER(GV_Bbr, CurrentBox(instance)->right)
-INSTANCE_GETTER(GV_Bbt, CurrentBox(instance)->top)
-INSTANCE_GETTER(GV_Bbb, CurrentBox(instance)->bottom)
-
-// ---------------------------------------------------------------------------
-// Sprite and image.
-
-INSTANCE_GETTER(GV_SpriteIndex, instance->i_spriteindex)
-INSTANCE_SETTER(SV_SpriteIndex, instance->SetSpriteIndex(INT32_RValue(value)))
-INSTANCE_GETTER(GV_ImageIndex, instance->i_imageindex)
-INSTANCE_SETTER(SV_ImageIndex, instance->i_imageindex = Builtin_Single(value))
-
 // -1 while the image animates; a NaN speed counts as still.
-INSTANCE_GETTER(GV_ImageSingle, instance->i_imagespeed != 0.0f && !std::isnan(instance->i_imagespeed)
-                                    ? -1.0
-                                    : static_cast<double>(instance->i_imageindex))
+double ImageSingle(const CInstance* instance)
+{
+    return instance->i_imagespeed != 0.0f && !std::isnan(instance->i_imagespeed)
+               ? -1.0
+               : static_cast<double>(instance->i_imageindex);
+}
 
 bool SV_ImageSingle(CInstance* self, int, RValue* value)
 {
@@ -203,182 +135,117 @@ bool SV_ImageSingle(CInstance* self, int, RValue* value)
     return true;
 }
 
-INSTANCE_GETTER(GV_ImageNumber, instance->GetImageNumber())
+// A size or origin of the instance's sprite, scaled; 0 without a sprite.
+double SpriteMeasure(const CInstance* instance, int32_t CSprite::*field, float scale)
+{
+    const CSprite* sprite = Sprite_Data(instance->i_spriteindex);
+    return sprite == nullptr ? 0.0 : static_cast<float>(sprite->*field) * scale;
+}
 
-namespace {
+// Position and velocity writes go through the instance's setters, so that
+// the box and the other form of the velocity follow. The path and timeline
+// fields are kept and read back; following a path and running a timeline
+// come with the paths and the timeline stage.
+const BuiltinVariableSpec kInstanceVariables[] = {
+    {"x", INSTANCE_GET(instance->i_x), INSTANCE_SET(instance->SetPosition(Builtin_Single(value), instance->i_y))},
+    {"y", INSTANCE_GET(instance->i_y), INSTANCE_SET(instance->SetPosition(instance->i_x, Builtin_Single(value)))},
+    {"xprevious", INSTANCE_GET(instance->i_xprevious), INSTANCE_SET(instance->i_xprevious = Builtin_Single(value))},
+    {"yprevious", INSTANCE_GET(instance->i_yprevious), INSTANCE_SET(instance->i_yprevious = Builtin_Single(value))},
+    {"xstart", INSTANCE_GET(instance->i_xstart), INSTANCE_SET(instance->i_xstart = Builtin_Single(value))},
+    {"ystart", INSTANCE_GET(instance->i_ystart), INSTANCE_SET(instance->i_ystart = Builtin_Single(value))},
+    {"hspeed", INSTANCE_GET(instance->i_hspeed), INSTANCE_SET(instance->SetHspeed(Builtin_Single(value)))},
+    {"vspeed", INSTANCE_GET(instance->i_vspeed), INSTANCE_SET(instance->SetVspeed(Builtin_Single(value)))},
+    {"direction", INSTANCE_GET(instance->i_direction), INSTANCE_SET(instance->SetDirection(Builtin_Single(value)))},
+    {"speed", INSTANCE_GET(instance->i_speed), INSTANCE_SET(instance->SetSpeed(Builtin_Single(value)))},
+    {"friction", INSTANCE_GET(instance->i_friction), INSTANCE_SET(instance->i_friction = Builtin_Single(value))},
+    {"gravity", INSTANCE_GET(instance->i_gravity), INSTANCE_SET(instance->i_gravity = Builtin_Single(value))},
+    {"gravity_direction", INSTANCE_GET(instance->i_gravitydir),
+     INSTANCE_SET(instance->i_gravitydir = Builtin_Single(value))},
 
-// The sprite of the instance's sprite index, or null.
-const CSprite* InstanceSprite(const CInstance* instance) { return Sprite_Data(instance->i_spriteindex); }
+    {"object_index", INSTANCE_GET(instance->i_objindex), nullptr},
+    {"id", INSTANCE_GET(instance->i_id), nullptr},
+
+    {"alarm", GV_Alarm, SV_Alarm},
+
+    {"solid", INSTANCE_GET(instance->i_solid ? 1.0 : 0.0), INSTANCE_SET(instance->i_solid = Builtin_NotZero(value))},
+    {"visible", INSTANCE_GET(instance->i_visible ? 1.0 : 0.0),
+     INSTANCE_SET(instance->i_visible = Builtin_NotZero(value))},
+    {"persistent", INSTANCE_GET(instance->i_persistent ? 1.0 : 0.0),
+     INSTANCE_SET(instance->i_persistent = Builtin_NotZero(value))},
+    {"depth", INSTANCE_GET(instance->i_depth), SV_Depth},
+
+    {"bbox_left", INSTANCE_GET(CurrentBox(instance)->left), nullptr},
+    {"bbox_right", INSTANCE_GET(CurrentBox(instance)->right), nullptr},
+    {"bbox_top", INSTANCE_GET(CurrentBox(instance)->top), nullptr},
+    {"bbox_bottom", INSTANCE_GET(CurrentBox(instance)->bottom), nullptr},
+
+    {"sprite_index", INSTANCE_GET(instance->i_spriteindex),
+     INSTANCE_SET(instance->SetSpriteIndex(INT32_RValue(value)))},
+    {"image_index", INSTANCE_GET(instance->i_imageindex), INSTANCE_SET(instance->i_imageindex = Builtin_Single(value))},
+    {"image_single", INSTANCE_GET(ImageSingle(instance)), SV_ImageSingle},
+
+    {"image_number", INSTANCE_GET(instance->GetImageNumber()), nullptr},
+    {"sprite_width", INSTANCE_GET(SpriteMeasure(instance, &CSprite::m_width, instance->i_imagescalex)), nullptr},
+    {"sprite_height", INSTANCE_GET(SpriteMeasure(instance, &CSprite::m_height, instance->i_imagescaley)), nullptr},
+    {"sprite_xoffset", INSTANCE_GET(SpriteMeasure(instance, &CSprite::m_xorigin, instance->i_imagescalex)), nullptr},
+    {"sprite_yoffset", INSTANCE_GET(SpriteMeasure(instance, &CSprite::m_yorigin, instance->i_imagescaley)), nullptr},
+
+    {"image_xscale", INSTANCE_GET(instance->i_imagescalex),
+     INSTANCE_SET(instance->SetImageScaleX(Builtin_Single(value)))},
+    {"image_yscale", INSTANCE_GET(instance->i_imagescaley),
+     INSTANCE_SET(instance->SetImageScaleY(Builtin_Single(value)))},
+    {"image_angle", INSTANCE_GET(instance->i_imageangle), INSTANCE_SET(instance->SetImageAngle(Builtin_Single(value)))},
+    {"image_alpha", INSTANCE_GET(instance->i_imagealpha), INSTANCE_SET(instance->i_imagealpha = Builtin_Single(value))},
+    {"image_blend", INSTANCE_GET(static_cast<double>(instance->i_imageblend)),
+     INSTANCE_SET(instance->i_imageblend = static_cast<uint32_t>(Builtin_RoundedSingle(value)))},
+    {"image_speed", INSTANCE_GET(instance->i_imagespeed), INSTANCE_SET(instance->i_imagespeed = Builtin_Single(value))},
+    {"mask_index", INSTANCE_GET(instance->i_maskindex),
+     INSTANCE_SET(instance->Set_MaskIndex(Builtin_RoundedSingle(value)))},
+
+    {"path_index", INSTANCE_GET(instance->i_pathindex), nullptr},
+
+    {"path_position", INSTANCE_GET(instance->i_pathposition),
+     INSTANCE_SET(instance->SetPathPosition(Builtin_Single(value)))},
+    {"path_positionprevious", INSTANCE_GET(instance->i_pathpositionprevious),
+     INSTANCE_SET(instance->SetPathPositionPrevious(Builtin_Single(value)))},
+    {"path_speed", INSTANCE_GET(instance->i_pathspeed), INSTANCE_SET(instance->SetPathSpeed(Builtin_Single(value)))},
+    {"path_scale", INSTANCE_GET(instance->i_pathscale), INSTANCE_SET(instance->i_pathscale = Builtin_Single(value))},
+    {"path_orientation", INSTANCE_GET(instance->i_pathorientation),
+     INSTANCE_SET(instance->i_pathorientation = Builtin_Single(value))},
+    {"path_endaction", INSTANCE_GET(instance->i_pathend),
+     INSTANCE_SET(instance->i_pathend = Builtin_RoundedSingle(value))},
+    {"timeline_index", INSTANCE_GET(instance->i_timelineindex),
+     INSTANCE_SET(instance->i_timelineindex = Builtin_RoundedSingle(value))},
+    {"timeline_position", INSTANCE_GET(instance->i_timelineposition),
+     INSTANCE_SET(instance->i_timelineposition = Builtin_Single(value))},
+    {"timeline_speed", INSTANCE_GET(instance->i_timelinespeed),
+     INSTANCE_SET(instance->i_timelinespeed = Builtin_Single(value))},
+    {"timeline_running", INSTANCE_GET(instance->i_timelinerunning ? 1.0 : 0.0),
+     INSTANCE_SET(instance->i_timelinerunning = Builtin_AboveZero(value))},
+    {"timeline_loop", INSTANCE_GET(instance->i_timelineloop ? 1.0 : 0.0),
+     INSTANCE_SET(instance->i_timelineloop = Builtin_AboveZero(value))},
+
+    // Global values read through the instance block: the ds_map of the
+    // asynchronous event being dispatched (-1 otherwise), and the event's
+    // payload.
+    {"async_load", BUILTIN_REAL_GETTER(static_cast<double>(g_HTTP_AsyncLoad)), nullptr},
+    {"event_data", BUILTIN_REAL_GETTER(static_cast<double>(g_Generic_EventData)), nullptr},
+};
+
+// Multisampling is never made available by the graphics device.
+const BuiltinVariableSpec kInstanceDisplayVariables[] = {
+    {"display_aa", BUILTIN_REAL_GETTER(0.0), nullptr},
+    {"delta_time", BUILTIN_REAL_GETTER(static_cast<double>(g_ZVL_DeltaTime)), nullptr},
+    {"webgl_enabled", BUILTIN_REAL_GETTER(1.0), nullptr},
+
+    {"layer", GV_Layer, SV_Layer},
+};
+
+#undef INSTANCE_GET
+#undef INSTANCE_SET
 
 }  // namespace
 
-INSTANCE_GETTER(GV_SpriteWidth, InstanceSprite(instance) == nullptr
-                                    ? 0.0
-                                    : static_cast<float>(InstanceSprite(instance)->m_width) * instance->i_imagescalex)
-INSTANCE_GETTER(GV_SpriteHeight, InstanceSprite(instance) == nullptr
-                                     ? 0.0
-                                     : static_cast<float>(InstanceSprite(instance)->m_height) * instance->i_imagescaley)
-INSTANCE_GETTER(GV_SpriteXOffset, InstanceSprite(instance) == nullptr
-                                      ? 0.0
-                                      : static_cast<float>(InstanceSprite(instance)->m_xorigin) * instance->i_imagescalex)
-INSTANCE_GETTER(GV_SpriteYOffset, InstanceSprite(instance) == nullptr
-                                      ? 0.0
-                                      : static_cast<float>(InstanceSprite(instance)->m_yorigin) * instance->i_imagescaley)
-INSTANCE_GETTER(GV_ImageXScale, instance->i_imagescalex)
-INSTANCE_SETTER(SV_ImageXScale, instance->SetImageScaleX(Builtin_Single(value)))
-INSTANCE_GETTER(GV_ImageYScale, instance->i_imagescaley)
-INSTANCE_SETTER(SV_ImageYScale, instance->SetImageScaleY(Builtin_Single(value)))
-INSTANCE_GETTER(GV_ImageAngle, instance->i_imageangle)
-INSTANCE_SETTER(SV_ImageAngle, instance->SetImageAngle(Builtin_Single(value)))
-INSTANCE_GETTER(GV_ImageAlpha, instance->i_imagealpha)
-INSTANCE_SETTER(SV_ImageAlpha, instance->i_imagealpha = Builtin_Single(value))
-INSTANCE_GETTER(GV_ImageBlend, static_cast<double>(instance->i_imageblend))
-INSTANCE_SETTER(SV_ImageBlend, instance->i_imageblend = static_cast<uint32_t>(Builtin_RoundedSingle(value)))
-INSTANCE_GETTER(GV_ImageSpeed, instance->i_imagespeed)
-INSTANCE_SETTER(SV_ImageSpeed, instance->i_imagespeed = Builtin_Single(value))
-INSTANCE_GETTER(GV_MaskIndex, instance->i_maskindex)
-INSTANCE_SETTER(SV_MaskIndex, instance->Set_MaskIndex(Builtin_RoundedSingle(value)))
+void InitInstanceVariables() { Variable_BuiltIn_AddTable(kInstanceVariables); }
 
-// ---------------------------------------------------------------------------
-// Path and timeline. The fields are kept and read back; following a path
-// and running a timeline come with the paths and the timeline stage.
-
-INSTANCE_GETTER(GV_PathIndex, instance->i_pathindex)
-INSTANCE_GETTER(GV_PathPosition, instance->i_pathposition)
-INSTANCE_SETTER(SV_PathPosition, instance->SetPathPosition(Builtin_Single(value)))
-INSTANCE_GETTER(GV_PathPositionPrevious, instance->i_pathpositionprevious)
-INSTANCE_SETTER(SV_PathPositionPrevious, instance->SetPathPositionPrevious(Builtin_Single(value)))
-INSTANCE_GETTER(GV_PathSpeed, instance->i_pathspeed)
-INSTANCE_SETTER(SV_PathSpeed, instance->SetPathSpeed(Builtin_Single(value)))
-INSTANCE_GETTER(GV_PathScale, instance->i_pathscale)
-INSTANCE_SETTER(SV_PathScale, instance->i_pathscale = Builtin_Single(value))
-INSTANCE_GETTER(GV_PathOrientation, instance->i_pathorientation)
-INSTANCE_SETTER(SV_PathOrientation, instance->i_pathorientation = Builtin_Single(value))
-INSTANCE_GETTER(GV_PathEndAction, instance->i_pathend)
-INSTANCE_SETTER(SV_PathEndAction, instance->i_pathend = Builtin_RoundedSingle(value))
-INSTANCE_GETTER(GV_TimelineIndex, instance->i_timelineindex)
-INSTANCE_SETTER(SV_TimelineIndex, instance->i_timelineindex = Builtin_RoundedSingle(value))
-INSTANCE_GETTER(GV_TimelinePosition, instance->i_timelineposition)
-INSTANCE_SETTER(SV_TimelinePosition, instance->i_timelineposition = Builtin_Single(value))
-INSTANCE_GETTER(GV_TimelineSpeed, instance->i_timelinespeed)
-INSTANCE_SETTER(SV_TimelineSpeed, instance->i_timelinespeed = Builtin_Single(value))
-INSTANCE_GETTER(GV_TimelineRunning, instance->i_timelinerunning ? 1.0 : 0.0)
-INSTANCE_SETTER(SV_TimelineRunning, instance->i_timelinerunning = Builtin_AboveZero(value))
-INSTANCE_GETTER(GV_TimelineLoop, instance->i_timelineloop ? 1.0 : 0.0)
-INSTANCE_SETTER(SV_TimelineLoop, instance->i_timelineloop = Builtin_AboveZero(value))
-
-#undef INSTANCE_GETTER
-#undef INSTANCE_SETTER
-
-// ---------------------------------------------------------------------------
-// Global values read through the instance block.
-
-// The ds_map of the asynchronous event being dispatched, -1 otherwise.
-bool GV_AsyncLoad(CInstance*, int, RValue* result)
-{
-    Builtin_SetReal(result, static_cast<double>(g_HTTP_AsyncLoad));
-    return true;
-}
-
-int32_t g_Generic_EventData = -1;
-
-bool GV_EventData(CInstance*, int, RValue* result)
-{
-    Builtin_SetReal(result, static_cast<double>(g_Generic_EventData));
-    return true;
-}
-
-bool GV_GetDeltaTime(CInstance*, int, RValue* result)
-{
-    Builtin_SetReal(result, static_cast<double>(g_ZVL_DeltaTime));
-    return true;
-}
-
-// Multisampling is never made available by the graphics device.
-bool GV_GetDisplayAA(CInstance*, int, RValue* result)
-{
-    Builtin_SetReal(result, 0.0);
-    return true;
-}
-
-bool GV_GetWebGLEnabled(CInstance*, int, RValue* result)
-{
-    Builtin_SetReal(result, 1.0);
-    return true;
-}
-
-void InitInstanceVariables()
-{
-    Variable_BuiltIn_Add("x", GV_X, SV_X, true);
-    Variable_BuiltIn_Add("y", GV_Y, SV_Y, true);
-    Variable_BuiltIn_Add("xprevious", GV_XPrevious, SV_XPrevious, true);
-    Variable_BuiltIn_Add("yprevious", GV_YPrevious, SV_YPrevious, true);
-    Variable_BuiltIn_Add("xstart", GV_XStart, SV_XStart, true);
-    Variable_BuiltIn_Add("ystart", GV_YStart, SV_YStart, true);
-    Variable_BuiltIn_Add("hspeed", GV_Hspeed, SV_HSpeed, true);
-    Variable_BuiltIn_Add("vspeed", GV_Vspeed, SV_VSpeed, true);
-    Variable_BuiltIn_Add("direction", GV_Direction, SV_Direction, true);
-    Variable_BuiltIn_Add("speed", GV_Speed, SV_Speed, true);
-    Variable_BuiltIn_Add("friction", GV_Friction, SV_Friction, true);
-    Variable_BuiltIn_Add("gravity", GV_Gravity, SV_Gravity, true);
-    Variable_BuiltIn_Add("gravity_direction", GV_GravityDir, SV_GravityDir, true);
-
-    Variable_BuiltIn_Add("object_index", GV_ObjectIndex, nullptr, false);
-    Variable_BuiltIn_Add("id", GV_Id, nullptr, false);
-
-    Variable_BuiltIn_Add("alarm", GV_Alarm, SV_Alarm, true);
-
-    Variable_BuiltIn_Add("solid", GV_Solid, SV_Solid, true);
-    Variable_BuiltIn_Add("visible", GV_Visible, SV_Visible, true);
-    Variable_BuiltIn_Add("persistent", GV_Persistent, SV_Persistent, true);
-    Variable_BuiltIn_Add("depth", GV_Depth, SV_Depth, true);
-
-    Variable_BuiltIn_Add("bbox_left", GV_Bbl, nullptr, false);
-    Variable_BuiltIn_Add("bbox_right", GV_Bbr, nullptr, false);
-    Variable_BuiltIn_Add("bbox_top", GV_Bbt, nullptr, false);
-    Variable_BuiltIn_Add("bbox_bottom", GV_Bbb, nullptr, false);
-
-    Variable_BuiltIn_Add("sprite_index", GV_SpriteIndex, SV_SpriteIndex, true);
-    Variable_BuiltIn_Add("image_index", GV_ImageIndex, SV_ImageIndex, true);
-    Variable_BuiltIn_Add("image_single", GV_ImageSingle, SV_ImageSingle, true);
-
-    Variable_BuiltIn_Add("image_number", GV_ImageNumber, nullptr, false);
-    Variable_BuiltIn_Add("sprite_width", GV_SpriteWidth, nullptr, false);
-    Variable_BuiltIn_Add("sprite_height", GV_SpriteHeight, nullptr, false);
-    Variable_BuiltIn_Add("sprite_xoffset", GV_SpriteXOffset, nullptr, false);
-    Variable_BuiltIn_Add("sprite_yoffset", GV_SpriteYOffset, nullptr, false);
-
-    Variable_BuiltIn_Add("image_xscale", GV_ImageXScale, SV_ImageXScale, true);
-    Variable_BuiltIn_Add("image_yscale", GV_ImageYScale, SV_ImageYScale, true);
-    Variable_BuiltIn_Add("image_angle", GV_ImageAngle, SV_ImageAngle, true);
-    Variable_BuiltIn_Add("image_alpha", GV_ImageAlpha, SV_ImageAlpha, true);
-    Variable_BuiltIn_Add("image_blend", GV_ImageBlend, SV_ImageBlend, true);
-    Variable_BuiltIn_Add("image_speed", GV_ImageSpeed, SV_ImageSpeed, true);
-    Variable_BuiltIn_Add("mask_index", GV_MaskIndex, SV_MaskIndex, true);
-
-    Variable_BuiltIn_Add("path_index", GV_PathIndex, nullptr, false);
-
-    Variable_BuiltIn_Add("path_position", GV_PathPosition, SV_PathPosition, true);
-    Variable_BuiltIn_Add("path_positionprevious", GV_PathPositionPrevious, SV_PathPositionPrevious, true);
-    Variable_BuiltIn_Add("path_speed", GV_PathSpeed, SV_PathSpeed, true);
-    Variable_BuiltIn_Add("path_scale", GV_PathScale, SV_PathScale, true);
-    Variable_BuiltIn_Add("path_orientation", GV_PathOrientation, SV_PathOrientation, true);
-    Variable_BuiltIn_Add("path_endaction", GV_PathEndAction, SV_PathEndAction, true);
-    Variable_BuiltIn_Add("timeline_index", GV_TimelineIndex, SV_TimelineIndex, true);
-    Variable_BuiltIn_Add("timeline_position", GV_TimelinePosition, SV_TimelinePosition, true);
-    Variable_BuiltIn_Add("timeline_speed", GV_TimelineSpeed, SV_TimelineSpeed, true);
-    Variable_BuiltIn_Add("timeline_running", GV_TimelineRunning, SV_TimelineRunning, true);
-    Variable_BuiltIn_Add("timeline_loop", GV_TimelineLoop, SV_TimelineLoop, true);
-
-    Variable_BuiltIn_Add("async_load", GV_AsyncLoad, nullptr, false);
-    Variable_BuiltIn_Add("event_data", GV_EventData, nullptr, false);
-}
-
-void InitInstanceDisplayVariables()
-{
-    Variable_BuiltIn_Add("display_aa", GV_GetDisplayAA, nullptr, false);
-    Variable_BuiltIn_Add("delta_time", GV_GetDeltaTime, nullptr, false);
-    Variable_BuiltIn_Add("webgl_enabled", GV_GetWebGLEnabled, nullptr, false);
-
-    Variable_BuiltIn_Add("layer", GV_Layer, SV_Layer, true);
-}
+void InitInstanceDisplayVariables() { Variable_BuiltIn_AddTable(kInstanceDisplayVariables); }

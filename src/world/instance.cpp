@@ -11,6 +11,7 @@
 #include "object/slot_table.h"
 #include "physics/physics_object.h"
 #include "room/room.h"
+#include "value/degrees.h"
 #include "world/collision_tree.h"
 #include "code/game_data.h"
 #include "world/instance_change.h"
@@ -24,9 +25,6 @@ int64_t CInstance::ms_CurrentCreateCounter = 0;
 int32_t CInstance::ms_markedCount = 0;
 
 namespace {
-
-constexpr float kDegToRad = 0.017453292f;
-constexpr float kRadToDeg = 57.295776f;
 
 void LinkToSelf(CInstanceLink& link)
 {

@@ -16,6 +16,7 @@
 #include "config/options.h"
 #include "value/array_class.h"
 #include "value/console.h"
+#include "value/degrees.h"
 #include "value/memory_manager.h"
 #include "world/collision_tree.h"
 #include "world/instance.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-constexpr float kDegToRad = 0.017453292f;
 constexpr int kAllTarget = -3;
 constexpr int kFirstInstanceId = 100000;
 

@@ -4,12 +4,12 @@
 #include "diag/profiler.h"
 #include "room/room.h"
 #include "physics/physics_world.h"
+#include "value/degrees.h"
 #include "world/instance.h"
 #include "world/path.h"
 
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
 constexpr int kEndOfPathEvent = 8;
 
 // The path of an instance while it can be followed: it exists and has a
@@ -60,7 +60,7 @@ bool CInstance::Adapt_Path()
     float e = i_pathposition + (path->Speed(i_pathposition) / (i_pathscale * 100.0f)) * i_pathspeed / length;
     i_pathposition = e;
 
-    const float theta = i_pathorientation * kDegreesToRadians;
+    const float theta = i_pathorientation * kDegToRad;
     const float c = std::cos(theta), s = std::sin(theta);
     bool ended = false;
     if (e >= 1 || e <= 0 || std::isnan(e)) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "value/degrees.h"
 #include "world/instance.h"
 #include "world/instance_commands.h"
 #include "world/path.h"
@@ -19,8 +20,6 @@ namespace {
 
 constexpr int kAll = -3;
 constexpr float kRouteSpeed = 100.0f;
-constexpr float kDegreesPerRadian = 57.295776f;
-constexpr float kRadiansPerDegree = 0.017453292f;
 
 float Distance(float x1, float y1, float x2, float y2)
 {
@@ -77,7 +76,7 @@ float ComputeDir(float x1, float y1, float x2, float y2)
         if (dy < 0.0f) return 90.0f;
         return 0.0f;
     }
-    const float a = std::atan2(dy, dx) * kDegreesPerRadian;
+    const float a = std::atan2(dy, dx) * kRadToDeg;
     return a > 0.0f ? 360.0f - a : -a;
 }
 
@@ -109,7 +108,7 @@ bool TryDir(float dir, CInstance* instance, float step, int object, bool all)
 {
     if (instance == nullptr) return false;
     if (DiffDir(dir, instance->i_direction) > Pot_Maxrot) return false;
-    const float c = std::cos(dir * kRadiansPerDegree), n = std::sin(dir * kRadiansPerDegree);
+    const float c = std::cos(dir * kDegToRad), n = std::sin(dir * kDegToRad);
     const float x = instance->i_x, y = instance->i_y;
     if (!TestFree(instance, x + Pot_Ahead * step * c, y - Pot_Ahead * step * n, object, all)) return false;
     const float sx = x + step * c, sy = y - step * n;

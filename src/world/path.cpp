@@ -13,13 +13,13 @@
 #include "data/chunk_reader.h"
 #include "data/memory_stream.h"
 #include "draw/primitives.h"
+#include "value/degrees.h"
 #include "value/memory_manager.h"
 
 PathPoint g_wayPoint = {0.0f, 0.0f, 1.0f};
 
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
 constexpr int kControlGrowth = 6;
 constexpr int kInternalGrowth = 11;
 constexpr int kMaxPrecision = 8;
@@ -222,7 +222,7 @@ void CPath::Rotate(float angle)
     float cx, cy;
     Center(&cx, &cy);
     Shift(-cx, -cy);
-    const float a = angle * kDegreesToRadians;
+    const float a = angle * kDegToRad;
     const float c = std::cos(a), s = std::sin(a);
     for (int i = 0; i < m_count; ++i) {
         const float x = m_points[i].x, y = m_points[i].y;

@@ -6,9 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "builtin_call.h"
@@ -237,77 +238,273 @@ TEST_F(Particles, ALifeAtTheTopOfTheIntRangeIsKeptToTheLargest)
     EXPECT_EQ(P().age, 1);
 }
 
-// Every value of every live particle, and the random generator's place
-// after them, over 400 updates of a busy system: types with gravity,
-// increments, wiggles, colour and alpha over life, particles that die and
-// spawn on death and every step, streams from emitters. The hash was taken
-// from the update as it stood before it was rearranged for speed; any change
-// to a value, an order or a random draw changes it.
-TEST_F(Particles, FourHundredUpdatesOfABusySystemKeepEveryValue)
+// The update as first written, kept as the reference for the faster one:
+// one walk that ages each particle, spawns on its death and every step, and
+// moves and reshapes it right away with the C library's sine, cosine and
+// arctangent; then the emitters' streams.
+void ReferenceSpawn(RParticleSystem* system, float x, float y, int type, int number)
 {
-    const int spark = ParticleType_Create();
-    ParticleType_Life(spark, 10, 40);
-    ParticleType_Speed(spark, 1.0f, 4.0f, -0.1f, 0.5f);
-    ParticleType_Direction(spark, 0.0f, 360.0f, 0.0f, 10.0f);
-    ParticleType_Color2(spark, 0xFFFFFF, 0x2040C0);
-    ParticleType_Alpha2(spark, 1.0f, 0.0f);
-    const int ember = ParticleType_Create();
-    ParticleType_Life(ember, 30, 90);
-    ParticleType_Speed(ember, 0.5f, 1.5f, 0.01f, 0.2f);
-    ParticleType_Direction(ember, 45.0f, 135.0f, 0.5f, 5.0f);
-    ParticleType_Orientation(ember, 0.0f, 360.0f, 1.0f, 3.0f, false);
-    ParticleType_Gravity(ember, 0.05f, 270.0f);
-    ParticleType_Size(ember, 0.5f, 1.0f, -0.005f, 0.01f);
-    ParticleType_Color3(ember, 0x0000FF, 0x00FFFF, 0xFFFFFF);
-    ParticleType_Alpha3(ember, 1.0f, 0.8f, 0.0f);
-    ParticleType_Death(ember, 2, spark);
-    const int smoke = ParticleType_Create();
-    ParticleType_Life(smoke, 20, 60);
-    ParticleType_Speed(smoke, 0.2f, 0.6f, 0.0f, 0.0f);
-    ParticleType_Direction(smoke, 80.0f, 100.0f, -1.0f, 0.0f);
-    ParticleType_Gravity(smoke, 0.02f, 100.0f);
-    ParticleType_Color_HSV(smoke, 0, 255, 0, 80, 100, 200);
-    ParticleType_Step(smoke, -3, spark);
-    const int dust = ParticleType_Create();
-    ParticleType_Life(dust, 5, 25);
-    ParticleType_Color_RGB(dust, 10, 250, 20, 30, 0, 255);
-    ParticleType_Step(dust, 1, spark);
-    m_ps = ParticleSystem_Create(-1, true);
-    const int a = ParticleSystem_Emitter_Create(m_ps);
-    ParticleSystem_Emitter_Region(m_ps, a, 0, 200, 0, 100, 1, 1);
-    ParticleSystem_Emitter_Stream(m_ps, a, ember, 4);
-    const int b = ParticleSystem_Emitter_Create(m_ps);
-    ParticleSystem_Emitter_Region(m_ps, b, 50, 150, 80, 120, 2, 2);
-    ParticleSystem_Emitter_Stream(m_ps, b, smoke, -2);
-    const int mix = ParticleType_Create();
-    ParticleType_Color_Mix(mix, 0x102030, 0xF0E0D0);
-    ParticleSystem_Particles_Create(m_ps, 30, 40, mix, 20);
+    if (number < 0) number = static_cast<int>(static_cast<double>(-number) * fQXRandom(1.0)) == 0 ? 1 : 0;
+    for (int i = 0; i < number; ++i) {
+        if (static_cast<size_t>(system->count) >= system->particles.size())
+            system->particles.resize(static_cast<size_t>(system->count) + 100);
+        CreateParticle(x, y, type, system->particles[static_cast<size_t>(system->count++)]);
+    }
+}
 
-    uint64_t hash = 14695981039346656037ull;
-    auto fold = [&](uint32_t word) {
-        for (int i = 0; i < 4; ++i) hash = (hash ^ ((word >> (8 * i)) & 0xFF)) * 1099511628211ull;
-    };
-    auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
-    int most = 0;
-    for (int step = 0; step < 400; ++step) {
-        if (step == 200) ParticleSystem_Particles_Create(m_ps, 100, 10, dust, 50);
-        ParticleSystem_Update(m_ps);
-        const int count = ParticleSystem_Particles_Count(m_ps);
-        most = std::max(most, count);
-        fold(static_cast<uint32_t>(count));
-        for (int i = 0; i < count; ++i) {
-            const RParticle& p = P(i);
-            for (const uint32_t word :
-                 {static_cast<uint32_t>(p.alive), static_cast<uint32_t>(p.type), static_cast<uint32_t>(p.age),
-                  static_cast<uint32_t>(p.life), bits(p.x), bits(p.y), bits(p.xprevious), bits(p.yprevious),
-                  bits(p.speed), bits(p.direction), bits(p.orientation), p.colour, bits(p.alpha), bits(p.size),
-                  static_cast<uint32_t>(p.startFrame), static_cast<uint32_t>(p.random)})
-                fold(word);
+void ReferenceMoveAndReshape(RParticle* p, const RParticleType* t)
+{
+    constexpr float kDegToRad = 0.017453292f;
+    p->xprevious = p->x;
+    p->yprevious = p->y;
+    p->speed = std::max(p->speed + t->speedIncr, 0.0f);
+    p->direction += t->dirIncr;
+    p->orientation += t->angIncr;
+    if (t->gravAmount != 0.0f) {
+        const float e = t->gravDir * kDegToRad;
+        const float d = p->direction * kDegToRad;
+        const float vx = p->speed * std::cos(d) + t->gravAmount * std::cos(e);
+        const float vy = -p->speed * std::sin(d) - t->gravAmount * std::sin(e);
+        float direction = 0.0f;
+        float length = 0.0f;
+        Vector_To_Direction(vx, vy, &direction, &length);
+        p->direction = direction >= 360.0f ? direction - 360.0f : direction + 0.0f;
+        p->speed = length;
+    }
+    const float length = p->speed + t->speedWiggle * ParticleWiggle(int64_t{p->age} + 4 * int64_t{p->random}, 20);
+    const float heading =
+        (p->direction + t->dirWiggle * ParticleWiggle(int64_t{p->age} + 3 * int64_t{p->random}, 24)) * kDegToRad;
+    p->x = p->xprevious + length * std::cos(heading);
+    p->y = p->yprevious - length * std::sin(heading);
+    p->size = std::max(p->size + t->sizeIncr, 0.0f);
+    Compute_Color(p, t);
+    const float c = 2.0f * static_cast<float>(p->age) / static_cast<float>(p->life);
+    p->alpha = c < 1.0f ? (1.0f - c) * t->alphaStart + c * t->alphaMiddle
+                        : (2.0f - c) * t->alphaMiddle + (c - 1.0f) * t->alphaEnd;
+}
+
+void ReferenceUpdate(int ps)
+{
+    RParticleSystem* system = ParticleSystem_Data(ps);
+    int live = 0;
+    for (int i = 0; i < system->count; ++i) {
+        RParticle* p = system->particles[static_cast<size_t>(i)];
+        ++p->age;
+        const RParticleType* type = ParticleType_Data(p->type);
+        if (p->age >= p->life) {
+            p->alive = 0;
+            if (type != nullptr) ReferenceSpawn(system, p->x, p->y, type->deathType, type->deathNumber);
+        } else if (type != nullptr && p->alive != 0 && type->stepType != p->type) {
+            ReferenceSpawn(system, p->x, p->y, type->stepType, type->stepNumber);
+        }
+        p = system->particles[static_cast<size_t>(i)];
+        if (p->alive == 0) continue;
+        if (type != nullptr) ReferenceMoveAndReshape(p, type);
+        if (i != live) *system->particles[static_cast<size_t>(live)] = *p;
+        ++live;
+    }
+    system->count = live;
+    for (size_t em = 0; em < system->emitters.size(); ++em) {
+        const RParticleEmitter* e = system->emitters[em].get();
+        if (e != nullptr && e->inUse && e->number != 0)
+            ParticleSystem_Emitter_Burst(ps, static_cast<int>(em), e->type, e->number);
+    }
+}
+
+// The live particles of a system after each update.
+using History = std::vector<std::vector<RParticle>>;
+
+History Snapshots(int ps, int steps, void (*update)(int ps), const std::vector<RParticle>* resync = nullptr)
+{
+    History run;
+    for (int step = 0; step < steps; ++step) {
+        update(ps);
+        const RParticleSystem* system = ParticleSystem_Data(ps);
+        run.emplace_back();
+        for (int i = 0; i < system->count; ++i) run.back().push_back(*system->particles[static_cast<size_t>(i)]);
+        if (resync != nullptr) {
+            // The next reference step starts from the fast update's values.
+            RParticleSystem* s = ParticleSystem_Data(ps);
+            const std::vector<RParticle>& from = resync[step];
+            if (from.size() != run.back().size()) break;
+            for (size_t i = 0; i < from.size(); ++i) *s->particles[i] = from[i];
         }
     }
-    fold(static_cast<uint32_t>(QXRandom(1 << 30)));
-    EXPECT_GT(most, 300);  // the system is busy: deaths and births every step
-    EXPECT_EQ(hash, 0x791e67561b26c289u) << std::hex << hash;
+    return run;
+}
+
+// Where two runs' particles may differ: the trigonometry's last units in
+// positions, speeds and directions (directions as angles, so 359.99999 and
+// 0 are close). Everything else is computed alike and must be equal.
+void ExpectCloseToReference(const RParticle& got, const RParticle& ref)
+{
+    constexpr float kPixels = 1e-4f;
+    EXPECT_NEAR(got.x, ref.x, kPixels);
+    EXPECT_NEAR(got.y, ref.y, kPixels);
+    EXPECT_NEAR(got.xprevious, ref.xprevious, kPixels);
+    EXPECT_NEAR(got.yprevious, ref.yprevious, kPixels);
+    EXPECT_NEAR(got.speed, ref.speed, 1e-4f);
+    const float turn = std::fabs(got.direction - ref.direction);
+    EXPECT_LE(std::min(turn, std::fabs(turn - 360.0f)), 1e-4f) << got.direction << " " << ref.direction;
+    EXPECT_EQ(got.orientation, ref.orientation);
+    EXPECT_EQ(got.size, ref.size);
+    EXPECT_EQ(got.colour, ref.colour);
+    EXPECT_EQ(got.alpha, ref.alpha);
+    for (const auto& [a, b] : {std::pair{got.alive, ref.alive}, {got.type, ref.type}, {got.age, ref.age},
+                               {got.life, ref.life}, {got.startFrame, ref.startFrame}, {got.random, ref.random}})
+        EXPECT_EQ(a, b);
+}
+
+// Each row sets up types and a system whose particles stay within 1024 px
+// (where a float's last place is below 1e-4 px) for 400 updates. The update
+// is run, then the reference from the same seed, each reference step
+// starting from the update's values of the step before: every step of
+// every particle agrees within 1e-4 px, 1e-4 in speed and 1e-4 degrees, and
+// in everything else exactly, as do the random draws. Two runs of the update
+// are bit for bit the same.
+TEST_F(Particles, FourHundredUpdatesAgreeWithTheReferenceUpdate)
+{
+    struct Case {
+        const char* name;
+        int (*setup)();  // the system
+    };
+    const Case cases[] = {
+        {"a busy system: gravity, increments, wiggles, colours, spawning, streams",
+         [] {
+             const int spark = ParticleType_Create();
+             ParticleType_Life(spark, 10, 40);
+             ParticleType_Speed(spark, 1.0f, 4.0f, -0.1f, 0.5f);
+             ParticleType_Direction(spark, 0.0f, 360.0f, 0.0f, 10.0f);
+             ParticleType_Color2(spark, 0xFFFFFF, 0x2040C0);
+             ParticleType_Alpha2(spark, 1.0f, 0.0f);
+             const int ember = ParticleType_Create();
+             ParticleType_Life(ember, 30, 90);
+             ParticleType_Speed(ember, 0.5f, 1.5f, 0.01f, 0.2f);
+             ParticleType_Direction(ember, 45.0f, 135.0f, 0.5f, 5.0f);
+             ParticleType_Orientation(ember, 0.0f, 360.0f, 1.0f, 3.0f, false);
+             ParticleType_Gravity(ember, 0.05f, 270.0f);
+             ParticleType_Size(ember, 0.5f, 1.0f, -0.005f, 0.01f);
+             ParticleType_Color3(ember, 0x0000FF, 0x00FFFF, 0xFFFFFF);
+             ParticleType_Alpha3(ember, 1.0f, 0.8f, 0.0f);
+             ParticleType_Death(ember, 2, spark);
+             const int smoke = ParticleType_Create();
+             ParticleType_Life(smoke, 20, 60);
+             ParticleType_Speed(smoke, 0.2f, 0.6f, 0.0f, 0.0f);
+             ParticleType_Direction(smoke, 80.0f, 100.0f, -1.0f, 0.0f);
+             ParticleType_Gravity(smoke, 0.02f, 100.0f);
+             ParticleType_Color_HSV(smoke, 0, 255, 0, 80, 100, 200);
+             ParticleType_Step(smoke, -3, spark);
+             const int dust = ParticleType_Create();
+             ParticleType_Life(dust, 5, 25);
+             ParticleType_Color_RGB(dust, 10, 250, 20, 30, 0, 255);
+             ParticleType_Step(dust, 1, spark);
+             const int ps = ParticleSystem_Create(-1, true);
+             const int a = ParticleSystem_Emitter_Create(ps);
+             ParticleSystem_Emitter_Region(ps, a, 0, 200, 0, 100, 1, 1);
+             ParticleSystem_Emitter_Stream(ps, a, ember, 4);
+             const int b = ParticleSystem_Emitter_Create(ps);
+             ParticleSystem_Emitter_Region(ps, b, 50, 150, 80, 120, 2, 2);
+             ParticleSystem_Emitter_Stream(ps, b, smoke, -2);
+             const int mix = ParticleType_Create();
+             ParticleType_Color_Mix(mix, 0x102030, 0xF0E0D0);
+             ParticleSystem_Particles_Create(ps, 30, 40, mix, 20);
+             ParticleSystem_Particles_Create(ps, 100, 10, dust, 50);
+             return ps;
+         }},
+        {"a spray falling under gravity while it turns and wiggles, sizes and colours over life",
+         [] {
+             const int t = ParticleType_Create();
+             ParticleType_Life(t, 1000, 1000);
+             ParticleType_Speed(t, 0.2f, 0.8f, 0.0f, 0.2f);
+             ParticleType_Direction(t, 0.0f, 360.0f, 0.5f, 5.0f);
+             ParticleType_Orientation(t, 0.0f, 360.0f, 1.0f, 3.0f, false);
+             ParticleType_Gravity(t, 0.004f, 270.0f);
+             ParticleType_Size(t, 0.05f, 0.1f, 0.0001f, 0.01f);
+             ParticleType_Color3(t, 0x0000FF, 0x00FFFF, 0xFFFFFF);
+             ParticleType_Alpha3(t, 1.0f, 0.8f, 0.0f);
+             const int ps = ParticleSystem_Create(-1, true);
+             const int em = ParticleSystem_Emitter_Create(ps);
+             ParticleSystem_Emitter_Region(ps, em, 0, 256, 0, 128, 0, 0);
+             ParticleSystem_Emitter_Burst(ps, em, t, 300);
+             return ps;
+         }},
+        {"sideways gravity on slowing particles, some brought to rest",
+         [] {
+             const int t = ParticleType_Create();
+             ParticleType_Life(t, 500, 500);
+             ParticleType_Speed(t, 0.0f, 1.0f, -0.01f, 0.0f);
+             ParticleType_Direction(t, 0.0f, 360.0f, 0.0f, 0.0f);
+             ParticleType_Gravity(t, 0.003f, 30.0f);
+             ParticleType_Color2(t, 0x102030, 0xF0E0D0);
+             const int ps = ParticleSystem_Create(-1, true);
+             ParticleSystem_Particles_Create(ps, 300, 500, t, 200);
+             return ps;
+         }},
+        {"straight lines at steady speeds and growing sizes",
+         [] {
+             const int t = ParticleType_Create();
+             ParticleType_Life(t, 1000, 1000);
+             ParticleType_Speed(t, 0.1f, 1.2f, 0.0f, 0.0f);
+             ParticleType_Direction(t, 0.0f, 360.0f, 0.0f, 0.0f);
+             ParticleType_Size(t, 1.0f, 2.0f, 0.01f, 0.0f);
+             ParticleType_Alpha2(t, 1.0f, 0.2f);
+             const int ps = ParticleSystem_Create(-1, true);
+             ParticleSystem_Particles_Create(ps, 500, 500, t, 200);
+             return ps;
+         }},
+        {"directions turning far past a full turn, and far past 8192 radians",
+         [] {
+             const int fast = ParticleType_Create();
+             ParticleType_Life(fast, 1000, 1000);
+             ParticleType_Speed(fast, 0.5f, 1.0f, 0.0f, 0.5f);
+             ParticleType_Direction(fast, 0.0f, 360.0f, 37.0f, 20.0f);
+             const int far = ParticleType_Create();
+             ParticleType_Life(far, 1000, 1000);
+             ParticleType_Speed(far, 0.5f, 1.0f, 0.0f, 0.0f);
+             ParticleType_Direction(far, 600000.0f, 600360.0f, -3.0f, 0.0f);
+             const int ps = ParticleSystem_Create(-1, true);
+             ParticleSystem_Particles_Create(ps, 400, 400, fast, 100);
+             ParticleSystem_Particles_Create(ps, 400, 400, far, 100);
+             return ps;
+         }},
+    };
+    constexpr int kSteps = 400;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InitRandom(99);
+        m_ps = c.setup();
+        const History fast = Snapshots(m_ps, kSteps, ParticleSystem_Update);
+        const int fastDraw = QXRandom(1 << 30);
+        INITIALIZE_Particle_Main();
+        InitRandom(99);
+        m_ps = c.setup();
+        const History again = Snapshots(m_ps, kSteps, ParticleSystem_Update);
+        INITIALIZE_Particle_Main();
+        InitRandom(99);
+        m_ps = c.setup();
+        const History ref = Snapshots(m_ps, kSteps, ReferenceUpdate, fast.data());
+        EXPECT_EQ(QXRandom(1 << 30), fastDraw);
+        INITIALIZE_Particle_Main();
+
+        ASSERT_EQ(ref.size(), fast.size());
+        size_t most = 0;
+        for (int step = 0; step < kSteps; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step + 1));
+            const auto& f = fast[static_cast<size_t>(step)];
+            const auto& g = again[static_cast<size_t>(step)];
+            const auto& r = ref[static_cast<size_t>(step)];
+            ASSERT_EQ(f.size(), r.size());
+            ASSERT_EQ(f.size(), g.size());
+            ASSERT_EQ(0, std::memcmp(f.data(), g.data(), f.size() * sizeof(RParticle))) << "not deterministic";
+            most = std::max(most, f.size());
+            for (size_t i = 0; i < f.size(); ++i) {
+                SCOPED_TRACE("particle " + std::to_string(i));
+                ExpectCloseToReference(f[i], r[i]);
+                if (HasFailure()) return;
+            }
+        }
+        EXPECT_GT(most, 100u);  // every row keeps many particles alive
+    }
 }
 
 TEST_F(Particles, ColoursOverLifeForOneTwoAndThreeStops)

@@ -493,6 +493,45 @@ TEST_F(SpriteRuntime, DuplicatingAHalfSizePageKeepsTheFullSize)
     for (const Probe& p : probes) EXPECT_EQ(Pixel(p.x, p.y), p.colour) << p.x << ", " << p.y;
 }
 
+// Sprites and backgrounds read a page entry back the same way: a cropped
+// width of 0 (drawn as 1) reads as not reduced, and a full size that the
+// reduction leaves empty reads back nothing.
+TEST_F(SpriteRuntime, PageEntriesReadBackAtTheirFullSize)
+{
+    const Bytes page = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    const int texture = GR_Texture_Create_And_Fill(2, 2, page.data(), static_cast<uint32_t>(page.size()));
+    ASSERT_GE(texture, 0);
+    const int16_t t = static_cast<int16_t>(texture);
+    struct Case {
+        const char* what;
+        QXTPageEntry entry;
+        int width, height, scale;
+        Bytes pixels;
+    } const cases[] = {
+        {"whole page", {0, 0, 2, 2, 0, 0, 2, 2, 2, 2, t}, 2, 2, 1, page},
+        {"no cropped width", {0, 0, 2, 2, 0, 0, 0, 0, 2, 2, t}, 2, 2, 1, page},
+        {"half-size page", {0, 0, 2, 2, 0, 0, 4, 4, 4, 4, t}, 2, 2, 2, page},
+        {"offset in a larger frame", {0, 0, 1, 1, 1, 0, 1, 1, 2, 1, t}, 2, 1, 1, {0, 0, 0, 0, 255, 0, 0, 255}},
+        {"full size reduced to nothing", {0, 0, 1, 1, 0, 0, 2, 2, 1, 1, t}, 0, 0, 0, {}},
+        {"no area on the page", {0, 0, 0, 2, 0, 0, 2, 2, 2, 2, t}, 0, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int scale = 0;
+        const std::unique_ptr<CBitmap32> bitmap = Bitmap32_ReadBackEntry(c.entry, &scale);
+        if (c.width == 0) {
+            EXPECT_EQ(bitmap, nullptr);
+            continue;
+        }
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_EQ(bitmap->GetWidth(), c.width);
+        EXPECT_EQ(bitmap->GetHeight(), c.height);
+        EXPECT_EQ(scale, c.scale);
+        EXPECT_EQ(bitmap->GetData(), c.pixels);
+    }
+    GR_Texture_Free(texture);
+}
+
 // Saved frames and strips read back, through libpng, as the pixels of the
 // file they were loaded from.
 TEST_F(SpriteRuntime, SavedFramesAndStripsHoldTheirPixels)

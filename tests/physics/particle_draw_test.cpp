@@ -106,7 +106,7 @@ TEST_F(ParticleDraw, ParticlesDrawTheFrameInTheirColoursOrInOne)
     m_particles.CreateParticle(0, 16, 6, 0, 0, 0xFF0000, 1, 1);  // blue
     m_particles.CreateParticle(0, 21, 6, 0, 0, 0x0000FF, 1, 2);  // red, drawn blue
     m_particles.DrawParticles(0, 1, sprite, 0);
-    m_particles.DrawParticlesExt(0, 2, sprite, 0, 2, 1, 90 * CPhysicsParticles::kDegToRad, 0xFF0000, 1);
+    m_particles.DrawParticlesExt(0, 2, sprite, 0, 2, 1, 90 * kDegToRad, 0xFF0000, 1);
     EXPECT_EQ(Picture(), (std::vector<std::string>{
                              "........................",
                              "........................",

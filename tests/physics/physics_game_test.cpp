@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../code/packed_game_fixture.h"
+#include "builtin_variable.h"
 #include "code/builtin_variables.h"
 #include "code/error.h"
 #include "code/events.h"
@@ -29,6 +30,9 @@
 #include "world/object.h"
 
 namespace {
+
+using test_support::BuiltinGetter;
+using test_support::BuiltinSetter;
 
 namespace fs = std::filesystem;
 
@@ -47,9 +51,9 @@ void OnCollision(CInstance* self, CInstance* other)
 {
     RValue v{};
     Hit hit{s_frame, self->i_id, other != nullptr ? other->i_id : -1, 0, 0, 0};
-    if (GV_PhysicsCollisionPointCount(self, 0, &v)) hit.points = static_cast<int>(v.val);
-    if (GV_PhysicsCollisionNormalX(self, 0, &v)) hit.normalX = static_cast<float>(v.val);
-    if (GV_PhysicsCollisionNormalY(self, 0, &v)) hit.normalY = static_cast<float>(v.val);
+    if (BuiltinGetter("phy_collision_points")(self, 0, &v)) hit.points = static_cast<int>(v.val);
+    if (BuiltinGetter("phy_col_normal_x")(self, 0, &v)) hit.normalX = static_cast<float>(v.val);
+    if (BuiltinGetter("phy_col_normal_y")(self, 0, &v)) hit.normalY = static_cast<float>(v.val);
     s_hits.push_back(hit);
 }
 
@@ -200,9 +204,9 @@ TEST_F(PhysicsGame, FallingBoxLandsAtTheStepWorkedOutByHand)
     // shapes' skins keep it a fraction of a pixel above.
     EXPECT_NEAR(box->i_y, 100.0f, 0.5f);
     RValue v{};
-    ASSERT_TRUE(GV_PhysicsPositionY(box, 0, &v));
+    ASSERT_TRUE(BuiltinGetter("phy_position_y")(box, 0, &v));
     EXPECT_NEAR(v.val, box->i_y, 1e-3);
-    ASSERT_TRUE(GV_PhysicsPositionYPrevious(box, 0, &v));
+    ASSERT_TRUE(BuiltinGetter("phy_position_yprevious")(box, 0, &v));
     EXPECT_NEAR(v.val, box->i_y, 0.05);
 }
 
@@ -241,9 +245,9 @@ TEST_F(PhysicsGame, RestingContactRaisesOneEventPairPerStepWithItsPoints)
 
     // Outside a collision event there is no contact data.
     RValue v{};
-    ASSERT_TRUE(GV_PhysicsCollisionPointCount(Instance(kBox), 0, &v));
+    ASSERT_TRUE(BuiltinGetter("phy_collision_points")(Instance(kBox), 0, &v));
     EXPECT_EQ(v.val, 0.0);
-    EXPECT_FALSE(GV_PhysicsCollisionPositionX(Instance(kBox), 0, &v));
+    EXPECT_FALSE(BuiltinGetter("phy_collision_x")(Instance(kBox), 0, &v));
 }
 
 TEST_F(PhysicsGame, PausedWorldNeitherStepsNorWritesBack)
@@ -520,7 +524,7 @@ TEST_F(PhysicsGame, BuiltInMessagesWhereSomethingIsMissing)
     // The phy_ setters' own messages.
     RValue v = Real(3);
     Forget();
-    EXPECT_FALSE(SV_PhysicsAngle(plain, 0, &v));
+    EXPECT_FALSE(BuiltinSetter("phy_rotation")(plain, 0, &v));
     EXPECT_TRUE(Reported("Can not set the physics property for object \"plain\", as physics have not been enabled for "
                          "this object."));
 }
@@ -553,7 +557,7 @@ TEST_F(PhysicsGame, WithoutAWorldEveryBuiltInSaysSo)
     }
     RValue v = Real(3);
     Forget();
-    EXPECT_FALSE(SV_PhysicsPositionX(Instance(kBox), 0, &v));
+    EXPECT_FALSE(BuiltinSetter("phy_position_x")(Instance(kBox), 0, &v));
     EXPECT_TRUE(Reported("Can not set any physics properties as physics has not been in this room."));
     // A new world: gravity (0, 10), then only scale and speed change.
     Run("physics_world_create", {0.05});
@@ -624,33 +628,33 @@ TEST_F(PhysicsGame, BodyVariablesInPixelsAndDegrees)
     RValue v = Real(0);
     // Position: pixels in, pixels out.
     v = Real(250);
-    ASSERT_TRUE(SV_PhysicsPositionX(ball, 0, &v));
-    ASSERT_TRUE(GV_PhysicsPositionX(ball, 0, &v));
+    ASSERT_TRUE(BuiltinSetter("phy_position_x")(ball, 0, &v));
+    ASSERT_TRUE(BuiltinGetter("phy_position_x")(ball, 0, &v));
     EXPECT_NEAR(v.val, 250, 1e-3);
     EXPECT_NEAR(ball->i_physicsobject->m_pBody->GetPosition().x, 25.0f, 1e-5);
     // Rotation: degrees, the body's own sign.
     v = Real(90);
-    ASSERT_TRUE(SV_PhysicsAngle(ball, 0, &v));
+    ASSERT_TRUE(BuiltinSetter("phy_rotation")(ball, 0, &v));
     EXPECT_NEAR(ball->i_physicsobject->m_pBody->GetAngle(), 1.5707964f, 1e-6);
     // Speeds: 120 px/s is 2 px per step at 60 steps a second.
     v = Real(120);
-    ASSERT_TRUE(SV_PhysicsLinearVelocityX(ball, 0, &v));
-    ASSERT_TRUE(GV_PhysicsSpeedX(ball, 0, &v));
+    ASSERT_TRUE(BuiltinSetter("phy_linear_velocity_x")(ball, 0, &v));
+    ASSERT_TRUE(BuiltinGetter("phy_speed_x")(ball, 0, &v));
     EXPECT_NEAR(v.val, 2, 1e-4);
-    ASSERT_TRUE(GV_PhysicsSpeed(ball, 0, &v));
+    ASSERT_TRUE(BuiltinGetter("phy_speed")(ball, 0, &v));
     EXPECT_NEAR(v.val, 2, 1e-4);
     // Flags.
-    ASSERT_TRUE(GV_PhysicsBodyDynamic(ball, 0, &v));
+    ASSERT_TRUE(BuiltinGetter("phy_dynamic")(ball, 0, &v));
     EXPECT_EQ(v.val, 1);
     v = Real(1);
-    ASSERT_TRUE(SV_PhysicsBullet(ball, 0, &v));
-    ASSERT_TRUE(GV_PhysicsBullet(ball, 0, &v));
+    ASSERT_TRUE(BuiltinSetter("phy_bullet")(ball, 0, &v));
+    ASSERT_TRUE(BuiltinGetter("phy_bullet")(ball, 0, &v));
     EXPECT_EQ(v.val, 1);
     // A static body given a velocity becomes kinematic.
     CInstance* floor = Instance(kFloor);
     v = Real(60);
-    ASSERT_TRUE(SV_PhysicsLinearVelocityX(floor, 0, &v));
-    ASSERT_TRUE(GV_PhysicsBodyKinematic(floor, 0, &v));
+    ASSERT_TRUE(BuiltinSetter("phy_linear_velocity_x")(floor, 0, &v));
+    ASSERT_TRUE(BuiltinGetter("phy_kinematic")(floor, 0, &v));
     EXPECT_EQ(v.val, 1);
     // The write-back shows the angle with the opposite sign.
     Frame();
@@ -817,11 +821,11 @@ TEST_F(PhysicsGame, NonFiniteAndHugeValuesAreLeftOut)
         // The body variables keep what they had.
         using Setter = bool (*)(CInstance*, int, RValue*);
         const std::pair<Setter, const char*> setters[] = {
-            {SV_PhysicsPositionX, "b2IsValid(value)"},        {SV_PhysicsPositionY, "b2IsValid(value)"},
-            {SV_PhysicsAngle, "b2IsValid(value)"},            {SV_PhysicsLinearVelocityX, "b2IsValid(value)"},
-            {SV_PhysicsLinearVelocityY, "b2IsValid(value)"},  {SV_PhysicsSpeedX, "b2IsValid(value)"},
-            {SV_PhysicsSpeedY, "b2IsValid(value)"},           {SV_PhysicsAngularVelocity, "b2IsValid(value)"},
-            {SV_PhysicsLinearDamping, "damping >= 0.0f"},     {SV_PhysicsAngularDamping, "damping >= 0.0f"},
+            {BuiltinSetter("phy_position_x"), "b2IsValid(value)"}, {BuiltinSetter("phy_position_y"), "b2IsValid(value)"},
+            {BuiltinSetter("phy_rotation"), "b2IsValid(value)"}, {BuiltinSetter("phy_linear_velocity_x"), "b2IsValid(value)"},
+            {BuiltinSetter("phy_linear_velocity_y"), "b2IsValid(value)"}, {BuiltinSetter("phy_speed_x"), "b2IsValid(value)"},
+            {BuiltinSetter("phy_speed_y"), "b2IsValid(value)"}, {BuiltinSetter("phy_angular_velocity"), "b2IsValid(value)"},
+            {BuiltinSetter("phy_linear_damping"), "damping >= 0.0f"}, {BuiltinSetter("phy_angular_damping"), "damping >= 0.0f"},
         };
         for (const auto& [set, check] : setters) {
             Forget();

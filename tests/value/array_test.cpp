@@ -251,6 +251,39 @@ TEST_F(ArrayTest, WriteFromACellOfTheGrowingRow)
     EXPECT_EQ(RefCount(text), 3);
 }
 
+TEST_F(ArrayTest, AppendingOneAtATimeMovesTheRowRarely)
+{
+    // a[i] = i for 10,000 i: the row keeps its exact length, the cells
+    // between a write and the last length read as 0, and the block moves a
+    // few dozen times, not once per element.
+    QXRValue a;
+    int moves = 0;
+    const RValue* cells = nullptr;
+    for (int i = 0; i < 10000; ++i) {
+        Set(&a, i, i);
+        ASSERT_EQ(Record(a).rows[0].length, i + 1);
+        if (Record(a).rows[0].cells != cells) ++moves;
+        cells = Record(a).rows[0].cells;
+    }
+    EXPECT_LT(moves, 40);
+    for (int i = 0; i < 10000; ++i) ASSERT_EQ(Record(a).rows[0].cells[i].val, i);
+
+    // A gap inside the spare cells reads as 0; a copy holds only the length.
+    QXRValue b;
+    Set(&b, 1.0, 0);
+    Set(&b, 3.0, 2);
+    ASSERT_EQ(Record(b).rows[0].length, 3);
+    EXPECT_EQ(Record(b).rows[0].cells[1].kind, VALUE_REAL);
+    EXPECT_EQ(Record(b).rows[0].cells[1].val, 0.0);
+    QXRValue c;
+    SET_RValue(&c, &b, ARRAY_INDEX_NO_INDEX);
+    Set(&c, 4.0, 3);
+    EXPECT_EQ(Record(b).rows[0].length, 3);
+    ASSERT_EQ(Record(c).rows[0].length, 4);
+    EXPECT_EQ(Record(c).rows[0].cells[2].val, 3.0);
+    EXPECT_EQ(Record(c).rows[0].cells[3].val, 4.0);
+}
+
 TEST_F(ArrayTest, NonArrayWithIndexReportsAndCopies)
 {
     ErrorCapture errors;

@@ -3,7 +3,9 @@
 // branches and loops) run through both, and the value, the error reports
 // and every value left on the stack must agree. The programs end by storing
 // the whole stack, each value converted to a variable, into a local array,
-// which is the run's result.
+// which is the run's result. Self is an object whose variables the
+// programs read and write (held in a dense block or in a slot map, by
+// turns); their values after the run are compared too.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,8 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "code/builtin_variables.h"
+#include "code/variable_access.h"
 #include "code/vm_translate.h"
 #include "code/code_chunks.h"
+#include "object/object_base.h"
+#include "object/standard_objects.h"
 #include "value/array.h"
 #include "vm_program.h"
 
@@ -37,17 +43,52 @@ std::string DescribeAll(RValue& v)
     return text + "]";
 }
 
+// Built-in variables for self's reads: a number, a string, a read that
+// fails and one that gives an unset value. Registered once a process.
+bool GetNumber(CInstance*, int, RValue* out)
+{
+    *out = MakeRealValue(2.5);
+    return true;
+}
+bool GetText(CInstance*, int, RValue* out)
+{
+    *out = MakeUnsetValue();
+    QXSetString(out, "bt");
+    return true;
+}
+bool GetFails(CInstance*, int, RValue*) { return false; }
+bool GetUnset(CInstance*, int, RValue* out)
+{
+    *out = MakeUnsetValue();
+    return true;
+}
+int BuiltinId(char which)
+{
+    static const int first = [] {
+        const int id = builtin_numb;
+        Variable_BuiltIn_Add("translate_test_number", GetNumber, nullptr, false);
+        Variable_BuiltIn_Add("translate_test_text", GetText, nullptr, false);
+        Variable_BuiltIn_Add("translate_test_fails", GetFails, nullptr, false);
+        Variable_BuiltIn_Add("translate_test_unset", GetUnset, nullptr, false);
+        return id;
+    }();
+    return first + (which - '0');
+}
+
 // Assembles lines whose locals are l0..l4 and out (slots 1..6: slot 0 holds
-// a call's arguments object); nothing else may be named.
+// a call's arguments object), whose self variables are s0..s3 (slots 1..4)
+// and whose self built-ins are b0..b3 (the four above); nothing else may be
+// named.
 std::vector<uint32_t> Assemble(const std::vector<std::string>& lines, std::vector<std::string>& strings)
 {
     try {
         gamepack::AsmProgram p = gamepack::Assemble(lines, "program", true, strings);
         EXPECT_TRUE(p.functions.empty());
         for (const gamepack::AsmVariableUse& use : p.variables) {
-            const int slot = use.name == "out" ? 6 : 1 + (use.name[1] - '0');
+            const int slot = use.name == "out" ? 6 : 1 + (use.name[1] - '0');  // l0..l4, s0..s3
+            const int id = use.name[0] == 'b' ? BuiltinId(use.name[1]) : 100000 + slot;
             uint32_t& operand = p.words[use.at / 4 + 1];
-            operand = (operand & ~0x0FFFFFFFu) | static_cast<uint32_t>(100000 + slot);
+            operand = (operand & ~0x0FFFFFFFu) | static_cast<uint32_t>(id);
         }
         return p.words;
     } catch (const gamepack::PackError& e) {
@@ -62,7 +103,39 @@ struct Outcome {
     bool operator==(const Outcome&) const = default;
 };
 
-Outcome RunWith(bool reference, const std::vector<std::string>& lines, Arguments& args)
+constexpr int kSelfSlots = 5;
+
+// A fresh self: s0 a number, s1 an int, s2 a string, s3 unset; its
+// variables in a dense block or, with dense false, in its slot map.
+QXObjectBase* MakeSelf(bool dense)
+{
+    QXObjectBase* self = QXObjectBase::Alloc(kSelfSlots, static_cast<int>(VALUE_UNSET), dense);
+    RValue number = MakeRealValue(1.5);
+    RValue whole;
+    whole.v64 = 0;
+    whole.v32 = 3;
+    whole.flags = 0;
+    whole.kind = VALUE_INT32;
+    RValue text = MakeUnsetValue();
+    QXSetString(&text, "ab");
+    const RValue* values[] = {&number, &whole, &text};
+    for (int i = 0; i < 3; ++i) COPY_RValue(JS_SlotValue(self, 1 + i), values[i]);
+    FREE_RValue(&text);
+    return self;
+}
+
+// Self's variables after a run.
+std::string DescribeSelf(QXObjectBase* self)
+{
+    std::string text;
+    for (int i = 1; i < kSelfSlots; ++i) {
+        const RValue* v = Variable_FindSlot(self, i);
+        text += (v != nullptr ? vm_program::Describe(*v) : std::string("none")) + ";";
+    }
+    return text;
+}
+
+Outcome RunWith(bool reference, const std::vector<std::string>& lines, Arguments& args, bool denseSelf = true)
 {
     vm_test::VMErrorsRecorded errors;
     aborterror = false;
@@ -72,10 +145,12 @@ Outcome RunWith(bool reference, const std::vector<std::string>& lines, Arguments
     vm_test::WordsRun run(std::move(words));
     const bool saved = g_VMReferenceLoop;
     g_VMReferenceLoop = reference;
-    RValue result = run.Run(nullptr, nullptr, args.Count(), args.Data());
+    QXObjectBase* self = MakeSelf(denseSelf);
+    RValue result = run.Run(self, nullptr, args.Count(), args.Data());
     g_VMReferenceLoop = saved;
-    Outcome outcome{DescribeAll(result), ""};
+    Outcome outcome{DescribeAll(result) + " self " + DescribeSelf(self), ""};
     FREE_RValue(&result);
+    QXObjectBase::Free(self);
     for (const std::string& m : test_support::ErrorMessages(errors.lines)) {
         if (!outcome.errors.empty()) outcome.errors += " | ";
         outcome.errors += m;
@@ -131,11 +206,13 @@ private:
     void Emit(const std::string& line) { m_lines.push_back(line); }
     // l4 is kept for loop counters.
     std::string Local() { return "l" + std::to_string(Pick(0, 3)); }
+    std::string SelfVariable() { return "self.s" + std::to_string(Pick(0, 3)); }
+    std::string SelfBuiltin() { return "self.b" + std::to_string(Pick(0, 3)); }
     std::string Number() { return std::to_string(Pick(-6, 9)); }
 
     void Push()
     {
-        switch (Pick(0, 9)) {
+        switch (Pick(0, 11)) {
             case 0: Emit("push.d " + Number() + ".5"); m_stack.push_back('d'); break;
             case 1: Emit("push.i " + Number()); m_stack.push_back('i'); break;
             case 2: Emit("push.l " + Number()); m_stack.push_back('l'); break;
@@ -143,6 +220,8 @@ private:
             case 4: Emit(std::string("push.s \"") + OneOf<std::string>({"ab", "", "7", "x y"}) + "\""); m_stack.push_back('s'); break;
             case 5: Emit("pushi.e " + Number()); m_stack.push_back('i'); break;
             case 6: Emit("pushloc.v " + Local()); m_stack.push_back('v'); break;
+            case 7: Emit("push.v " + SelfVariable()); m_stack.push_back('v'); break;
+            case 8: Emit("push.v " + SelfBuiltin()); m_stack.push_back('v'); break;
             default: {
                 // Now and then an argument beyond the call's count.
                 const int n = Pick(0, kArgumentCount);
@@ -206,7 +285,10 @@ private:
             Emit(std::string("conv.") + top + ".v");
             m_stack.back() = 'v';
         }
-        Emit(std::string("pop.v.") + m_stack.back() + " local." + Local());
+        if (Pick(0, 3) == 0)
+            Emit(std::string("pop.v.") + m_stack.back() + " " + SelfVariable());
+        else
+            Emit(std::string("pop.v.") + m_stack.back() + " local." + Local());
         m_stack.pop_back();
     }
 
@@ -325,8 +407,8 @@ TEST(VMTranslated, GeneratedProgramsAgreeWithTheStoredLoop)
     int withErrors = 0;
     for (int i = 0; i < 3000; ++i) {
         const std::vector<std::string> program = generator.Program();
-        const Outcome stored = RunWith(true, program, args);
-        const Outcome translated = RunWith(false, program, args);
+        const Outcome stored = RunWith(true, program, args, i % 2 == 0);
+        const Outcome translated = RunWith(false, program, args, i % 2 == 0);
         ASSERT_EQ(stored.value, translated.value) << Joined(program);
         ASSERT_EQ(stored.errors, translated.errors) << Joined(program);
         if (!stored.errors.empty()) ++withErrors;
@@ -364,6 +446,36 @@ TEST(VMTranslated, EdgeCasesAgree)
         "push.v arg.3 / push.i 2 / mul.i.v",
         // An unset local read.
         "pushloc.v l3",
+        // Division and remainder by zero, by a divisor below the remainder's
+        // zero bound, and of the lowest int by -1.
+        "push.i 5 / conv.i.v / push.i 0 / mod.i.v",
+        "push.i 5 / push.i 0 / div.i.i / conv.i.v",
+        "push.d 3.5 / push.d 0.00000000001 / mod.d.d / conv.d.v",
+        "push.v arg.0 / push.i 0 / conv.i.v / div.v.v",
+        "push.i -2147483648 / push.i -1 / div.i.i / conv.i.v",
+        "push.i -2147483648 / conv.i.v / push.i -1 / mod.i.v",
+        "push.v arg.9 / push.v arg.1 / mod.v.v",
+        // Remainders of whole and broken numbers; a zero keeps the
+        // dividend's sign (1 / -0 is minus infinity).
+        "push.d 1.0 / push.d -4.0 / push.d 2.0 / mod.d.d / div.d.d / conv.d.v",
+        "push.d -7.0 / push.d 3.0 / mod.d.d / conv.d.v",
+        "push.d 7.5 / push.d -2.0 / mod.d.d / conv.d.v",
+        "push.d 1e300 / push.d 7.0 / mod.d.d / conv.d.v",
+        // A local, an int and an operator as one op: a long in the local,
+        // a zero divisor, a jump into the middle, a comparison left on the
+        // stack.
+        "push.v arg.2 / pop.v.v local.l0 / pushloc.v l0 / push.i 3 / mod.i.v",
+        "push.v arg.1 / pop.v.v local.l0 / pushloc.v l0 / push.i 0 / div.i.v",
+        "push.v arg.0 / pop.v.v local.l0 / pushloc.v l0 / push.i 0 / mod.i.v",
+        "push.v arg.3 / pop.v.v local.l0 / pushloc.v l0 / push.i 2 / mul.i.v",
+        "push.v arg.0 / b m / pushloc.v l0 / m: push.i 3 / add.i.v",
+        "push.v arg.1 / pop.v.v local.l0 / pushloc.v l0 / push.i 7 / cmp.i.v ge / conv.b.v",
+        // Self's variables: a string read, a number over a string, an unset read.
+        "push.v self.s2",
+        "push.v self.s0 / pop.v.v self.s2 / push.v self.s2",
+        "push.v self.s3",
+        "push.v self.b0 / push.v self.b1 / add.v.v / push.v self.b2 / push.v self.b3",
+        "push.v arg.4 / pop.v.v self.s1 / push.v self.s1",
         // A repetition too long for a string, and an empty text repeated.
         "push.v arg.4 / push.i 2000000000 / conv.i.v / mul.v.v",
         "push.i 2000000000 / conv.i.v / push.v arg.4 / mul.v.v",

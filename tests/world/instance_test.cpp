@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../code/code_exec_fixture.h"
+#include "builtin_variable.h"
 #include "code/events.h"
 #include "draw/sprite.h"
 #include "real_value.h"
@@ -35,6 +36,8 @@
 namespace {
 
 using code_exec_test::CodeExecFixture;
+using test_support::BuiltinGetter;
+using test_support::BuiltinSetter;
 
 // One run of a test event: which code ran, on which object's table, for
 // which event.
@@ -530,35 +533,35 @@ TEST_F(InstanceTest, AnimationAdvancesTheImageWithoutEndingWithoutFrames)
 TEST_F(InstanceTest, MotionVariablesWriteThroughTheSetters)
 {
     CInstance i(0, 0, 100001, -1, false);
-    Set(SV_HSpeed, &i, 0);
-    Set(SV_VSpeed, &i, 3);
-    EXPECT_EQ(Get(GV_Direction, &i), 270.0);
-    EXPECT_EQ(Get(GV_Speed, &i), 3.0);
-    Set(SV_Direction, &i, 180);
-    EXPECT_EQ(Get(GV_Hspeed, &i), -3.0);
-    Set(SV_Friction, &i, 0.25);
-    Set(SV_Gravity, &i, 2);
-    Set(SV_GravityDir, &i, 90);
-    EXPECT_EQ(Get(GV_Friction, &i), 0.25);
-    EXPECT_EQ(Get(GV_Gravity, &i), 2.0);
-    EXPECT_EQ(Get(GV_GravityDir, &i), 90.0);
-    Set(SV_XStart, &i, 7);
-    Set(SV_YPrevious, &i, 8);
-    EXPECT_EQ(Get(GV_XStart, &i), 7.0);
-    EXPECT_EQ(Get(GV_YPrevious, &i), 8.0);
+    Set(BuiltinSetter("hspeed"), &i, 0);
+    Set(BuiltinSetter("vspeed"), &i, 3);
+    EXPECT_EQ(Get(BuiltinGetter("direction"), &i), 270.0);
+    EXPECT_EQ(Get(BuiltinGetter("speed"), &i), 3.0);
+    Set(BuiltinSetter("direction"), &i, 180);
+    EXPECT_EQ(Get(BuiltinGetter("hspeed"), &i), -3.0);
+    Set(BuiltinSetter("friction"), &i, 0.25);
+    Set(BuiltinSetter("gravity"), &i, 2);
+    Set(BuiltinSetter("gravity_direction"), &i, 90);
+    EXPECT_EQ(Get(BuiltinGetter("friction"), &i), 0.25);
+    EXPECT_EQ(Get(BuiltinGetter("gravity"), &i), 2.0);
+    EXPECT_EQ(Get(BuiltinGetter("gravity_direction"), &i), 90.0);
+    Set(BuiltinSetter("xstart"), &i, 7);
+    Set(BuiltinSetter("yprevious"), &i, 8);
+    EXPECT_EQ(Get(BuiltinGetter("xstart"), &i), 7.0);
+    EXPECT_EQ(Get(BuiltinGetter("yprevious"), &i), 8.0);
 }
 
 TEST_F(InstanceTest, PositionWritesMoveTheBoxOnlyOnChange)
 {
     CInstance i(20, 30, 100001, -1, false);
-    EXPECT_EQ(Get(GV_Bbr, &i), 20.0);
-    Set(SV_X, &i, 20);
+    EXPECT_EQ(Get(BuiltinGetter("bbox_right"), &i), 20.0);
+    Set(BuiltinSetter("x"), &i, 20);
     EXPECT_EQ(i.i_bboxdirty, 0);
-    Set(SV_X, &i, 30.6);
+    Set(BuiltinSetter("x"), &i, 30.6);
     EXPECT_EQ(i.i_bboxdirty, 1);
-    EXPECT_EQ(Get(GV_Bbr, &i), 30.0);
-    EXPECT_EQ(Get(GV_Bbb, &i), 30.0);
-    EXPECT_EQ(Get(GV_SpriteWidth, &i), 0.0);
+    EXPECT_EQ(Get(BuiltinGetter("bbox_right"), &i), 30.0);
+    EXPECT_EQ(Get(BuiltinGetter("bbox_bottom"), &i), 30.0);
+    EXPECT_EQ(Get(BuiltinGetter("sprite_width"), &i), 0.0);
 }
 
 TEST_F(InstanceTest, FlagImageAndPathVariablesConvertAsDocumented)
@@ -569,53 +572,53 @@ TEST_F(InstanceTest, FlagImageAndPathVariablesConvertAsDocumented)
         bool (*getter)(CInstance*, int, RValue*);
         double written, read;
     } cases[] = {
-        {SV_Visible, GV_Visible, -1, 1},
-        {SV_Solid, GV_Solid, 0.2, 0},
-        {SV_TimelineRunning, GV_TimelineRunning, -1, 0},
-        {SV_TimelineLoop, GV_TimelineLoop, 1, 1},
-        {SV_SpriteIndex, GV_SpriteIndex, 2.9, 2},
-        {SV_MaskIndex, GV_MaskIndex, 2.5, 2},
-        {SV_ImageBlend, GV_ImageBlend, 255.5, 256},
-        {SV_PathPosition, GV_PathPosition, 1.5, 1},
-        {SV_PathPositionPrevious, GV_PathPositionPrevious, -2, 0},
-        {SV_PathEndAction, GV_PathEndAction, 2.6, 3},
-        {SV_TimelineIndex, GV_TimelineIndex, 4, 4},
-        {SV_ImageAlpha, GV_ImageAlpha, 0.5, 0.5},
-        {SV_ImageXScale, GV_ImageXScale, -2, -2},
-        {SV_Layer, GV_Layer, 99999, -1},
+        {BuiltinSetter("visible"), BuiltinGetter("visible"), -1, 1},
+        {BuiltinSetter("solid"), BuiltinGetter("solid"), 0.2, 0},
+        {BuiltinSetter("timeline_running"), BuiltinGetter("timeline_running"), -1, 0},
+        {BuiltinSetter("timeline_loop"), BuiltinGetter("timeline_loop"), 1, 1},
+        {BuiltinSetter("sprite_index"), BuiltinGetter("sprite_index"), 2.9, 2},
+        {BuiltinSetter("mask_index"), BuiltinGetter("mask_index"), 2.5, 2},
+        {BuiltinSetter("image_blend"), BuiltinGetter("image_blend"), 255.5, 256},
+        {BuiltinSetter("path_position"), BuiltinGetter("path_position"), 1.5, 1},
+        {BuiltinSetter("path_positionprevious"), BuiltinGetter("path_positionprevious"), -2, 0},
+        {BuiltinSetter("path_endaction"), BuiltinGetter("path_endaction"), 2.6, 3},
+        {BuiltinSetter("timeline_index"), BuiltinGetter("timeline_index"), 4, 4},
+        {BuiltinSetter("image_alpha"), BuiltinGetter("image_alpha"), 0.5, 0.5},
+        {BuiltinSetter("image_xscale"), BuiltinGetter("image_xscale"), -2, -2},
+        {BuiltinSetter("layer"), BuiltinGetter("layer"), 99999, -1},
     };
     for (const Case& c : cases) {
         Set(c.setter, &i, c.written);
         EXPECT_EQ(Get(c.getter, &i), c.read) << c.written;
     }
     EXPECT_EQ(i.i_layer, 99999);
-    EXPECT_EQ(Get(GV_ImageNumber, &i), 0.0);
+    EXPECT_EQ(Get(BuiltinGetter("image_number"), &i), 0.0);
 
     // image_single.
     i.i_imageindex = 1.25f;
-    Set(SV_ImageSpeed, &i, 0.5);
-    EXPECT_EQ(Get(GV_ImageSingle, &i), -1.0);
-    Set(SV_ImageSingle, &i, 2);
+    Set(BuiltinSetter("image_speed"), &i, 0.5);
+    EXPECT_EQ(Get(BuiltinGetter("image_single"), &i), -1.0);
+    Set(BuiltinSetter("image_single"), &i, 2);
     EXPECT_EQ(i.i_imageindex, 2.0f);
     EXPECT_EQ(i.i_imagespeed, 0.0f);
-    EXPECT_EQ(Get(GV_ImageSingle, &i), 2.0);
-    Set(SV_ImageSingle, &i, -1);
+    EXPECT_EQ(Get(BuiltinGetter("image_single"), &i), 2.0);
+    Set(BuiltinSetter("image_single"), &i, -1);
     EXPECT_EQ(i.i_imagespeed, 1.0f);
     EXPECT_EQ(i.i_imageindex, 2.0f);
 
     // Alarms: an index outside 0 .. 11 selects alarm 0.
-    Set(SV_Alarm, &i, 30, 15);
+    Set(BuiltinSetter("alarm"), &i, 30, 15);
     EXPECT_EQ(i.i_timer[0], 30);
-    EXPECT_EQ(Get(GV_Alarm, &i, 3), -1.0);
+    EXPECT_EQ(Get(BuiltinGetter("alarm"), &i, 3), -1.0);
 }
 
 TEST_F(InstanceTest, DepthWritesQueueTheInstanceOnce)
 {
     CInstance i(0, 0, 100001, -1, false);
-    Set(SV_Depth, &i, 5);
-    Set(SV_Depth, &i, 5);
-    EXPECT_EQ(Get(GV_Depth, &i), 5.0);
-    Set(SV_Depth, &i, 6);
+    Set(BuiltinSetter("depth"), &i, 5);
+    Set(BuiltinSetter("depth"), &i, 5);
+    EXPECT_EQ(Get(BuiltinGetter("depth"), &i), 5.0);
+    Set(BuiltinSetter("depth"), &i, 6);
     ASSERT_EQ(g_InstanceChangeDepth.Count(), 1);
     EXPECT_EQ(g_InstanceChangeDepth[0], &i);
 }
@@ -623,8 +626,8 @@ TEST_F(InstanceTest, DepthWritesQueueTheInstanceOnce)
 TEST_F(InstanceTest, AccessorsNeedAnInstance)
 {
     RValue result = Real(1.0);
-    EXPECT_FALSE(GV_X(nullptr, 0, &result));
-    EXPECT_FALSE(SV_Speed(nullptr, 0, &result));
+    EXPECT_FALSE(BuiltinGetter("x")(nullptr, 0, &result));
+    EXPECT_FALSE(BuiltinSetter("speed")(nullptr, 0, &result));
 }
 
 // The saved-game record: every field and the variable slots come back

@@ -129,7 +129,7 @@ PARTICLE_BUILTIN(F_PhysicsDrawParticlesExt)
     CSprite* sprite = Sprite_Data(QXGetInt32(args, 2));
     if (sprite == nullptr) return;
     p->DrawParticlesExt(QXGetUint32(args, 0), QXGetInt32(args, 1), sprite, QXGetInt32(args, 3), QXGetFloat(args, 4),
-                        QXGetFloat(args, 5), QXGetFloat(args, 6) * CPhysicsParticles::kDegToRad,
+                        QXGetFloat(args, 5), QXGetFloat(args, 6) * kDegToRad,
                         static_cast<unsigned>(QXGetInt32(args, 7)), QXGetFloat(args, 8));
 }
 

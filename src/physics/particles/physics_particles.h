@@ -13,14 +13,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "value/degrees.h"
+
 class IBuffer;
 class CSprite;
 
 class CPhysicsParticles {
 public:
-    static constexpr float kDegToRad = 0.017453292f;
-    static constexpr float kRadToDeg = 57.295776f;
-
     // scale points at the world's metres per pixel, read at every call.
     CPhysicsParticles(b2World* world, const float* scale);
     ~CPhysicsParticles();
