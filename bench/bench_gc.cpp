@@ -11,7 +11,8 @@
 //   max_gc_pause_ms longest DoGenerationalGC of any step (the main thread's
 //                   pause, including any wait for the worker)
 //   mean_gc_pause_ms, max_step_ms (the whole step: collection and making)
-// bench/compare_gc.sh runs it beside the same loop in Lua 5.4.
+// Its loop is the 100,000 case of bench_gc_pause, which bench/compare_gc.sh
+// runs beside the same loop in Lua 5.4.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

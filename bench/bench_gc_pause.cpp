@@ -1,7 +1,8 @@
 // Collection pauses per game step at three heap sizes: 10,000, 100,000 and
 // 1,000,000 live objects (a tree of four children per node hung from the
 // global object, each node with a number property). Every step starts with
-// DoGenerationalGC, as the game step does, with the worker thread
+// DoGenerationalGC, as the game step does (the incremental collector, with
+// its usual budget per step), with the worker thread
 // releasing dead objects, and then makes 10,000 objects: 100 replace
 // leaves of the tree (the old leaves become garbage), the rest are linked
 // in pairs and dropped. The memory manager is started first, as the runner
@@ -9,17 +10,20 @@
 //
 // One benchmark iteration is one step. Counters:
 //   made_per_s        objects made per second of the loop
-//   max_gc_pause_ms   longest DoGenerationalGC of any step (main thread,
-//                     including any wait for the worker)
+//   max_gc_pause_ms   longest DoGenerationalGC of any step (processor time
+//                     of the process, the worker's included)
 //   p99_gc_pause_ms   its 99th percentile over the steps
 //   max_step_ms       longest whole step (collection and making)
 //   p99_step_ms       its 99th percentile
-// bench/compare_gc_pause.sh runs it beside the same loop in Lua 5.4.
+//   main_max_gc_pause_ms, main_p99_gc_pause_ms, main_max_step_ms
+//                     the same on the processor time of the game's thread
+//                     alone (the worker's share left out)
+// bench/compare_gc.sh runs it beside the same loop in Lua 5.4.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <cstdint>
 #include <vector>
 
@@ -38,9 +42,18 @@ constexpr int kWarmSteps = 50;
 
 const char* const kChild[4] = {"c0", "c1", "c2", "c3"};
 
-double Ms(std::chrono::steady_clock::duration d)
+// The processor time of the whole process (every thread), the clock
+// Lua's os.clock reads: both sides are timed alike however loaded the
+// machine is.
+double NowMs() { return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
+// The processor time of the calling thread alone: the game's thread, without
+// the worker's share. Lua has one thread, so its os.clock is both.
+double ThreadMs()
 {
-    return std::chrono::duration<double, std::milli>(d).count();
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return 1000.0 * static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 // The value below which 99% of the figures lie (nearest rank).
@@ -122,17 +135,24 @@ void BM_GCPausePerStep(benchmark::State& state)
 
     std::vector<double> pauses;
     std::vector<double> stepTimes;
-    const auto begun = std::chrono::steady_clock::now();
+    std::vector<double> mainPauses;
+    std::vector<double> mainStepTimes;
+    const double begun = NowMs();
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = NowMs();
+        const double mainStart = ThreadMs();
         DoGenerationalGC();
-        const auto collectedAt = std::chrono::steady_clock::now();
+        const double collectedAt = NowMs();
+        const double mainCollectedAt = ThreadMs();
         loop.Make();
-        const auto end = std::chrono::steady_clock::now();
-        pauses.push_back(Ms(collectedAt - start));
-        stepTimes.push_back(Ms(end - start));
+        const double end = NowMs();
+        const double mainEnd = ThreadMs();
+        pauses.push_back(collectedAt - start);
+        stepTimes.push_back(end - start);
+        mainPauses.push_back(mainCollectedAt - mainStart);
+        mainStepTimes.push_back(mainEnd - mainStart);
     }
-    const double seconds = Ms(std::chrono::steady_clock::now() - begun) / 1000.0;
+    const double seconds = (NowMs() - begun) / 1000.0;
 
     const double steps = static_cast<double>(pauses.size());
     state.counters["made_per_s"] = seconds > 0.0 ? steps * kNewPerStep / seconds : 0.0;
@@ -140,6 +160,11 @@ void BM_GCPausePerStep(benchmark::State& state)
     state.counters["p99_gc_pause_ms"] = Percentile99(pauses);
     state.counters["max_step_ms"] = stepTimes.empty() ? 0.0 : *std::max_element(stepTimes.begin(), stepTimes.end());
     state.counters["p99_step_ms"] = Percentile99(stepTimes);
+    state.counters["main_max_gc_pause_ms"] =
+        mainPauses.empty() ? 0.0 : *std::max_element(mainPauses.begin(), mainPauses.end());
+    state.counters["main_p99_gc_pause_ms"] = Percentile99(mainPauses);
+    state.counters["main_max_step_ms"] =
+        mainStepTimes.empty() ? 0.0 : *std::max_element(mainStepTimes.begin(), mainStepTimes.end());
     state.counters["live_objects"] = g_slotObjects.m_count;
 
     StopGCThread();

@@ -5,8 +5,8 @@ Usage: compare_data_python.py JSON_FILE RESULTS...
        compare_data_python.py --cold JSON_FILE
   JSON_FILE  the document both sides decode (written here when missing)
   RESULTS    Google Benchmark JSON outputs of bench_json and bench_buffer
-  --cold     prints the milliseconds of this process's first json.loads of
-             the document and the drop of its result, both timed
+  --cold     prints the milliseconds of CPU time of this process's first
+             json.loads of the document and the drop of its result, both timed
 Prints, per figure, our time, Python's time and the ratio ours / Python
 (milliseconds per run; lower is better, below 1 means faster than Python).
 """
@@ -70,10 +70,10 @@ def main():
         return 1
     if sys.argv[1] == "--cold":
         text = open(sys.argv[2]).read()
-        start = time.perf_counter()
+        start = time.process_time()
         doc = json.loads(text)
         del doc
-        print("%.3f" % ((time.perf_counter() - start) * 1000.0))
+        print("%.3f" % ((time.process_time() - start) * 1000.0))
         return 0
     path = sys.argv[1]
     if not os.path.exists(path) or os.path.getsize(path) == 0:

@@ -1,9 +1,10 @@
 #!/bin/sh
 # JSON decode against Python 3, cold and with the free on both sides: each
 # round runs a fresh bench_json process for one decode of a 10 MB document
-# and the destruction of what it made (BM_JsonDecodeFreeCold10MB, wall
-# clock), then a fresh Python process timing json.loads of the same bytes
-# and the drop of its result (time.perf_counter, wall clock), alternately.
+# and the destruction of what it made (BM_JsonDecodeFreeCold10MB, the
+# process's CPU time), then a fresh Python process timing json.loads of the
+# same bytes and the drop of its result (time.process_time, the process's
+# CPU time), alternately: a loaded machine stretches wall time, not this.
 # Then, once each, the warm figures of bench_json and bench_buffer beside
 # Python's (the older table). Prints per round both times and the median of
 # the per-round ratios ours / Python (below 1: faster than Python).
@@ -28,7 +29,7 @@ python3 "$here/compare_data_python.py" "$doc"
 for r in $(seq "$rounds"); do
     ours=$(BENCH_JSON_FILE=$doc "$build/bench/bench_json" --benchmark_filter='^BM_JsonDecodeFreeCold10MB' \
         --benchmark_format=json 2>/dev/null |
-        python3 -c 'import json,sys; b=json.load(sys.stdin)["benchmarks"][0]; print("%.3f" % (b["real_time"] * {"ns":1e-6,"us":1e-3,"ms":1.0,"s":1e3}[b["time_unit"]]))')
+        python3 -c 'import json,sys; b=json.load(sys.stdin)["benchmarks"][0]; print("%.3f" % (b["cpu_time"] * {"ns":1e-6,"us":1e-3,"ms":1.0,"s":1e3}[b["time_unit"]]))')
     theirs=$(python3 "$here/compare_data_python.py" --cold "$doc")
     echo "round $r: json decode+free cold: ours $ours ms, python $theirs ms"
     echo "$ours $theirs" >>"$cold"

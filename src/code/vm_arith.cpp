@@ -297,11 +297,11 @@ constexpr uint64_t kMaxTextBytes = INT32_MAX;
 // memory for it cannot be had.
 RefString* Concatenate(const RefString* left, const RefString* right)
 {
-    const auto bytes = [](const RefString* s) -> uint64_t {
-        return s != nullptr && s->get() != nullptr ? static_cast<uint64_t>(s->size()) : 0;
-    };
+    // Sizes only: reading a pending join's text would make it whole.
+    const auto bytes = [](const RefString* s) -> uint64_t { return s != nullptr ? static_cast<uint64_t>(s->size()) : 0; };
     if (bytes(left) + bytes(right) > kMaxTextBytes) return nullptr;
-    return RefString_Join(left, right);
+    // The operands stay as they read; a join only adds references to them.
+    return RefString_Concat(const_cast<RefString*>(left), const_cast<RefString*>(right));
 }
 
 // The same, for a text repeated times times; an empty text or a count

@@ -509,7 +509,12 @@ uint8_t* DoCallScript(CScript* script, int argc, uint8_t* args, VMExec* frame, Q
 
     const bool noLocals = (code->m_flags & kCodeFlagNoLocals) != 0;
     bool borrowed = true;
-    if (!noLocals && locals == nullptr) {
+    // Code without local variables gets no locals object while the collector
+    // is off: one of no slots holds nothing a read, a write, a scope walk or
+    // the debugger could find (the collector keeps the arguments object in
+    // slot 0, so with it on every call has one).
+    const bool inert = code->m_localsCount <= 0 && !g_fJSGarbageCollection;
+    if (!noLocals && locals == nullptr && !inert) {
         locals = QXAllocLocalStackNew(code->m_localsCount);
         borrowed = false;
     } else if (locals != nullptr) {

@@ -50,8 +50,10 @@ PARTICLE_LANES void ParticleSinCos(const float* radians, float* cosines, float* 
         const float a = radians[i];
         large |= static_cast<int>(std::fabs(a) > kLargestReduced);
         // The nearest quarter turn q, then r = a - q pi/2 in |r| <= pi/4.
+        // A lane past the reduction's range, or not a number, converts a
+        // zero (its values come from the C library below).
         const float q = (a * 0.63661977236758134308f + kRoundMagic) - kRoundMagic;
-        const int k = static_cast<int>(q);
+        const int k = static_cast<int>(std::fabs(q) < 1048576.0f ? q : 0.0f);
         const float r = ((a - q * kQuarter1) - q * kQuarter2) - q * kQuarter3;
         const float z = r * r;
         const float s = r + r * z * (kSin1 + z * (kSin2 + z * kSin3));

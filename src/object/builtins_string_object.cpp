@@ -112,13 +112,6 @@ int64_t Truncate64(double d)
 
 // result (its old payload released) becomes a new string of text, which
 // ends at its first zero byte.
-// The byte length of a string value's text (0 for a null record or text).
-int LengthOf(const RValue& v)
-{
-    const RefString* s = v.pRefString;
-    return s != nullptr && s->get() != nullptr ? s->size() : 0;
-}
-
 void SetText(RValue& result, const char* text)
 {
     RValue out = MakeStringValue(text);
@@ -205,11 +198,11 @@ void JS_String_prototype_concat(RValue& result, CInstance* self, CInstance*, int
 {
     Text receiver;
     if (!ReceiverText(self, receiver)) return;
-    // Every part converted first, then one block of the total length, so
-    // each byte is copied once.
+    // Every part converted first (a conversion may throw), then the parts
+    // appended in turn: a long text grows by pending joins, so a text built
+    // by repeated concat copies each byte about once.
     std::vector<RValue> parts;
     parts.reserve(static_cast<size_t>(argc));
-    size_t length = static_cast<size_t>(LengthOf(receiver.value()));
     bool ok = true;
     for (int i = 0; i < argc && ok; ++i) {
         RValue part = MakeUnsetValue();
@@ -217,19 +210,15 @@ void JS_String_prototype_concat(RValue& result, CInstance* self, CInstance*, int
         const int status = F_JS_ToString(part, &in);
         ok = status == 0 && KIND_RValue(&part) == VALUE_STRING;
         if (!ok && status != 2) JSThrowTypeError("NoMessage");
-        if (ok) length += static_cast<size_t>(LengthOf(part));
         parts.push_back(part);
     }
     if (ok) {
-        char* block = nullptr;
-        RefString* joined = RefString_Make(length, &block);
-        const auto put = [&block](const RValue& v) {
-            const int n = LengthOf(v);
-            if (n != 0) std::memcpy(block, v.pRefString->get(), static_cast<size_t>(n));
-            block += n;
-        };
-        put(receiver.value());
-        for (const RValue& part : parts) put(part);
+        RefString* joined = RefString_Concat(receiver.value().pRefString, nullptr);
+        for (RValue& part : parts) {
+            RefString* next = RefString_Concat(joined, part.pRefString);
+            joined->dec();
+            joined = next;
+        }
         RValue out = MakeUnsetValue();
         QXCreateString(&out, joined);
         joined->dec();

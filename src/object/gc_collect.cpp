@@ -20,6 +20,7 @@
 #include "platform/thread.h"
 #include "value/array.h"
 #include "value/console.h"
+#include "value/context_marking_hook.h"
 #include "value/hash_map.h"
 #include "value/make_value.h"
 #include "value/memory_manager.h"
@@ -78,6 +79,12 @@ std::vector<MarkItem> s_markStack;
 std::unordered_set<const RefDynamicArrayOfRValue*> s_visitedArrays;
 uint32_t s_visitedCounter = 0;
 bool s_visitedValid = false;
+// Set while the incremental collector marks what a pending dispose function
+// reaches: an object whose dispose already ran keeps that fact.
+bool s_keepDisposeFlags = false;
+// Set while the incremental collector gathers its roots: Mark4GC and
+// RVALUE_GC only push, and the slices visit later.
+bool s_pushOnly = false;
 
 void PushValue(const RValue& v)
 {
@@ -136,7 +143,7 @@ void VisitObject(QXObjectBase* obj, unsigned* bitmap, int count)
     if (obj->m_markCounter >= QXObjectBase::ms_currentCounter) return;
     obj->m_markCounter = QXObjectBase::ms_currentCounter;
     ++g_objectstouched;
-    obj->m_flags &= ~OBJECT_FLAG_DISPOSE_CALLED;
+    if (!s_keepDisposeFlags) obj->m_flags &= ~OBJECT_FLAG_DISPOSE_CALLED;
     SetBit(bitmap, count, obj->m_slotIndex);
     PushChildren(obj);
 }
@@ -206,15 +213,25 @@ bool WorkerHasBatch()
 
 // Releases the queued objects' values into the worker's output lists and
 // puts the emptied objects on the worker's object list.
+// Function objects the worker emptied: never reused as other objects, so
+// they wait apart for the main thread to delete them, and the rest of the
+// output joins the free list in one link.
+QXObjectBase* s_deadFunctions = nullptr;
+
 void ReleaseBatch()
 {
     for (int32_t i = 0; i < g_ObjectsToGCSize; ++i) {
         QXObjectBase* obj = g_pObjectsToGC[i];
         QXObjectBase::FreeVars(obj, &g_pGCRValueFreeList, &g_pGCRValueFreeListTail);
+        obj->m_pScopeLink = nullptr;
+        if (obj->m_kind == OBJECT_KIND_FUNCTION) {
+            obj->m_pNextFree = s_deadFunctions;
+            s_deadFunctions = obj;
+            continue;
+        }
         if (g_pObjectGCFreeList == nullptr) g_pObjectGCFreeListTail = obj;
         obj->m_pNextFree = g_pObjectGCFreeList;
         g_pObjectGCFreeList = obj;
-        obj->m_pScopeLink = nullptr;
     }
 }
 
@@ -239,15 +256,15 @@ void AdoptWorkerOutput()
     // here (their values were released by the worker, so the destructor
     // touches neither the pool nor the slot table); the rest go on the free
     // list.
-    for (QXObjectBase* obj = g_pObjectGCFreeList; obj != nullptr;) {
+    for (QXObjectBase* obj = s_deadFunctions; obj != nullptr;) {
         QXObjectBase* next = obj->m_pNextFree;
-        if (obj->m_kind == OBJECT_KIND_FUNCTION) {
-            delete obj;
-        } else {
-            obj->m_pNextFree = QXObjectBase::ms_pFreeList;
-            QXObjectBase::ms_pFreeList = obj;
-        }
+        delete obj;
         obj = next;
+    }
+    s_deadFunctions = nullptr;
+    if (g_pObjectGCFreeList != nullptr && g_pObjectGCFreeListTail != nullptr) {
+        g_pObjectGCFreeListTail->m_pNextFree = QXObjectBase::ms_pFreeList;
+        QXObjectBase::ms_pFreeList = g_pObjectGCFreeList;
     }
     g_pObjectGCFreeList = nullptr;
     g_pObjectGCFreeListTail = nullptr;
@@ -352,6 +369,32 @@ struct Candidate {
 std::vector<Candidate> s_candidates;
 std::vector<int32_t> s_refile;
 
+// ---------------------------------------------------------------------------
+// Incremental collector state
+
+struct IncrementalCycle {
+    GCPhase phase = GCPhase::Idle;
+    uint32_t counter = 0;        // the collection counter of the cycle
+    std::vector<unsigned> map;   // marks by slot index, for the slots at the start
+    int32_t slots = 0;           // the slot table's capacity at the start
+    int32_t cursor = 0;          // the next slot index a pass looks at
+    // Unreachable objects whose dispose function runs once the sweep is done.
+    std::vector<QXObjectBase*> disposable;
+    // Objects that left the slot table while marking (an instance its room
+    // deleted): the mark stack may still name them.
+    std::vector<QXObjectBase*> removed;
+    // Objects that received values while marking, to be looked at again
+    // (once each however many stores), and the same as a set.
+    std::vector<QXObjectBase*> again;
+    std::unordered_set<QXObjectBase*> againSet;
+    int32_t keptByLastCycle = 0;  // objects in the table when the last cycle ended
+    uint32_t completed = 0;       // cycles ended
+    int64_t entered = 0;          // objects entered into the table, ever
+    int64_t enteredAtLastStep = 0;
+};
+// Never destroyed, like the generation lists.
+IncrementalCycle& s_cycle = *new IncrementalCycle();
+
 }  // namespace
 
 void GCLists_Enter(int32_t index)
@@ -364,6 +407,7 @@ void GCLists_Enter(int32_t index)
     }
     if (s_lists.which[static_cast<size_t>(index)] >= 0) GCLists_Remove(index);  // a stale entry
     FileUnder(index, 0);
+    ++s_cycle.entered;
 }
 
 void GCLists_Remove(int32_t index)
@@ -371,6 +415,8 @@ void GCLists_Remove(int32_t index)
     if (index < 0 || static_cast<size_t>(index) >= s_lists.which.size()) return;
     const int from = s_lists.which[static_cast<size_t>(index)];
     if (from < 0) return;
+    if (s_cycle.phase == GCPhase::Mark)
+        if (QXObjectBase* obj = g_slotObjects.Get(index)) s_cycle.removed.push_back(obj);
     std::vector<int32_t>& list = s_lists.list[from];
     const int32_t at = s_lists.place[static_cast<size_t>(index)];
     const int32_t last = list.back();
@@ -401,7 +447,7 @@ void QXObjectBase::Mark4GC(unsigned* bitmap, int count)
 {
     const size_t base = s_markStack.size();
     s_markStack.push_back({this, nullptr});
-    DrainMarkStack(base, bitmap, count);
+    if (!s_pushOnly) DrainMarkStack(base, bitmap, count);
 }
 
 void RVALUE_GC(const RValue* value, unsigned* bitmap, int count)
@@ -409,7 +455,7 @@ void RVALUE_GC(const RValue* value, unsigned* bitmap, int count)
     if (value == nullptr) return;
     const size_t base = s_markStack.size();
     PushValue(*value);
-    DrainMarkStack(base, bitmap, count);
+    if (!s_pushOnly) DrainMarkStack(base, bitmap, count);
 }
 
 void RVALUE_GC_ADDROOT(const RValue* value, CGCGeneration* gen)
@@ -424,6 +470,7 @@ void RVALUE_GC_ADDROOT(const RValue* value, CGCGeneration* gen)
 bool MarkAndSweep(QXObjectBase* obj)
 {
     if (!g_fJSGarbageCollection) return false;
+    AbandonGCCycle();
     ++QXObjectBase::ms_currentCounter;
     const int n = g_slotObjects.m_capacity;
     const int words = (n + 31) / 32;
@@ -485,6 +532,7 @@ bool MarkAndSweep(QXObjectBase* obj)
 void MarkAndSweepGen(int generation, int frame)
 {
     if (generation < 0 || generation >= kGCGenerations || !g_fJSGarbageCollection) return;
+    AbandonGCCycle();
     const int G = generation;
     CGCGeneration& record = g_GCGens[G];
     const uint32_t counter = ++QXObjectBase::ms_currentCounter;
@@ -641,6 +689,11 @@ void MarkAndSweepGen(int generation, int frame)
 void DoGenerationalGC()
 {
     if (!g_fJSGarbageCollection) return;
+    if (g_GCIncremental) {
+        IncrementalGCStep();
+        ++g_GCframe;
+        return;
+    }
     MarkAndSweepGen(g_GenToCollect, g_GCframe);
     const int G = g_GenToCollect;
     int next = 0;
@@ -683,6 +736,321 @@ void DoGenerationalGC()
     }
     g_GenToCollect = next;
     ++g_GCframe;
+}
+
+// ---------------------------------------------------------------------------
+// Incremental collector
+
+bool g_GCIncremental = true;
+int64_t g_GCStepBudget = 2000;
+int64_t g_GCWorkPerObjectMade = 2;
+float g_GCCycleGrowth = 1.0f;
+bool g_GCMarking = false;
+
+namespace {
+
+// Work items between two looks at the clock.
+constexpr int kWorkBetweenClockReads = 64;
+constexpr int kSlotsBetweenClockReads = 256;
+// A pass over the slots costs about one unit of marking work per this many
+// slots.
+constexpr int kSlotsPerUnit = 8;
+
+// This step's slice: it ends once the deadline has passed and the owed
+// work is done.
+int64_t s_deadline = 0;
+int64_t s_owed = 0;
+
+bool SliceOver(int units)
+{
+    s_owed -= units;
+    return s_owed <= 0 && Timing_Time() >= s_deadline;
+}
+
+bool MarkedThisCycle(const QXObjectBase* obj) { return obj->m_markCounter >= s_cycle.counter; }
+
+bool BitSet(int32_t i) { return (s_cycle.map[static_cast<size_t>(i >> 5)] & (1u << (i & 31))) != 0; }
+
+// An object the sweep passes over: not marked, not made during the cycle
+// (made objects carry the cycle's counter as their mark), not an instance.
+QXObjectBase* Unreached(int32_t i)
+{
+    if (BitSet(i)) return nullptr;
+    QXObjectBase* obj = g_slotObjects.Get(i);
+    if (obj == nullptr || MarkedThisCycle(obj) || obj->m_kind == OBJECT_KIND_INSTANCE) return nullptr;
+    return obj;
+}
+
+// Drops mark-stack entries for objects that left the table between steps.
+void ForgetRemoved()
+{
+    if (s_cycle.removed.empty()) return;
+    std::unordered_set<QXObjectBase*> gone(s_cycle.removed.begin(), s_cycle.removed.end());
+    std::erase_if(s_markStack, [&gone](const MarkItem& item) { return item.obj != nullptr && gone.count(item.obj) != 0; });
+    std::erase_if(s_cycle.again, [&gone](QXObjectBase* obj) { return gone.count(obj) != 0; });
+    for (QXObjectBase* obj : s_cycle.removed) s_cycle.againSet.erase(obj);
+    s_cycle.removed.clear();
+}
+
+// Arrays are not owned by the collector and may be freed between steps:
+// the ones still on the mark stack when a slice ends are replaced by the
+// objects they hold.
+void ExpandArrays()
+{
+    std::vector<const RefDynamicArrayOfRValue*> arrays;
+    std::erase_if(s_markStack, [&arrays](const MarkItem& item) {
+        if (item.obj != nullptr) return false;
+        arrays.push_back(item.array);
+        return true;
+    });
+    for (const RefDynamicArrayOfRValue* array : arrays) {
+        RValue value;
+        value.kind = VALUE_ARRAY;
+        value.flags = 0;
+        value.pRefArray = const_cast<RefDynamicArrayOfRValue*>(array);
+        ForEachObjectOf(&value, [](QXObjectBase* obj) { s_markStack.push_back({obj, nullptr}); });
+    }
+}
+
+void LookAgainLater(QXObjectBase* obj)
+{
+    if (s_cycle.againSet.insert(obj).second) s_cycle.again.push_back(obj);
+}
+
+// The objects that received values go back on the mark stack with their
+// children, whether or not they were visited already.
+void LookAgain()
+{
+    for (QXObjectBase* obj : s_cycle.again) PushChildren(obj);
+    s_cycle.again.clear();
+    s_cycle.againSet.clear();
+}
+
+// Visits mark-stack entries until the stack is empty (true) or the slice
+// is over.
+bool MarkUntil()
+{
+    int work = 0;
+    LookAgain();
+    while (!s_markStack.empty()) {
+        if (++work == kWorkBetweenClockReads) {
+            work = 0;
+            if (SliceOver(kWorkBetweenClockReads)) return false;
+        }
+        const MarkItem item = s_markStack.back();
+        s_markStack.pop_back();
+        if (item.obj != nullptr)
+            VisitObject(item.obj, s_cycle.map.data(), s_cycle.slots);
+        else
+            PushCells(item.array);
+    }
+    return true;
+}
+
+// The global object and the rooms' roots go on the mark stack.
+void PushRoots()
+{
+    s_pushOnly = true;
+    if (g_pGlobal != nullptr) g_pGlobal->Mark4GC(s_cycle.map.data(), s_cycle.slots);
+    if (g_pfnMarkGCRoots != nullptr) g_pfnMarkGCRoots(s_cycle.map.data(), s_cycle.slots);
+    s_pushOnly = false;
+}
+
+void BeginCycle()
+{
+    s_cycle.counter = ++QXObjectBase::ms_currentCounter;
+    s_cycle.slots = g_slotObjects.m_capacity;
+    s_cycle.map.assign(static_cast<size_t>((s_cycle.slots + 31) / 32), 0u);
+    s_cycle.cursor = 0;
+    s_cycle.disposable.clear();
+    s_cycle.removed.clear();
+    s_cycle.again.clear();
+    s_cycle.againSet.clear();
+    s_markStack.clear();
+    s_visitedValid = false;
+    PushRoots();
+    s_cycle.phase = GCPhase::Mark;
+    g_GCMarking = true;
+    g_pfnContextPushedWhileMarking = LookAgainLater;
+}
+
+// Marking is done once the stack is empty after the roots were looked at
+// again: objects moved into them without the barrier are found here.
+void FinishMarking()
+{
+    s_visitedValid = false;
+    PushRoots();
+    LookAgain();
+    DrainMarkStack(0, s_cycle.map.data(), s_cycle.slots);
+    g_GCMarking = false;
+    g_pfnContextPushedWhileMarking = nullptr;
+    s_cycle.phase = GCPhase::FindDisposable;
+    s_cycle.cursor = 0;
+}
+
+// The first pass over the slots: an unreached object whose dispose has not
+// run is kept for this cycle with everything it reaches, so the dispose
+// function sees them whole; it runs after the sweep.
+bool FindDisposableUntil()
+{
+    int32_t& i = s_cycle.cursor;
+    for (int work = 0; i < s_cycle.slots; ++i) {
+        if (++work == kSlotsBetweenClockReads) {
+            work = 0;
+            if (SliceOver(kSlotsBetweenClockReads / kSlotsPerUnit)) return false;
+        }
+        if ((i & 31) == 0 && s_cycle.map[static_cast<size_t>(i >> 5)] == ~0u) {
+            i += 31;
+            continue;
+        }
+        PrefetchSlot(s_cycle.map.data(), s_cycle.slots, i + kSweepPrefetch);
+        QXObjectBase* obj = Unreached(i);
+        if (obj == nullptr || (obj->m_flags & OBJECT_FLAG_DISPOSE_CALLED) != 0) continue;
+        RValue dispose = QXObjectBase::GetDispose(obj);
+        if (KIND_RValue(&dispose) != VALUE_UNSET) {
+            s_cycle.disposable.push_back(obj);
+            s_keepDisposeFlags = true;
+            s_visitedValid = false;
+            obj->Mark4GC(s_cycle.map.data(), s_cycle.slots);
+            s_keepDisposeFlags = false;
+        }
+        FREE_RValue(&dispose);
+    }
+    s_cycle.phase = GCPhase::Sweep;
+    s_cycle.cursor = 0;
+    return true;
+}
+
+// The second pass: every unreached object leaves the table and goes to the
+// worker.
+bool SweepUntil()
+{
+    int32_t& i = s_cycle.cursor;
+    for (int work = 0; i < s_cycle.slots; ++i) {
+        if (++work == kSlotsBetweenClockReads) {
+            work = 0;
+            if (SliceOver(kSlotsBetweenClockReads / kSlotsPerUnit)) return false;
+        }
+        if ((i & 31) == 0 && s_cycle.map[static_cast<size_t>(i >> 5)] == ~0u) {
+            i += 31;
+            continue;
+        }
+        PrefetchSlot(s_cycle.map.data(), s_cycle.slots, i + kSweepPrefetch);
+        QXObjectBase* obj = Unreached(i);
+        if (obj == nullptr) continue;
+        // Its index may be reused: it must not stay a root.
+        RemoveFromRootSets(i, kGCGenerations - 1);
+        QXSlotTable_Clear(i);
+        obj->m_slotIndex = -1;
+        QueueDead(obj);
+    }
+    return true;
+}
+
+// The sweep is done: the kept unreachable objects' dispose functions run,
+// each once; the next cycle frees them if they are still unreachable.
+void EndCycle()
+{
+    std::vector<QXObjectBase*> disposable;
+    disposable.swap(s_cycle.disposable);
+    s_cycle.phase = GCPhase::Idle;
+    for (QXObjectBase* obj : disposable) {
+        if (obj->m_slotIndex < 0 || g_slotObjects.Get(obj->m_slotIndex) != obj) continue;
+        RValue dispose = QXObjectBase::GetDispose(obj);
+        obj->m_flags |= OBJECT_FLAG_DISPOSE_CALLED;
+        if (KIND_RValue(&dispose) != VALUE_UNSET) Call_RValue(obj, nullptr, &dispose, 0, nullptr);
+        FREE_RValue(&dispose);
+    }
+    s_cycle.keptByLastCycle = g_slotObjects.m_count;
+    ++s_cycle.completed;
+    std::vector<unsigned>().swap(s_cycle.map);
+}
+
+// Takes the worker's output once it is idle; with wait, waits for it.
+void AdoptIfIdle(bool wait)
+{
+    if (WorkerHasBatch()) {
+        if (!wait && s_sync != nullptr) return;
+        WaitForWorkerIdle();
+    }
+    AdoptWorkerOutput();
+}
+
+bool CycleDue()
+{
+    const int32_t kept = s_cycle.keptByLastCycle;
+    const double made = static_cast<double>(g_slotObjects.m_count) - kept;
+    return made >= std::max(static_cast<double>(g_GCobjectthresh), static_cast<double>(g_GCCycleGrowth) * kept);
+}
+
+}  // namespace
+
+GCPhase GCIncrementalPhase() { return s_cycle.phase; }
+uint32_t GCCyclesCompleted() { return s_cycle.completed; }
+
+void GCShade(QXObjectBase* obj)
+{
+    if (obj == nullptr || MarkedThisCycle(obj)) return;
+    s_markStack.push_back({obj, nullptr});
+}
+
+void IncrementalGCStep()
+{
+    if (!g_fJSGarbageCollection) return;
+    s_deadline = Timing_Time() + g_GCStepBudget;
+    s_owed = g_GCWorkPerObjectMade * (s_cycle.entered - s_cycle.enteredAtLastStep);
+    s_cycle.enteredAtLastStep = s_cycle.entered;
+    // A worker still releasing the last batch is not waited for until the
+    // sweep needs the queue.
+    AdoptIfIdle(false);
+
+    if (s_cycle.phase == GCPhase::Idle) {
+        if (!CycleDue()) return;
+        BeginCycle();
+    }
+    g_MaxGen = kNoGeneration;
+    if (s_cycle.phase == GCPhase::Mark) {
+        ForgetRemoved();
+        s_visitedValid = false;
+        if (MarkUntil())
+            FinishMarking();
+        else
+            ExpandArrays();
+    }
+    if (s_cycle.phase == GCPhase::FindDisposable) FindDisposableUntil();
+    if (s_cycle.phase == GCPhase::Sweep) {
+        AdoptIfIdle(true);
+        if (SweepUntil()) EndCycle();
+    }
+    if (g_ObjectsToGCSize > 0 && !WorkerHasBatch()) PublishBatch();
+}
+
+void FinishGCCycle()
+{
+    if (!g_fJSGarbageCollection) return;
+    const int64_t budget = g_GCStepBudget;
+    g_GCStepBudget = INT64_MAX / 4;
+    if (s_cycle.phase == GCPhase::Idle) {
+        WaitForWorkerIdle();
+        AdoptWorkerOutput();
+        BeginCycle();
+    }
+    while (s_cycle.phase != GCPhase::Idle) IncrementalGCStep();
+    g_GCStepBudget = budget;
+}
+
+void AbandonGCCycle()
+{
+    if (s_cycle.phase == GCPhase::Idle) return;
+    s_cycle.phase = GCPhase::Idle;
+    g_GCMarking = false;
+    g_pfnContextPushedWhileMarking = nullptr;
+    s_markStack.clear();
+    s_cycle.again.clear();
+    s_cycle.againSet.clear();
+    s_cycle.disposable.clear();
+    s_cycle.removed.clear();
+    std::vector<unsigned>().swap(s_cycle.map);
 }
 
 // ---------------------------------------------------------------------------
@@ -779,6 +1147,8 @@ void StopGCThread()
 
 void FINALIZE_GCCollector()
 {
+    AbandonGCCycle();
+    s_cycle.keptByLastCycle = 0;
     StopGCThread();
     WaitForWorkerIdle();
     AdoptWorkerOutput();

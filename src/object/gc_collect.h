@@ -117,7 +117,8 @@ extern double g_GCThreadFuncWaitBlend;        // 0.1
 // One collection of generation 0 to 3 (anything else, or the collector
 // off, does nothing); frame is the collection frame number.
 void MarkAndSweepGen(int generation, int frame);
-// One step's collection and the choice of the next generation.
+// One step's collection and the choice of the next generation; with
+// g_GCIncremental set, one step of the incremental collector (below).
 void DoGenerationalGC();
 
 // Starts the worker once. Without a worker, each collection releases the
@@ -134,3 +135,54 @@ void StopGCThread();
 // output lists, bitmap) and resets its figures. One step of the object
 // runtime's shutdown (FINALIZE_GCContext).
 void FINALIZE_GCCollector();
+
+// ---------------------------------------------------------------------------
+// Incremental collector
+//
+// With g_GCIncremental set (the default), DoGenerationalGC runs a share of
+// an incremental collection instead of one generation's collection. A cycle
+// starts once the objects made since the last one reach g_GCCycleGrowth
+// times those it left (and at least g_GCobjectthresh). It marks everything
+// reachable from the global object and the rooms' roots, then frees the
+// rest, spread over as many steps as it needs: each step stops working once
+// about g_GCStepBudget microseconds have passed and it has done the work it
+// owes, g_GCWorkPerObjectMade units (an object marked, or eight slots
+// passed by a sweep) for each object made since the step before; that
+// share keeps the cycles ahead of the objects made however busy the
+// machine is.
+//
+// What keeps it sound while the game runs between its slices:
+// - objects made during a cycle carry its counter as their mark, so no
+//   slice frees them;
+// - while it marks, the write barrier (DeterminePotentialRoot, and so every
+//   object value copy) marks the stored object too (GCShade);
+// - marking ends with the roots looked at again in one slice;
+// - an unreachable object whose dispose function has not run is kept for
+//   the cycle with everything it reaches; its dispose runs once the sweep
+//   is done, and the next cycle frees it if it is still unreachable;
+// - dead objects go to the worker as in a generational collection.
+// The full and generational collectors abandon a cycle in progress (what
+// it would have freed is found by the next collection).
+
+enum class GCPhase { Idle, Mark, FindDisposable, Sweep };
+
+extern bool g_GCIncremental;   // true
+extern int64_t g_GCStepBudget; // microseconds of collector work per step, 2000
+extern int64_t g_GCWorkPerObjectMade;  // 2
+extern float g_GCCycleGrowth;  // 1.0
+// True while a cycle marks: the write barrier shades what it stores.
+extern bool g_GCMarking;
+
+GCPhase GCIncrementalPhase();
+// Cycles that reached their end since the program started.
+uint32_t GCCyclesCompleted();
+// One step's share: adopts the worker's output, starts a cycle when one is
+// due, and works on it until the budget is spent. Nothing with the
+// collector off.
+void IncrementalGCStep();
+// Runs the cycle in progress, or a new one, to its end in one call.
+void FinishGCCycle();
+// Forgets the cycle in progress; nothing is freed by it.
+void AbandonGCCycle();
+// The write barrier's part while a cycle marks: obj will be visited.
+void GCShade(QXObjectBase* obj);

@@ -118,6 +118,9 @@ void CGCGeneration::AddDynamicRootIndex(int32_t index)
 void DeterminePotentialRoot(QXObjectBase* container, QXObjectBase* stored)
 {
     ++g_nPotentialRootCalls;
+    // While a cycle marks, whatever is stored anywhere is marked too, so a
+    // link made into an object already visited is never lost.
+    if (g_GCMarking) GCShade(stored);
     if (stored == nullptr || container == nullptr || !g_fJSGarbageCollection) return;
     const int32_t gs = stored->m_generation;
     const int32_t gc = container->m_generation;

@@ -13,8 +13,9 @@
 //
 // Record, row table and cell blocks come from the memory manager and are
 // zero-filled when made or grown, so a row added by growth is empty and a
-// cell added by growth is the number 0. Growth is exact: one resize to the
-// requested size, no spare capacity.
+// cell added by growth is the number 0. The row table grows exactly; a
+// row's cells are asked for in powers of two, so a row filled one element
+// at a time moves only when it doubles (its length stays exact).
 #include <atomic>
 #include <climits>
 #include <cstdint>

@@ -206,6 +206,12 @@ void F_Ord(RValue& result, CInstance*, CInstance*, int, RValue* args)
 
 void F_StringLength(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
+    // A string's record keeps its count, so a text read as it grows is
+    // not walked again.
+    if (KIND_RValue(&args[0]) == VALUE_STRING && args[0].pRefString != nullptr) {
+        Builtin_SetReal(&result, args[0].pRefString->chars());
+        return;
+    }
     Builtin_SetReal(&result, utf8_strlen(TextArg(args, 0)));
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "value/console.h"
+#include "value/context_marking_hook.h"
 #include "value/memory_manager.h"
 
 bool g_fJSGarbageCollection = false;
@@ -33,6 +34,7 @@ void (*g_pfnWriteBarrier)(QXObjectBase* container, QXObjectBase* stored) = NoWri
 bool (*g_pfnIsCallableObject)(QXObjectBase* obj) = NothingCallable;
 int (*g_pfnToNumber)(RValue& out, RValue& in) = NoToNumber;
 void (*g_pfnObjectText)(QXObjectBase* obj, int64_t thisCall, RValue* text) = NoObjectText;
+void (*g_pfnContextPushedWhileMarking)(QXObjectBase* obj) = nullptr;
 
 void PushContextStack(QXObjectBase* obj)
 {
@@ -50,6 +52,7 @@ void PushContextStack(QXObjectBase* obj)
         g_ContextStackMax = grown;
     }
     g_ContextStack[g_ContextStackTop++] = obj;
+    if (g_pfnContextPushedWhileMarking != nullptr && obj != nullptr) g_pfnContextPushedWhileMarking(obj);
 }
 
 void PopContextStack()

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "value/conversion.h"
 #include "value/memory_manager.h"
@@ -23,9 +24,81 @@ char* CopyText(const char* text, size_t length)
 
 }  // namespace
 
-// With the hint a record is 24 bytes, which the general allocator's smallest
-// block holds as it held the 16 before: every string costs what it did.
-static_assert(sizeof(RefString) <= 24);
+// A record is one 32-byte item of the memory manager's buckets: the same
+// memory the general allocator spent on the 24-byte record it had before.
+static_assert(sizeof(RefString) == 32);
+
+namespace {
+
+// A left text shorter than this is joined at once: copying it costs less
+// than the join record.
+constexpr int32_t kJoinFrom = 64;
+
+// A block with room to spare keeps its capacity (text bytes, without the
+// terminating zero) in the 8 bytes in front of the text.
+constexpr size_t kRoomHeader = 8;
+
+int64_t RoomOf(const char* text)
+{
+    int64_t room;
+    std::memcpy(&room, text - kRoomHeader, sizeof room);
+    return room;
+}
+
+// A block for a text of length bytes with room for half as much again.
+char* MakeRoomy(size_t length)
+{
+    size_t room = length + length / 2 + 64;
+    if (room > INT32_MAX) room = length;
+    char* block = static_cast<char*>(MemoryManager::Alloc(kRoomHeader + room + 1, __FILE__, __LINE__, false));
+    const auto stored = static_cast<int64_t>(room);
+    std::memcpy(block, &stored, sizeof stored);
+    return block + kRoomHeader;
+}
+
+// Characters as utf8_strlen counts them in n bytes without a zero; *whole is
+// false when the last one is cut short by the end, so that the next text's
+// bytes would be read into it.
+int32_t CountChars(const char* text, size_t n, bool* whole)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    int32_t count = 0;
+    size_t i = 0;
+    *whole = true;
+    while (i < n) {
+        const unsigned lead = p[i];
+        const size_t need = lead < 0x80 ? 1 : (lead & 0x20) ? 3 : 2;
+        ++count;
+        if (i + need > n) {
+            *whole = false;
+            break;
+        }
+        i += need;
+    }
+    return count;
+}
+
+RefString* LeftOf(const RefString* join)
+{
+    return reinterpret_cast<RefString*>(const_cast<char*>(join->m_thing));
+}
+
+RefString* RightOf(const RefString* join)
+{
+    return reinterpret_cast<RefString*>(static_cast<uintptr_t>(join->m_hint.load(std::memory_order_relaxed)));
+}
+
+}  // namespace
+
+void* RefString::operator new(size_t size)
+{
+    return MemoryManager::Alloc(size, __FILE__, __LINE__, false);
+}
+
+void RefString::operator delete(void* record)
+{
+    MemoryManager::Free(record);
+}
 
 RefString* RefString::assign(const char* text)
 {
@@ -71,12 +144,126 @@ RefString* RefString_Join(const RefString* left, const RefString* right)
     return record;
 }
 
+RefString* RefString_Concat(RefString* left, RefString* right)
+{
+    // A join's size is its whole length, so nothing here reads a text.
+    const int64_t la = left != nullptr ? left->m_size : 0;
+    const int64_t lb = right != nullptr ? right->m_size : 0;
+    if (la + lb > INT32_MAX) std::abort();
+    if (la == 0 && lb != 0) {
+        right->inc();
+        return right;
+    }
+    if (lb == 0 && la != 0) {
+        left->inc();
+        return left;
+    }
+    // The right record is never a join, so a chain of joins runs down its
+    // left side only, and is walked there without recursion.
+    if (la >= kJoinFrom && !(right->m_state & RefString::kJoin)) {
+        left->inc();
+        right->inc();
+        auto* join = new RefString(reinterpret_cast<const char*>(left), static_cast<int32_t>(la + lb));
+        join->m_hint.store(reinterpret_cast<uintptr_t>(right), std::memory_order_relaxed);
+        join->m_state = RefString::kJoin;
+        return join;
+    }
+    return RefString_Join(left, right);
+}
+
+void RefString::flatten() const
+{
+    // The right records down the chain, last first, and the whole text at
+    // its bottom; sole while every record below this one is held only by
+    // the one above it, so that nothing else can see their blocks.
+    std::vector<const RefString*> pieces;
+    const RefString* base = this;
+    bool sole = true;
+    while (base->m_state & kJoin) {
+        pieces.push_back(RightOf(base));
+        base = LeftOf(base);
+        if (base->m_refCount.load(std::memory_order_acquire) != 1) sole = false;
+    }
+    size_t at = base->m_thing != nullptr ? static_cast<size_t>(base->m_size) : 0;
+    char* block = nullptr;
+    if (sole && (base->m_state & kRoomy) && RoomOf(base->m_thing) >= m_size) {
+        // The bottom record goes with the chain below; its block stays.
+        block = const_cast<char*>(base->m_thing);
+        base->m_thing = nullptr;
+        base->m_state &= ~kRoomy;
+    } else {
+        block = MakeRoomy(static_cast<size_t>(m_size));
+        if (at != 0) std::memcpy(block, base->m_thing, at);
+    }
+    for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
+        const auto n = static_cast<size_t>((*piece)->m_size);
+        if (n != 0) std::memcpy(block + at, (*piece)->m_thing, n);
+        at += n;
+    }
+    block[at] = '\0';
+    RefString* left = LeftOf(this);
+    RefString* right = RightOf(this);
+    m_thing = block;
+    m_hint.store(0, std::memory_order_relaxed);
+    m_state = (m_state & ~kJoin) | kRoomy;
+    right->dec();
+    left->dec();
+}
+
+int RefString::chars() const
+{
+    if (m_state & kCharsKnown) return m_chars;
+    // Down the left side to a record whose count is known or which holds
+    // its text; then back up, adding each right record's count while the
+    // text below ends on a whole character.
+    std::vector<const RefString*> chain;
+    const RefString* bottom = this;
+    while ((bottom->m_state & (kCharsKnown | kJoin)) == kJoin) {
+        chain.push_back(bottom);
+        bottom = LeftOf(bottom);
+    }
+    const auto count = [](const RefString* flat) {
+        bool whole = true;
+        const char* text = flat->get();
+        flat->m_chars = text != nullptr ? CountChars(text, static_cast<size_t>(flat->m_size), &whole) : 0;
+        flat->m_state |= kCharsKnown | (whole ? kCharsEnd : 0u);
+    };
+    if (!(bottom->m_state & kCharsKnown)) count(bottom);
+    for (auto at = chain.rbegin(); at != chain.rend(); ++at) {
+        const RefString* join = *at;
+        const RefString* left = LeftOf(join);
+        const RefString* right = RightOf(join);
+        if (!(left->m_state & kCharsEnd)) {
+            // A character runs across the seam: count the joined text.
+            count(join);
+            continue;
+        }
+        if (!(right->m_state & kCharsKnown)) count(right);
+        join->m_chars = left->m_chars + right->m_chars;
+        join->m_state |= kCharsKnown | (right->m_state & kCharsEnd);
+    }
+    return m_chars;
+}
+
 void RefString::destroy()
 {
-    MemoryManager::Free(m_thing);
-    m_thing = nullptr;
-    m_size = 0;
-    delete this;
+    // A chain of joins is released down its left side in a loop, so that a
+    // long one cannot exhaust the stack.
+    RefString* record = this;
+    while (record != nullptr) {
+        RefString* next = nullptr;
+        if (record->m_state & kJoin) {
+            RefString* left = LeftOf(record);
+            RightOf(record)->dec();
+            if (left->m_refCount.fetch_sub(1, std::memory_order_acq_rel) == 1) next = left;
+        } else if (record->m_state & kRoomy) {
+            MemoryManager::Free(record->m_thing - kRoomHeader);
+        } else {
+            MemoryManager::Free(record->m_thing);
+        }
+        delete record;
+        record = next;
+    }
 }
 
 RValue* QXCreateString(RValue* value, const char* text)

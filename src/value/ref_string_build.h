@@ -15,3 +15,7 @@ RefString* RefString_Make(size_t length, char** text);
 // A new record holding left's text followed by right's (a null record or
 // text counts as the empty text): one block, each byte copied once.
 RefString* RefString_Join(const RefString* left, const RefString* right);
+// left's text followed by right's (null counts as the empty text), one new
+// reference: a pending join when left is long and right is not itself one,
+// otherwise as RefString_Join (or the other record when one side is empty).
+RefString* RefString_Concat(RefString* left, RefString* right);

@@ -109,8 +109,7 @@ protected:
         g_AudioEmitters.clear();
         g_GlobalListenerMask = 1;
         g_UseNewAudio = false;
-        g_pWADBaseAddress = nullptr;
-        g_WADLength = 0;
+        test_support::ForgetGameData();
         g_pGameName = nullptr;
         g_InitFilePathBuffer = false;
         fs::remove_all(m_dir);
@@ -141,18 +140,11 @@ protected:
     {
         std::string error;
         ASSERT_TRUE(gamepack::PackJson(json, m_dir.string() + "/", m_file, error)) << error;
-        g_pWADBaseAddress = m_file.data();
-        g_WADLength = static_cast<uint32_t>(m_file.size());
-        for (const char* tag : {"SOND", "AGRP", "AUDO"}) {
-            size_t body = 0;
-            uint32_t length = 0;
-            ASSERT_TRUE(test_support::FindChunk(m_file, tag, &body, &length));
-            uint8_t* at = m_file.data() + body;
-            const bool ok = std::strcmp(tag, "SOND") == 0   ? Audio_Load(at, length, m_file.data())
-                            : std::strcmp(tag, "AGRP") == 0 ? AudioGroup_Load(at, length, m_file.data())
-                                                            : Audio_WAVs(at, length, m_file.data(), 0);
-            ASSERT_TRUE(ok) << tag;
-        }
+        ASSERT_TRUE(test_support::LoadTaggedChunk(m_file, "SOND", Audio_Load));
+        ASSERT_TRUE(test_support::LoadTaggedChunk(m_file, "AGRP", AudioGroup_Load));
+        ASSERT_TRUE(test_support::LoadTaggedChunk(m_file, "AUDO", [](uint8_t* body, uint32_t length, uint8_t* file) {
+            return Audio_WAVs(body, length, file, 0);
+        }));
         Audio_Prepare();
     }
 

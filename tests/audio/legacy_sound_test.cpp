@@ -18,6 +18,7 @@
 #include "code/asset_find.h"
 #include "code/error.h"
 #include "code/function_table.h"
+#include "game_bytes.h"
 #include "real_value.h"
 #include "recording_console.h"
 #include "runtime/builtins_resource.h"
@@ -71,8 +72,7 @@ protected:
         g_fNoErrorWindow = false;
         SND_End();
         Sound_End();
-        g_pWADBaseAddress = nullptr;
-        g_WADLength = 0;
+        test_support::ForgetGameData();
         g_pGameName = nullptr;
         g_InitFilePathBuffer = false;
         audio_test::fs::remove_all(m_dir);
@@ -91,16 +91,8 @@ protected:
         std::string error;
         const std::string json = R"({"options": {"use_new_audio": false}, "sounds": )" + sounds + "}";
         ASSERT_TRUE(gamepack::PackJson(json, m_dir.string() + "/", m_file, error)) << error;
-        g_pWADBaseAddress = m_file.data();
-        g_WADLength = static_cast<uint32_t>(m_file.size());
-        for (const char* tag : {"SOND", "AUDO"}) {
-            size_t body = 0;
-            uint32_t length = 0;
-            ASSERT_TRUE(test_support::FindChunk(m_file, tag, &body, &length));
-            uint8_t* at = m_file.data() + body;
-            ASSERT_TRUE(std::strcmp(tag, "SOND") == 0 ? Sound_Load(at, length, m_file.data())
-                                                      : Sound_WAVs(at, length, m_file.data()));
-        }
+        ASSERT_TRUE(test_support::LoadTaggedChunk(m_file, "SOND", Sound_Load));
+        ASSERT_TRUE(test_support::LoadTaggedChunk(m_file, "AUDO", Sound_WAVs));
         ASSERT_TRUE(Sound_Prepare());
     }
 
@@ -477,14 +469,12 @@ TEST_F(LegacySoundTest, DamagedChunksAreRefused)
         std::memcpy(body.data(), c.sond.data(), body.size());
         m_dbg.lines.clear();
         m_release.lines.clear();
-        g_pWADBaseAddress = body.data();
-        g_WADLength = static_cast<uint32_t>(body.size());
+        test_support::UseAsGameData(body);
         EXPECT_FALSE(Sound_Load(body.data(), static_cast<uint32_t>(body.size()), body.data()));
         EXPECT_TRUE(m_dbg.Contains(c.says)) << m_dbg.Text();
         EXPECT_EQ(Sound_Number(), 0);
     }
-    g_pWADBaseAddress = nullptr;
-    g_WADLength = 0;
+    test_support::ForgetGameData();
 }
 
 }  // namespace

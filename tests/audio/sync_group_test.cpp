@@ -16,6 +16,7 @@
 #include "audio/ogg_audio.h"
 #include "audio/ogg_sync.h"
 #include "audio_fixture.h"
+#include "builtin_call.h"
 #include "code/function_table.h"
 #include "diag/graphics_perf.h"
 #include "real_value.h"
@@ -316,13 +317,8 @@ TEST_F(SyncGroupTest, BuiltinsReachGroupsAndStreams)
     ASSERT_NO_FATAL_FAILURE(Load(R"({"sounds": [{"name": "song", "file": "song.ogg", "kind": 102}]})"));
     InitSoundFunctions();
     auto call = [](const char* name, std::vector<RValue> args) {
-        int id = -1;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        TRoutine routine = nullptr;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-        RValue result = MakeStringValue("untouched");
-        routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-        for (RValue& a : args) FREE_RValue(&a);
+        RValue result =
+                test_support::CallBuiltin(nullptr, nullptr, name, std::move(args), MakeStringValue("untouched"));
         const double value = result.kind == VALUE_REAL ? result.val : -99.0;
         FREE_RValue(&result);
         return value;

@@ -199,8 +199,7 @@ TEST_F(AudioEngineTest, DamagedChunksAreRefused)
         SCOPED_TRACE(c.message);
         std::vector<uint8_t> file(c.body.size() * 4);
         if (!file.empty()) std::memcpy(file.data(), c.body.data(), file.size());
-        g_pWADBaseAddress = file.data();
-        g_WADLength = static_cast<uint32_t>(file.size());
+        test_support::UseAsGameData(file);
         RecordingConsole dbg;
         ConsoleRoute route(dbg_csol, dbg);
         uint8_t* body = file.data();

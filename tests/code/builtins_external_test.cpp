@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/builtins_misc.h"
 #include "code/function_table.h"
 #include "code/native_call.h"
@@ -40,16 +41,10 @@ protected:
     // `registered`); the arguments are released afterwards.
     static RValue Run(const char* name, int registered, std::vector<RValue> args)
     {
-        int id = -1;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        TRoutine routine = nullptr;
         int count = -100;
-        Code_Function_GET_the_function(id, nullptr, &routine, &count, nullptr);
+        test_support::BuiltinRoutine(name, &count);
         EXPECT_EQ(count, registered) << name;
-        RValue result = MakeRealValue(-7);
-        if (routine != nullptr) routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-        for (RValue& a : args) FREE_RValue(&a);
-        return result;
+        return test_support::CallBuiltin(nullptr, nullptr, name, std::move(args));
     }
 
     static double Number(const char* name, int registered, std::vector<RValue> args)

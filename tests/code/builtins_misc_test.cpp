@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "date_builtin_names.h"
 #include "code/builtin_variables.h"
 #include "code/builtins_misc.h"
@@ -32,6 +33,7 @@
 #include "value/array.h"
 #include "value/builtins_date.h"
 #include "value/game_format.h"
+#include "value/make_value.h"
 #include "value/ref_string.h"
 #include "value/rvalue.h"
 #include "world/instance.h"
@@ -287,24 +289,13 @@ protected:
         return m_instances.back().get();
     }
 
-    static RValue Text(const char* text)
-    {
-        RValue v{};
-        QXCreateString(&v, text);
-        return v;
-    }
+    static RValue Text(const char* text) { return MakeStringValue(text); }
 
     // Calls the named built-in with self and other; the arguments are
     // released afterwards.
     RValue Call(const char* name, std::vector<RValue> args)
     {
-        TRoutine routine = nullptr;
-        Code_Function_GET_the_function(Id(name), nullptr, &routine, nullptr, nullptr);
-        RValue result = Real(-7);
-        EXPECT_NE(routine, nullptr) << name;
-        if (routine != nullptr) routine(result, m_self, m_other, static_cast<int>(args.size()), args.data());
-        for (RValue& a : args) FREE_RValue(&a);
-        return result;
+        return test_support::CallBuiltin(m_self, m_other, name, std::move(args));
     }
 
     // The texts of a one-row array, in order.

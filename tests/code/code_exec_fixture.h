@@ -10,6 +10,7 @@
 
 #include "code/code.h"
 #include "code/error.h"
+#include "game_bytes.h"
 #include "room/room.h"
 #include "code/game_data.h"
 #include "config/room_change.h"
@@ -40,8 +41,7 @@ protected:
         g_fQXC = false;
         g_fCompiledToVM = false;
         g_subFunctionsOption = false;
-        g_pWADBaseAddress = nullptr;
-        g_WADLength = 0;
+        test_support::ForgetGameData();
         g_ppQXCode = nullptr;
         g_nQXCode = 0;
         g_pZVLFuncs = nullptr;

@@ -12,6 +12,7 @@
 #include "code/code.h"
 #include "code/vm_buffer.h"
 #include "code_exec_fixture.h"
+#include "game_bytes.h"
 #include "value/ref_string.h"
 #include "world/instance.h"
 
@@ -212,8 +213,7 @@ protected:
     {
         g_fCompiledToVM = true;
         g_subFunctionsOption = newForm;
-        g_pWADBaseAddress = image.bytes.data();
-        g_WADLength = static_cast<uint32_t>(image.bytes.size());
+        test_support::UseAsGameData(image.bytes);
         g_ppQXCode = reinterpret_cast<uint32_t*>(image.At(kTable));
         g_nQXCode = count;
     }

@@ -14,6 +14,7 @@
 #include "code/code.h"
 #include "code/events.h"
 #include "code_exec_fixture.h"
+#include "game_bytes.h"
 #include "real_value.h"
 #include "room/room.h"
 #include "config/room_change.h"
@@ -358,8 +359,7 @@ TEST_F(EventDispatch, LoadFromChunkTakesTheFirstActionsCodeIndex)
     auto word = [&data](size_t at, uint32_t value) { std::memcpy(&data[at], &value, 4); };
     word(8 + 4, 40);  // the event record at 8 names its first action at 40
     word(40 + 32, 1);  // the action's ninth word: code index 1
-    g_pWADBaseAddress = data.data();
-    g_WADLength = static_cast<uint32_t>(data.size());
+    test_support::UseAsGameData(data);
     auto* record = reinterpret_cast<QXEvent*>(data.data() + 8);
 
     CEvent event;

@@ -45,16 +45,13 @@ protected:
     void TearDown() override
     {
         Extension_Clear();
-        g_pWADBaseAddress = nullptr;
-        g_WADLength = 0;
+        test_support::ForgetGameData();
     }
 
     // Loads the chunk of `file` as the game data in memory.
     bool Load(std::vector<uint8_t>& file)
     {
-        g_pWADBaseAddress = file.data();
-        g_WADLength = static_cast<uint32_t>(file.size());
-        return Extension_Load(file.data() + m_body, m_length, file.data());
+        return test_support::LoadChunkBody(file, m_body, m_length, Extension_Load);
     }
     size_t Word(size_t at) const { return test_support::U32(m_file, at); }
 

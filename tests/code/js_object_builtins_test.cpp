@@ -21,11 +21,13 @@
 #include "object/property.h"
 #include "object/standard_objects.h"
 #include "code/game_data.h"
+#include "real_value.h"
 #include "thrown_exceptions.h"
 #include "../object/js_call_fixture.h"
 #include "value/make_value.h"
 #include "value/rvalue.h"
 #include "value/variable_count.h"
+#include "value_makers.h"
 
 namespace {
 
@@ -37,48 +39,12 @@ struct Held : QXRValue {
     explicit Held(const RValue& v) { *static_cast<RValue*>(this) = v; }
 };
 
-RValue Num(double d)
-{
-    RValue v;
-    v.val = d;
-    v.flags = 0;
-    v.kind = VALUE_REAL;
-    return v;
-}
-
-RValue Bool(bool b)
-{
-    RValue v = Num(b ? 1 : 0);
-    v.kind = VALUE_BOOL;
-    return v;
-}
-
+RValue Num(double d) { return Real(d); }
 RValue Str(const char* text) { return MakeStringValue(text); }
-
-RValue Obj(QXObjectBase* obj)
-{
-    RValue v;
-    v.pObj = obj;
-    v.flags = 0;
-    v.kind = VALUE_OBJECT;
-    return v;
-}
-
-RValue Undef()
-{
-    RValue v;
-    SET_Undefined(&v);
-    return v;
-}
-
-RValue Null()
-{
-    RValue v;
-    v.v64 = 0;
-    v.flags = 0;
-    v.kind = VALUE_NULL;
-    return v;
-}
+RValue Obj(QXObjectBase* obj) { return test_support::ObjectValue(obj); }
+RValue Undef() { return test_support::Undefined(); }
+using test_support::Bool;
+using test_support::Null;
 
 const char* Text(const RValue& v)
 {

@@ -22,7 +22,9 @@
 #include "object/property.h"
 #include "object/standard_objects.h"
 #include "object/type_conversion.h"
+#include "real_value.h"
 #include "value/hash_map.h"
+#include "value/make_value.h"
 #include "value/ref_string.h"
 #include "thrown_exceptions.h"
 #include "../object/js_call_fixture.h"
@@ -81,19 +83,8 @@ protected:
         for (RValue& a : args) FREE_RValue(&a);
         return result;
     }
-    static RValue Text(const char* text)
-    {
-        RValue v{};
-        QXCreateString(&v, text);
-        return v;
-    }
-    static RValue Number(double d)
-    {
-        RValue v{};
-        v.val = d;
-        v.kind = VALUE_REAL;
-        return v;
-    }
+    static RValue Text(const char* text) { return MakeStringValue(text); }
+    static RValue Number(double d) { return Real(d); }
 };
 
 struct ParseCase {

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/function_table.h"
+#include "value/make_value.h"
 #include "value/ref_string.h"
 #include "value/rvalue.h"
 #include "startup_test_support.h"
@@ -37,25 +39,13 @@ protected:
         ASSERT_TRUE(m_game.Start(setup)) << m_game.Error();
     }
 
-    static RValue Text(const char* text)
-    {
-        RValue v{};
-        QXCreateString(&v, text);
-        return v;
-    }
+    static RValue Text(const char* text) { return MakeStringValue(text); }
 
     // Calls the named built-in (as registered) with self; the arguments are
     // released afterwards. The result starts as the number -7.
     static RValue Call(const char* name, std::vector<RValue> args, CInstance* self = nullptr)
     {
-        int id = -1;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        TRoutine routine = nullptr;
-        if (id >= 0) Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-        RValue result = Real(-7);
-        if (routine != nullptr) routine(result, self, self, static_cast<int>(args.size()), args.data());
-        for (RValue& a : args) FREE_RValue(&a);
-        return result;
+        return test_support::CallBuiltin(self, self, name, std::move(args));
     }
 
     static double Number(const char* name, std::vector<RValue> args)

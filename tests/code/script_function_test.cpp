@@ -19,17 +19,11 @@
 #include "packed_game_fixture.h"
 #include "code/code_chunks.h"
 #include "value/make_value.h"
+#include "value_makers.h"
 
 namespace {
 
-RValue ObjectValue(QXObjectBase* obj)
-{
-    RValue v;
-    v.pObj = obj;
-    v.flags = 0;
-    v.kind = VALUE_OBJECT;
-    return v;
-}
+using test_support::ObjectValue;
 
 // What one run of the game's script saw.
 struct Seen {

@@ -20,6 +20,7 @@
 #include "room/room.h"
 #include "value/array_class.h"
 #include "value/rvalue.h"
+#include "value_makers.h"
 #include "world/instance.h"
 #include "world/instance_change.h"
 #include "world/object.h"
@@ -30,14 +31,7 @@ constexpr int kNoIndex = ARRAY_INDEX_NO_INDEX;
 constexpr int kSlot = 3;
 constexpr int kId = 100000 + kSlot;
 
-RValue Unset()
-{
-    RValue v;
-    v.v64 = 0;
-    v.flags = 0;
-    v.kind = VALUE_UNSET;
-    return v;
-}
+using test_support::Unset;
 
 bool GetX(CInstance* self, int, RValue* out)
 {

@@ -12,6 +12,7 @@
 
 #include "code/error.h"
 #include "code/variable_names.h"
+#include "game_bytes.h"
 #include "object/gc_context.h"
 #include "object/object_base.h"
 #include "code/game_data.h"
@@ -210,8 +211,7 @@ protected:
 
     void TearDown() override
     {
-        g_pWADBaseAddress = nullptr;
-        g_WADLength = 0;
+        test_support::ForgetGameData();
         g_fNoErrorWindow = false;
         g_pfnErrorExit = std::exit;
         aborterror = false;
@@ -231,8 +231,7 @@ protected:
     }
     bool Read(const std::vector<unsigned char>& block, size_t length)
     {
-        g_pWADBaseAddress = m_data.data();
-        g_WADLength = static_cast<uint32_t>(m_data.size());
+        test_support::UseAsGameData(m_data);
         return Code_Variable_Read_Local_Names(block.data(), length);
     }
     bool Read(const std::vector<unsigned char>& block) { return Read(block, block.size()); }

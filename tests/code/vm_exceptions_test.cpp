@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/code.h"
 #include "code/error.h"
 #include "code/function_table.h"
@@ -107,12 +108,8 @@ protected:
 
     static void CallHook(const char* name, std::vector<RValue> args = {}, RValue* result = nullptr)
     {
-        int id = -1;
-        ASSERT_TRUE(Code_Function_Find(name, &id)) << name;
-        TRoutine routine = nullptr;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
         RValue scratch = MakeUnsetValue();
-        routine(result != nullptr ? *result : scratch, nullptr, nullptr, static_cast<int>(args.size()), args.data());
+        ASSERT_TRUE(test_support::RunBuiltin(result != nullptr ? *result : scratch, name, args)) << name;
         FREE_RValue(&scratch);
     }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/function_table.h"
 #include "data/ds_registration.h"
 #include "data/ds_tables.h"
@@ -35,12 +36,8 @@ protected:
     }
     QXRValue Call(const char* name, std::vector<QXRValue> args)
     {
-        int id = -1;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        TRoutine routine = nullptr;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
         QXRValue result;
-        if (routine != nullptr) routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
+        test_support::RunBuiltin(result, name, args);
         return result;
     }
     std::string Text(const char* name, std::vector<QXRValue> args)

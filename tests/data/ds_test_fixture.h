@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/error.h"
 #include "code/function_table.h"
 #include "data/ds_registration.h"
@@ -36,12 +37,8 @@ inline QXRValue Undefined() { return QXRValue(); }
 // result starts undefined, as game code hands it.
 inline QXRValue CallBuiltin(const char* name, std::vector<QXRValue> args)
 {
-    int id = -1;
-    EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-    TRoutine routine = nullptr;
-    Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
     QXRValue result;
-    if (routine != nullptr) routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
+    test_support::RunBuiltin(result, name, args);
     return result;
 }
 

@@ -17,6 +17,7 @@
 #include "../audio/audio_fixture.h"
 #include "data/buffer.h"
 #include "data/buffer_table.h"
+#include "device_frame.h"
 #include "draw/graphics_perf_draw.h"
 #include "draw/draw_color.h"
 #include "draw/primitives.h"
@@ -70,10 +71,7 @@ protected:
         AudioFixture::SetUp();
         RomDisk::Init(g_RomDisk);
         GraphicsPerf_InstallDrawing();
-        ASSERT_TRUE(m_device.open()) << m_device.console().Text();
-        ASSERT_TRUE(GR_D3D_Start_Frame());
-        GR_D3D_Set_View_Port(0, 0, kWidth, kHeight);
-        GR_D3D_Set_View_Area(0, 0, kWidth, kHeight, 0);
+        ASSERT_NO_FATAL_FAILURE(test_support::StartDeviceFrame(m_device));
         INITIALIZE_Graphics_Draw();
         GR_D3D_Set_Texture_Interpolation(false);
         GR_Draw_Clear(0xFF000000);

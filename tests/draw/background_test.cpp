@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/error.h"
 #include "code/function_table.h"
 #include "draw/background.h"
@@ -83,8 +84,7 @@ protected:
     {
         Background_Init();
         g_isOrvex = m_orvex;
-        g_pWADBaseAddress = nullptr;
-        g_WADLength = 0;
+        test_support::ForgetGameData();
         std::error_code ec;
         fs::remove_all(m_dir, ec);
     }
@@ -111,13 +111,8 @@ protected:
 
     bool Load(Bytes& file, bool layerBased)
     {
-        size_t body = 0;
-        uint32_t length = 0;
-        EXPECT_TRUE(test_support::FindChunk(file, "BGND", &body, &length));
         g_isOrvex = layerBased;
-        g_pWADBaseAddress = file.data();
-        g_WADLength = static_cast<uint32_t>(file.size());
-        return Background_Load(file.data() + body, length, file.data());
+        return test_support::LoadTaggedChunk(file, "BGND", Background_Load);
     }
 
     // The file offset of background i's entry.
@@ -269,7 +264,7 @@ class BackgroundOnDevice : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(draw_test::StartClearedFrame(m_device, kSize, kBlack));
+        ASSERT_NO_FATAL_FAILURE(draw_test::StartClearedFrame(m_device, kBlack));
         g_fNoErrorWindow = true;
         FINALIZE_Code_Function();
         InitGraphicFunctions();
@@ -290,19 +285,7 @@ protected:
     // Calls a built-in by name through the function table.
     RValue Call(const char* name, const std::vector<double>& numbers)
     {
-        int id = -1;
-        TRoutine routine = nullptr;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-        RValue result{{-12345.0}, 0, VALUE_REAL};
-        if (routine == nullptr) {
-            ADD_FAILURE() << name << ": no body";
-            return result;
-        }
-        std::vector<RValue> args;
-        for (double n : numbers) args.push_back(RValue{{n}, 0, VALUE_REAL});
-        routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-        return result;
+        return test_support::CallBuiltin(nullptr, nullptr, name, Reals(numbers), Real(-12345.0));
     }
     double Number(const char* name, const std::vector<double>& numbers) { return Call(name, numbers).val; }
 
@@ -438,15 +421,8 @@ TEST_F(BackgroundOnDevice, AlphaFormsKeepTheImagesAlpha)
     InitGraphicFunctions();
     InitResourceFunctions();
 
-    int id = -1;
-    TRoutine routine = nullptr;
     auto call = [&](const char* name, std::vector<RValue> args) {
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-        RValue result{{-12345.0}, 0, VALUE_REAL};
-        if (routine != nullptr) routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-        for (RValue& a : args) FREE_RValue(&a);
-        return result.val;
+        return test_support::CallBuiltin(nullptr, nullptr, name, std::move(args), Real(-12345.0)).val;
     };
     auto text = [](const char* t) {
         RValue v{};

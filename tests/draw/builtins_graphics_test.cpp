@@ -11,8 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/error.h"
 #include "code/function_table.h"
+#include "device_frame.h"
 #include "draw/builtins_graphics.h"
 #include "draw/background.h"
 #include "draw/builtins_sprite_draw.h"
@@ -21,6 +23,7 @@
 #include "draw/font.h"
 #include "draw/sprite.h"
 #include "graphics_device.h"
+#include "real_value.h"
 #include "recording_console.h"
 #include "data/timing.h"
 #include "render/builtins_shader.h"
@@ -33,6 +36,7 @@
 #include "render/texture.h"
 #include "render/vertex_batch.h"
 #include "runtime/function_registration.h"
+#include "value/make_value.h"
 #include "world/instance.h"
 #include "config/room_change.h"
 #include "value/array.h"
@@ -189,15 +193,7 @@ protected:
     // Calls the built-in of a name through the table with numbers.
     static double CallByName(const char* name, std::vector<double> numbers)
     {
-        TRoutine routine = nullptr;
-        Code_Function_GET_the_function(Id(name), nullptr, &routine, nullptr, nullptr);
-        EXPECT_NE(routine, nullptr) << name;
-        if (routine == nullptr) return 0;
-        std::vector<RValue> args(numbers.size());
-        for (size_t i = 0; i < numbers.size(); ++i) args[i] = RValue{{numbers[i]}, 0, VALUE_REAL};
-        RValue result{{0.0}, 0, VALUE_REAL};
-        routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-        return result.val;
+        return test_support::CallBuiltin(name, numbers);
     }
 };
 
@@ -288,10 +284,7 @@ protected:
     void SetUp() override
     {
         GraphicsRegistration::SetUp();
-        ASSERT_TRUE(m_device.open()) << m_device.console().Text();
-        ASSERT_TRUE(GR_D3D_Start_Frame());
-        GR_D3D_Set_View_Port(0, 0, 64, 64);
-        GR_D3D_Set_View_Area(0, 0, 64, 64, 0);
+        ASSERT_NO_FATAL_FAILURE(test_support::StartDeviceFrame(m_device));
         DirtyRoomExtents();
         Sprite_Init();
         g_fNoErrorWindow = true;
@@ -331,14 +324,7 @@ protected:
     std::unique_ptr<CInstance> m_self;
 };
 
-// One argument: a number, or a text when `text` is set.
-struct Arg {
-    Arg(double n) : number(n) {}
-    Arg(int n) : number(n) {}
-    Arg(const char* t) : text(t) {}
-    double number = 0;
-    const char* text = nullptr;
-};
+using test_support::Arg;
 
 // What a call does: adds vertices to the batch (exactly `value` of them
 // when that is not 0), answers the number `value`, or leaves the result as
@@ -577,24 +563,9 @@ TEST_F(GraphicsOnDevice, EveryNameReachesABodyThatRuns)
 
     std::set<std::string> called;
     auto run = [&](const char* name, const std::vector<Arg>& given) {
-        int id = -1;
-        TRoutine routine = nullptr;
-        EXPECT_TRUE(Code_Function_Find(name, &id));
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
         called.insert(name);
-        RValue result{{12345.0}, 0, VALUE_REAL};
-        if (routine == nullptr) {
-            ADD_FAILURE() << "no body";
-            return result;
-        }
-        std::vector<RValue> args(given.size());
-        for (size_t i = 0; i < given.size(); ++i) {
-            args[i] = RValue{{given[i].number}, 0, VALUE_REAL};
-            if (given[i].text != nullptr) QXCreateString(&args[i], given[i].text);
-        }
-        routine(result, m_self.get(), m_self.get(), static_cast<int>(args.size()), args.data());
-        for (RValue& a : args) FREE_RValue(&a);
-        return result;
+        return test_support::CallBuiltin(m_self.get(), m_self.get(), name, test_support::ArgValues(given),
+                                         Real(12345.0));
     };
 
     for (const Call& c : calls) {
@@ -684,11 +655,9 @@ TEST_F(GraphicsOnDevice, SpriteFramesGiveTheirTexturePage)
     m_device.console().lines.clear();
 
     auto call = [&](const char* name, std::vector<RValue> args) {
-        TRoutine routine = nullptr;
-        Code_Function_GET_the_function(Id(name), nullptr, &routine, nullptr, nullptr);
         RValue result{};
         result.kind = VALUE_UNDEFINED;
-        if (routine != nullptr) routine(result, m_self.get(), m_self.get(), static_cast<int>(args.size()), args.data());
+        test_support::RunBuiltin(result, name, args, m_self.get(), m_self.get());
         return result;
     };
     auto number = [](double n) { return RValue{{n}, 0, VALUE_REAL}; };
@@ -745,13 +714,7 @@ protected:
 
     RValue Call(const char* name, std::vector<RValue> args)
     {
-        TRoutine routine = nullptr;
-        Code_Function_GET_the_function(Id(name), nullptr, &routine, nullptr, nullptr);
-        RValue result{{-12345.0}, 0, VALUE_REAL};
-        EXPECT_NE(routine, nullptr) << name;
-        if (routine != nullptr) routine(result, m_self.get(), m_self.get(), static_cast<int>(args.size()), args.data());
-        for (RValue& a : args) FREE_RValue(&a);
-        return result;
+        return test_support::CallBuiltin(m_self.get(), m_self.get(), name, std::move(args), Real(-12345.0));
     }
     double Number(const char* name, std::vector<RValue> args)
     {
@@ -772,13 +735,8 @@ protected:
         FREE_RValue(&result);
         return out;
     }
-    static RValue N(double n) { return RValue{{n}, 0, VALUE_REAL}; }
-    static RValue S(const char* text)
-    {
-        RValue v{};
-        QXCreateString(&v, text);
-        return v;
-    }
+    static RValue N(double n) { return Real(n); }
+    static RValue S(const char* text) { return MakeStringValue(text); }
     // A one-dimensional array of the values given (taken over).
     static RValue A(std::vector<RValue> cells)
     {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "device_frame.h"
 #include "scoped_save_area.h"
 #include "code/function_table.h"
 #include "draw/builtins_graphics.h"
@@ -191,10 +192,7 @@ protected:
     void SetUp() override
     {
         DrawColour::SetUp();
-        ASSERT_TRUE(m_device.open()) << m_device.console().Text();
-        ASSERT_TRUE(GR_D3D_Start_Frame());
-        GR_D3D_Set_View_Port(0, 0, kSize, kSize);
-        GR_D3D_Set_View_Area(0, 0, kSize, kSize, 0);
+        ASSERT_NO_FATAL_FAILURE(test_support::StartDeviceFrame(m_device));
         INITIALIZE_Graphics_Draw();
     }
     void TearDown() override

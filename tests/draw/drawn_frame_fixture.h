@@ -12,6 +12,7 @@
 
 #include "draw/draw_color.h"
 #include "draw/primitives.h"
+#include "device_frame.h"
 #include "graphics_device.h"
 #include "render/gl_api.h"
 #include "render/graphics.h"
@@ -39,21 +40,11 @@ inline void RecordDrawArrays(GLenum mode, GLint first, GLsizei count)
     g_realDrawArrays(mode, first, count);
 }
 
-// Opens the device and starts a size x size frame whose view shows room
-// pixels one to one (y down).
-inline void StartOneToOneFrame(test_support::DeviceOn& device, int size)
-{
-    ASSERT_TRUE(device.open()) << device.console().Text();
-    ASSERT_TRUE(GR_D3D_Start_Frame());
-    GR_D3D_Set_View_Port(0, 0, size, size);
-    GR_D3D_Set_View_Area(0, 0, size, size, 0);
-}
-
 // The frame the drawing tests on a device start from: one to one, with
 // point sampling and opaque drawing, cleared to `clear`.
-inline void StartClearedFrame(test_support::DeviceOn& device, int size, uint32_t clear)
+inline void StartClearedFrame(test_support::DeviceOn& device, uint32_t clear)
 {
-    ASSERT_NO_FATAL_FAILURE(StartOneToOneFrame(device, size));
+    ASSERT_NO_FATAL_FAILURE(test_support::StartDeviceFrame(device));
     DirtyRoomExtents();
     GR_D3D_Set_Texture_Interpolation(false);
     QXZVL_draw_set_alpha(1.0f);
@@ -67,7 +58,7 @@ class DrawnFrame : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(StartOneToOneFrame(m_device, kSize));
+        ASSERT_NO_FATAL_FAILURE(test_support::StartDeviceFrame(m_device));
         INITIALIZE_Graphics_Draw();
         GR_D3D_Set_Texture_Interpolation(false);
         Draw_Alpha = 255;

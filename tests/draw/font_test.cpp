@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/error.h"
 #include "code/function_table.h"
 #include "data/chunk_reader.h"
@@ -19,11 +20,13 @@
 #include "draw/sprite.h"
 #include "game_bytes.h"
 #include "gamepack.h"
+#include "real_value.h"
 #include "recording_console.h"
 #include "render/texture.h"
 #include "runtime/builtins_resource.h"
 #include "value/console.h"
 #include "value/conversion.h"
+#include "value/make_value.h"
 #include "value/ref_string.h"
 #include "value/rvalue.h"
 
@@ -91,8 +94,7 @@ protected:
     {
         Font_Init();
         Sprite_Init();
-        g_pWADBaseAddress = nullptr;
-        g_WADLength = 0;
+        test_support::ForgetGameData();
     }
 
     Bytes Pack(const std::string& json)
@@ -105,12 +107,7 @@ protected:
 
     bool Load(Bytes& file)
     {
-        size_t body = 0;
-        uint32_t length = 0;
-        EXPECT_TRUE(test_support::FindChunk(file, "FONT", &body, &length));
-        g_pWADBaseAddress = file.data();
-        g_WADLength = static_cast<uint32_t>(file.size());
-        return Font_Load(file.data() + body, length, file.data());
+        return test_support::LoadTaggedChunk(file, "FONT", Font_Load);
     }
 
     // The file offset of font i's entry.
@@ -485,27 +482,10 @@ protected:
 
     RValue Call(const char* name, const std::vector<RValue>& in)
     {
-        int id = -1;
-        TRoutine routine = nullptr;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-        RValue result{{-12345.0}, 0, VALUE_REAL};
-        if (routine == nullptr) {
-            ADD_FAILURE() << name << ": no body";
-            return result;
-        }
-        std::vector<RValue> args = in;
-        routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-        for (RValue& a : args) FREE_RValue(&a);
-        return result;
+        return test_support::CallBuiltin(nullptr, nullptr, name, in, Real(-12345.0));
     }
-    static RValue N(double n) { return RValue{{n}, 0, VALUE_REAL}; }
-    static RValue S(const char* text)
-    {
-        RValue v{};
-        QXCreateString(&v, text);
-        return v;
-    }
+    static RValue N(double n) { return Real(n); }
+    static RValue S(const char* text) { return MakeStringValue(text); }
     double Number(const char* name, const std::vector<RValue>& in) { return Call(name, in).val; }
     std::string Text(const char* name, const std::vector<RValue>& in)
     {

@@ -18,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/function_table.h"
+#include "device_frame.h"
 #include "diag/graphics_perf.h"
 #include "draw/draw_color.h"
 #include "draw/font.h"
@@ -121,16 +123,13 @@ std::vector<uint8_t> CacheCell(const CFontZV& font, int x, int y, int cw, int ch
 
 // A device of the given size cleared to black whose view shows room pixels
 // one to one (y down), point sampled; the save area holds DejaVuSans.ttf.
-class TrueTypeFont : public ::testing::Test {
+class TrueTypeFont : public test_support::DeviceFrame {
 protected:
-    explicit TrueTypeFont(int side = 64) : m_device(side, side), m_side(side) {}
+    explicit TrueTypeFont(int side = 64) : DeviceFrame(side, side), m_side(side) {}
 
     void SetUp() override
     {
-        ASSERT_TRUE(m_device.open()) << m_device.console().Text();
-        ASSERT_TRUE(GR_D3D_Start_Frame());
-        GR_D3D_Set_View_Port(0, 0, m_side, m_side);
-        GR_D3D_Set_View_Area(0, 0, static_cast<float>(m_side), static_cast<float>(m_side), 0);
+        ASSERT_NO_FATAL_FAILURE(DeviceFrame::SetUp());
         DirtyRoomExtents();
         GR_D3D_Set_Texture_Interpolation(false);
         QXZVL_draw_set_alpha(1.0f);
@@ -141,7 +140,7 @@ protected:
     }
     void TearDown() override
     {
-        GR_D3D_Finish_Frame(false);
+        DeviceFrame::TearDown();
         g_nFontTextureSize = 1024;
         g_FontAntialias = true;
     }
@@ -159,7 +158,6 @@ protected:
     }
 
     test_support::ScopedSaveArea m_area{"font_truetype"};
-    test_support::DeviceOn m_device;
     int m_side;
 };
 
@@ -230,18 +228,14 @@ TEST_F(TrueTypeFont, FontAddThroughTheFunctionTableReadsTheFileFromTheSaveArea)
     FINALIZE_Code_Function();
     InitResourceFunctions();
     Font_Init();
-    int id = -1;
-    TRoutine routine = nullptr;
-    ASSERT_TRUE(Code_Function_Find("font_add", &id));
-    Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-    ASSERT_NE(routine, nullptr);
     RValue args[6] = {};
     QXCreateString(&args[0], "DejaVuSans.ttf");
     const double numbers[] = {16, 0, 0, 32, 127};
     for (int i = 0; i < 5; ++i) args[i + 1] = RValue{{numbers[i]}, 0, VALUE_REAL};
     RValue result{{-1.0}, 0, VALUE_REAL};
-    routine(result, nullptr, nullptr, 6, args);
+    const bool ran = test_support::RunBuiltin(result, "font_add", 6, args);
     FREE_RValue(&args[0]);
+    ASSERT_TRUE(ran);
 
     CFontZV* font = Font_Data(static_cast<int>(result.val));
     ASSERT_NE(font, nullptr);

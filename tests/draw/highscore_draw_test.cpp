@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/error.h"
 #include "code/function_table.h"
+#include "device_frame.h"
 #include "draw/builtins_graphics.h"
 #include "draw/draw_color.h"
 #include "draw/font.h"
@@ -17,12 +19,14 @@
 #include "draw/text_layout.h"
 #include "graphics_device.h"
 #include "input/builtins_input.h"
+#include "real_value.h"
 #include "render/graphics.h"
 #include "render/render_states.h"
 #include "render/texture.h"
 #include "runtime/builtins_resource.h"
 #include "runtime/highscore.h"
 #include "value/conversion.h"
+#include "value/make_value.h"
 #include "value/rvalue.h"
 
 namespace {
@@ -35,14 +39,12 @@ constexpr uint32_t kBlack = 0xFF000000u;
 // Glyph frames are 4 x 6 with a separation of 1: each advances 5.
 constexpr int kGlyphW = 4, kGlyphH = 6, kAdvance = 5;
 
-class HighscoreOnDevice : public ::testing::Test {
+class HighscoreOnDevice : public test_support::DeviceFrame {
 protected:
+    HighscoreOnDevice() : DeviceFrame(kWidth, kHeight) {}
     void SetUp() override
     {
-        ASSERT_TRUE(m_device.open()) << m_device.console().Text();
-        ASSERT_TRUE(GR_D3D_Start_Frame());
-        GR_D3D_Set_View_Port(0, 0, kWidth, kHeight);
-        GR_D3D_Set_View_Area(0, 0, kWidth, kHeight, 0);
+        ASSERT_NO_FATAL_FAILURE(DeviceFrame::SetUp());
         DirtyRoomExtents();
         GR_D3D_Set_Texture_Interpolation(false);
         GR_Text_ResetToDefault();
@@ -59,7 +61,7 @@ protected:
     }
     void TearDown() override
     {
-        GR_D3D_Finish_Frame(false);
+        DeviceFrame::TearDown();
         HighScore_Clear();
         g_HighScore_Changed = false;
         Font_Init();
@@ -70,25 +72,14 @@ protected:
 
     void Call(const char* name, std::vector<RValue> args, RValue* out = nullptr)
     {
-        int id = -1;
-        TRoutine routine = nullptr;
-        ASSERT_TRUE(Code_Function_Find(name, &id)) << name;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-        RValue result{{0.0}, 0, VALUE_REAL};
-        routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-        for (RValue& a : args) FREE_RValue(&a);
+        RValue result = test_support::CallBuiltin(nullptr, nullptr, name, std::move(args), Real(0));
         if (out != nullptr)
             *out = result;
         else
             FREE_RValue(&result);
     }
-    static RValue N(double n) { return RValue{{n}, 0, VALUE_REAL}; }
-    static RValue S(const char* text)
-    {
-        RValue v{};
-        QXCreateString(&v, text);
-        return v;
-    }
+    static RValue N(double n) { return Real(n); }
+    static RValue S(const char* text) { return MakeStringValue(text); }
 
     // The room pixel at (x, y), y from the top.
     uint32_t Pixel(int x, int y)
@@ -118,7 +109,6 @@ protected:
         return id;
     }
 
-    test_support::DeviceOn m_device{kWidth, kHeight};
     std::vector<std::unique_ptr<QXTPageEntry>> m_entries;
 };
 

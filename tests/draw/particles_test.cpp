@@ -769,13 +769,7 @@ TEST_F(Particles, EveryBuiltinResolvesThroughTheFunctionTableAndRuns)
     // A sample through the table: create a type and a system, make
     // particles, count them.
     auto call = [](const char* name, std::vector<RValue> a) {
-        int id = -1;
-        Code_Function_Find(name, &id);
-        TRoutine routine = nullptr;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-        RValue result = Real(0.0);
-        routine(result, nullptr, nullptr, static_cast<int>(a.size()), a.data());
-        return result.val;
+        return test_support::CallBuiltin(nullptr, nullptr, name, std::move(a), Real(0.0)).val;
     };
     INITIALIZE_Particle_Main();
     const double type = call("part_type_create", {});

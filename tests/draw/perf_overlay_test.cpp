@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "device_frame.h"
 #include "diag/graphics_perf.h"
 #include "draw/graphics_perf_draw.h"
 #include "draw/draw_color.h"
@@ -43,10 +44,7 @@ protected:
     void SetUp() override
     {
         RomDisk::Init(g_RomDisk);
-        ASSERT_TRUE(m_device.open()) << m_device.console().Text();
-        ASSERT_TRUE(GR_D3D_Start_Frame());
-        GR_D3D_Set_View_Port(0, 0, kWidth, kHeight);
-        GR_D3D_Set_View_Area(0, 0, kWidth, kHeight, 0);
+        ASSERT_NO_FATAL_FAILURE(test_support::StartDeviceFrame(m_device));
         GR_D3D_Set_Texture_Interpolation(false);
         GR_Draw_Clear(kBlack);
         GraphicsPerf_InstallDrawing();

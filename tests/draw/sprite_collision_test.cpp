@@ -54,21 +54,15 @@ protected:
             {"name": "spr_empty", "width": 3, "height": 2}]})";
         std::string error;
         ASSERT_TRUE(gamepack::PackJson(json, m_dir.string(), m_file, error)) << error;
-        size_t body = 0;
-        uint32_t length = 0;
-        ASSERT_TRUE(test_support::FindChunk(m_file, "SPRT", &body, &length));
         Sprite_Init();
         g_isOrvex = true;  // the entry layout of generation 2
-        g_pWADBaseAddress = m_file.data();
-        g_WADLength = static_cast<uint32_t>(m_file.size());
-        ASSERT_TRUE(Sprite_Load(m_file.data() + body, length, m_file.data()));
+        ASSERT_TRUE(test_support::LoadTaggedChunk(m_file, "SPRT", Sprite_Load));
     }
     void TearDown() override
     {
         Sprite_Init();
         g_isOrvex = m_orvex;
-        g_pWADBaseAddress = nullptr;
-        g_WADLength = 0;
+        test_support::ForgetGameData();
         std::error_code ec;
         fs::remove_all(m_dir, ec);
     }

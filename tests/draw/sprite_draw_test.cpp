@@ -62,7 +62,7 @@ class SpriteDraw : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(draw_test::StartClearedFrame(m_device, kSize, kBlack));
+        ASSERT_NO_FATAL_FAILURE(draw_test::StartClearedFrame(m_device, kBlack));
         Sprite_Init();
         m_device.console().lines.clear();
     }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/error.h"
 #include "code/function_table.h"
 #include "data/save_area.h"
@@ -116,7 +117,7 @@ class SpriteRuntime : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(draw_test::StartClearedFrame(m_device, kSize, kBackdrop));
+        ASSERT_NO_FATAL_FAILURE(draw_test::StartClearedFrame(m_device, kBackdrop));
         g_fNoErrorWindow = true;
         g_isOrvex = true;
         Register(800);
@@ -146,35 +147,10 @@ protected:
 
     // Calls a built-in by name through the function table with numbers and
     // texts.
-    struct Arg {
-        Arg(double n) : number(n) {}
-        Arg(int n) : number(n) {}
-        Arg(const char* t) : text(t) {}
-        double number = 0;
-        const char* text = nullptr;
-    };
+    using Arg = test_support::Arg;
     RValue Call(const char* name, const std::vector<Arg>& given)
     {
-        int id = -1;
-        TRoutine routine = nullptr;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-        RValue result{{-12345.0}, 0, VALUE_REAL};
-        if (routine == nullptr) {
-            ADD_FAILURE() << name << ": no body";
-            return result;
-        }
-        std::vector<RValue> args(given.size());
-        for (size_t i = 0; i < given.size(); ++i) {
-            if (given[i].text != nullptr) {
-                QXCreateString(&args[i], given[i].text);
-            } else {
-                args[i] = RValue{{given[i].number}, 0, VALUE_REAL};
-            }
-        }
-        routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-        for (RValue& arg : args) FREE_RValue(&arg);
-        return result;
+        return test_support::CallBuiltin(nullptr, nullptr, name, test_support::ArgValues(given), Real(-12345.0));
     }
     double Number(const char* name, const std::vector<Arg>& args)
     {
@@ -752,9 +728,8 @@ TEST_F(SpriteRuntime, EveryNameResolvesToARealBody)
         names.insert(names.end(), extra.begin(), extra.end());
         for (const Name& n : names) {
             SCOPED_TRACE(n.name);
-            int id = -1, argc = -100;
-            ASSERT_TRUE(Code_Function_Find(n.name, &id));
-            Code_Function_GET_the_function(id, nullptr, nullptr, &argc, nullptr);
+            int argc = -100;
+            ASSERT_NE(test_support::BuiltinRoutine(n.name, &argc), nullptr);
             EXPECT_EQ(argc, n.argc);
             // Each runs on a sprite of its own, then on an id naming none.
             Sprite_Init();

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "device_frame.h"
 #include "draw/builtins_sprite_draw.h"
 #include "draw/draw_color.h"
 #include "draw/sprite.h"
@@ -70,14 +71,12 @@ std::vector<Place> Places()
     return places;
 }
 
-class SpriteScene : public ::testing::Test {
+class SpriteScene : public test_support::DeviceFrame {
 protected:
+    SpriteScene() : DeviceFrame(kWidth, kHeight) {}
     void SetUp() override
     {
-        ASSERT_TRUE(m_device.open()) << m_device.console().Text();
-        ASSERT_TRUE(GR_D3D_Start_Frame());
-        GR_D3D_Set_View_Port(0, 0, kWidth, kHeight);
-        GR_D3D_Set_View_Area(0, 0, kWidth, kHeight, 0);
+        ASSERT_NO_FATAL_FAILURE(DeviceFrame::SetUp());
         GR_D3D_Set_Texture_Interpolation(false);
         QXZVL_draw_set_alpha(1.0f);
         Sprite_Init();
@@ -95,7 +94,7 @@ protected:
     }
     void TearDown() override
     {
-        GR_D3D_Finish_Frame(false);
+        DeviceFrame::TearDown();
         Sprite_Init();
     }
 
@@ -105,7 +104,6 @@ protected:
         return m_device.gl().ReadRGBA(0, 0, kWidth, kHeight);
     }
 
-    test_support::DeviceOn m_device{kWidth, kHeight};
     int m_texture = -1;
     int m_sprite = -1;
     QXTPageEntry m_entry{};

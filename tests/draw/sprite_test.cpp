@@ -10,6 +10,7 @@
 
 #include "draw/bitmap32.h"
 #include "draw/draw_modules.h"
+#include "game_bytes.h"
 #include "image/image_decode.h"
 #include "draw/sprite.h"
 #include "render/texture.h"
@@ -75,8 +76,7 @@ protected:
     {
         Sprite_Init();
         g_isOrvex = m_orvex;
-        g_pWADBaseAddress = nullptr;
-        g_WADLength = 0;
+        test_support::ForgetGameData();
     }
 
     // The chunk body starts here: the count and a table of entry offsets,
@@ -96,9 +96,8 @@ protected:
     // Loads the chunk, which runs to the end of the data.
     bool Load()
     {
-        g_pWADBaseAddress = d.bytes.data();
-        g_WADLength = static_cast<uint32_t>(d.bytes.size());
-        return Sprite_Load(d.bytes.data() + m_body, static_cast<unsigned>(d.bytes.size() - m_body), d.bytes.data());
+        return test_support::LoadChunkBody(d.bytes, m_body, static_cast<unsigned>(d.bytes.size() - m_body),
+                                           Sprite_Load);
     }
     QXTPageEntry* At(size_t offset) { return reinterpret_cast<QXTPageEntry*>(d.bytes.data() + offset); }
     // Loads sprites with these names (no frames, no masks).

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/error.h"
 #include "code/function_table.h"
 #include "data/chunk_reader.h"
@@ -27,6 +28,7 @@
 #include "gamepack.h"
 #include "graphics_device.h"
 #include "loaded_game.h"
+#include "real_value.h"
 #include "render/graphics.h"
 #include "render/render_states.h"
 #include "render/texture.h"
@@ -36,6 +38,7 @@
 #include "config/rom_disk.h"
 #include "value/conversion.h"
 #include "value/game_format.h"
+#include "value/make_value.h"
 #include "value/ref_string.h"
 #include "value/rvalue.h"
 
@@ -136,7 +139,7 @@ class TextOnDevice : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(draw_test::StartClearedFrame(m_device, kSize, kBlack));
+        ASSERT_NO_FATAL_FAILURE(draw_test::StartClearedFrame(m_device, kBlack));
         GR_Text_ResetToDefault();
         QXZVL_draw_set_colour(0xFFFFFF);
         g_fNoErrorWindow = true;
@@ -160,27 +163,10 @@ protected:
 
     RValue Call(const char* name, const std::vector<RValue>& in)
     {
-        int id = -1;
-        TRoutine routine = nullptr;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-        RValue result{{-12345.0}, 0, VALUE_REAL};
-        if (routine == nullptr) {
-            ADD_FAILURE() << name << ": no body";
-            return result;
-        }
-        std::vector<RValue> args = in;
-        routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-        for (RValue& a : args) FREE_RValue(&a);
-        return result;
+        return test_support::CallBuiltin(nullptr, nullptr, name, in, Real(-12345.0));
     }
-    static RValue N(double n) { return RValue{{n}, 0, VALUE_REAL}; }
-    static RValue S(const char* text)
-    {
-        RValue v{};
-        QXCreateString(&v, text);
-        return v;
-    }
+    static RValue N(double n) { return Real(n); }
+    static RValue S(const char* text) { return MakeStringValue(text); }
     double Number(const char* name, const std::vector<RValue>& in) { return Call(name, in).val; }
 
     uint32_t Pixel(int x, int y)

@@ -21,8 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/error.h"
 #include "code/function_table.h"
+#include "device_frame.h"
 #include "draw/builtins_graphics.h"
 #include "draw/builtins_sprite_draw.h"
 #include "draw/sprite.h"
@@ -176,8 +178,7 @@ protected:
     {
         Sprite_Init();
         g_isOrvex = m_orvex;
-        g_pWADBaseAddress = nullptr;
-        g_WADLength = 0;
+        test_support::ForgetGameData();
         g_SWF_AA = false;
         g_AA_extrascale = 1.0f;
         std::error_code ec;
@@ -194,13 +195,8 @@ protected:
 
     bool Load(Bytes& file)
     {
-        size_t body = 0;
-        uint32_t length = 0;
-        EXPECT_TRUE(test_support::FindChunk(file, "SPRT", &body, &length));
         g_isOrvex = true;  // generation 2
-        g_pWADBaseAddress = file.data();
-        g_WADLength = static_cast<uint32_t>(file.size());
-        return Sprite_Load(file.data() + body, length, file.data());
+        return test_support::LoadTaggedChunk(file, "SPRT", Sprite_Load);
     }
 
     fs::path m_dir;
@@ -531,10 +527,7 @@ protected:
     void SetUp() override
     {
         VectorSprites::SetUp();
-        ASSERT_TRUE(m_device.open()) << m_device.console().Text();
-        ASSERT_TRUE(GR_D3D_Start_Frame());
-        GR_D3D_Set_View_Port(0, 0, kSize, kSize);
-        GR_D3D_Set_View_Area(0, 0, kSize, kSize, 0);
+        ASSERT_NO_FATAL_FAILURE(test_support::StartDeviceFrame(m_device));
         DirtyRoomExtents();
         GR_D3D_Set_Texture_Interpolation(false);
         Graphics::Clear(0xFF000000u, 1.0f, 0, CLEAR_COLOUR | CLEAR_DEPTH | CLEAR_STENCIL);
@@ -873,12 +866,7 @@ TEST_F(VectorDrawing, SolidFillsUnderAGameShaderReadTheFirstPageEntry)
                                  "void main() {\\ngl_FragColor = texture2D(zv_BaseTexture, v_uv);\\n}\\n";
     Bytes shaders = Pack(R"({"shaders": [{"name": "sh_base", "vertex": ")" + vertex + R"(", "fragment": ")" +
                          fragment + R"("}]})");
-    size_t body = 0;
-    uint32_t length = 0;
-    ASSERT_TRUE(test_support::FindChunk(shaders, "SHDR", &body, &length));
-    g_pWADBaseAddress = shaders.data();
-    g_WADLength = static_cast<uint32_t>(shaders.size());
-    ASSERT_TRUE(Shader_Load(shaders.data() + body, length, shaders.data()));
+    ASSERT_TRUE(test_support::LoadTaggedChunk(shaders, "SHDR", Shader_Load));
 
     // A 4 x 4 blue page, green at (1, 2) where the entry starts.
     std::vector<uint32_t> page(16, 0xFFFF0000u);
@@ -890,13 +878,9 @@ TEST_F(VectorDrawing, SolidFillsUnderAGameShaderReadTheFirstPageEntry)
 
     FINALIZE_Code_Function();
     InitShaderFunctions();
-    int id = -1;
-    ASSERT_TRUE(Code_Function_Find("shader_set", &id));
-    TRoutine routine = nullptr;
-    Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
     RValue result = Real(0);
     RValue arg = Real(0);
-    routine(result, nullptr, nullptr, 1, &arg);
+    ASSERT_TRUE(test_support::RunBuiltin(result, "shader_set", 1, &arg));
     rect.DrawSWF(0, 0, 0, 10, 10, 1, 1, 0, 0xFFFFFF, 1);
     EXPECT_EQ(Pixel(15, 15), (std::vector<int>{0, 255, 0}));
     // Without a page entry the fill is drawn untextured: no green.
@@ -915,15 +899,7 @@ TEST_F(VectorDrawing, SolidFillsUnderAGameShaderReadTheFirstPageEntry)
 
 RValue CallWith(const char* name, const std::vector<double>& numbers)
 {
-    int id = -1;
-    EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-    TRoutine routine = nullptr;
-    Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-    std::vector<RValue> args;
-    for (double n : numbers) args.push_back(Real(n));
-    RValue result = Real(-7);
-    if (routine != nullptr) routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-    return result;
+    return test_support::CallBuiltin(nullptr, nullptr, name, Reals(numbers));
 }
 
 class ShapeBuiltins : public VectorDrawing {
@@ -1034,11 +1010,7 @@ TEST_F(ShapeBuiltins, TheOtherNamesRunThroughTheTable)
     for (RValue& a : args) a = Real(0);
     args[0] = Real(kRect);
     args[1] = Real(1);
-    int id = -1;
-    ASSERT_TRUE(Code_Function_Find("draw_shape_string", &id));
-    TRoutine routine = nullptr;
-    Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-    routine(r, nullptr, nullptr, 11, args);
+    ASSERT_TRUE(test_support::RunBuiltin(r, "draw_shape_string", 11, args));
     EXPECT_EQ(Pixel(1, 1), (std::vector<int>{0, 0, 0}));
 
     // A sprite that does not exist: the report, and false.

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "ashen_picture.h"
+#include "builtin_call.h"
 #include "code/function_table.h"
 #include "handover.h"
 #include "headless_harness.h"
@@ -44,13 +45,9 @@ constexpr int kHeight = 240;
 // variable_instance_get; NaN when it is no number.
 double InstanceVariable(int id, const char* name)
 {
-    int function = -1;
-    if (!Code_Function_Find("variable_instance_get", &function)) return std::nan("");
-    TRoutine routine = nullptr;
-    Code_Function_GET_the_function(function, nullptr, &routine, nullptr, nullptr);
     RValue args[2] = {MakeRealValue(id), MakeStringValue(name)};
     RValue result = MakeUnsetValue();
-    routine(result, nullptr, nullptr, 2, args);
+    test_support::RunBuiltin(result, "variable_instance_get", 2, args);
     const double value = KIND_RValue(&result) == VALUE_REAL ? result.val : std::nan("");
     FREE_RValue(&result);
     FREE_RValue(&args[1]);

@@ -17,9 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "device_frame.h"
 #include "draw/background.h"
 #include "draw/draw_color.h"
 #include "draw/sprite.h"
+#include "game_bytes.h"
 #include "gamepack.h"
 #include "graphics_device.h"
 #include "loaded_game.h"
@@ -91,8 +93,7 @@ protected:
     {
         if (m_loaded) test_support::ReleaseLoadedGame();
         g_isOrvex = m_orvex;
-        g_pWADBaseAddress = nullptr;
-        g_WADLength = 0;
+        test_support::ForgetGameData();
     }
 
     // The generated part as a whole description of the layer-based format.
@@ -260,9 +261,7 @@ TEST_F(AshenArt, PlayerFrameDrawsOutlinedAndShadedOnMesa)
     test_support::DeviceOn device(kSize, kSize);
     ASSERT_TRUE(device.open()) << device.console().Text();
     ASSERT_TRUE(PackAndLoad()) << device.console().Text();
-    ASSERT_TRUE(GR_D3D_Start_Frame());
-    GR_D3D_Set_View_Port(0, 0, kSize, kSize);
-    GR_D3D_Set_View_Area(0, 0, kSize, kSize, 0);
+    ASSERT_NO_FATAL_FAILURE(test_support::StartDeviceFrame(device));
     DirtyRoomExtents();
     GR_D3D_Set_Texture_Interpolation(false);
     QXZVL_draw_set_alpha(1.0f);

@@ -71,8 +71,7 @@ protected:
     void TearDown() override
     {
         if (m_loaded) test_support::ReleaseLoadedGame();
-        g_pWADBaseAddress = nullptr;
-        g_WADLength = 0;
+        test_support::ForgetGameData();
     }
 
     bool Load()
@@ -85,12 +84,7 @@ protected:
     // Reads the SHDR chunk, which compiles both shaders (a device must be open).
     bool LoadShaders()
     {
-        size_t body = 0;
-        uint32_t length = 0;
-        if (!test_support::FindChunk(m_file, "SHDR", &body, &length)) return false;
-        g_pWADBaseAddress = m_file.data();
-        g_WADLength = static_cast<uint32_t>(m_file.size());
-        return Shader_Load(m_file.data() + body, length, m_file.data()) && g_ShaderTotal == 2;
+        return test_support::LoadTaggedChunk(m_file, "SHDR", Shader_Load) && g_ShaderTotal == 2;
     }
 
     static inline fs::path s_dir;

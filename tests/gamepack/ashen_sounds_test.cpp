@@ -18,6 +18,7 @@
 
 #include "audio/audio_engine.h"
 #include "audio/wav_reader.h"
+#include "game_bytes.h"
 #include "loaded_game.h"
 #include "code/game_data.h"
 #include "runtime/game_file.h"
@@ -108,8 +109,7 @@ protected:
     void TearDown() override
     {
         if (m_loaded) test_support::ReleaseLoadedGame();
-        g_pWADBaseAddress = nullptr;
-        g_WADLength = 0;
+        test_support::ForgetGameData();
     }
 
     static inline fs::path s_dir;

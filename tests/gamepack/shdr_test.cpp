@@ -38,8 +38,7 @@ protected:
     void TearDown() override
     {
         Shader_FreeAll();
-        g_pWADBaseAddress = nullptr;
-        g_WADLength = 0;
+        test_support::ForgetGameData();
         dbg_csol = m_saved;
     }
 
@@ -51,9 +50,7 @@ protected:
     // Reads the packed chunk as the chunk walk hands it over.
     bool Load()
     {
-        g_pWADBaseAddress = m_file.data();
-        g_WADLength = static_cast<uint32_t>(m_file.size());
-        return Shader_Load(m_file.data() + m_body, m_length, m_file.data());
+        return test_support::LoadChunkBody(m_file, m_body, m_length, Shader_Load);
     }
     uint32_t Word(size_t at) const { return packed::U32(m_file, at); }
     size_t Entry(int i) const { return Word(m_body + 4 + 4 * static_cast<size_t>(i)); }

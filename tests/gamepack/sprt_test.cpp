@@ -85,8 +85,7 @@ protected:
     {
         Sprite_Init();
         g_isOrvex = m_orvex;
-        g_pWADBaseAddress = nullptr;
-        g_WADLength = 0;
+        test_support::ForgetGameData();
         std::error_code ec;
         fs::remove_all(m_dir, ec);
     }
@@ -122,13 +121,8 @@ protected:
     // Reads the SPRT chunk of a packed file with the runner's loader.
     bool LoadSprites(Bytes& file, bool layerBased)
     {
-        size_t body = 0;
-        uint32_t length = 0;
-        EXPECT_TRUE(test_support::FindChunk(file, "SPRT", &body, &length));
         g_isOrvex = layerBased;
-        g_pWADBaseAddress = file.data();
-        g_WADLength = static_cast<uint32_t>(file.size());
-        return Sprite_Load(file.data() + body, length, file.data());
+        return test_support::LoadTaggedChunk(file, "SPRT", Sprite_Load);
     }
 
     // The RGBA pixels of texture page `page` of a packed file.
@@ -433,8 +427,7 @@ TEST_F(SprtTest, ChunkTooShortForItsCountIsRefused)
     size_t body = 0;
     uint32_t length = 0;
     ASSERT_TRUE(test_support::FindChunk(file, "SPRT", &body, &length));
-    g_pWADBaseAddress = file.data();
-    g_WADLength = static_cast<uint32_t>(file.size());
+    test_support::UseAsGameData(file);
     EXPECT_FALSE(Sprite_Load(file.data() + body, 3, file.data()));
     EXPECT_TRUE(m_dbg.Has("Game data: chunk SPRT: the chunk is too short to hold its count\n")) << m_dbg.Text();
     EXPECT_FALSE(Sprite_Load(nullptr, 0, file.data()));

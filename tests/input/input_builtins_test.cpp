@@ -12,10 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/function_table.h"
 #include "recording_console.h"
 #include "input/builtins_input.h"
 #include "input/input.h"
+#include "registration_check.h"
 #include "runtime/builtins_process.h"
 #include "runtime/command_line.h"
 #include "config/run_config.h"
@@ -83,18 +85,8 @@ void ExpectTable(const std::vector<Name>& names, int flagged)
     ASSERT_EQ(the_numb, static_cast<int>(names.size()));
     for (size_t i = 0; i < names.size(); ++i) {
         SCOPED_TRACE(names[i].name);
-        const char* name = nullptr;
-        TRoutine routine = nullptr;
-        int argCount = -100, flag = -1;
-        Code_Function_GET_the_function(static_cast<int>(i), &name, &routine, &argCount, &flag);
-        ASSERT_NE(name, nullptr);
-        EXPECT_STREQ(name, names[i].name);
-        EXPECT_EQ(argCount, names[i].args);
-        EXPECT_EQ(flag, static_cast<int>(i) < flagged ? 1 : 0);
-        EXPECT_NE(routine, nullptr);
-        int id = -1;
-        ASSERT_TRUE(Code_Function_Find(names[i].name, &id));
-        EXPECT_EQ(id, static_cast<int>(i));
+        ASSERT_NO_FATAL_FAILURE(test_support::ExpectRecord(static_cast<int>(i), names[i].name, names[i].args,
+                                                           static_cast<int>(i) < flagged ? 1 : 0));
     }
 }
 
@@ -162,14 +154,7 @@ protected:
     // The result as a real (strings: NaN); `before` is the caller's default.
     RValue Call(const char* name, std::vector<RValue> args, double before = -7)
     {
-        int id = -1;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        TRoutine routine = nullptr;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-        RValue result = MakeRealValue(before);
-        if (routine != nullptr) routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-        for (RValue& a : args) FREE_RValue(&a);
-        return result;
+        return test_support::CallBuiltin(nullptr, nullptr, name, std::move(args), MakeRealValue(before));
     }
     double Real(const char* name, std::vector<RValue> args = {}, double before = -7)
     {

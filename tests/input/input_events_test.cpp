@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/events.h"
 #include "code/function_table.h"
 #include "headless_harness.h"
@@ -304,12 +305,8 @@ std::vector<double> s_seeds;
 
 void Randomize(CInstance*, CInstance*)
 {
-    int id = -1;
-    ASSERT_TRUE(Code_Function_Find("randomize", &id));
-    TRoutine routine = nullptr;
-    Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
     RValue result{};
-    routine(result, nullptr, nullptr, 0, nullptr);
+    ASSERT_TRUE(test_support::RunBuiltin(result, "randomize", 0, nullptr));
     s_seeds.push_back(result.val);
 }
 void RandomStep(CInstance* self, CInstance* other)

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/error.h"
 #include "code/function_table.h"
 #include "data/ds_map.h"
@@ -187,20 +188,10 @@ protected:
     static std::pair<double, std::string> CallWith(const char* name, const std::vector<double>& numbers,
                                                    const char* text = nullptr)
     {
-        int id = -1;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        TRoutine routine = nullptr;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-        if (routine == nullptr) return {0, ""};
-        std::vector<RValue> args;
-        if (text != nullptr) {
-            args.emplace_back();
-            SET_Undefined(&args.back());
-            QXCreateString(&args.back(), text);
-        }
-        for (double n : numbers) args.push_back(Real(n));
+        std::vector<RValue> args = Reals(numbers);
+        if (text != nullptr) args.insert(args.begin(), MakeStringValue(text));
         RValue result = Real(0);
-        routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
+        if (!test_support::RunBuiltin(result, name, args)) return {0, ""};
         std::pair<double, std::string> out{result.val, ""};
         if (KIND_RValue(&result) == VALUE_STRING)
             out = {0, result.pRefString != nullptr && result.pRefString->get() != nullptr ? result.pRefString->get()

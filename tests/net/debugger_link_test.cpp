@@ -50,12 +50,7 @@ using debug_client::Client;
 using debug_link_test::DebuggerLink;
 using debug_link_test::WaitPausedAt;
 
-RValue Text(const char* text)
-{
-    RValue v{};
-    QXCreateString(&v, text);
-    return v;
-}
+RValue Text(const char* text) { return MakeStringValue(text); }
 
 TEST(DebuggerLinkUnstarted, EveryEntryPointIsInert)
 {

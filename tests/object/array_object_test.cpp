@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/function_table.h"
 #include "object/array_object.h"
 #include "object/builtins_hooks.h"
@@ -74,17 +75,12 @@ TEST_F(ArrayObjects, ArrayLiteralHookMakesAnArrayObject)
     JS_Standard_Builtin_Array_Prototype = arrayPrototype;
     FINALIZE_Code_Function();
     InitJavaScriptFunctions();
-    int id = -1;
-    ASSERT_TRUE(Code_Function_Find("@@NewArray@@", &id));
-    TRoutine routine = nullptr;
-    Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-    ASSERT_NE(routine, nullptr);
-
     RValue args[2] = {Real(3), MakeStringValue("ash")};
     RValue result = MakeUnsetValue();
-    routine(result, nullptr, nullptr, 2, args);
+    const bool ran = test_support::RunBuiltin(result, "@@NewArray@@", 2, args);
     FREE_RValue(&args[1]);
     JS_ResetStandardObjects();
+    ASSERT_TRUE(ran);
 
     ASSERT_EQ(KIND_RValue(&result), VALUE_OBJECT);
     QXObjectBase* array = result.pObj;

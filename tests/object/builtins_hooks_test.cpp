@@ -2,6 +2,7 @@
 // built-ins, resolved by name through the function table and run.
 #include <gtest/gtest.h>
 
+#include "builtin_call.h"
 #include "code/function_table.h"
 #include "object/builtins_hooks.h"
 #include "object/object_base.h"
@@ -93,13 +94,9 @@ protected:
 
     static RValue Run(const char* name, CInstance* self, CInstance* other, int argc, RValue* args)
     {
-        int id = -1;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        TRoutine routine = nullptr;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
         RValue result = MakeRealValue(-1);
         result.flags = 5;
-        if (routine != nullptr) routine(result, self, other, argc, args);
+        test_support::RunBuiltin(result, name, argc, args, self, other);
         return result;
     }
 };

@@ -26,34 +26,16 @@
 #include "value/array.h"
 #include "value/conversion.h"
 #include "value/make_value.h"
+#include "value_makers.h"
 
 namespace {
 
 using object_test::ObjectValue;
 using object_test::Unset;
 
-RValue Kind(uint32_t kind, int64_t payload = 0)
-{
-    RValue v;
-    v.v64 = payload;
-    v.flags = 0;
-    v.kind = kind;
-    return v;
-}
-
-RValue Int32(int32_t n)
-{
-    RValue v = Kind(VALUE_INT32);
-    v.v32 = n;
-    return v;
-}
-
-RValue Bool(bool b)
-{
-    RValue v = Kind(VALUE_BOOL);
-    v.val = b ? 1.0 : 0.0;
-    return v;
-}
+using test_support::Bool;
+using test_support::Int32;
+using test_support::Kind;
 
 std::string Text(const RValue& v)
 {

@@ -27,6 +27,7 @@
 #include "value/ref_string.h"
 #include "value/rvalue.h"
 #include "value/value_error.h"
+#include "value_makers.h"
 
 namespace {
 
@@ -35,14 +36,7 @@ const double kInf = std::numeric_limits<double>::infinity();
 
 #include "gen/date_tables.inc"
 
-RValue Unset()
-{
-    RValue v;
-    v.v64 = 0;
-    v.flags = 0;
-    v.kind = VALUE_UNSET;
-    return v;
-}
+using test_support::Unset;
 
 RValue Number(double d)
 {
@@ -59,12 +53,7 @@ RValue Text(const char* text)
     return v;
 }
 
-RValue Undefined()
-{
-    RValue v = Unset();
-    SET_Undefined(&v);
-    return v;
-}
+using test_support::Undefined;
 
 std::vector<RValue> Numbers(const double* values, int n)
 {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/function_table.h"
 #include "object/builtins_hooks.h"
 #include "object/exceptions.h"
@@ -95,10 +96,7 @@ protected:
     {
         int id = -1;
         if (!Code_Function_Find(name, &id)) InitJavaScriptFunctions();
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        TRoutine routine = nullptr;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-        return routine;
+        return test_support::BuiltinRoutine(name);
     }
 
     // The error object's own string property, or "<no string>".

@@ -19,7 +19,21 @@ using object_test::InRoots;
 using object_test::ObjectValue;
 using object_test::RootCount;
 
-using Generational = CollectorTest;
+// DoGenerationalGC with the incremental collector turned off: the
+// generation policy the incremental collector departs from.
+class Generational : public CollectorTest {
+protected:
+    void SetUp() override
+    {
+        CollectorTest::SetUp();
+        g_GCIncremental = false;
+    }
+    void TearDown() override
+    {
+        g_GCIncremental = true;
+        CollectorTest::TearDown();
+    }
+};
 
 // n young objects held by the global object (so each is a root of
 // generation 0 through the write barrier).
@@ -90,7 +104,7 @@ const PolicyCase kPolicy[] = {
     {"gen3_wraps", 3, 300, 0, 1, 100, 4096.0f, 3, 0, 0, 0},
 };
 
-class Policy : public CollectorTest, public ::testing::WithParamInterface<PolicyCase> {};
+class Policy : public Generational, public ::testing::WithParamInterface<PolicyCase> {};
 
 TEST_P(Policy, ChoosesTheNextGeneration)
 {

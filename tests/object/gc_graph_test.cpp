@@ -9,6 +9,7 @@
 #include "data/ds_map.h"
 #include "data/ds_priority.h"
 #include "gc_test_support.h"
+#include "real_value.h"
 #include "world/instance.h"
 
 namespace {
@@ -16,14 +17,7 @@ namespace {
 using namespace gc_test;
 using object_test::ObjectValue;
 
-RValue Number(double d)
-{
-    RValue v;
-    v.val = d;
-    v.flags = 0;
-    v.kind = VALUE_REAL;
-    return v;
-}
+RValue Number(double d) { return Real(d); }
 
 // Everything a graph builder may hang objects from. Objects made in
 // generation 0 reach a generational collection through the global

@@ -3,8 +3,12 @@
 // ds structures, prototypes and closures) and collected step by step. A
 // reference mark of the test's own copy of the graph is checked after each
 // collection: nothing reachable is freed or disposed, everything
-// unreachable is freed within two collections of the oldest generation,
-// and each dispose function runs once.
+// unreachable is freed within two collections of the oldest generation (or
+// three ends of an incremental cycle, which may have marked it before it
+// was cut and keeps it one more cycle for its dispose), and each dispose
+// function runs once. The incremental collector runs with no time to spare,
+// so each step does the least work a slice does and the graph changes
+// between its slices.
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -14,6 +18,7 @@
 #include "data/ds_map.h"
 #include "gc_test_support.h"
 #include "object/gc_lists.h"
+#include "real_value.h"
 #include "value/make_value.h"
 #include "world/instance.h"
 
@@ -29,14 +34,7 @@ constexpr int kInstanceVars = 2;
 constexpr int kMapKeys = 4;     // one ds_map, keys 0..
 constexpr int kNone = -1;
 
-RValue Number(double d)
-{
-    RValue v;
-    v.val = d;
-    v.flags = 0;
-    v.kind = VALUE_REAL;
-    return v;
-}
+RValue Number(double d) { return Real(d); }
 
 struct Node {
     QXObjectBase* obj = nullptr;
@@ -58,7 +56,17 @@ enum class Schedule {
     Cycle,           // generations 0,0,1,0,2,0,0,3 in turn
     CycleWorker,     // the same with the worker thread releasing
     PolicyWorker,    // the collector's own choice, generation 3 forced every 8th step
+    Incremental,     // the incremental collector, one least slice a step
+    IncrementalWorker,  // the same with the worker thread releasing
+    IncrementalWhole,   // the incremental collector with its usual budget
+    IncrementalMixed,   // slices, and a generational collection every 11th step
 };
+
+bool IsIncremental(Schedule s)
+{
+    return s == Schedule::Incremental || s == Schedule::IncrementalWorker || s == Schedule::IncrementalWhole ||
+           s == Schedule::IncrementalMixed;
+}
 
 struct ModelCase {
     const char* name;
@@ -89,6 +97,9 @@ protected:
     void TearDown() override
     {
         Run_Room = nullptr;
+        g_GCIncremental = true;
+        g_GCStepBudget = m_budget;
+        g_GCWorkPerObjectMade = 2;
         CollectorTest::TearDown();
     }
 
@@ -113,6 +124,7 @@ protected:
             const int scope = Held();
             if (scope != kNone) {
                 fn->m_scope = ObjectValue(m_nodes[static_cast<size_t>(scope)].obj);
+                DeterminePotentialRoot(fn, fn->m_scope.pObj);  // as the runtime does when it makes a closure
                 n.scope = scope;
             }
         } else {
@@ -122,6 +134,7 @@ protected:
             if (proto != kNone && !m_nodes[static_cast<size_t>(proto)].dispose &&
                 !m_nodes[static_cast<size_t>(proto)].function && Chance(20)) {
                 n.obj->m_pPrototype = m_nodes[static_cast<size_t>(proto)].obj;
+                DeterminePotentialRoot(n.obj, n.obj->m_pPrototype);
                 n.proto = proto;
             }
             if (n.proto == kNone && Chance(15)) {
@@ -262,7 +275,8 @@ protected:
         return seen;
     }
 
-    // Collects once; true when the collection covered the oldest generation.
+    // Collects once; true when the collection covered the oldest generation
+    // or ended an incremental cycle.
     bool Collect(Schedule schedule, int step)
     {
         static constexpr int kCycle[] = {0, 0, 1, 0, 2, 0, 0, 3};
@@ -282,11 +296,25 @@ protected:
             DoGenerationalGC();
             return g == 3;
         }
+        case Schedule::IncrementalMixed:
+            if (step % 11 == 10) {
+                MarkAndSweepGen(step % 4, step);
+                return step % 4 == 3;
+            }
+            [[fallthrough]];
+        case Schedule::Incremental:
+        case Schedule::IncrementalWorker:
+        case Schedule::IncrementalWhole: {
+            const uint32_t before = GCCyclesCompleted();
+            DoGenerationalGC();
+            return GCCyclesCompleted() != before;
+        }
         }
         return false;
     }
 
     std::mt19937 m_rng;
+    const int64_t m_budget = g_GCStepBudget;
     CRoom m_room;
     std::vector<CInstance*> m_instances;
     CScriptRef* m_disposer = nullptr;
@@ -300,6 +328,8 @@ protected:
     int m_mapEntries[kMapKeys] = {kNone, kNone, kNone, kNone};
     std::vector<int> m_listEntries;
     size_t m_freed = 0;
+    int m_collectionsBound = 2;  // collections an unreachable node may outlive
+    int m_stepsMidCycle = 0;     // steps that ended with an incremental cycle unfinished
 
     void CheckAfterCollection(int step, const std::vector<bool>& reachable, bool oldest, bool final);
 };
@@ -339,8 +369,8 @@ void Model::CheckAfterCollection(int step, const std::vector<bool>& reachable, b
         EXPECT_LE(n.disposeCalls, 1) << "step " << step << ": node " << i;
         ASSERT_FALSE(final) << "unreachable node " << i << " outlived the full collection";
         if (oldest) ++n.oldestSinceUnreachable;
-        ASSERT_LT(n.oldestSinceUnreachable, 2)
-            << "step " << step << ": unreachable node " << i << " outlived two collections of the oldest generation";
+        ASSERT_LT(n.oldestSinceUnreachable, m_collectionsBound)
+            << "step " << step << ": unreachable node " << i << " outlived its bound of collections";
     }
 }
 
@@ -348,7 +378,15 @@ TEST_P(Model, CollectsExactlyTheUnreachableAndDisposesEachOnce)
 {
     const ModelCase& c = GetParam();
     m_rng.seed(c.seed);
-    if (c.schedule == Schedule::CycleWorker || c.schedule == Schedule::PolicyWorker) StartGCThread();
+    if (c.schedule == Schedule::CycleWorker || c.schedule == Schedule::PolicyWorker ||
+        c.schedule == Schedule::IncrementalWorker)
+        StartGCThread();
+    g_GCIncremental = IsIncremental(c.schedule);
+    if (IsIncremental(c.schedule)) m_collectionsBound = 3;
+    if (c.schedule != Schedule::IncrementalWhole) {
+        g_GCStepBudget = 0;
+        g_GCWorkPerObjectMade = 0;
+    }
     constexpr int kSteps = 160;
     for (int step = 0; step < kSteps; ++step) {
         // The program holds what is reachable now; it may also hold what it makes.
@@ -363,11 +401,16 @@ TEST_P(Model, CollectsExactlyTheUnreachableAndDisposesEachOnce)
         const std::vector<bool> reachable = Reachable();
         DisposeCalls().clear();
         const bool oldest = Collect(c.schedule, step);
+        if (GCIncrementalPhase() != GCPhase::Idle) ++m_stepsMidCycle;
         CheckAfterCollection(step, reachable, oldest, false);
         if (HasFatalFailure()) return;
     }
     // The walk made garbage and freed it.
     EXPECT_GT(m_freed, m_nodes.size() / 4);
+    // Least slices: the graph changed in the middle of cycles.
+    if (IsIncremental(c.schedule) && c.schedule != Schedule::IncrementalWhole) {
+        EXPECT_GT(m_stepsMidCycle, kSteps / 4);
+    }
 
     // The game's end: a full collection frees everything unreachable, and
     // runs no dispose function a generational collection already ran.
@@ -384,6 +427,11 @@ const ModelCase kModelCases[] = {
     {"cycle_worker_3", Schedule::CycleWorker, 3},
     {"policy_worker_4", Schedule::PolicyWorker, 4},
     {"policy_worker_5", Schedule::PolicyWorker, 5},
+    {"incremental_6", Schedule::Incremental, 6},
+    {"incremental_7", Schedule::Incremental, 7},
+    {"incremental_worker_8", Schedule::IncrementalWorker, 8},
+    {"incremental_whole_9", Schedule::IncrementalWhole, 9},
+    {"incremental_mixed_10", Schedule::IncrementalMixed, 10},
 };
 
 INSTANTIATE_TEST_SUITE_P(Collectors, Model, ::testing::ValuesIn(kModelCases),

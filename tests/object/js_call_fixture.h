@@ -20,6 +20,7 @@
 #include "thrown_exceptions.h"
 #include "value/make_value.h"
 #include "value/rvalue.h"
+#include "value_makers.h"
 
 namespace js_call {
 
@@ -126,25 +127,9 @@ protected:
         return KIND_RValue(&object) == VALUE_OBJECT ? object.pObj : nullptr;
     }
 
-    static RValue Bool(bool b)
-    {
-        RValue v = MakeRealValue(b ? 1.0 : 0.0);
-        v.kind = VALUE_BOOL;
-        return v;
-    }
-    static RValue Undefined()
-    {
-        RValue v;
-        SET_Undefined(&v);
-        return v;
-    }
-    static RValue ObjectValue(QXObjectBase* obj)
-    {
-        RValue v = MakeUnsetValue();
-        v.pObj = obj;
-        v.kind = VALUE_OBJECT;
-        return v;
-    }
+    static RValue Bool(bool b) { return test_support::Bool(b); }
+    static RValue Undefined() { return test_support::Undefined(); }
+    static RValue ObjectValue(QXObjectBase* obj) { return test_support::ObjectValue(obj); }
     // An object with no prototype, so no toString or valueOf: it has no
     // primitive value.
     static QXObjectBase* BareObject(const char* className = "Object")

@@ -32,6 +32,7 @@
 #include "value/ref_string.h"
 #include "value/rvalue.h"
 #include "value/variable_count.h"
+#include "value_makers.h"
 
 namespace {
 
@@ -124,14 +125,7 @@ protected:
         return KIND_RValue(&v) == VALUE_STRING && v.pRefString != nullptr ? v.pRefString->get() : "<not text>";
     }
 
-    static RValue Object(QXObjectBase* obj)
-    {
-        RValue v;
-        v.pObj = obj;
-        v.flags = 0;
-        v.kind = VALUE_OBJECT;
-        return v;
-    }
+    static RValue Object(QXObjectBase* obj) { return test_support::ObjectValue(obj); }
     static RValue Own(QXObjectBase* obj, const char* name)
     {
         RValue v = MakeUnsetValue();

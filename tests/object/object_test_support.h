@@ -12,6 +12,7 @@
 #include "thrown_exceptions.h"
 #include "value/hash_map.h"
 #include "value/rvalue.h"
+#include "value_makers.h"
 
 namespace object_test {
 
@@ -35,23 +36,8 @@ protected:
     }
 };
 
-inline RValue Unset()
-{
-    RValue v;
-    v.v64 = 0;
-    v.flags = 0;
-    v.kind = VALUE_UNSET;
-    return v;
-}
-
-inline RValue ObjectValue(QXObjectBase* obj)
-{
-    RValue v;
-    v.pObj = obj;
-    v.flags = 0;
-    v.kind = VALUE_OBJECT;
-    return v;
-}
+using test_support::ObjectValue;
+using test_support::Unset;
 
 inline int SlotOf(const char* name)
 {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/function_table.h"
 #include "object/array_object.h"
 #include "object/builtins_hooks.h"
@@ -315,17 +316,11 @@ TEST_F(PropertyAccess, NewPropertyHookTakesTheSetterFirst)
 {
     FINALIZE_Code_Function();
     InitJavaScriptFunctions();
-    int id = -1;
-    ASSERT_TRUE(Code_Function_Find("@@NewProperty@@", &id));
-    TRoutine routine = nullptr;
-    Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-    ASSERT_NE(routine, nullptr);
-
     CScriptRef* getter = JS_NewBuiltinFunction(nullptr, NativeGetter, 0);
     CScriptRef* setter = JS_NewBuiltinFunction(nullptr, NativeSetter, 1);
     RValue args[2] = {ObjectValue(setter), ObjectValue(getter)};
     RValue result = MakeUnsetValue();
-    routine(result, nullptr, nullptr, 2, args);
+    ASSERT_TRUE(test_support::RunBuiltin(result, "@@NewProperty@@", 2, args));
 
     ASSERT_EQ(KIND_RValue(&result), VALUE_OBJECT);
     QXObjectBase* accessor = result.pObj;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/function_table.h"
 #include "object/builtins_hooks.h"
 #include "object/exceptions.h"
@@ -61,11 +62,7 @@ protected:
 
     static TRoutine Hook(const char* name)
     {
-        int id = -1;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        TRoutine routine = nullptr;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-        return routine;
+        return test_support::BuiltinRoutine(name);
     }
 
     // The names a for-in loop over value visits, run as the byte code runs

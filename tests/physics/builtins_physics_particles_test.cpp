@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../code/packed_game_fixture.h"
+#include "builtin_call.h"
 #include "code/error.h"
 #include "data/buffer.h"
 #include "data/buffer_table.h"
@@ -151,10 +152,8 @@ TEST_F(ParticleBuiltins, EveryNameReportsItsOwnMessageWithoutAWorld)
 {
     StartIn(kPlainGame);
     for (const Row& row : kRows) {
-        int id = -1;
-        ASSERT_TRUE(Code_Function_Find(row.name, &id)) << row.name;
         int argCount = -2;
-        Code_Function_GET_the_function(id, nullptr, nullptr, &argCount, nullptr);
+        ASSERT_NE(test_support::BuiltinRoutine(row.name, &argCount), nullptr);
         EXPECT_EQ(argCount, row.args) << row.name;
         m_rel.lines.clear();
         m_dbg.lines.clear();

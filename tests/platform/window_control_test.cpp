@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/function_table.h"
 #include "gl_context.h"
 #include "platform/os.h"
@@ -36,14 +37,7 @@ protected:
 
     double Call(const char* name, std::vector<double> numbers = {})
     {
-        int id = -1;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        TRoutine routine = nullptr;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-        std::vector<RValue> args;
-        for (double n : numbers) args.push_back(MakeRealValue(n));
-        RValue result = MakeRealValue(-7);
-        if (routine != nullptr) routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
+        RValue result = test_support::CallBuiltin(nullptr, nullptr, name, Reals(numbers));
         const double value = result.kind == VALUE_REAL ? result.val : -1000;
         FREE_RValue(&result);
         return value;

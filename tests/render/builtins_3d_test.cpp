@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/error.h"
 #include "code/function_table.h"
 #include "data/ds_map.h"
@@ -79,11 +80,6 @@ protected:
     // Calls a registered built-in; the result stays in m_result.
     void Call(const char* name, const std::vector<Arg>& in = {})
     {
-        int id = -1;
-        TRoutine routine = nullptr;
-        ASSERT_TRUE(Code_Function_Find(name, &id)) << name;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-        ASSERT_NE(routine, nullptr);
         std::vector<RValue> args(in.size());
         for (size_t i = 0; i < in.size(); ++i) {
             SET_Undefined(&args[i]);
@@ -103,8 +99,9 @@ protected:
         }
         FREE_RValue(&m_result);
         SET_Undefined(&m_result);
-        routine(m_result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
+        const bool ran = test_support::RunBuiltin(m_result, name, args);
         for (RValue& a : args) FREE_RValue(&a);
+        ASSERT_TRUE(ran) << name;
     }
     double Number(const char* name, const std::vector<Arg>& in = {})
     {
@@ -244,15 +241,8 @@ TEST_F(Area3D, SpellingsShareOneBody)
 {
     Register(false);
     const auto same = [](const char* a, const char* b) {
-        int ia = -1;
-        int ib = -1;
-        TRoutine ra = nullptr;
-        TRoutine rb = nullptr;
-        Code_Function_Find(a, &ia);
-        Code_Function_Find(b, &ib);
-        Code_Function_GET_the_function(ia, nullptr, &ra, nullptr, nullptr);
-        Code_Function_GET_the_function(ib, nullptr, &rb, nullptr, nullptr);
-        return ra != nullptr && ra == rb;
+        const TRoutine ra = test_support::BuiltinRoutine(a);
+        return ra != nullptr && ra == test_support::BuiltinRoutine(b);
     };
     EXPECT_TRUE(same("d3d_vertex_color", "d3d_vertex_colour"));
     EXPECT_TRUE(same("Quix_EnableAlphaBlend", "draw_enable_alphablend"));

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/function_table.h"
 #include "graphics_device.h"
 #include "reference_picture.h"
@@ -67,11 +68,6 @@ protected:
     // Calls a registered built-in; its result as a number (0 for none).
     double Call(const char* name, const std::vector<Arg>& in = {})
     {
-        int id = -1;
-        TRoutine routine = nullptr;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-        if (routine == nullptr) return 0;
         std::vector<RValue> args;
         for (const Arg& a : in) {
             if (const double* n = std::get_if<double>(&a)) {
@@ -83,11 +79,7 @@ protected:
                 args.push_back(MakeStringValue(std::get<std::string>(a).c_str()));
             }
         }
-        RValue result{};
-        result.val = 0;
-        result.kind = VALUE_REAL;
-        routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-        for (RValue& a : args) FREE_RValue(&a);
+        RValue result = test_support::CallBuiltin(nullptr, nullptr, name, std::move(args), Real(0));
         const double value = result.kind == VALUE_REAL ? result.val : 0.0;
         FREE_RValue(&result);
         return value;

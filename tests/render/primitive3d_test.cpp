@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "builtin_call.h"
 #include "d3d_scene.h"
 
 namespace {
@@ -47,11 +48,7 @@ TEST_F(Prim3D, BothSpellingsOfEachNameShareOneBody)
     };
     for (const auto& pair : pairs) {
         TRoutine routines[2] = {nullptr, nullptr};
-        for (int i = 0; i < 2; ++i) {
-            int id = -1;
-            ASSERT_TRUE(Code_Function_Find(pair[i], &id)) << pair[i];
-            Code_Function_GET_the_function(id, nullptr, &routines[i], nullptr, nullptr);
-        }
+        for (int i = 0; i < 2; ++i) routines[i] = test_support::BuiltinRoutine(pair[i]);
         EXPECT_NE(routines[0], nullptr) << pair[0];
         EXPECT_EQ(routines[0], routines[1]) << pair[0];
     }

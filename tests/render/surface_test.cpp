@@ -12,11 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/error.h"
 #include "code/function_table.h"
 #include "draw/builtins_graphics.h"
 #include "draw/builtins_surface.h"
 #include "graphics_device.h"
+#include "real_value.h"
 #include "recording_console.h"
 #include "image/png_read.h"
 #include "render/gl_api.h"
@@ -69,29 +71,17 @@ protected:
         aborterror = false;
     }
 
-    static RValue Number(double d)
-    {
-        RValue v;
-        v.val = d;
-        v.flags = 0;
-        v.kind = VALUE_REAL;
-        return v;
-    }
+    static RValue Number(double d) { return Real(d); }
 
     // Calls a registered built-in by name; its result as a number
     // (-12345 when it left no number).
     double Call(const char* name, const std::vector<double>& numbers = {})
     {
-        int id = -1;
-        TRoutine routine = nullptr;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-        if (routine == nullptr) return -12345.0;
         std::vector<RValue> args;
         for (double n : numbers) args.push_back(Number(n));
         RValue result;
         SET_Undefined(&result);
-        routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
+        test_support::RunBuiltin(result, name, args);
         double value = -12345.0;
         if (KIND_RValue(&result) == VALUE_REAL) value = result.val;
         if (KIND_RValue(&result) == VALUE_PTR) value = static_cast<double>(result.v64);
@@ -111,14 +101,10 @@ protected:
     // texture_get_uvs of a texture value.
     std::vector<double> Uvs(double value)
     {
-        int id = -1;
-        TRoutine routine = nullptr;
-        EXPECT_TRUE(Code_Function_Find("texture_get_uvs", &id));
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
         RValue arg = Number(value);
         RValue result;
         SET_Undefined(&result);
-        routine(result, nullptr, nullptr, 1, &arg);
+        test_support::RunBuiltin(result, "texture_get_uvs", 1, &arg);
         std::vector<double> out;
         if (KIND_RValue(&result) == VALUE_ARRAY)
             for (int i = 0; i < result.pRefArray->rows[0].length; ++i) out.push_back(result.pRefArray->rows[0].cells[i].val);

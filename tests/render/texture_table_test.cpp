@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game_bytes.h"
 #include "recording_console.h"
 #include "render/gpu_texture.h"
 #include "render/graphics.h"
@@ -25,8 +26,7 @@ protected:
     {
         FINALIZE_Graphics_Texture();
         g_SupportNPOT = true;
-        g_pWADBaseAddress = nullptr;
-        g_WADLength = 0;
+        test_support::ForgetGameData();
     }
     test_support::RecordingConsole m_console;
     test_support::ConsoleRoute m_dbg{dbg_csol, m_console};
@@ -144,9 +144,8 @@ struct FakeGameData {
         body = bytes.size();
         const auto* p = reinterpret_cast<const uint8_t*>(words.data());
         bytes.insert(bytes.end(), p, p + words.size() * 4);
-        g_pWADBaseAddress = bytes.data();
-        g_WADLength = static_cast<uint32_t>(bytes.size());
-        return EmbeddedImages_Load(bytes.data() + body, static_cast<uint32_t>(words.size() * 4), bytes.data());
+        return test_support::LoadChunkBody(bytes, body, static_cast<uint32_t>(words.size() * 4),
+                                           EmbeddedImages_Load);
     }
 };
 

@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/error.h"
 #include "code/function_table.h"
 #include "game_bytes.h"
 #include "gamepack.h"
 #include "graphics_device.h"
+#include "real_value.h"
 #include "recording_console.h"
 #include "render/builtins_shader.h"
 #include "render/gl_api.h"
@@ -132,8 +134,7 @@ protected:
         Graphics::Flush();
         m_device.reset();
         FINALIZE_Code_Function();
-        g_pWADBaseAddress = nullptr;
-        g_WADLength = 0;
+        test_support::ForgetGameData();
         g_pfnErrorExit = std::exit;
         g_fNoErrorWindow = false;
         aborterror = false;
@@ -150,24 +151,12 @@ protected:
             {"name": "sh_no_sources", "other_sources": ["void main() {}"]}]})";
         std::string error;
         ASSERT_TRUE(gamepack::PackJson(json, ".", m_file, error)) << error;
-        size_t body = 0;
-        uint32_t length = 0;
-        ASSERT_TRUE(test_support::FindChunk(m_file, "SHDR", &body, &length));
-        g_pWADBaseAddress = m_file.data();
-        g_WADLength = static_cast<uint32_t>(m_file.size());
-        ASSERT_TRUE(Shader_Load(m_file.data() + body, length, m_file.data()));
+        ASSERT_TRUE(test_support::LoadTaggedChunk(m_file, "SHDR", Shader_Load));
         ASSERT_EQ(g_ShaderTotal, kShaderCount);
     }
 
     // Arguments: numbers, and texts and arrays kept until the test ends.
-    RValue Number(double d)
-    {
-        RValue v;
-        v.val = d;
-        v.flags = 0;
-        v.kind = VALUE_REAL;
-        return v;
-    }
+    RValue Number(double d) { return Real(d); }
     RValue Text(const char* text)
     {
         RValue v;
@@ -197,14 +186,9 @@ protected:
     // a number.
     double Call(const char* name, std::vector<RValue> args = {})
     {
-        int id = -1;
-        TRoutine routine = nullptr;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-        if (routine == nullptr) return -12345.0;
         RValue result;
         SET_Undefined(&result);
-        routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
+        test_support::RunBuiltin(result, name, args);
         const double value = KIND_RValue(&result) == VALUE_REAL ? result.val : -12345.0;
         FREE_RValue(&result);
         return value;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/error.h"
 #include "code/function_table.h"
 #include "draw/builtins_graphics.h"
@@ -72,20 +73,10 @@ protected:
 
     double Call(const char* name, const std::vector<double>& numbers = {})
     {
-        int id = -1;
-        TRoutine routine = nullptr;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-        if (routine == nullptr) return -12345.0;
-        std::vector<RValue> args(numbers.size());
-        for (size_t i = 0; i < numbers.size(); ++i) {
-            args[i].val = numbers[i];
-            args[i].flags = 0;
-            args[i].kind = VALUE_REAL;
-        }
+        std::vector<RValue> args = Reals(numbers);
         RValue result;
         SET_Undefined(&result);
-        routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
+        test_support::RunBuiltin(result, name, args);
         const double value = KIND_RValue(&result) == VALUE_REAL ? result.val : -12345.0;
         FREE_RValue(&result);
         return value;

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/function_table.h"
+#include "registration_check.h"
 #include "render/graphics.h"
 #include "room/camera_manager.h"
 #include "room_fixture.h"
@@ -85,16 +87,11 @@ protected:
     // array value given.
     const RValue& Call(const char* name, const std::vector<double>& args = {}, const RValue* array = nullptr)
     {
-        int id = -1;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        TRoutine routine = nullptr;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-        std::vector<RValue> values;
-        for (double d : args) values.push_back(RValue{{d}, 0, VALUE_REAL});
+        std::vector<RValue> values = Reals(args);
         if (array != nullptr) values.push_back(*array);
         FREE_RValue(&m_result);
-        m_result = RValue{{kUntouched}, 0, VALUE_REAL};
-        if (routine != nullptr) routine(m_result, nullptr, nullptr, static_cast<int>(values.size()), values.data());
+        m_result = Real(kUntouched);
+        test_support::RunBuiltin(m_result, name, values);
         return m_result;
     }
     double Number(const char* name, const std::vector<double>& args = {})
@@ -145,15 +142,7 @@ TEST_F(CameraBuiltins, RegistersEveryNameInOrderAndEveryBodyRuns)
     for (int id = 0; id < the_numb; ++id) {
         const auto& [name, count] = kNames[id];
         SCOPED_TRACE(name);
-        int found = -1;
-        ASSERT_TRUE(Code_Function_Find(name, &found));
-        EXPECT_EQ(found, id);
-        TRoutine routine = nullptr;
-        int argCount = -100, flag = -1;
-        Code_Function_GET_the_function(found, nullptr, &routine, &argCount, &flag);
-        EXPECT_EQ(argCount, count);
-        EXPECT_EQ(flag, 1);
-        ASSERT_NE(routine, nullptr);
+        ASSERT_NO_FATAL_FAILURE(test_support::ExpectRecord(id, name, count, 1));
         // camera_destroy took the live camera: a new one stands in.
         if (g_CM.GetCamera(static_cast<int>(camera)) == nullptr) camera = Number("camera_create");
         // With the live camera and view 0, with ids that name nothing, and

@@ -10,6 +10,7 @@
 #include "builtin_call.h"
 #include "code/function_table.h"
 #include "draw/background.h"
+#include "registration_check.h"
 #include "room/layer_manager.h"
 #include "room_fixture.h"
 #include "runtime/function_registration.h"
@@ -66,14 +67,7 @@ const std::pair<const char*, int> kNames[] = {
     {"layer_tile_get_region", 1}, {"layer_tile_get_visible", 1}, {"layer_instance_get_instance", 1},
 };
 
-// An argument: a number, or a string when text is set.
-struct Arg {
-    Arg(double v) : number(v) {}
-    Arg(int v) : number(v) {}
-    Arg(const char* t) : text(t) {}
-    double number = 0;
-    const char* text = nullptr;
-};
+using test_support::Arg;
 
 class LayerBuiltins : public room_test::RoomFixture {
 protected:
@@ -106,22 +100,8 @@ protected:
     // in m_result.
     const RValue& Call(const char* name, const std::vector<Arg>& args = {}, CInstance* self = nullptr)
     {
-        int id = -1;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        TRoutine routine = nullptr;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-        std::vector<RValue> values(args.size());
-        for (size_t i = 0; i < args.size(); ++i) {
-            SET_Undefined(&values[i]);
-            if (args[i].text != nullptr)
-                QXCreateString(&values[i], args[i].text);
-            else
-                values[i] = RValue{{args[i].number}, 0, VALUE_REAL};
-        }
         FREE_RValue(&m_result);
-        m_result = RValue{{12345.0}, 0, VALUE_REAL};
-        if (routine != nullptr) routine(m_result, self, nullptr, static_cast<int>(values.size()), values.data());
-        for (RValue& v : values) FREE_RValue(&v);
+        m_result = test_support::CallBuiltin(self, nullptr, name, test_support::ArgValues(args), Real(12345.0));
         return m_result;
     }
     double Number(const char* name, const std::vector<Arg>& args = {}) { return Call(name, args).val; }
@@ -156,15 +136,7 @@ TEST_F(LayerBuiltins, RegistersEveryNameInOrderAndEveryBodyRuns)
     for (int id = 0; id < the_numb; ++id) {
         const auto& [name, count] = kNames[id];
         SCOPED_TRACE(name);
-        int found = -1;
-        ASSERT_TRUE(Code_Function_Find(name, &found));
-        EXPECT_EQ(found, id);
-        TRoutine routine = nullptr;
-        int argCount = -100, flag = -1;
-        Code_Function_GET_the_function(found, nullptr, &routine, &argCount, &flag);
-        EXPECT_EQ(argCount, count);
-        EXPECT_EQ(flag, 1);
-        ASSERT_NE(routine, nullptr);
+        ASSERT_NO_FATAL_FAILURE(test_support::ExpectRecord(id, name, count, 1));
         // With ids that name nothing, and with no arguments at all.
         std::vector<Arg> unknown(static_cast<size_t>(count), Arg(987654));
         Call(name, unknown);

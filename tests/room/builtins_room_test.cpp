@@ -8,6 +8,7 @@
 
 #include "code/function_table.h"
 #include "draw/background.h"
+#include "registration_check.h"
 #include "room/builtins_room.h"
 #include "room_fixture.h"
 #include "value/array.h"
@@ -370,14 +371,9 @@ TEST_F(RoomBuiltins, EveryNameReachesABodyThatRuns)
         for (size_t id = 0; id < expected.size(); ++id) {
             const Case& c = *expected[id];
             SCOPED_TRACE(c.name);
-            int found = -1;
-            ASSERT_TRUE(Code_Function_Find(c.name, &found));
-            EXPECT_EQ(found, static_cast<int>(id));
             TRoutine routine = nullptr;
-            int argCount = -100, flag = -1;
-            Code_Function_GET_the_function(found, nullptr, &routine, &argCount, &flag);
-            EXPECT_EQ(argCount, c.argCount);
-            EXPECT_EQ(flag, c.flag ? 1 : 0);
+            ASSERT_NO_FATAL_FAILURE(
+                    test_support::ExpectRecord(static_cast<int>(id), c.name, c.argCount, c.flag ? 1 : 0, &routine));
             ASSERT_NE(routine, nullptr);
             std::vector<RValue> args = c.args;
             FREE_RValue(&m_result);

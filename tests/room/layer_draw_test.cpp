@@ -41,7 +41,7 @@ class LayerDraw : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(draw_test::StartClearedFrame(m_device, kSize, kBlack));
+        ASSERT_NO_FATAL_FAILURE(draw_test::StartClearedFrame(m_device, kBlack));
         Background_Init();
         m_tileSet = tile_set_fixture::AddTileSet(m_frames);
         ASSERT_GE(m_tileSet, 0);

@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "startup_test_support.h"
+#include "builtin_call.h"
 #include "code/function_table.h"
 #include "graphics_device.h"
 #include "headless_harness.h"
 #include "real_value.h"
 #include "solid_png.h"
+#include "value/make_value.h"
 #include "value/ref_string.h"
 
 namespace {
@@ -51,18 +53,9 @@ protected:
     // name as its first argument and numbers after it.
     static double CallOnLayer(const char* name, const char* layer, std::vector<double> numbers = {})
     {
-        int id = -1;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        TRoutine routine = nullptr;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-        if (routine == nullptr) return 0;
-        std::vector<RValue> args(1 + numbers.size());
-        SET_Undefined(&args[0]);
-        QXCreateString(&args[0], layer);
-        for (size_t i = 0; i < numbers.size(); ++i) args[i + 1] = Real(numbers[i]);
-        RValue result = Real(0);
-        routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-        FREE_RValue(&args[0]);
+        std::vector<RValue> args = Reals(numbers);
+        args.insert(args.begin(), MakeStringValue(layer));
+        RValue result = test_support::CallBuiltin(nullptr, nullptr, name, std::move(args), Real(0));
         const double value = result.val;
         FREE_RValue(&result);
         return value;

@@ -11,6 +11,7 @@
 
 #include "draw/background.h"
 #include "draw/sprite.h"
+#include "game_bytes.h"
 #include "gamepack.h"
 #include "room/layer_load.h"
 #include "room/layer_manager.h"
@@ -72,9 +73,7 @@ protected:
 
     bool LoadPacked()
     {
-        g_pWADBaseAddress = m_file.data();
-        g_WADLength = static_cast<uint32_t>(m_file.size());
-        return Room_Load(m_file.data() + m_body, m_length, m_file.data());
+        return test_support::LoadChunkBody(m_file, m_body, m_length, Room_Load);
     }
 
     uint32_t Peek(size_t at) const

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game_bytes.h"
 #include "recording_console.h"
 #include "code/code.h"
 #include "code/error.h"
@@ -51,8 +52,7 @@ protected:
         g_fQXC = false;
         g_fCompiledToVM = false;
         g_isOrvex = false;
-        g_pWADBaseAddress = nullptr;
-        g_WADLength = 0;
+        test_support::ForgetGameData();
         g_wadVersion = 0;
         New_Room = -1;
         Current_Room = -1;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game_bytes.h"
 #include "gamepack.h"
 #include "room_fixture.h"
 
@@ -73,9 +74,7 @@ protected:
             return false;
         }
         m_body = body;
-        g_pWADBaseAddress = m_file.data();
-        g_WADLength = static_cast<uint32_t>(m_file.size());
-        return Room_Load(m_file.data() + body, length, m_file.data());
+        return test_support::LoadChunkBody(m_file, body, length, Room_Load);
     }
 
     void Poke(size_t at, uint32_t value) { std::memcpy(m_file.data() + at, &value, 4); }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "startup_test_support.h"
+#include "builtin_call.h"
 #include "code/function_table.h"
 #include "graphics_device.h"
 #include "headless_harness.h"
@@ -30,17 +31,9 @@ constexpr int kH = 600;
 // so that a result left untouched shows.
 double Call(const char* name, std::vector<double> numbers)
 {
-    int id = -1;
-    EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-    TRoutine routine = nullptr;
-    Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-    EXPECT_NE(routine, nullptr) << name;
-    if (routine == nullptr) return -7;
-    std::vector<RValue> args;
-    for (double d : numbers) args.push_back(MakeRealValue(d));
+    std::vector<RValue> args = Reals(numbers);
     RValue result = MakeRealValue(-7);
-    routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-    for (RValue& a : args) FREE_RValue(&a);
+    EXPECT_TRUE(test_support::RunBuiltin(result, name, args)) << name;
     const double value = KIND_RValue(&result) == VALUE_REAL ? result.val : -99;
     FREE_RValue(&result);
     return value;
@@ -49,12 +42,8 @@ double Call(const char* name, std::vector<double> numbers)
 // application_get_position as four numbers.
 std::vector<double> Position()
 {
-    int id = -1;
-    EXPECT_TRUE(Code_Function_Find("application_get_position", &id));
-    TRoutine routine = nullptr;
-    Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
     RValue result = MakeRealValue(-7);
-    routine(result, nullptr, nullptr, 0, nullptr);
+    test_support::RunBuiltin(result, "application_get_position", 0, nullptr);
     std::vector<double> out;
     for (int i = 0; i < 4; ++i) {
         const RValue* cell = ARRAY_RVAL_RValue(&result, i);

@@ -40,16 +40,10 @@ protected:
     // result starts as 12345 and stays in m_result.
     const RValue& Call(const char* name, const std::vector<double>& numbers = {})
     {
-        int id = -1;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        TRoutine routine = nullptr;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-        EXPECT_NE(routine, nullptr) << name;
-        std::vector<RValue> args;
-        for (double n : numbers) args.push_back(RValue{{n}, 0, VALUE_REAL});
+        std::vector<RValue> args = Reals(numbers);
         FREE_RValue(&m_result);
-        m_result = RValue{{12345.0}, 0, VALUE_REAL};
-        if (routine != nullptr) routine(m_result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
+        m_result = Real(12345.0);
+        EXPECT_TRUE(test_support::RunBuiltin(m_result, name, args)) << name;
         return m_result;
     }
     double Number(const char* name, const std::vector<double>& numbers = {}) { return Call(name, numbers).val; }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "code/function_table.h"
+#include "device_frame.h"
 #include "draw/background.h"
 #include "draw/draw_color.h"
 #include "graphics_device.h"
@@ -39,12 +40,9 @@ class TileDrawBuiltins : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_device.open()) << m_device.console().Text();
+        ASSERT_NO_FATAL_FAILURE(test_support::StartDeviceFrame(m_device));
         m_savedDbg = dbg_csol;
         dbg_csol = &m_console;
-        ASSERT_TRUE(GR_D3D_Start_Frame());
-        GR_D3D_Set_View_Port(0, 0, kSize, kSize);
-        GR_D3D_Set_View_Area(0, 0, kSize, kSize, 0);
         DirtyRoomExtents();
         GR_D3D_Set_Texture_Interpolation(false);
         QXZVL_draw_set_alpha(1.0f);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "../code/packed_game_fixture.h"
+#include "builtin_call.h"
+#include "device_frame.h"
 #include "draw/draw_color.h"
 #include "graphics_device.h"
 #include "net/input_query.h"
@@ -171,15 +173,9 @@ TEST_F(Actions, EveryNameIsRegisteredInOrderWithItsCount)
     EXPECT_EQ(std::size(kActions), 136u);
     // The placeholders share one body that does nothing; colour spellings
     // share theirs.
-    TRoutine unknown = nullptr, other = nullptr;
-    int id = -1;
-    Code_Function_Find("action_path_old", &id);
-    Code_Function_GET_the_function(id, nullptr, &unknown, nullptr, nullptr);
-    for (const char* name : {"action_draw_font", "action_fill_colour", "action_line_color", "action_highscore"}) {
-        Code_Function_Find(name, &id);
-        Code_Function_GET_the_function(id, nullptr, &other, nullptr, nullptr);
-        EXPECT_EQ(other, unknown) << name;
-    }
+    const TRoutine unknown = test_support::BuiltinRoutine("action_path_old");
+    for (const char* name : {"action_draw_font", "action_fill_colour", "action_line_color", "action_highscore"})
+        EXPECT_EQ(test_support::BuiltinRoutine(name), unknown) << name;
 }
 
 // Every action runs with zero arguments on an instance and comes back.
@@ -500,10 +496,7 @@ protected:
     static constexpr int kSize = 64;
     void SetUp() override
     {
-        ASSERT_TRUE(m_device.open()) << m_device.console().Text();
-        ASSERT_TRUE(GR_D3D_Start_Frame());
-        GR_D3D_Set_View_Port(0, 0, kSize, kSize);
-        GR_D3D_Set_View_Area(0, 0, kSize, kSize, 0);
+        ASSERT_NO_FATAL_FAILURE(test_support::StartDeviceFrame(m_device));
         INITIALIZE_Graphics_Draw();
         Draw_Alpha = 255;
         Draw_Color = 0xFFFFFFFF;
@@ -525,14 +518,7 @@ protected:
     }
     static void Draw(const char* name, std::vector<double> numbers)
     {
-        std::vector<RValue> args;
-        for (double d : numbers) args.push_back(Real(d));
-        RValue result = Real(0);
-        int id = -1;
-        ASSERT_TRUE(Code_Function_Find(name, &id)) << name;
-        TRoutine routine = nullptr;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-        routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
+        RValue result = test_support::CallBuiltin(nullptr, nullptr, name, Reals(numbers), Real(0));
         FREE_RValue(&result);
     }
 

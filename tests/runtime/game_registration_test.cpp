@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/function_table.h"
 #include "headless_harness.h"
+#include "registration_check.h"
 #include "runtime/builtins_game.h"
 #include "config/room_change.h"
 #include "value/game_format.h"
@@ -90,28 +92,11 @@ TEST_F(GameRegistration, EveryNameResolvesInOrderInBothFormats)
         for (size_t i = 0; i < expected.size(); ++i) {
             const Entry& e = *expected[i];
             SCOPED_TRACE(e.name);
-            const char* name = nullptr;
-            TRoutine routine = nullptr;
-            int argCount = -100, flag = -1;
-            Code_Function_GET_the_function(static_cast<int>(i), &name, &routine, &argCount, &flag);
-            ASSERT_NE(name, nullptr);
-            EXPECT_STREQ(name, e.name);
-            EXPECT_EQ(argCount, e.argCount);
-            EXPECT_EQ(flag, e.flag);
-            EXPECT_NE(routine, nullptr);
-            int id = -1;
-            ASSERT_TRUE(Code_Function_Find(e.name, &id));
-            EXPECT_EQ(id, static_cast<int>(i));
+            ASSERT_NO_FATAL_FAILURE(test_support::ExpectRecord(static_cast<int>(i), e.name, e.argCount, e.flag));
         }
     }
     // move_bounce is move_bounce_solid.
-    int bounce = -1, solid = -1;
-    ASSERT_TRUE(Code_Function_Find("move_bounce", &bounce));
-    ASSERT_TRUE(Code_Function_Find("move_bounce_solid", &solid));
-    TRoutine a = nullptr, b = nullptr;
-    Code_Function_GET_the_function(bounce, nullptr, &a, nullptr, nullptr);
-    Code_Function_GET_the_function(solid, nullptr, &b, nullptr, nullptr);
-    EXPECT_EQ(a, b);
+    EXPECT_EQ(test_support::BuiltinRoutine("move_bounce"), test_support::BuiltinRoutine("move_bounce_solid"));
     FINALIZE_Code_Function();
 }
 
@@ -135,13 +120,10 @@ TEST_F(GameRegistration, EveryBodyRunsForAnInstanceOfARunningGame)
             EXPECT_TRUE(e.classicOnly && g_isOrvex);
             continue;
         }
-        TRoutine routine = nullptr;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-        ASSERT_NE(routine, nullptr);
         const int argc = std::max(e.argCount, 0);
         std::vector<RValue> args(static_cast<size_t>(argc), MakeRealValue(0));
         RValue result = MakeRealValue(-7);
-        routine(result, self, self, argc, args.data());
+        ASSERT_TRUE(test_support::RunBuiltin(result, e.name, args, self, self));
         FREE_RValue(&result);
         for (RValue& a : args) FREE_RValue(&a);
     }

@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/function_table.h"
 #include "input/builtins_input.h"
 #include "real_value.h"
 #include "runtime/highscore.h"
 #include "runtime/score.h"
 #include "scoped_save_area.h"
+#include "value/make_value.h"
 #include "value/ref_string.h"
 #include "value/rvalue.h"
 
@@ -264,23 +266,9 @@ protected:
     }
     static RValue Call(const char* name, std::vector<RValue> args)
     {
-        int id = -1;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        TRoutine routine = nullptr;
-        int argCount = -2;
-        Code_Function_GET_the_function(id, nullptr, &routine, &argCount, nullptr);
-        EXPECT_EQ(argCount, static_cast<int>(args.size())) << name;
-        RValue result = Real(-7);
-        if (routine != nullptr) routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-        for (RValue& a : args) FREE_RValue(&a);
-        return result;
+        return test_support::CallBuiltinValues(name, std::move(args));
     }
-    static RValue Text(const char* text)
-    {
-        RValue v = Real(0);
-        QXCreateString(&v, text);
-        return v;
-    }
+    static RValue Text(const char* text) { return MakeStringValue(text); }
 };
 
 TEST_F(HighScoreBuiltinTest, AddReadAndClearThroughTheTable)

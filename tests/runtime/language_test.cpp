@@ -29,8 +29,7 @@ protected:
     void TearDown() override
     {
         FINALIZE_Language();
-        g_pWADBaseAddress = nullptr;
-        g_WADLength = 0;
+        test_support::ForgetGameData();
     }
 
     void Pack(const std::string& languages)
@@ -40,8 +39,7 @@ protected:
         ASSERT_TRUE(gamepack::PackJson(R"({"languages": )" + languages + "}", TEST_DATA_DIR, m_file, error))
             << error;
         ASSERT_TRUE(FindChunk(m_file, "LANG", &m_body, &m_length));
-        g_pWADBaseAddress = m_file.data();
-        g_WADLength = static_cast<uint32_t>(m_file.size());
+        test_support::UseAsGameData(m_file);
     }
     bool Load() { return CLangMan::Language_Load(m_file.data() + m_body, m_length, m_file.data()); }
 
@@ -207,11 +205,9 @@ TEST_F(LanguageTest, MalformedChunksAreRefused)
                                   exact.begin() + static_cast<long>(m_body + length));
         // The languages of an earlier read, which a refused chunk must not
         // leave behind.
-        g_pWADBaseAddress = m_file.data();
-        g_WADLength = static_cast<uint32_t>(m_file.size());
+        test_support::UseAsGameData(m_file);
         ASSERT_TRUE(Load());
-        g_pWADBaseAddress = data;
-        g_WADLength = static_cast<uint32_t>(exact.size());
+        test_support::UseAsGameData(data, exact.size());
         ConsoleLines console;
         EXPECT_FALSE(CLangMan::Language_Load(c.shorten != 0 ? body.data() : data + m_body, length, data)) << c.name;
         ASSERT_EQ(console.lines.size(), 1u) << c.name;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "code/error.h"
+#include "game_bytes.h"
 #include "gamepack.h"
 #include "room/room.h"
 #include "runtime/builtins_game_speed.h"
@@ -28,8 +29,7 @@ protected:
     void TearDown() override
     {
         g_isOrvex = false;
-        g_pWADBaseAddress = nullptr;
-        g_WADLength = 0;
+        test_support::ForgetGameData();
         g_GameTimer = CTimingSource();
         delete Run_Room;  // clears Run_Room
         lastfpstime = 0;

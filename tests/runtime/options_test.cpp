@@ -74,8 +74,7 @@ protected:
         g_wadVersion = 0;
         g_fInAWindow = false;
         g_OverrideSleepMargin = false;
-        g_pWADBaseAddress = nullptr;
-        g_WADLength = 0;
+        test_support::ForgetGameData();
     }
 
     // Packs a description holding only these options and makes the result
@@ -86,8 +85,7 @@ protected:
         m_file.clear();
         ASSERT_TRUE(gamepack::PackJson(R"({"options": )" + options + "}", TEST_DATA_DIR, m_file, error)) << error;
         ASSERT_TRUE(FindChunk(m_file, "OPTN", &m_body, &m_length));
-        g_pWADBaseAddress = m_file.data();
-        g_WADLength = static_cast<uint32_t>(m_file.size());
+        test_support::UseAsGameData(m_file);
     }
     bool Load() { return Option_Load(m_file.data() + m_body, m_length, m_file.data()); }
     bool PackAndLoad(const std::string& options)
@@ -406,8 +404,7 @@ TEST_F(OptionsTest, MalformedChunksAreRefused)
         uint32_t len = length;
         c.make(file, at, len);
         const std::vector<uint8_t> exact(file.begin(), file.end());
-        g_pWADBaseAddress = const_cast<uint8_t*>(exact.data());
-        g_WADLength = static_cast<uint32_t>(exact.size());
+        test_support::UseAsGameData(const_cast<uint8_t*>(exact.data()), exact.size());
         const std::vector<int64_t> before = Settings();
         ConsoleLines console;
         EXPECT_FALSE(Option_Load(const_cast<uint8_t*>(exact.data()) + at, len, const_cast<uint8_t*>(exact.data())))

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/constant_table.h"
 #include "code/error.h"
 #include "code/function_table.h"
@@ -14,6 +15,7 @@
 #include "loaded_game.h"
 #include "real_value.h"
 #include "recording_console.h"
+#include "registration_check.h"
 #include "runtime/builtins_resource.h"
 #include "runtime/game_file.h"
 #include "config/game_header.h"
@@ -154,13 +156,9 @@ protected:
 
     static RValue Call(const char* name, const RValue& arg)
     {
-        int id = -1;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        TRoutine routine = nullptr;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
         RValue args[1] = {arg};
         RValue result = Real(-7);
-        if (routine != nullptr) routine(result, nullptr, nullptr, 1, args);
+        test_support::RunBuiltin(result, name, 1, args);
         return result;
     }
 
@@ -197,23 +195,13 @@ TEST_F(ResourceBuiltins, EveryNameResolvesInOrderForEachDataFormat)
         for (size_t i = 0; i < expected.size(); ++i) {
             const Entry& e = *expected[i];
             SCOPED_TRACE(e.name);
-            const char* name = nullptr;
-            TRoutine routine = nullptr;
-            int argCount = -100, flag = -1;
-            Code_Function_GET_the_function(static_cast<int>(i), &name, &routine, &argCount, &flag);
-            ASSERT_NE(name, nullptr);
-            EXPECT_STREQ(name, e.name);
-            EXPECT_EQ(argCount, e.argCount);
-            EXPECT_EQ(flag, e.flag);
-            ASSERT_NE(routine, nullptr);
             // Later registrations of the same name are never found, so the
             // name must lead to this very record (byte code reaches
             // script_execute through an id of its own).
-            int id = -1;
-            ASSERT_TRUE(Code_Function_Find(e.name, &id));
-            if (std::string(e.name) != "script_execute") {
-                EXPECT_EQ(id, static_cast<int>(i));
-            }
+            TRoutine routine = nullptr;
+            ASSERT_NO_FATAL_FAILURE(test_support::ExpectRecord(static_cast<int>(i), e.name, e.argCount, e.flag,
+                                                               &routine, std::string(e.name) != "script_execute"));
+            ASSERT_NE(routine, nullptr);
             // Room -1 and resource -1 exist nowhere: every body runs on
             // nothing and leaves the tables as they were.
             std::vector<RValue> args(static_cast<size_t>(std::max(e.argCount, 1)), Real(-1));

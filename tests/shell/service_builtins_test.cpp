@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/function_table.h"
 #include "headless_harness.h"
 #include "net/async_queue.h"
@@ -30,13 +31,9 @@
 
 namespace {
 
-// An argument: a number, or a text when `text` is set.
-struct Arg {
-    double number;
-    const char* text;
-};
-Arg N(double n) { return {n, nullptr}; }
-Arg S(const char* t) { return {0, t}; }
+using test_support::Arg;
+Arg N(double n) { return Arg(n); }
+Arg S(const char* t) { return Arg(t); }
 
 class ServiceBuiltins : public startup_test::StartupFixture {
 protected:
@@ -56,17 +53,7 @@ protected:
     // Runs the built-in found by name; the result starts as the real -7.
     RValue Call(const char* name, const std::vector<Arg>& in)
     {
-        RValue result = MakeRealValue(-7);
-        int id = -1;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        TRoutine routine = nullptr;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-        if (routine == nullptr) return result;
-        std::vector<RValue> args;
-        for (const Arg& a : in) args.push_back(a.text != nullptr ? MakeStringValue(a.text) : MakeRealValue(a.number));
-        routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-        for (RValue& a : args) FREE_RValue(&a);
-        return result;
+        return test_support::CallBuiltin(nullptr, nullptr, name, test_support::ArgValues(in));
     }
     double Number(const char* name, const std::vector<Arg>& in)
     {

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/function_table.h"
 #include "headless_harness.h"
+#include "registration_check.h"
 #include "render/graphics_window.h"
 #include "room/room_draw.h"
 #include "config/run_config.h"
@@ -409,15 +411,7 @@ TRoutine RoutineOf(const char* name)
 // Runs a built-in found by name with real arguments; the result starts as -7.
 RValue Call(const char* name, std::vector<double> numbers)
 {
-    RValue result = MakeRealValue(-7);
-    const TRoutine routine = RoutineOf(name);
-    EXPECT_NE(routine, nullptr) << name;
-    if (routine == nullptr) return result;
-    std::vector<RValue> args;
-    for (double d : numbers) args.push_back(MakeRealValue(d));
-    routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-    for (RValue& a : args) FREE_RValue(&a);
-    return result;
+    return test_support::CallBuiltin(nullptr, nullptr, name, Reals(numbers));
 }
 
 class ServiceRegistration : public startup_test::StartupFixture {
@@ -454,18 +448,7 @@ TEST_F(ServiceRegistration, EveryNameResolvesInOrderThroughTheFunctionTable)
     for (size_t i = 0; i < std::size(kEntries); ++i) {
         const Entry& e = kEntries[i];
         SCOPED_TRACE(e.name);
-        const char* name = nullptr;
-        TRoutine routine = nullptr;
-        int argCount = -100, flag = -1;
-        Code_Function_GET_the_function(static_cast<int>(i), &name, &routine, &argCount, &flag);
-        ASSERT_NE(name, nullptr);
-        EXPECT_STREQ(name, e.name);
-        EXPECT_EQ(argCount, e.argCount);
-        EXPECT_EQ(flag, e.flag);
-        EXPECT_NE(routine, nullptr);
-        int id = -1;
-        ASSERT_TRUE(Code_Function_Find(e.name, &id));
-        EXPECT_EQ(id, static_cast<int>(i));
+        ASSERT_NO_FATAL_FAILURE(test_support::ExpectRecord(static_cast<int>(i), e.name, e.argCount, e.flag));
     }
     for (const auto& [older, plain] : kSharedBodies) {
         SCOPED_TRACE(older);

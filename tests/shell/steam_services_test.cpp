@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "builtin_call.h"
 #include "code/function_table.h"
 #include "console_lines.h"
 #include "data/buffer.h"
@@ -121,18 +122,13 @@ std::string FixtureText(const char* name) { return Fixture<const char* (*)()>(na
 
 RValue Call(const char* name, std::vector<RValue> args, RValue preset = MakeRealValue(-7.0))
 {
-    int id = -1;
-    EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-    TRoutine routine = nullptr;
     int count = -1;
-    Code_Function_GET_the_function(id, nullptr, &routine, &count, nullptr);
+    test_support::BuiltinRoutine(name, &count);
     // The progress built-in is registered with one argument and takes the
     // map to fill as a second.
     const bool progress = std::string(name) == "steam_ugc_get_item_update_progress";
     EXPECT_EQ(count, static_cast<int>(args.size()) - (progress ? 1 : 0)) << name;
-    if (routine != nullptr) routine(preset, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-    for (RValue& a : args) FREE_RValue(&a);
-    return preset;
+    return test_support::CallBuiltin(nullptr, nullptr, name, std::move(args), preset);
 }
 
 double Num(const char* name, std::vector<RValue> args = {})

@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "builtin_call.h"
 #include "code/function_table.h"
 #include "console_lines.h"
 #include "platform/library.h"
@@ -162,11 +163,8 @@ TEST_F(SteamTest, EveryNameGivesItsAnswerWhenTheServiceIsOff)
 
     for (const Expected& e : kExpected) {
         SCOPED_TRACE(e.name);
-        int id = -1;
-        ASSERT_TRUE(Code_Function_Find(e.name, &id));
-        TRoutine routine = nullptr;
         int argCount = -99;
-        Code_Function_GET_the_function(id, nullptr, &routine, &argCount, nullptr);
+        const TRoutine routine = test_support::BuiltinRoutine(e.name, &argCount);
         EXPECT_EQ(argCount, e.argCount);
         ASSERT_NE(routine, nullptr);
         RValue args[8];
@@ -251,12 +249,8 @@ TEST_F(SteamTest, StandInLibraryStartsRunsCallbacksAndShutsDown)
     FINALIZE_Code_Function();
     InitSteamFunctions();  // already started: only says so
     EXPECT_TRUE(console.Contains("Steam already initialised"));
-    int id = -1;
-    ASSERT_TRUE(Code_Function_Find("steam_initialised", &id));
-    TRoutine routine = nullptr;
-    Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
     RValue result = MakeRealValue(0.0);
-    routine(result, nullptr, nullptr, 0, nullptr);
+    ASSERT_TRUE(test_support::RunBuiltin(result, "steam_initialised", 0, nullptr));
     EXPECT_EQ(result.val, 1.0);
 
     const int runs = FixtureCount(STEAM_FIXTURE_DIR, "fixture_run_frames");

@@ -3,6 +3,7 @@
 // event pump, as a touch screen's do, press pointer device 0 and raise the
 // tap event of the instance under the finger, whose code reads the
 // position from event_data.
+#include "builtin_call.h"
 #include "shell_fixture.h"
 
 #include <png.h>
@@ -29,17 +30,10 @@ protected:
 
     static double Global(const char* name)
     {
-        int id = -1;
-        EXPECT_TRUE(Code_Function_Find("variable_global_get", &id));
-        TRoutine routine = nullptr;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-        if (routine == nullptr) return -1;
-        RValue args[1] = {MakeStringValue(name)};
-        RValue result = MakeRealValue(-1);
-        routine(result, nullptr, nullptr, 1, args);
+        RValue result = test_support::CallBuiltin(nullptr, nullptr, "variable_global_get", {MakeStringValue(name)},
+                                                  MakeRealValue(-1));
         const double value = result.kind == VALUE_REAL ? result.val : -1;
         FREE_RValue(&result);
-        FREE_RValue(&args[0]);
         return value;
     }
 

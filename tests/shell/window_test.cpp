@@ -1,6 +1,7 @@
 // The main window: the game's size given to the window the view opened (or
 // the offscreen context under -headless), and the whole runner showing the
 // demo game's first room in a window on a virtual X server.
+#include "builtin_call.h"
 #include "shell_fixture.h"
 #include "runner_screenshot.h"
 
@@ -38,13 +39,9 @@ protected:
         void* pointers[2] = {};
         const char* const names[2] = {"window_handle", "window_device"};
         for (int i = 0; i < 2; ++i) {
-            int id = -1;
-            TRoutine routine = nullptr;
-            if (!Code_Function_Find(names[i], &id)) ADD_FAILURE() << names[i];
-            Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
             RValue result{};
             result.val = 7.0;
-            if (routine != nullptr) routine(result, nullptr, nullptr, 0, nullptr);
+            test_support::RunBuiltin(result, names[i], 0, nullptr);
             EXPECT_EQ(KIND_RValue(&result), VALUE_PTR) << names[i];
             pointers[i] = result.ptr;
         }

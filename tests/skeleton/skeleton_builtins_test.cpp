@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/error.h"
 #include "code/function_table.h"
 #include "data/ds_list.h"
@@ -32,14 +33,7 @@
 
 namespace {
 
-// A built-in argument: a number or a text.
-struct Arg {
-    Arg(double d) : isText(false), number(d) {}
-    Arg(const char* t) : isText(true), text(t) {}
-    bool isText;
-    double number = 0;
-    const char* text = nullptr;
-};
+using test_support::Arg;
 
 class SkeletonBuiltins : public ::testing::Test {
 protected:
@@ -75,16 +69,7 @@ protected:
 
     RValue Call(const char* name, const std::vector<Arg>& args, CInstance* self)
     {
-        int id = -1;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        TRoutine routine = nullptr;
-        if (id >= 0) Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-        std::vector<RValue> values;
-        for (const Arg& a : args) values.push_back(a.isText ? MakeStringValue(a.text) : Real(a.number));
-        RValue result = Real(-7);
-        if (routine != nullptr) routine(result, self, self, static_cast<int>(values.size()), values.data());
-        for (RValue& v : values) FREE_RValue(&v);
-        return result;
+        return test_support::CallBuiltin(self, self, name, test_support::ArgValues(args));
     }
     double Number(const char* name, const std::vector<Arg>& args, CInstance* self)
     {

@@ -39,14 +39,9 @@ protected:
             {"name": "spr_arm", "skeleton": "arm.json"}]})";
         std::string error;
         ASSERT_TRUE(gamepack::PackJson(json, TEST_DATA_DIR, m_file, error)) << error;
-        size_t body = 0;
-        uint32_t length = 0;
-        ASSERT_TRUE(test_support::FindChunk(m_file, "SPRT", &body, &length));
         Sprite_Init();
         g_isOrvex = true;
-        g_pWADBaseAddress = m_file.data();
-        g_WADLength = static_cast<uint32_t>(m_file.size());
-        ASSERT_TRUE(Sprite_Load(m_file.data() + body, length, m_file.data()));
+        ASSERT_TRUE(test_support::LoadTaggedChunk(m_file, "SPRT", Sprite_Load));
         g_isOrvex = false;  // frames at the speed of no room: 30
         m_walker = Sprite_Data(0)->m_skeleton.get();
         ASSERT_NE(m_walker, nullptr);
@@ -56,8 +51,7 @@ protected:
     {
         Sprite_Init();
         g_isOrvex = m_orvex;
-        g_pWADBaseAddress = nullptr;
-        g_WADLength = 0;
+        test_support::ForgetGameData();
         DrawnFrame::TearDown();
     }
 

@@ -1,5 +1,8 @@
 #pragma once
-// A number as the built-ins and variable routines take and give it.
+// A number as the built-ins and variable routines take and give it, and a
+// list of them as arguments.
+#include <vector>
+
 #include "value/rvalue.h"
 
 inline RValue Real(double d)
@@ -9,4 +12,12 @@ inline RValue Real(double d)
     v.flags = 0;
     v.kind = VALUE_REAL;
     return v;
+}
+
+inline std::vector<RValue> Reals(const std::vector<double>& numbers)
+{
+    std::vector<RValue> out;
+    out.reserve(numbers.size());
+    for (double n : numbers) out.push_back(Real(n));
+    return out;
 }

@@ -16,6 +16,7 @@
 
 #include "assembler.h"
 #include "data/chunk_reader.h"
+#include "game_bytes.h"
 #include "json_reader.h"
 #include "config/game_header.h"
 #include "value/array.h"
@@ -160,15 +161,13 @@ public:
         const size_t tableAt = m_bytes.size();
         m_bytes.resize(tableAt + 4 * offsets.size() + 4);
         if (!offsets.empty()) std::memcpy(m_bytes.data() + tableAt, offsets.data(), 4 * offsets.size());
-        g_pWADBaseAddress = m_bytes.data();
-        g_WADLength = static_cast<uint32_t>(m_bytes.size());
+        test_support::UseAsGameData(m_bytes);
         g_ppQXString = reinterpret_cast<uint32_t*>(m_bytes.data() + tableAt);
         g_QXStringCount = static_cast<int>(offsets.size());
     }
     ~ProgramStrings()
     {
-        g_pWADBaseAddress = m_base;
-        g_WADLength = m_length;
+        test_support::UseAsGameData(m_base, m_length);
         g_ppQXString = m_table;
         g_QXStringCount = m_count;
     }

@@ -15,12 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "date_builtin_names.h"
 #include "code/error.h"
 #include "code/function_table.h"
 #include "platform/os.h"
 #include "real_value.h"
 #include "recording_console.h"
+#include "registration_check.h"
 #include "scoped_env.h"
 #include "value/builtins_date.h"
 #include "value/console.h"
@@ -71,15 +73,7 @@ protected:
 
     static RValue Call(const char* name, std::initializer_list<double> numbers)
     {
-        int id = -1;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        TRoutine routine = nullptr;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-        std::vector<RValue> args;
-        for (double d : numbers) args.push_back(Real(d));
-        RValue result = Real(-7);
-        if (routine != nullptr) routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-        return result;
+        return test_support::CallBuiltin(nullptr, nullptr, name, Reals(numbers));
     }
     static double Number(const char* name, std::initializer_list<double> numbers)
     {
@@ -116,14 +110,10 @@ TEST_F(DateBuiltins, EveryNameResolvesInOrderAndRuns)
     const std::vector<double> fields = {2016, 2, 29, 12, 0, 0}, dates = {FromSeconds(1433166310), 2};
     for (size_t i = 0; i < std::size(entries); ++i) {
         SCOPED_TRACE(entries[i].first);
-        int id = -1;
-        ASSERT_TRUE(Code_Function_Find(entries[i].first, &id));
-        EXPECT_EQ(id, static_cast<int>(i));
+        const int argCount = entries[i].second;
         TRoutine routine = nullptr;
-        int argCount = -100, flag = -1;
-        Code_Function_GET_the_function(id, nullptr, &routine, &argCount, &flag);
-        EXPECT_EQ(argCount, entries[i].second);
-        EXPECT_EQ(flag, 0);
+        ASSERT_NO_FATAL_FAILURE(
+                test_support::ExpectRecord(static_cast<int>(i), entries[i].first, argCount, 0, &routine));
         ASSERT_NE(routine, nullptr);
         std::vector<RValue> values;
         const std::vector<double>& sample = argCount >= 3 ? fields : dates;

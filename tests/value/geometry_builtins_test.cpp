@@ -11,7 +11,9 @@
 #include <tuple>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/function_table.h"
+#include "registration_check.h"
 #include "runtime/function_registration.h"
 #include "value/builtins_geometry.h"
 #include "value/value_ops.h"
@@ -28,12 +30,7 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 QXRValue Call(const char* name, std::vector<QXRValue> args)
 {
     QXRValue result(-7.0);
-    int id = -1;
-    EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-    TRoutine routine = nullptr;
-    Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-    if (routine != nullptr)
-        routine(result, nullptr, nullptr, static_cast<int>(args.size()), static_cast<RValue*>(args.data()));
+    test_support::RunBuiltin(result, name, args);
     return result;
 }
 
@@ -126,15 +123,7 @@ TEST_F(GeometryBuiltins, EveryNameResolvesInOrderAndRuns)
         for (size_t i = 0; i < count; ++i) {
             const Entry& e = entries[i];
             SCOPED_TRACE(e.name);
-            int id = -1;
-            ASSERT_TRUE(Code_Function_Find(e.name, &id));
-            EXPECT_EQ(id, first + static_cast<int>(i));
-            TRoutine routine = nullptr;
-            int argCount = -100, gotFlag = -1;
-            Code_Function_GET_the_function(id, nullptr, &routine, &argCount, &gotFlag);
-            EXPECT_EQ(argCount, e.argCount);
-            EXPECT_EQ(gotFlag, flag);
-            ASSERT_NE(routine, nullptr);
+            ASSERT_NO_FATAL_FAILURE(test_support::ExpectRecord(first + static_cast<int>(i), e.name, e.argCount, flag));
             // Every body runs on arguments of 0.5 (math_set_epsilon sets no
             // result).
             const double r = Number(e.name, std::vector<double>(static_cast<size_t>(e.argCount), 0.5));

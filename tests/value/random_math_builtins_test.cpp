@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/function_table.h"
 #include "platform/clock.h"
+#include "registration_check.h"
 #include "value/builtins_math.h"
 #include "value/builtins_random_math.h"
 #include "value/random.h"
@@ -75,11 +77,7 @@ protected:
 
     static TRoutine Routine(const char* name)
     {
-        int id = -1;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        TRoutine routine = nullptr;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-        return routine;
+        return test_support::BuiltinRoutine(name);
     }
 
     // Calls the built-in with that name; the result value, which starts as
@@ -87,9 +85,7 @@ protected:
     static QXRValue Call(const char* name, std::vector<QXRValue> args = {})
     {
         QXRValue result;
-        TRoutine routine = Routine(name);
-        if (routine != nullptr)
-            routine(result, nullptr, nullptr, static_cast<int>(args.size()), static_cast<RValue*>(args.data()));
+        test_support::RunBuiltin(result, name, args);
         return result;
     }
 
@@ -128,14 +124,9 @@ TEST_F(RandomMathBuiltins, EveryNameResolvesInBlockOrderAndRuns)
     for (size_t i = 0; i < std::size(kBlock); ++i) {
         const Entry& e = kBlock[i];
         SCOPED_TRACE(e.name);
-        int id = -1;
-        ASSERT_TRUE(Code_Function_Find(e.name, &id));
-        EXPECT_EQ(id, first + static_cast<int>(i));
         TRoutine routine = nullptr;
-        int argCount = -100, flag = -1;
-        Code_Function_GET_the_function(id, nullptr, &routine, &argCount, &flag);
-        EXPECT_EQ(argCount, e.argCount);
-        EXPECT_EQ(flag, 0);
+        ASSERT_NO_FATAL_FAILURE(
+                test_support::ExpectRecord(first + static_cast<int>(i), e.name, e.argCount, 0, &routine));
         ASSERT_NE(routine, nullptr);
         // Every body answers a number for arguments of 0.5 (two of them for
         // the variadic ones).

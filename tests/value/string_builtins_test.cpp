@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "code/function_table.h"
+#include "registration_check.h"
 #include "value/builtins_math.h"
 #include "value/builtins_string.h"
 #include "value/memory_manager.h"
@@ -94,15 +95,7 @@ TEST_F(StringBuiltins, EveryNameReachesItsBodyInOrder)
     for (size_t i = 0; i < std::size(kBlock); ++i) {
         const Registered& r = kBlock[i];
         SCOPED_TRACE(r.name);
-        int id = -1;
-        ASSERT_TRUE(Code_Function_Find(r.name, &id));
-        EXPECT_EQ(id, first + static_cast<int>(i));
-        TRoutine routine = nullptr;
-        int argCount = -100, flag = -1;
-        Code_Function_GET_the_function(id, nullptr, &routine, &argCount, &flag);
-        EXPECT_EQ(argCount, r.argCount);
-        EXPECT_EQ(flag, 0);
-        ASSERT_NE(routine, nullptr);
+        ASSERT_NO_FATAL_FAILURE(test_support::ExpectRecord(first + static_cast<int>(i), r.name, r.argCount, 0));
         // Every body runs on a text and numbers and gives a result.
         std::vector<QXRValue> args = {QXRValue("a#b"), QXRValue(2), QXRValue(2)};
         args.resize(static_cast<size_t>(r.argCount));

@@ -9,6 +9,7 @@
 #include "value/ref_string.h"
 #include "value/ref_string_build.h"
 #include "value/rvalue.h"
+#include "value/utf8.h"
 #include "value_test_support.h"
 
 using namespace value_test;
@@ -23,8 +24,8 @@ TEST(RefStringCreate, NullTextGivesRecordWithoutText)
     EXPECT_EQ(v.pRefString->get(), nullptr);
     EXPECT_EQ(v.pRefString->size(), 0);
     EXPECT_EQ(RefCount(v), 1);
-    EXPECT_EQ(LiveBlocks(), before);  // no text block
-    FREE_RValue(&v);                  // frees the record only
+    EXPECT_EQ(LiveBlocks(), before + 1);  // the record, and no text block
+    FREE_RValue(&v);                      // frees the record only
     EXPECT_EQ(v.pRefString, nullptr);
 }
 
@@ -165,6 +166,134 @@ TEST(RefStringText, JoinMakesANewRecordAndLeavesItsPartsAlone)
     left->dec();
     right->dec();
     none->dec();
+}
+
+// Appends through RefString_Concat as a script's s = s + piece makes them:
+// the old text dropped by its variable after each append, except the
+// versions a second holder keeps, which must still read as they did.
+TEST(RefStringConcat, AppendsKeepEveryHoldersText)
+{
+    const int64_t before = LiveBlocks();
+    struct Case {
+        const char* piece;
+        int appends;
+        int readEvery;  // read the text after this many appends (0: only at the end)
+        int keepAt;     // a second holder takes the text after this many (-1: none)
+    };
+    const Case cases[] = {
+        {"abcdefgh", 2000, 0, -1},
+        {"abcdefgh", 2000, 1, -1},
+        {"abcdefgh", 2000, 7, 500},
+        {"x", 300, 0, 100},
+        {"\xC3\xA9t\xC3\xA9", 500, 3, 1},
+    };
+    for (const Case& c : cases) {
+        RefString* s = RefString::assign("");
+        RefString* kept = nullptr;
+        std::string expected, keptText;
+        for (int i = 1; i <= c.appends; ++i) {
+            RefString* piece = RefString::assign(c.piece);
+            RefString* next = RefString_Concat(s, piece);
+            piece->dec();
+            s->dec();
+            s = next;
+            expected += c.piece;
+            if (c.readEvery != 0 && i % c.readEvery == 0) {
+                ASSERT_EQ(s->chars(), utf8_strlen(expected.c_str())) << c.piece << " at " << i;
+                ASSERT_EQ(std::string(s->get()), expected) << c.piece << " at " << i;
+            }
+            if (i == c.keepAt) {
+                kept = s;
+                kept->inc();
+                keptText = expected;
+            }
+        }
+        EXPECT_EQ(s->size(), static_cast<int>(expected.size()));
+        EXPECT_EQ(s->chars(), utf8_strlen(expected.c_str()));
+        EXPECT_EQ(std::string(s->get()), expected);
+        if (kept != nullptr) {
+            EXPECT_EQ(std::string(kept->get()), keptText);
+            EXPECT_EQ(kept->size(), static_cast<int>(keptText.size()));
+            kept->dec();
+        }
+        s->dec();
+    }
+    EXPECT_EQ(LiveBlocks(), before);
+}
+
+// A text read as it grows reuses its block while nothing else holds it,
+// and leaves it alone while something does.
+TEST(RefStringConcat, ReusesTheBlockOnlyWhenNothingElseHoldsIt)
+{
+    RefString* piece = RefString::assign("abcdefgh");
+    RefString* s = RefString::assign(std::string(100, 'a').c_str());
+    RefString* next = RefString_Concat(s, piece);
+    s->dec();
+    s = next;
+    const char* block = s->get();  // made whole, with room to grow
+    next = RefString_Concat(s, piece);
+    s->dec();
+    s = next;
+    EXPECT_EQ(s->get(), block);
+    EXPECT_EQ(std::string(s->get()), std::string(100, 'a') + "abcdefghabcdefgh");
+
+    RefString* other = s;
+    other->inc();
+    next = RefString_Concat(s, piece);
+    s->dec();
+    s = next;
+    EXPECT_NE(s->get(), block);
+    EXPECT_EQ(std::string(other->get()), std::string(100, 'a') + "abcdefghabcdefgh");
+    EXPECT_EQ(other->get(), block);
+    other->dec();
+    s->dec();
+    piece->dec();
+}
+
+// Counts added over joins agree with counting the joined text, also where
+// a character's bytes fall on both sides of a seam.
+TEST(RefStringConcat, CharactersAcrossSeams)
+{
+    const std::string head(80, 'h');
+    const char* pieces[][2] = {
+        {"\xC3", "\xA9"},              // a two-byte character split
+        {"\xE2\x82", "\xACx"},        // a three-byte one split after two
+        {"\xE2", "\x82\xAC"},         // and after one
+        {"\xC3\xA9", "\xE2\x82\xAC"},  // whole on both sides
+        {"a", "\xE2"},                 // cut short at the very end
+    };
+    for (const auto& p : pieces) {
+        RefString* left = RefString::assign(head.c_str());
+        left->chars();  // counted before the join, as a text read as it grows is
+        RefString* a = RefString::assign(p[0]);
+        RefString* b = RefString::assign(p[1]);
+        RefString* first = RefString_Concat(left, a);
+        first->chars();
+        RefString* second = RefString_Concat(first, b);
+        const std::string joined = head + p[0] + p[1];
+        EXPECT_EQ(second->chars(), utf8_strlen(joined.c_str())) << p[0] << p[1];
+        EXPECT_EQ(std::string(second->get()), joined);
+        for (RefString* r : {left, a, b, first, second}) r->dec();
+    }
+}
+
+// A long chain of appends that is never read is released without
+// recursion.
+TEST(RefStringConcat, LongUnreadChainIsReleased)
+{
+    const int64_t before = LiveBlocks();
+    RefString* piece = RefString::assign("z");
+    RefString* s = RefString::assign(std::string(64, 'a').c_str());
+    for (int i = 0; i < 300000; ++i) {
+        RefString* next = RefString_Concat(s, piece);
+        s->dec();
+        s = next;
+    }
+    EXPECT_EQ(s->size(), 64 + 300000);
+    EXPECT_EQ(s->chars(), 64 + 300000);
+    s->dec();
+    piece->dec();
+    EXPECT_EQ(LiveBlocks(), before);
 }
 
 TEST(RefStringText, Strnlen)

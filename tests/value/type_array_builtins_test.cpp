@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/function_table.h"
 #include "object/builtins_hooks.h"
 #include "object/object_base.h"
+#include "registration_check.h"
 #include "value/builtins_math.h"
 #include "value_test_support.h"
 
@@ -36,12 +38,7 @@ protected:
     // the caller prepared it.
     static void Call(const char* name, QXRValue& result, std::vector<QXRValue>& args)
     {
-        int id = -1;
-        ASSERT_TRUE(Code_Function_Find(name, &id)) << name;
-        TRoutine routine = nullptr;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-        ASSERT_NE(routine, nullptr) << name;
-        routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
+        ASSERT_TRUE(test_support::RunBuiltin(result, name, args)) << name;
     }
     static QXRValue Call(const char* name, std::vector<QXRValue> args)
     {
@@ -93,15 +90,8 @@ TEST_F(TypeArrayBuiltins, EveryNameIsRegisteredInOrderWithItsArgumentCount)
     };
     ASSERT_EQ(the_numb, 26);
     for (int i = 0; i < 26; ++i) {
-        int id = -1;
-        ASSERT_TRUE(Code_Function_Find(names[i].name, &id)) << names[i].name;
-        EXPECT_EQ(id, i) << names[i].name;
-        TRoutine routine = nullptr;
-        int argCount = 0, flag = 1;
-        Code_Function_GET_the_function(id, nullptr, &routine, &argCount, &flag);
-        EXPECT_NE(routine, nullptr);
-        EXPECT_EQ(argCount, names[i].argCount) << names[i].name;
-        EXPECT_EQ(flag, 0) << names[i].name;
+        SCOPED_TRACE(names[i].name);
+        ASSERT_NO_FATAL_FAILURE(test_support::ExpectRecord(i, names[i].name, names[i].argCount, 0));
     }
 }
 

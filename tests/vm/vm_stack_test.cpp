@@ -22,6 +22,7 @@
 #include "code/vm_exec.h"
 #include "code/vm_handlers.h"
 #include "data/chunk_reader.h"
+#include "game_bytes.h"
 #include "object/array_object.h"
 #include "object/object_base.h"
 #include "object/property.h"
@@ -176,8 +177,7 @@ protected:
             put(static_cast<uint32_t>(std::strlen(s)));
             text(s);
         }
-        g_pWADBaseAddress = m_wad.data();
-        g_WADLength = static_cast<uint32_t>(m_wad.size());
+        test_support::UseAsGameData(m_wad);
         g_ppQXString = m_strings.data();
         g_QXStringCount = static_cast<int>(m_strings.size());
 

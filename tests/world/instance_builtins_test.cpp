@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/events.h"
 #include "code/function_table.h"
 #include "headless_harness.h"
@@ -104,21 +105,12 @@ protected:
     // id, or 0 for none) and numeric arguments; returns the result.
     static RValue Call(const char* name, int selfId, std::vector<RValue> args)
     {
-        int id = -1;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        TRoutine routine = nullptr;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-        RValue result = MakeRealValue(-7);
         CInstance* self = selfId != 0 ? Instance(selfId) : nullptr;
-        if (routine != nullptr) routine(result, self, self, static_cast<int>(args.size()), args.data());
-        for (RValue& a : args) FREE_RValue(&a);
-        return result;
+        return test_support::CallBuiltin(self, self, name, std::move(args));
     }
     static double Number(const char* name, int selfId, const std::vector<double>& args)
     {
-        std::vector<RValue> values;
-        for (double a : args) values.push_back(MakeRealValue(a));
-        RValue r = Call(name, selfId, values);
+        RValue r = Call(name, selfId, Reals(args));
         const double d = KIND_RValue(&r) == VALUE_REAL || KIND_RValue(&r) == VALUE_BOOL ? r.val : NAN;
         FREE_RValue(&r);
         return d;

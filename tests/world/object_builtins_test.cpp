@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "code/events.h"
 #include "code/function_table.h"
 #include "headless_harness.h"
@@ -84,20 +85,11 @@ protected:
 
     static RValue Call(const char* name, std::vector<RValue> args)
     {
-        int id = -1;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        TRoutine routine = nullptr;
-        Code_Function_GET_the_function(id, nullptr, &routine, nullptr, nullptr);
-        RValue result = MakeRealValue(-7);
-        if (routine != nullptr) routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-        for (RValue& a : args) FREE_RValue(&a);
-        return result;
+        return test_support::CallBuiltin(nullptr, nullptr, name, std::move(args));
     }
     static double Number(const char* name, const std::vector<double>& args)
     {
-        std::vector<RValue> values;
-        for (double a : args) values.push_back(MakeRealValue(a));
-        RValue r = Call(name, values);
+        RValue r = Call(name, Reals(args));
         const double d = KIND_RValue(&r) == VALUE_REAL ? r.val : NAN;
         FREE_RValue(&r);
         return d;

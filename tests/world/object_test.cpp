@@ -15,6 +15,7 @@
 #include "code/error.h"
 #include "code/events.h"
 #include "console_lines.h"
+#include "game_bytes.h"
 #include "gamepack.h"
 #include "room/room.h"
 #include "code/game_data.h"
@@ -85,8 +86,7 @@ protected:
         g_fQXC = false;
         g_pZVLFuncs = nullptr;
         g_nQXCode = 0;
-        g_pWADBaseAddress = nullptr;
-        g_WADLength = 0;
+        test_support::ForgetGameData();
         g_wadVersion = 0;
         g_pfnErrorExit = std::exit;
     }
@@ -111,8 +111,7 @@ protected:
     bool LoadObjects(std::vector<uint8_t>& f, int version)
     {
         m_file = &f;
-        g_pWADBaseAddress = f.data();
-        g_WADLength = static_cast<uint32_t>(f.size());
+        test_support::UseAsGameData(f);
         g_wadVersion = version;
         Object_Init();
         const size_t body = ObjtBody(f);
