@@ -11,6 +11,7 @@
 #include "runtime/main_loop.h"
 #include "config/run_config.h"
 #include "config/run_status.h"
+#include "runtime/run_state.h"
 #include "runtime/startup.h"
 #include "shell/services.h"
 

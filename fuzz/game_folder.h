@@ -15,6 +15,7 @@
 
 #include "data/save_area.h"
 #include "config/save_paths.h"
+#include "runtime/game_load.h"
 
 namespace game_folder {
 

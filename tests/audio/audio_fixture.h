@@ -25,6 +25,7 @@
 #include "config/options.h"
 #include "config/run_config.h"
 #include "config/save_paths.h"
+#include "runtime/game_load.h"
 
 namespace audio_test {
 

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "config/save_paths.h"
+#include "runtime/builtins_global_vars.h"
+#include "runtime/game_load.h"
 #include "scoped_save_area.h"
 #include "value/ref_string.h"
 

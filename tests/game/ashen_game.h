@@ -13,6 +13,7 @@
 #include "room/room.h"
 #include "config/room_change.h"
 #include "room/room_commands.h"
+#include "runtime/run_state.h"
 #include "world/instance.h"
 
 namespace ashen_test {

@@ -14,6 +14,7 @@
 #include "net/debugger_link.h"
 #include "recording_console.h"
 #include "config/run_status.h"
+#include "runtime/run_state.h"
 #include "value/console.h"
 
 namespace debug_link_test {

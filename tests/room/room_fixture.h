@@ -19,6 +19,8 @@
 #include "code/game_data.h"
 #include "config/game_header.h"
 #include "config/room_change.h"
+#include "runtime/game_file.h"
+#include "runtime/run_state.h"
 #include "value/console.h"
 #include "world/instance.h"
 #include "world/object.h"
