@@ -15,8 +15,8 @@
 #include "audio/sound.h"
 #include "audio/sound_engine.h"
 #include "data/chunk_reader.h"
-#include "runtime/options.h"
-#include "runtime/run_config.h"
+#include "config/options.h"
+#include "config/run_config.h"
 #include "value/console.h"
 
 // Seconds of CPU time on the clock (the process's or the calling thread's).

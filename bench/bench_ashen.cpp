@@ -20,7 +20,8 @@
 #include "render/gl_api.h"
 #include "render/graphics.h"
 #include "render/graphics_window.h"
-#include "runtime/run_state.h"
+#include "config/room_change.h"
+#include "room/room_commands.h"
 #include "value/random.h"
 
 namespace {

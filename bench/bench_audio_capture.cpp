@@ -26,8 +26,8 @@
 #include "data/buffer_table.h"
 #include "net/async_queue.h"
 #include "platform/audio_capture.h"
-#include "runtime/options.h"
-#include "runtime/run_config.h"
+#include "config/options.h"
+#include "config/run_config.h"
 #include "value/console.h"
 
 namespace {

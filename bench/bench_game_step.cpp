@@ -6,9 +6,9 @@
 #include "code/code.h"
 #include "code/events.h"
 #include "room/room.h"
-#include "runtime/game_data.h"
+#include "code/game_data.h"
 #include "runtime/game_step.h"
-#include "runtime/room_change.h"
+#include "config/room_change.h"
 #include "world/instance.h"
 #include "world/object.h"
 

@@ -22,7 +22,7 @@
 #include "object/property.h"
 #include "object/standard_objects.h"
 #include "object/type_conversion.h"
-#include "runtime/game_data.h"
+#include "code/game_data.h"
 #include "value/make_value.h"
 #include "value/memory_manager.h"
 #include "value/ref_string.h"

@@ -19,7 +19,7 @@
 #include "headless_device.h"
 #include "render/texture.h"
 #include "render/vertex_batch.h"
-#include "runtime/rom_disk.h"
+#include "config/rom_disk.h"
 #include "value/random.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include "draw/sprite.h"
 #include "physics/physics_world.h"
 #include "room/room.h"
-#include "runtime/game_data.h"
-#include "runtime/room_change.h"
+#include "code/game_data.h"
+#include "config/room_change.h"
 #include "world/instance.h"
 #include "world/object.h"
 

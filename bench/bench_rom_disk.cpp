@@ -2,7 +2,7 @@
 // table (about 25 KB packed, 493 KB unpacked) into its own block.
 #include <benchmark/benchmark.h>
 
-#include "runtime/rom_disk.h"
+#include "config/rom_disk.h"
 
 namespace {
 

@@ -26,8 +26,7 @@
 #include "audio/sound.h"
 #include "audio/sound_engine.h"
 #include "data/chunk_reader.h"
-#include "runtime/options.h"
-#include "runtime/run_config.h"
+#include "config/run_config.h"
 #include "value/console.h"
 
 namespace {

@@ -21,8 +21,7 @@
 #include "gamepack.h"
 #include "headless_device.h"
 #include "runtime/builtins_window.h"
-#include "runtime/game_data.h"
-#include "runtime/game_file.h"
+#include "code/game_data.h"
 #include "render/texture.h"
 #include "render/vertex_batch.h"
 

@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "runtime/command_line.h"
-#include "runtime/llvm_handover.h"
+#include "code/llvm_handover.h"
 #include "runtime/main_loop.h"
-#include "runtime/run_config.h"
+#include "config/run_config.h"
+#include "config/run_status.h"
 #include "runtime/run_state.h"
 #include "runtime/startup.h"
 #include "shell/services.h"
@@ -35,7 +36,7 @@ public:
         g_bRoomSpeedSync = false;
         g_ReStart = false;
         g_bGetResolution = true;
-        m_started = Mac_Startup() && BeginToEnd();
+        m_started = Mac_Startup() && BeginToEnd_StartGame();
     }
     ~InProcessRunner()
     {

@@ -23,10 +23,9 @@
 #include "audio/sound_engine.h"
 #include "net/async_queue.h"
 #include "platform/audio_output.h"
-#include "runtime/game_load.h"
-#include "runtime/options.h"
-#include "runtime/run_config.h"
-#include "runtime/save_paths.h"
+#include "config/options.h"
+#include "config/run_config.h"
+#include "config/save_paths.h"
 #include "value/console.h"
 
 namespace {

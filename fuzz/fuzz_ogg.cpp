@@ -19,8 +19,8 @@
 #include "audio/sound.h"
 #include "audio/sound_engine.h"
 #include "platform/audio_output.h"
-#include "runtime/options.h"
-#include "runtime/run_config.h"
+#include "config/options.h"
+#include "config/run_config.h"
 #include "value/console.h"
 
 namespace {

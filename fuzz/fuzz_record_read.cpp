@@ -13,7 +13,7 @@
 #include <string>
 
 #include "input/input.h"
-#include "runtime/run_config.h"
+#include "config/run_config.h"
 #include "value/builtins_random_math.h"
 
 namespace {

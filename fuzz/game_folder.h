@@ -14,8 +14,8 @@
 #include <string>
 
 #include "data/save_area.h"
+#include "config/save_paths.h"
 #include "runtime/game_load.h"
-#include "runtime/save_paths.h"
 
 namespace game_folder {
 

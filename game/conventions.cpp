@@ -10,7 +10,6 @@
 #include "data/ds_values.h"
 #include "object/object_base.h"
 #include "room/room.h"
-#include "runtime/run_state.h"
 #include "value/conversion.h"
 #include "value/function_record.h"
 #include "world/instance.h"

@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "code/script.h"
-#include "runtime/game_data.h"
-#include "runtime/llvm_handover.h"
-#include "runtime/stack_trace.h"
+#include "code/game_data.h"
+#include "code/llvm_handover.h"
+#include "code/stack_trace.h"
 #include "value/rvalue.h"
 #include "value/value_ops.h"
 

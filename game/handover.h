@@ -1,8 +1,8 @@
 #pragma once
 // The game's side of the hand-over: its entry point and the tables that it
 // hands to the runner.
-#include "runtime/game_data.h"
-#include "runtime/llvm_handover.h"
+#include "code/game_data.h"
+#include "code/llvm_handover.h"
 
 struct SQXStackTrace;
 

@@ -10,7 +10,7 @@
 #include "draw/builtins_text.h"
 #include "draw/draw_color.h"
 #include "draw/primitives.h"
-#include "runtime/room_change.h"
+#include "config/room_change.h"
 
 using namespace ashen;
 

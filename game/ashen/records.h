@@ -3,7 +3,7 @@
 // per built-in function it calls by number (bound to the runner's function
 // id at load) and one per built-in variable it reads or writes (bound to
 // the variable's id).
-#include "runtime/llvm_handover.h"
+#include "code/llvm_handover.h"
 
 namespace ashen {
 

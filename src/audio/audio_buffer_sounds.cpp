@@ -19,8 +19,8 @@
 #include "data/buffer_table.h"
 #include "data/ds_services.h"
 #include "net/async_queue.h"
-#include "runtime/options.h"
-#include "runtime/run_config.h"
+#include "config/options.h"
+#include "config/run_config.h"
 #include "value/console.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include "audio/audio_engine.h"
 #include "audio/mixer_api.h"
 #include "data/ds_services.h"
-#include "runtime/options.h"
-#include "runtime/run_config.h"
+#include "config/options.h"
+#include "config/run_config.h"
 #include "value/console.h"
 
 std::vector<std::unique_ptr<CEmitter>> g_AudioEmitters;

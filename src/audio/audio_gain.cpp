@@ -8,9 +8,9 @@
 #include "audio/mixer_api.h"
 #include "audio/ogg_audio.h"
 #include "room/room.h"
-#include "runtime/main_loop.h"
-#include "runtime/options.h"
-#include "runtime/run_config.h"
+#include "config/frame_clock.h"
+#include "config/options.h"
+#include "config/run_config.h"
 #include "value/console.h"
 #include "value/game_format.h"
 

@@ -11,9 +11,9 @@
 #include "data/ds_services.h"
 #include "net/async_queue.h"
 #include "platform/os.h"
-#include "runtime/options.h"
-#include "runtime/run_config.h"
-#include "runtime/save_paths.h"
+#include "config/options.h"
+#include "config/run_config.h"
+#include "config/save_paths.h"
 #include "value/console.h"
 
 CAudioGroupMan g_AudioGroups;

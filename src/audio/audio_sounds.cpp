@@ -13,8 +13,8 @@
 #include "audio/sound_chunk.h"
 #include "audio/wav_reader.h"
 #include "data/chunk_reader.h"
-#include "runtime/options.h"
-#include "runtime/run_config.h"
+#include "config/options.h"
+#include "config/run_config.h"
 #include "value/console.h"
 
 std::vector<std::unique_ptr<cAudio_Sound>> g_AudioSounds;

@@ -12,8 +12,8 @@
 #include "audio/mixer_api.h"
 #include "diag/graphics_perf.h"
 #include "platform/clock.h"
-#include "runtime/options.h"
-#include "runtime/run_config.h"
+#include "config/options.h"
+#include "config/run_config.h"
 #include "value/console.h"
 
 std::vector<std::unique_ptr<CNoise>> g_AudioVoices;

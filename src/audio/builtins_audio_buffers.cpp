@@ -5,7 +5,7 @@
 
 #include "audio/audio_buffer_sounds.h"
 #include "code/builtin_accessor.h"
-#include "runtime/run_config.h"
+#include "config/run_config.h"
 #include "value/conversion.h"
 #include "value/rvalue.h"
 

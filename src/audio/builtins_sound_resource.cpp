@@ -5,7 +5,7 @@
 #include "audio/legacy_sound.h"
 #include "code/builtin_accessor.h"
 #include "code/error.h"
-#include "runtime/options.h"
+#include "config/options.h"
 #include "value/conversion.h"
 #include "value/rvalue.h"
 

@@ -17,8 +17,8 @@
 #include "audio/audio_engine.h"
 #include "audio/legacy_sound.h"
 #include "audio/mixer_api.h"
-#include "runtime/options.h"
-#include "runtime/run_config.h"
+#include "config/options.h"
+#include "config/run_config.h"
 #include "value/console.h"
 
 std::string g_pSoundLoadName;

@@ -12,7 +12,7 @@
 #include "code/asset_find.h"
 #include "data/chunk_reader.h"
 #include "data/load_save.h"
-#include "runtime/options.h"
+#include "config/options.h"
 #include "value/console.h"
 #include "value/memory_manager.h"
 

@@ -16,8 +16,8 @@
 #include "audio/mixer_api.h"
 #include "data/file_support.h"
 #include "platform/files.h"
-#include "runtime/run_config.h"
-#include "runtime/save_paths.h"
+#include "config/run_config.h"
+#include "config/save_paths.h"
 #include "value/console.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "audio/ogg_sync.h"
 #include "data/file_support.h"
 #include "platform/clock.h"
-#include "runtime/save_paths.h"
+#include "config/save_paths.h"
 #include "value/console.h"
 
 COggAudio g_OggAudio;

@@ -11,7 +11,7 @@
 #include "code/vm_buffer.h"
 #include "code/vm_validate.h"
 #include "diag/profiler.h"
-#include "runtime/game_data.h"
+#include "code/game_data.h"
 #include "world/instance.h"
 #include "value/console.h"
 #include "value/memory_manager.h"

@@ -8,7 +8,7 @@
 
 #include "code/asset_find.h"
 #include "platform/message.h"
-#include "runtime/options.h"
+#include "config/options.h"
 #include "runtime/services.h"
 #include "value/memory_manager.h"
 #include "value/ref_string.h"

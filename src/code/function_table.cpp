@@ -4,7 +4,7 @@
 
 #include "code/extension.h"
 #include "code/script.h"
-#include "runtime/game_data.h"
+#include "code/game_data.h"
 #include "value/console.h"
 #include "value/memory_manager.h"
 

@@ -4,8 +4,8 @@
 // and the next object of the global object's scope chain) holds every
 // registered built-in function, every constant and the global built-in
 // variables; each game instance holds accessors for its instance built-in
-// variables; the resource object ("resource" on the global object) maps
-// every resource name to its index. Main thread only.
+// variables (the resource object, "resource" on the global object, is made
+// by runtime/resource_object.h). Main thread only.
 #include "code/builtin_variables.h"
 #include "value/function_record.h"
 
@@ -33,7 +33,3 @@ void JS_AddInstanceBuiltinProperties(QXObjectBase* instance);
 // The construct body of the accessor function objects: result becomes a
 // new plain object with the Object prototype.
 void JS_StandardBuiltInObjectConstructor(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-
-// Makes the resource object (g_pResourceObject) from the loaded resources
-// and adds it to the global object as "resource".
-void JS_ResourceSetup();

@@ -13,7 +13,7 @@
 #include "net/async_queue.h"
 #include "platform/files.h"
 #include "platform/library.h"
-#include "runtime/save_paths.h"
+#include "config/save_paths.h"
 #include "value/console.h"
 #include "value/conversion.h"
 #include "value/ref_string.h"

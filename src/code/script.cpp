@@ -12,9 +12,9 @@
 #include "data/chunk_reader.h"
 #include "data/run_failure.h"
 #include "object/object_base.h"
-#include "runtime/game_data.h"
-#include "runtime/game_file.h"
-#include "runtime/llvm_handover.h"
+#include "code/game_data.h"
+#include "config/game_header.h"
+#include "code/llvm_handover.h"
 #include "value/console.h"
 
 namespace {

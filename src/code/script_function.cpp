@@ -15,8 +15,8 @@
 #include "object/object_base.h"
 #include "object/property.h"
 #include "object/standard_objects.h"
-#include "runtime/code_chunks.h"
-#include "runtime/game_data.h"
+#include "code/code_chunks.h"
+#include "code/game_data.h"
 #include "value/conversion.h"
 #include "value/make_value.h"
 

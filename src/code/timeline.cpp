@@ -7,8 +7,8 @@
 
 #include "code/asset_find.h"
 #include "code/events.h"
-#include "runtime/game_data.h"
-#include "runtime/llvm_handover.h"
+#include "code/game_data.h"
+#include "code/llvm_handover.h"
 #include "world/instance.h"
 
 namespace {

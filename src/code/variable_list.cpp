@@ -8,7 +8,7 @@
 #include "code/variable_access.h"
 #include "code/variable_names.h"
 #include "value/crc.h"
-#include "runtime/options.h"
+#include "config/options.h"
 #include "value/console.h"
 #include "value/conversion.h"
 #include "value/value_ops.h"

@@ -12,7 +12,7 @@
 #include "object/gc_context.h"
 #include "object/object_base.h"
 #include "object/property_iterator.h"
-#include "runtime/game_data.h"
+#include "code/game_data.h"
 #include "value/array_class.h"
 #include "value/hash_map.h"
 #include "value/memory_manager.h"

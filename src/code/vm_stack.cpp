@@ -31,7 +31,7 @@
 #include "object/property.h"
 #include "object/standard_objects.h"
 #include "object/type_conversion.h"
-#include "runtime/game_file.h"
+#include "config/game_header.h"
 #include "value/array.h"
 #include "value/conversion.h"
 #include "value/hash_map.h"

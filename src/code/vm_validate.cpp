@@ -15,7 +15,7 @@
 #include "code/vm_format.h"
 #include "code/vm_handlers.h"
 #include "code/vm_verify.h"
-#include "runtime/game_file.h"
+#include "config/game_header.h"
 
 namespace {
 

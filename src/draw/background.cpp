@@ -18,7 +18,7 @@
 #include "render/gpu_texture.h"
 #include "render/screen_grab.h"
 #include "render/texture.h"
-#include "runtime/game_data.h"
+#include "code/game_data.h"
 #include "value/console.h"
 #include "value/degrees.h"
 #include "value/memory_manager.h"

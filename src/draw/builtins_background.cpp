@@ -20,7 +20,7 @@
 #include "render/screen_grab.h"
 #include "render/texture.h"
 #include "room/room.h"
-#include "runtime/game_data.h"
+#include "code/game_data.h"
 #include "value/console.h"
 #include "value/conversion.h"
 #include "value/memory_manager.h"

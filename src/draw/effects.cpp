@@ -7,7 +7,7 @@
 
 #include "draw/particles.h"
 #include "room/room.h"
-#include "runtime/main_loop.h"
+#include "config/frame_clock.h"
 #include "value/game_format.h"
 #include "value/random.h"
 

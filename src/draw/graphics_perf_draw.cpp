@@ -18,10 +18,10 @@
 #include "render/texture.h"
 #include "render/vertex_batch.h"
 #include "room/room.h"
-#include "runtime/game_file.h"
+#include "config/game_header.h"
 #include "runtime/game_load.h"
-#include "runtime/rom_disk.h"
-#include "runtime/run_state.h"
+#include "config/rom_disk.h"
+#include "config/run_status.h"
 #include "value/memory_manager.h"
 
 float g_PerfPosX = 0.0f;

@@ -9,7 +9,7 @@
 #include "draw/particles.h"
 #include "render/gpu_texture.h"
 #include "render/texture.h"
-#include "runtime/rom_disk.h"
+#include "config/rom_disk.h"
 #include "value/random.h"
 
 std::vector<std::unique_ptr<RParticleType>> parttypes;

@@ -15,7 +15,7 @@
 #include "render/texture.h"
 #include "render/vertex_batch.h"
 #include "room/room.h"
-#include "runtime/main_loop.h"
+#include "config/frame_clock.h"
 #include "value/console.h"
 #include "value/game_format.h"
 #include "value/memory_manager.h"

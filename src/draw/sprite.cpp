@@ -11,7 +11,7 @@
 #include "image/image_decode.h"
 #include "render/texture.h"
 #include "data/chunk_reader.h"
-#include "runtime/game_data.h"
+#include "code/game_data.h"
 #include "value/hash_map.h"
 #include "value/murmur_hash.h"
 

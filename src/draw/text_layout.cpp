@@ -12,7 +12,7 @@
 #include "draw/draw_color.h"
 #include "draw/font.h"
 #include "render/texture.h"
-#include "runtime/rom_disk.h"
+#include "config/rom_disk.h"
 #include "value/degrees.h"
 #include "value/game_format.h"
 #include "value/utf8.h"

@@ -19,7 +19,7 @@
 #include "runtime/highscore.h"
 #include "data/load_save.h"
 #include "runtime/score.h"
-#include "runtime/game_file.h"
+#include "config/game_header.h"
 #include "runtime/startup.h"
 #include "runtime/window_control.h"
 #include "platform/log.h"

@@ -9,7 +9,7 @@
 #include "input/input_virtual_keys.h"
 #include "input/touch.h"
 #include "platform/files.h"
-#include "runtime/run_config.h"
+#include "config/run_config.h"
 #include "value/builtins_random_math.h"
 #include "value/utf8.h"
 

@@ -13,8 +13,8 @@
 #include "render/colour.h"
 #include "render/graphics.h"
 #include "render/graphics_window.h"
-#include "runtime/run_config.h"
-#include "runtime/run_state.h"
+#include "config/run_config.h"
+#include "config/run_status.h"
 #include "value/console.h"
 
 MessageWindowState windowMessage;

@@ -11,7 +11,7 @@
 #include "platform/net_socket.h"
 #include "data/buffer.h"
 #include "data/buffer_table.h"
-#include "runtime/run_config.h"
+#include "config/run_config.h"
 #include "value/console.h"
 
 int qxSocket::m_LastError = 0;

@@ -13,7 +13,7 @@
 #include "physics/physics_joint.h"
 #include "physics/physics_object.h"
 #include "room/room.h"
-#include "runtime/main_loop.h"
+#include "config/frame_clock.h"
 #include "value/console.h"
 #include "value/game_format.h"
 #include "world/collision_tree.h"

@@ -1,5 +1,6 @@
 #include "render/graphics_window.h"
 
+#include "render/gl_api.h"
 #include "render/render_target.h"
 
 int g_WindowWidth = 0;
@@ -128,4 +129,11 @@ int GR_Window_Get_Region_Width()
 int GR_Window_Get_Region_Height()
 {
     return wind_regionheight;
+}
+
+void GR_Window_Clear()
+{
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }

@@ -22,6 +22,9 @@ extern bool g_fFlip;
 // The drawable's size, which the viewport's y flip uses.
 int GR_Window_Get_Width();
 int GR_Window_Get_Height();
+// Clears the current context's colour to opaque black and its depth to 1,
+// outside any frame: the shell's hand-over from the splash to the game.
+void GR_Window_Clear();
 
 // --- Window views -----------------------------------------------------------
 

@@ -17,7 +17,7 @@
 #include "room/room.h"
 #include "room/room_draw.h"
 #include "room/tilemap.h"
-#include "runtime/game_step.h"
+#include "world/instance_change.h"
 #include "value/array.h"
 #include "value/array_class.h"
 #include "value/console.h"

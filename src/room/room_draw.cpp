@@ -23,7 +23,7 @@
 #include "room/camera_manager.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
-#include "runtime/run_state.h"
+#include "config/run_status.h"
 #include "value/conversion.h"
 #include "value/degrees.h"
 #include "value/game_format.h"

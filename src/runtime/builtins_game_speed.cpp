@@ -6,7 +6,7 @@
 
 #include "code/error.h"
 #include "code/function_table.h"
-#include "runtime/main_loop.h"
+#include "config/frame_clock.h"
 #include "value/conversion.h"
 #include "value/rvalue.h"
 

@@ -14,10 +14,10 @@
 #include "input/input_dispatch.h"
 #include "platform/os.h"
 #include "render/render_target.h"
-#include "runtime/game_file.h"
-#include "runtime/game_load.h"
-#include "runtime/main_loop.h"
-#include "runtime/run_state.h"
+#include "config/game_header.h"
+#include "config/save_paths.h"
+#include "config/frame_clock.h"
+#include "config/run_status.h"
 #include "runtime/score.h"
 #include "value/builtins_date.h"
 #include "value/console.h"
@@ -25,34 +25,6 @@
 #include "value/memory_manager.h"
 #include "value/ref_string.h"
 #include "value/utf8.h"
-
-char* g_pWorkingDirectory = nullptr;
-
-void SetWorkingDirectory()
-{
-    if (g_pWorkingDirectory != nullptr) return;
-    const char* path = g_pGameFileName != nullptr ? g_pGameFileName : "";
-    const char* separator = std::strrchr(path, '/');
-    if (separator == nullptr) separator = std::strrchr(path, '\\');
-    if (separator == nullptr || separator == path) {
-        g_pWorkingDirectory = static_cast<char*>(MemoryManager::Alloc(1, __FILE__, __LINE__, true));
-        return;
-    }
-    const size_t length = static_cast<size_t>(separator - path) + 1;
-    g_pWorkingDirectory = static_cast<char*>(MemoryManager::Alloc(length + 1, __FILE__, __LINE__, true));
-    std::memcpy(g_pWorkingDirectory, path, length);
-    g_pWorkingDirectory[length] = '\0';
-    const std::string rule(73, '#');
-    init_csol->Output("%s\n", rule.c_str());
-    init_csol->Output("####!!!!$$$$$$ pwd - %s\n", g_pWorkingDirectory);
-    init_csol->Output("%s\n", rule.c_str());
-}
-
-void FreeWorkingDirectory()
-{
-    MemoryManager::Free(g_pWorkingDirectory);
-    g_pWorkingDirectory = nullptr;
-}
 
 namespace {
 

@@ -2,15 +2,6 @@
 // Built-in variables of the game runtime's global state: score, lives and
 // health with their captions, the game's identity and folders, input state,
 // the frame rate and the clock, and two graphics settings.
-// The folder of the game data file, with its final separator; null until
-// SetWorkingDirectory first runs (a memory-manager block owned here).
-extern char* g_pWorkingDirectory;
-// Settles g_pWorkingDirectory from g_pGameFileName, once: the path up to and
-// including its last '/' (else its last '\\'); empty when there is none or
-// it is the first character. Game loading calls it.
-void SetWorkingDirectory();
-// Frees g_pWorkingDirectory, at the end of a run.
-void FreeWorkingDirectory();
 
 #include "code/builtin_variables.h"
 

@@ -17,7 +17,7 @@
 #include "draw/builtins_font.h"
 #include "draw/builtins_sprite.h"
 #include "room/builtins_room.h"
-#include "runtime/game_file.h"
+#include "config/game_header.h"
 #include "value/conversion.h"
 #include "value/game_format.h"
 #include "value/rvalue.h"

@@ -1,17 +1,16 @@
 #include "runtime/game_file.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "audio/audio_engine.h"
+#include "config/game_header.h"
 #include "audio/sound.h"
 #include "code/code.h"
 #include "code/error.h"
 #include "code/extension.h"
-#include "code/js_engine_object.h"
 #include "code/js_setup.h"
 #include "code/script.h"
 #include "code/timeline.h"
@@ -27,74 +26,35 @@
 #include "render/render_target.h"
 #include "render/shader.h"
 #include "render/texture.h"
+#include "render/texture_pages.h"
 #include "room/camera_manager.h"
 #include "room/room.h"
 #include "room/room_draw.h"
 #include "room/room_order.h"
 #include "data/chunk_reader.h"
-#include "runtime/code_chunks.h"
+#include "code/code_chunks.h"
 #include "runtime/function_registration.h"
-#include "runtime/game_data.h"
+#include "code/game_data.h"
 #include "runtime/game_load.h"
 #include "runtime/gc_roots.h"
 #include "runtime/language.h"
-#include "runtime/llvm_handover.h"
-#include "runtime/main_loop.h"
+#include "runtime/resource_object.h"
+#include "code/llvm_handover.h"
+#include "config/frame_clock.h"
 #include "world/object.h"
-#include "runtime/options.h"
+#include "config/options.h"
+#include "runtime/options_chunk.h"
 #include "world/path.h"
-#include "runtime/run_config.h"
+#include "config/run_config.h"
 #include "data/run_failure.h"
 #include "value/console.h"
 #include "value/memory_manager.h"
 
-uint8_t* g_pWADEndAddress = nullptr;
-
-uint8_t* g_pQXHeader = nullptr;
-int g_DebugWad = 0;
-int g_DebugBuild = 0;
-int g_wadVersion = 0;
-int g_fileVersion = 0;
-char* g_pQuixConfig = nullptr;
-char* g_pGameProjectName = nullptr;
-char* g_pGameDisplayName = nullptr;
-int32_t Game_Id = 0;
-uint8_t Game_GUID[16] = {};
-int g_InitialScreenSizeX = 800;
-int g_InitialScreenSizeY = 480;
-// g_ApplicationWidth and g_ApplicationHeight live with the surfaces
-// (render/render_target.cpp); the header sets them here.
-uint32_t g_InitialScreenFlags = 0;
-uint64_t g_FunctionClassifications = ~0ull;
-int32_t g_SteamAppId = 0;
-int32_t g_DebuggerServerPort = 0;
-uint8_t* g_pZVS2Header = nullptr;
-double g_WadGameSpeed = 60.0;
-
-uint32_t* g_ppQXString = nullptr;
-int g_QXStringCount = 0;
-uint8_t* g_ppVariables = nullptr;
-int g_VariableCount = 0;
-int g_numGlobalScripts = 0;
-int32_t* g_pGlobalScripts = nullptr;
-uint8_t* g_pTexturePageChunk = nullptr;
-uint32_t g_TexturePageChunkLength = 0;
-int32_t* g_QXTextures = nullptr;
-int32_t g_QXTextureCount = 0;
-std::vector<DeferredChunk> g_DeferredChunks;
-
 namespace {
-
-// Chunks the walk passes over: the pre-scan has read the first two, and the
-// rest carry nothing the runner uses.
-constexpr const char* kSkippedChunkTags[] = {"VARI", "STRG", "DAFL", "HELP", "PSPS", "STAT", "RASP"};
 
 // The window of a game whose header gives no size.
 constexpr int32_t kDefaultWindowWidth = 800;
 constexpr int32_t kDefaultWindowHeight = 480;
-
-constexpr uint32_t kTexturePageEntrySize = 22;
-constexpr uint32_t kTexturePageTextureField = 20;
 
 // A chunk tag as printable text: bytes outside printable ASCII show as '?'.
 struct TagText {
@@ -111,12 +71,6 @@ TagText MakeTagText(const uint8_t* tag)
 bool TagIs(const uint8_t* tag, const char* name)
 {
     return std::memcmp(tag, name, 4) == 0;
-}
-
-template <size_t N>
-bool TagIn(const uint8_t* tag, const char* const (&names)[N])
-{
-    return std::any_of(std::begin(names), std::end(names), [tag](const char* name) { return TagIs(tag, name); });
 }
 
 // Writes a line about game data that cannot be loaded on dbg_csol, and on
@@ -419,147 +373,6 @@ bool ScanStrings(const Chunk& chunk, const GameDataView& file)
     init_csol->Output("Chunk %s not loaded yet (%u bytes kept for its loader)\n", tag, length);
 }
 
-// ---------------------------------------------------------------------------
-// Texture pages and textures
-
-// Records the texture-page chunk for the texture chunk, after checking that
-// every entry it lists lies inside the file.
-bool RecordTexturePages(const char* tag, uint8_t* body, uint32_t length, uint8_t* file)
-{
-    const ChunkReader c(tag, body, length, file);
-    if (!c.inFile) return c.Refuse("%s", "the chunk does not lie in the game data");
-    uint32_t count = 0;
-    if (!c.CountedList(count, "texture-page entries")) return false;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t entry = c.Word(4 + 4 * static_cast<uint64_t>(i));
-        if (entry == 0 || !c.file.Holds(entry, kTexturePageEntrySize))
-            return RefuseChunk(tag, "texture-page entry %u at offset %u lies outside the file", i, entry);
-    }
-    g_pTexturePageChunk = body;
-    g_TexturePageChunkLength = length;
-    return true;
-}
-
-// The length of a PNG image that starts at data: the end of its IEND chunk,
-// or 0 when data is not a PNG image that ends within limit bytes.
-uint64_t PngLength(const uint8_t* data, uint64_t limit)
-{
-    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (limit < sizeof kSignature || std::memcmp(data, kSignature, sizeof kSignature) != 0) return 0;
-    uint64_t at = sizeof kSignature;
-    while (limit - at >= 12) {  // length, type, data, CRC
-        const uint64_t length = (uint64_t{data[at]} << 24) | (uint64_t{data[at + 1]} << 16) |
-                                (uint64_t{data[at + 2]} << 8) | uint64_t{data[at + 3]};
-        if (length > limit - at - 12) return 0;
-        const bool end = std::memcmp(data + at + 4, "IEND", 4) == 0;
-        at += 12 + length;
-        if (end) return at;
-    }
-    return 0;
-}
-
-// The bytes of the image whose data starts at offset. Images are stored one
-// after another, so an image runs up to the next image's data (of any entry)
-// or, for the last one, to the end of the texture chunk when it lies in it,
-// else to the end of the file. A PNG image is cut at the end of its IEND
-// chunk, which leaves out any padding behind it.
-uint32_t ImageSize(const ChunkReader& c, uint32_t offset, const std::vector<uint32_t>& sortedOffsets)
-{
-    uint64_t end = c.file.length;
-    auto next = std::upper_bound(sortedOffsets.begin(), sortedOffsets.end(), offset);
-    if (next != sortedOffsets.end())
-        end = *next;
-    else if (offset >= c.at && offset < c.at + c.length)
-        end = c.at + c.length;
-    const uint64_t size = end - offset;
-    const uint64_t png = PngLength(c.file.base + offset, size);
-    return static_cast<uint32_t>(png != 0 ? png : size);
-}
-
-struct TextureEntry {
-    uint32_t flags;
-    uint32_t mips;
-    uint32_t data;  // file offset of the image, 0 for none
-};
-
-// Points every recorded texture-page entry at the runtime id of the texture
-// it names; an index that names no texture is reported and left as it is.
-void FixTexturePages(const GameDataView& file)
-{
-    if (g_pTexturePageChunk == nullptr || g_pTexturePageChunk < file.base) return;
-    const ChunkReader pages = ChunkReader::Within("TPAG", file, static_cast<uint64_t>(g_pTexturePageChunk - file.base), g_TexturePageChunkLength);
-    if (!file.Holds(pages.at, pages.length) || pages.length < 4) return;
-    const uint32_t count = pages.Word(0);
-    for (uint32_t i = 0; i < count && 4 + 4 * static_cast<uint64_t>(i) + 4 <= pages.length; ++i) {
-        const uint32_t entry = pages.Word(4 + 4 * static_cast<uint64_t>(i));
-        if (entry == 0 || !file.Holds(entry, kTexturePageEntrySize)) continue;  // refused when recorded
-        uint8_t* field = file.base + entry + kTexturePageTextureField;
-        int16_t index;
-        std::memcpy(&index, field, sizeof index);
-        if (index >= 0 && index < g_QXTextureCount) {
-            const auto id = static_cast<int16_t>(g_QXTextures[index] & 0xFFFF);
-            std::memcpy(field, &id, sizeof id);
-        } else {
-            dbg_csol->Output("%s", "what!!!!\n");
-        }
-    }
-}
-
-void FreeTextureIds()
-{
-    MemoryManager::Free(g_QXTextures);
-    g_QXTextures = nullptr;
-    g_QXTextureCount = 0;
-}
-
-bool TextureLoad(const char* tag, uint8_t* body, uint32_t length, uint8_t* file)
-{
-    const ChunkReader c(tag, body, length, file);
-    if (!c.inFile) return c.Refuse("%s", "the chunk does not lie in the game data");
-    uint32_t count = 0;
-    if (!c.CountedList(count, "textures")) return false;
-
-    // Every entry is checked before the first texture is made, so a refused
-    // chunk leaves no textures behind.
-    const bool newer = g_isOrvex;
-    const uint32_t entrySize = newer ? 12 : 8;
-    std::vector<TextureEntry> entries(count);
-    std::vector<uint32_t> sortedOffsets;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t entry = c.Word(4 + 4 * static_cast<uint64_t>(i));
-        if (entry == 0 || !c.file.Holds(entry, entrySize))
-            return RefuseChunk(tag, "texture entry %u at offset %u lies outside the file", i, entry);
-        TextureEntry& e = entries[i];
-        e.flags = c.file.Word(entry);
-        e.mips = newer ? c.file.Word(entry + 4) : 0;
-        e.data = c.file.Word(entry + (newer ? 8 : 4));
-        if (e.data != 0 && !c.file.Holds(e.data, 1))
-            return RefuseChunk(tag, "the image of texture %u at offset %u lies outside the file", i, e.data);
-        if (e.data != 0) sortedOffsets.push_back(e.data);
-    }
-    std::sort(sortedOffsets.begin(), sortedOffsets.end());
-
-    FreeTextureIds();
-    if (count > 0) {
-        g_QXTextures = static_cast<int32_t*>(MEM_ALLOC(sizeof(int32_t) * count));
-        g_QXTextureCount = static_cast<int32_t>(count);
-    }
-    for (uint32_t i = 0; i < count; ++i) {
-        const TextureEntry& e = entries[i];
-        const uint8_t* data = e.data != 0 ? file + e.data : nullptr;
-        const uint32_t size = e.data != 0 ? ImageSize(c, e.data, sortedOffsets) : 0;
-        const int id = GR_Texture_Create(data, size, false, (e.flags & 1) != 0);
-        g_QXTextures[i] = id;
-        Texture* texture = GR_Texture_Get(id);
-        if (newer && e.mips != 0 && texture != nullptr) {
-            texture->m_flags |= kTextureGenerateMips;
-            texture->m_mipLevels = static_cast<int32_t>(e.mips);
-        }
-    }
-    FixTexturePages(c.file);
-    return true;
-}
-
 bool GlobLoad(const char* tag, uint8_t* body, uint32_t length, uint8_t* file)
 {
     const ChunkReader c(tag, body, length, file);
@@ -574,53 +387,103 @@ bool GlobLoad(const char* tag, uint8_t* body, uint32_t length, uint8_t* file)
 // ---------------------------------------------------------------------------
 // The walk
 
+// A chunk's loader: its body, its length and the start of the file; false
+// when it refuses the chunk.
+using ChunkLoader = bool (*)(uint8_t* body, uint32_t length, uint8_t* file);
+
+// GEN7 and GENL have GEN8's layout; only the file version differs.
+bool LoadHeader7(uint8_t* body, uint32_t length, uint8_t* file)
+{
+    g_fileVersion = 700;
+    return HeaderLoad("GEN7", body, length, file);
+}
+
+bool LoadHeaderL(uint8_t* body, uint32_t length, uint8_t* file)
+{
+    g_fileVersion = 700;
+    return HeaderLoad("GENL", body, length, file);
+}
+
+bool LoadEmbeddedImages(uint8_t* body, uint32_t length, uint8_t* file)
+{
+    if (!EmbeddedImages_Load(body, length, file)) return false;
+    Part_SetupEmbeddedImages();  // shapes the game data replaces
+    return true;
+}
+
+// Audio groups exist only for the sound engine; the legacy sound layer has
+// none and passes over them.
+bool LoadAudioGroups(uint8_t* body, uint32_t length, uint8_t* file)
+{
+    return g_UseNewAudio ? AudioGroup_Load(body, length, file) : true;
+}
+
+// The sound chunks go to the audio engine, or for games of the legacy sound
+// layer to that layer.
+bool LoadSounds(uint8_t* body, uint32_t length, uint8_t* file)
+{
+    return g_UseNewAudio ? Audio_Load(body, length, file) : Sound_Load(body, length, file);
+}
+
+bool LoadSoundData(uint8_t* body, uint32_t length, uint8_t* file)
+{
+    return g_UseNewAudio ? Audio_WAVs(body, length, file, 0) : Sound_WAVs(body, length, file);
+}
+
+// Chunks the walk passes over: the pre-scan has read VARI and STRG, and the
+// rest carry nothing the runner uses.
+bool SkipChunk(uint8_t*, uint32_t, uint8_t*)
+{
+    return true;
+}
+
+struct ChunkStep {
+    const char* tag;
+    ChunkLoader load;
+};
+
+const ChunkStep kChunkSteps[] = {
+    {"GEN8", Header_Load},
+    {"GEN7", LoadHeader7},
+    {"GENL", LoadHeaderL},
+    {"OPTN", Option_Load},
+    {"LANG", CLangMan::Language_Load},
+    {"TPAG", TexturePages_Load},
+    {"TXTR", Texture_Load},
+    {"EMBI", LoadEmbeddedImages},
+    {"GLOB", GLOB_Load},
+    {"CODE", Code_Patch},
+    {"FUNC", FUNC_Load},
+    {"ROOM", Room_Load},
+    {"SHDR", Shader_Load},
+    {"OBJT", Object_Load},
+    {"SPRT", Sprite_Load},
+    {"BGND", Background_Load},
+    {"FONT", Font_Load},
+    {"SCPT", Script_Load},
+    {"TMLN", TimeLine_Load},
+    {"EXTN", Extension_Load},
+    {"PATH", Path_Load},
+    {"AGRP", LoadAudioGroups},
+    {"SOND", LoadSounds},
+    {"AUDO", LoadSoundData},
+    {"VARI", SkipChunk},
+    {"STRG", SkipChunk},
+    {"DAFL", SkipChunk},
+    {"HELP", SkipChunk},
+    {"PSPS", SkipChunk},
+    {"STAT", SkipChunk},
+    {"RASP", SkipChunk},
+};
+
 // Hands one chunk to its loader. False when the loader refuses the chunk;
 // `known` is cleared for a tag the walk does not know.
 bool LoadChunk(const Chunk& chunk, uint8_t* file, bool& known)
 {
-    const uint8_t* tag = chunk.tag;
-    const char* name = chunk.name.text;
-    if (TagIs(tag, "GEN8")) return HeaderLoad(name, chunk.body, chunk.length, file);
-    if (TagIs(tag, "GEN7") || TagIs(tag, "GENL")) {
-        g_fileVersion = 700;
-        return HeaderLoad(name, chunk.body, chunk.length, file);
+    for (const ChunkStep& step : kChunkSteps) {
+        if (TagIs(chunk.tag, step.tag)) return step.load(chunk.body, chunk.length, file);
     }
-    if (TagIs(tag, "OPTN")) return Option_Load(chunk.body, chunk.length, file);
-    if (TagIs(tag, "LANG")) return CLangMan::Language_Load(chunk.body, chunk.length, file);
-    if (TagIs(tag, "TPAG")) return RecordTexturePages(name, chunk.body, chunk.length, file);
-    if (TagIs(tag, "TXTR")) return TextureLoad(name, chunk.body, chunk.length, file);
-    if (TagIs(tag, "EMBI")) {
-        if (!EmbeddedImages_Load(chunk.body, chunk.length, file)) return false;
-        Part_SetupEmbeddedImages();  // shapes the game data replaces
-        return true;
-    }
-    if (TagIs(tag, "GLOB")) return GlobLoad(name, chunk.body, chunk.length, file);
-    if (TagIs(tag, "CODE")) return Code_Patch(chunk.body, chunk.length, file);
-    if (TagIs(tag, "FUNC")) return FUNC_Load(chunk.body, chunk.length, file);
-    if (TagIs(tag, "ROOM")) return Room_Load(chunk.body, chunk.length, file);
-    if (TagIs(tag, "SHDR")) return Shader_Load(chunk.body, chunk.length, file);
-    if (TagIs(tag, "OBJT")) return Object_Load(chunk.body, chunk.length, file);
-    if (TagIs(tag, "SPRT")) return Sprite_Load(chunk.body, chunk.length, file);
-    if (TagIs(tag, "BGND")) return Background_Load(chunk.body, chunk.length, file);
-    if (TagIs(tag, "FONT")) return Font_Load(chunk.body, chunk.length, file);
-    if (TagIs(tag, "SCPT")) return Script_Load(chunk.body, chunk.length, file);
-    if (TagIs(tag, "TMLN")) return TimeLine_Load(chunk.body, chunk.length, file);
-    if (TagIs(tag, "EXTN")) return Extension_Load(chunk.body, chunk.length, file);
-    if (TagIs(tag, "PATH")) return Path_Load(chunk.body, chunk.length, file);
-    // Audio groups exist only for the sound engine; the legacy sound layer
-    // has none and passes over them.
-    if (TagIs(tag, "AGRP")) return g_UseNewAudio ? AudioGroup_Load(chunk.body, chunk.length, file) : true;
-    // The sound chunks go to the audio engine, or for games of the legacy
-    // sound layer to that layer.
-    if (TagIs(tag, "SOND") || TagIs(tag, "AUDO")) {
-        if (!g_UseNewAudio)
-            return TagIs(tag, "SOND") ? Sound_Load(chunk.body, chunk.length, file)
-                                      : Sound_WAVs(chunk.body, chunk.length, file);
-        return TagIs(tag, "SOND") ? Audio_Load(chunk.body, chunk.length, file)
-                                  : Audio_WAVs(chunk.body, chunk.length, file, 0);
-    }
-    if (TagIn(tag, kSkippedChunkTags)) return true;
-    dbg_csol->Output("unknown Chunk %s:%d\n", name, static_cast<int>(chunk.length));
+    dbg_csol->Output("unknown Chunk %s:%d\n", chunk.name.text, static_cast<int>(chunk.length));
     known = false;
     return true;
 }
@@ -628,9 +491,7 @@ bool LoadChunk(const Chunk& chunk, uint8_t* file, bool& known)
 // Forgets what an earlier walk kept, before a new walk.
 void ResetWalkState()
 {
-    g_pTexturePageChunk = nullptr;
-    g_TexturePageChunkLength = 0;
-    FreeTextureIds();
+    TexturePages_Reset();
     g_numGlobalScripts = 0;
     g_pGlobalScripts = nullptr;
 }
@@ -768,11 +629,6 @@ bool LoadGameData(void* data, unsigned length)
 bool Header_Load(unsigned char* body, unsigned length, unsigned char* file)
 {
     return HeaderLoad("GEN8", body, length, file);
-}
-
-bool Texture_Load(unsigned char* body, unsigned length, unsigned char* file)
-{
-    return TextureLoad("TXTR", body, length, file);
 }
 
 bool GLOB_Load(unsigned char* body, unsigned length, unsigned char* file)

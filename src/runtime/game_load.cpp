@@ -1,5 +1,4 @@
 #include "runtime/game_load.h"
-#include "runtime/builtins_global_vars.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,26 +27,24 @@
 #include "platform/os.h"
 #include "render/graphics.h"
 #include "room/room.h"
-#include "runtime/code_chunks.h"
-#include "runtime/game_data.h"
+#include "code/code_chunks.h"
+#include "code/game_data.h"
 #include "runtime/game_file.h"
-#include "runtime/game_identity.h"
+#include "config/game_header.h"
+#include "config/game_identity.h"
 #include "runtime/language.h"
-#include "runtime/llvm_handover.h"
+#include "code/llvm_handover.h"
 #include "runtime/main_window.h"
-#include "runtime/options.h"
-#include "runtime/room_change.h"
-#include "runtime/run_config.h"
-#include "runtime/save_paths.h"
+#include "config/options.h"
+#include "config/room_change.h"
+#include "config/run_config.h"
+#include "config/save_paths.h"
 #include "value/console.h"
 #include "value/memory_manager.h"
 #include "value/ref_string.h"
 #include "world/object.h"
 #include "world/path.h"
 
-char* g_pGameName = nullptr;
-char* g_pGameFileName = nullptr;
-char* g_pOrigName = nullptr;
 uint8_t* g_pGameFileBuffer = nullptr;
 int g_GameFileLength = 0;
 int g_GameFileSize = 0;

@@ -6,15 +6,8 @@
 
 class IniFile;
 
-// The game data file named by -game (a memory-manager block owned here), or
-// null; after a load it holds the path that was resolved.
-extern char* g_pGameName;
-// The path of the game data file that was resolved (a memory-manager block
-// owned here), or null.
-extern char* g_pGameFileName;
-// The first path ever resolved (a memory-manager block owned here), kept
-// across restarts.
-extern char* g_pOrigName;
+// The game data file's names (g_pGameName, g_pGameFileName, g_pOrigName)
+// are in config/save_paths.h.
 
 // The game data file in memory and its length in bytes; g_GameFileSize is
 // the length + 128. Null and 0 when no file is loaded. The buffer is a
@@ -43,6 +36,7 @@ extern bool g_DefaultOrient_landscapeFlipped;
 extern bool g_DefaultOrient_portrait;
 extern bool g_DefaultOrient_portraitFlipped;
 
+// Loading, step one: the game data file into memory.
 // Locates and reads the game: takes the compiled game's hand-over record,
 // resolves the game data file's path, reads options.ini beside it and the
 // debug file, and reads the game data file whole into g_pGameFileBuffer.

@@ -7,6 +7,7 @@
 
 #include "code/events.h"
 #include "code/timeline.h"
+#include "config/frame_clock.h"
 #include "data/timing.h"
 #include "diag/graphics_perf.h"
 #include "draw/particles.h"
@@ -21,22 +22,21 @@
 #include "room/room_order.h"
 #include "runtime/services.h"
 #include "world/collision_stage.h"
-#include "runtime/game_data.h"
+#include "code/game_data.h"
 #include "input/input.h"
 #include "input/input_dispatch.h"
 #include "world/instance.h"
 #include "world/instance_change.h"
 #include "runtime/main_loop.h"
 #include "world/object.h"
-#include "runtime/room_change.h"
+#include "config/room_change.h"
 #include "runtime/run_state.h"
+#include "config/run_status.h"
 #include "runtime/saved_game.h"
 #include "value/array_class.h"
 
-int64_t g_ZVL_DeltaTime = 0;
 bool g_DoResizeEvent = false;
 
-cARRAY_CLASS_NO_DELETE<CInstance*> g_InstanceChangeDepth;
 
 namespace {
 

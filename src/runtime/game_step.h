@@ -7,8 +7,6 @@
 
 class CRoom;
 
-// Microseconds since the previous step (the built-in delta_time reads it).
-extern int64_t g_ZVL_DeltaTime;
 // The next step raises the resize event (set by Run_ResizeEvent).
 extern bool g_DoResizeEvent;
 
@@ -58,13 +56,6 @@ void Run_ResizeEvent(int width, int height);
 // Re-sorts the instances of the depth-change queue into the current room's
 // active list (queue order among equal depths) and empties the queue.
 void ChangeInstanceDepths();
-
-// Instances whose depth changed this step; the step re-sorts them. The
-// queue does not own its instances.
-template <typename T>
-class cARRAY_CLASS_NO_DELETE;
-class CInstance;
-extern cARRAY_CLASS_NO_DELETE<CInstance*> g_InstanceChangeDepth;
 
 // Takes the stamp of an event pass: instances whose creation stamp is above
 // it were made during the pass and take no part in it.

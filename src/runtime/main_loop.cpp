@@ -5,35 +5,34 @@
 #include <cstdlib>
 
 #include "audio/sound_engine.h"
+#include "config/frame_clock.h"
 #include "data/timing.h"
 #include "net/debugger_link.h"
 #include "diag/graphics_perf.h"
 #include "diag/profiler.h"
 #include "render/graphics.h"
 #include "room/room.h"
-#include "runtime/game_data.h"
-#include "runtime/game_file.h"
+#include "code/game_data.h"
+#include "config/game_header.h"
 #include "runtime/game_step.h"
 #include "runtime/profiler_names.h"
 #include "input/input.h"
 #include "world/instance.h"
 #include "world/instance_change.h"
-#include "runtime/room_change.h"
-#include "runtime/run_config.h"
+#include "config/room_change.h"
+#include "config/run_config.h"
 #include "runtime/run_state.h"
+#include "config/run_status.h"
 #include "runtime/startup.h"
 #include "value/array_class.h"
 #include "value/console.h"
 #include "value/memory_manager.h"
 #include "value/rvalue.h"
 
-CTimingSource g_GameTimer;
-
 int64_t curtime = 0;
 int64_t lasttime = 0;
 int64_t lastfpstime = 0;
 int newfps = 0;
-int Fps = 0;
 int g_RoomSpeed = 60;
 bool g_bRoomSpeedSync = true;
 bool g_ForceSleepTiming = false;
@@ -47,9 +46,6 @@ namespace {
 
 constexpr int kDefaultSpeed = 60;
 constexpr int64_t kMaxFrameWait = 1000000;
-// The longest fixed step of the game timer: a rate near 0 would otherwise
-// make a step beyond any clock value.
-constexpr double kMaxTimerStep = 1e15;
 
 // The speed of the running game without advancing the timer.
 int CurrentSpeed(bool* swapPacingAllowed)
@@ -87,42 +83,6 @@ void StartFrameTiming()
 }
 
 }  // namespace
-
-void CTimingSource::Update()
-{
-    int64_t now;
-    if (m_rate > 0) {
-        double step = 1000000.0 / m_rate;
-        if (step > kMaxTimerStep) step = kMaxTimerStep;
-        now = m_last + static_cast<int64_t>(step);
-    } else {
-        now = Timing_Time();
-    }
-    m_delta = now - m_last;
-    if (!m_paused) m_elapsed += m_delta;
-    m_last = now;
-}
-
-double CTimingSource::GetFPS() const
-{
-    if (m_rate > 0) return m_rate;
-    if (m_delta < 1) return 30.0;
-    return 1000000.0 / static_cast<double>(m_delta);
-}
-
-void CTimingSource::SetFrameRate(double rate)
-{
-    m_rate = rate;
-    m_elapsed = 0;
-    m_delta = 0;
-    m_paused = false;
-    m_last = rate > 0 ? Timing_Time() : 0;
-}
-
-void CTimingSource::Reset()
-{
-    SetFrameRate(m_rate);
-}
 
 int MainLoop_GameSpeed(bool* swapPacingAllowed)
 {

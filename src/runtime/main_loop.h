@@ -5,44 +5,15 @@
 // counts frames per second, runs one game step between the start and the end
 // of a render frame, and then acts on a pending room change.
 //
-// The game timer g_GameTimer paces games of the newer data format; its rate
-// comes from the game data header. Main thread only.
+// The game timer g_GameTimer (config/frame_clock.h) paces games of the newer
+// data format; its rate comes from the game data header. Main thread only.
 #include <cstdint>
-
-// A game clock. With a rate above 0 every update advances it by one fixed
-// step of 1,000,000 / rate microseconds (whatever the wall clock did); with
-// a rate of 0 or less it follows the wall clock and measures the real rate.
-class CTimingSource {
-public:
-    // Advances the clock by one step (see above); adds the step to the
-    // elapsed time unless paused.
-    void Update();
-    // The rate when it is above 0; otherwise the measured rate: 30 before the
-    // first measured step, else 1,000,000 / the last step.
-    double GetFPS() const;
-    // Sets the rate and restarts the accounting: elapsed and delta 0, not
-    // paused, last = now (rate above 0) or 0.
-    void SetFrameRate(double rate);
-    // SetFrameRate with the rate unchanged.
-    void Reset();
-
-    int64_t m_elapsed = 0;  // accumulated game time, microseconds
-    int64_t m_last = 0;     // the time of the last update
-    bool m_paused = false;  // updates do not add to m_elapsed
-    double m_rate = 0.0;    // target frames per second; 0 or less: free running
-    int64_t m_delta = 0;    // the length of the last update step
-};
-
-// The game timer of newer-format games. The header loader sets its rate
-// from the game data (SetFrameRate with the header's game speed).
-extern CTimingSource g_GameTimer;
 
 // Frame timing state, in microseconds of Timing_Time.
 extern int64_t curtime;      // the start of this frame
 extern int64_t lasttime;     // the end of the previous frame's wait
 extern int64_t lastfpstime;  // the start of the second being counted
 extern int newfps;           // frames counted in that second so far
-extern int Fps;              // frames completed in the last whole second
 extern int g_RoomSpeed;      // the speed of this frame's budget, frames per second (60)
 extern bool g_bRoomSpeedSync;    // false: frames do not wait at all (the debugger clears it)
 extern bool g_ForceSleepTiming;  // pace by sleeping; leave the swap interval alone
@@ -83,7 +54,7 @@ int64_t MainLoop_FrameWait(int speed, int64_t spentUs);
 // pace.
 int MainLoop_SwapInterval(float refresh, int speed);
 // Counts a frame that ended at time t: when t passes into a new whole
-// second, Fps takes the count of the second before.
+// second, Fps (config/frame_clock.h) takes the count of the second before.
 void MainLoop_CountFrame(int64_t t);
 
 // Sets the counts of the instance change queues to 0.

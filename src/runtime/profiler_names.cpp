@@ -3,7 +3,7 @@
 #include "code/code.h"
 #include "code/function_table.h"
 #include "diag/profiler.h"
-#include "runtime/game_load.h"
+#include "config/save_paths.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "runtime/run_state.h"
-#include "runtime/builtins_global_vars.h"
+#include "config/run_status.h"
 #include "runtime/score.h"
 
 #include <memory>
@@ -25,33 +25,26 @@
 #include "room/room.h"
 #include "room/room_draw.h"
 #include "room/room_order.h"
-#include "runtime/game_data.h"
-#include "runtime/game_load.h"
+#include "code/game_data.h"
+#include "config/save_paths.h"
 #include "runtime/game_step.h"
 #include "input/input.h"
 #include "input/input_virtual_keys.h"
 #include "world/collision_tree.h"
 #include "world/instance.h"
-#include "runtime/llvm_handover.h"
-#include "runtime/room_change.h"
-#include "runtime/run_config.h"
+#include "code/llvm_handover.h"
+#include "config/room_change.h"
+#include "config/run_config.h"
 #include "runtime/saved_game.h"
 #include "value/console.h"
 #include "value/memory_manager.h"
 
-bool Run_Running = false;
-bool Run_Paused = false;
 bool Draw_Automatic = true;
-int Current_Room = -1;
-int Transition_Kind = 0;
-int Cursor_Sprite = -1;
-int Cursor_Subimage = 0;
 
 cARRAY_CLASS<CRoom*> Run_Room_List;
 cARRAY_CLASS_NO_DELETE<CInstance*> persinst;
 int persnumb = 0;
 uint32_t g_InitialDrawColor = 0xFF000000;
-bool g_bWaitForDebuggerConnect = false;
 
 int Run_FirstRoom()
 {
@@ -352,47 +345,6 @@ void LoadGame()
     New_Room = -1;
     IO_Clear();
     Command_LoadGame(Load_GameName);
-}
-
-bool Command_GotoRoom(int room, int /*transition*/)
-{
-    New_Room = room;
-    Transition_Kind = 0;
-    if (Room_Exists(room)) return true;
-    const std::string message = "Unexisting room number: " + std::to_string(room);
-    Error_Show_Action(message.c_str(), true);
-    New_Room = -400;
-    return false;
-}
-
-void Command_PreviousRoom(int transition)
-{
-    if (Current_Room == Room_First()) {
-        Error_Show_Action("Moving to previous room before the first room.", true);
-        New_Room = -400;
-        return;
-    }
-    Command_GotoRoom(Room_Previous(Current_Room), transition);
-}
-
-void Command_NextRoom(int transition)
-{
-    if (Current_Room == Room_Last()) {
-        Error_Show_Action("Moving to next room after the last room.", true);
-        New_Room = -400;
-        return;
-    }
-    Command_GotoRoom(Room_Next(Current_Room), transition);
-}
-
-void Command_CurrentRoom(int transition)
-{
-    Command_GotoRoom(Current_Room, transition);
-}
-
-void Command_RestartGame()
-{
-    New_Room = -200;
 }
 
 void INITIALIZE_Run_Global()

@@ -34,13 +34,15 @@
 #include "room/room.h"
 #include "runtime/command_line.h"
 #include "runtime/game_file.h"
+#include "config/game_header.h"
 #include "runtime/game_load.h"
 #include "runtime/main_loop.h"
 #include "runtime/main_window.h"
-#include "runtime/rom_disk.h"
-#include "runtime/run_config.h"
+#include "config/rom_disk.h"
+#include "config/run_config.h"
 #include "runtime/run_state.h"
-#include "runtime/save_paths.h"
+#include "config/run_status.h"
+#include "config/save_paths.h"
 #include "runtime/score.h"
 #include "runtime/services.h"
 #include "value/console.h"
@@ -242,7 +244,7 @@ bool Mac_Startup()
         ProcessCommandLine(g_pCommandLine);
     }
     if (!Init()) return false;
-    return BeginToEnd();
+    return BeginToEnd_ReadGame();
 }
 
 int Mac_Process()
@@ -260,29 +262,31 @@ void Mac_End()
     g_InitFilePathBuffer = false;
 }
 
-bool BeginToEnd()
+bool BeginToEnd_ReadGame()
 {
     init_csol->Output("%s", "Create Error Form\n");
     ErrorForm.Create();
-
-    if (g_bGetResolution) {
-        init_csol->Output(kRunnerBanner, 1, 0, 189, 32908);
-        if (!RunnerLoadGame()) {
-            dbg_csol->Output("%s", "Failed to load the game\n");
-            return false;
-        }
-        g_StartTime = platform::WallClockSeconds();
-        init_csol->Output("%s", "Get Resolution\n");
-        if (!GetResolution(g_pGameFileBuffer, g_GameFileLength)) {
-            dbg_csol->Output("%s", "Failed to load the game\n");
-            return false;
-        }
-        init_csol->Output("%s", "Create Window\n");
-        CreateMainWindow(g_InitialScreenSizeX, g_InitialScreenSizeY);
-        g_bGetResolution = false;
-        return true;
+    init_csol->Output(kRunnerBanner, 1, 0, 189, 32908);
+    if (!RunnerLoadGame()) {
+        dbg_csol->Output("%s", "Failed to load the game\n");
+        return false;
     }
+    g_StartTime = platform::WallClockSeconds();
+    init_csol->Output("%s", "Get Resolution\n");
+    if (!GetResolution(g_pGameFileBuffer, g_GameFileLength)) {
+        dbg_csol->Output("%s", "Failed to load the game\n");
+        return false;
+    }
+    init_csol->Output("%s", "Create Window\n");
+    CreateMainWindow(g_InitialScreenSizeX, g_InitialScreenSizeY);
+    g_bGetResolution = false;
+    return true;
+}
 
+bool BeginToEnd_StartGame()
+{
+    init_csol->Output("%s", "Create Error Form\n");
+    ErrorForm.Create();
     init_csol->Output("%s", "Init Graphics\n");
     if (!InitGraphics()) return false;
     init_csol->Output("%s", "IO Init\n");

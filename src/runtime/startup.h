@@ -1,6 +1,6 @@
 #pragma once
 // The runner's driver: the entry points the shell calls (Mac_Startup,
-// BeginToEnd, Mac_Process, Mac_End), the fixed order in which every module
+// BeginToEnd_StartGame, Mac_Process, Mac_End), the fixed order in which every module
 // is initialised and finalised, the restart with a new command line, and
 // the platform hooks that are empty on this platform but called from fixed
 // places. Main thread only.
@@ -14,7 +14,7 @@ extern char* g_pExitDir_CMD;       // -dir
 extern char* g_pExecuteGame;       // a game the running game asked to run next
 extern char* g_pExitGame;          // ... and the game to come back to afterwards
 extern char* g_pNextSaveDirectory; // ... and the save folder it named for that game
-extern bool g_bGetResolution;      // BeginToEnd runs its first phase (initially true)
+extern bool g_bGetResolution;      // the first start-up phase is still to run (initially true)
 extern bool g_PackageBuild;        // Mac_Startup adds -game (initially true)
 extern int64_t g_StartTime;        // wall-clock seconds at the first phase
 // The process arguments, as the shell received them.
@@ -35,8 +35,8 @@ std::span<const StartupStep> Quit_Steps();
 
 // The first start-up phase: banner, command line rebuilt from the process
 // arguments (unless a restart left one) and parsed again, modules
-// initialised, then BeginToEnd's first phase. False when the game could not
-// be loaded.
+// initialised, then BeginToEnd_ReadGame. False when the game could not be
+// loaded.
 bool Mac_Startup();
 // One frame: MainLoop_Process's result.
 int Mac_Process();
@@ -44,12 +44,15 @@ int Mac_Process();
 // modules, and the preparation of a restart.
 void Mac_End();
 
-// Runs the first start-up phase while g_bGetResolution is set (load the
-// game data file, read its header, make the window), else the second
-// (graphics, input, interpreter, chunk walk, preparation, first room). False
-// when the phase could not complete: the game data file could not be read
-// or walked, or the graphics or the preparation failed.
-bool BeginToEnd();
+// The two phases of starting a game (the shell shows its splash between
+// them). The first reads the game data file and its header and makes the
+// window, then clears g_bGetResolution; false when the file could not be
+// read or its header is malformed.
+bool BeginToEnd_ReadGame();
+// The second sets up graphics, input and the interpreter, walks the game
+// data, prepares the game and enters its first room; false when the walk,
+// the graphics or the preparation failed.
+bool BeginToEnd_StartGame();
 
 // Module initialisation in its fixed order; true.
 bool Init();

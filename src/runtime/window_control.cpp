@@ -7,7 +7,7 @@
 #include "input/input.h"
 #include "platform/platform.h"
 #include "render/graphics_window.h"
-#include "runtime/game_file.h"
+#include "config/game_header.h"
 
 bool wind_fullscreen = false;
 int gMainWindowCursor = 0;

@@ -10,14 +10,12 @@
 #include "platform/files.h"
 #include "platform/os.h"
 #include "platform/platform.h"
-#include "render/gl_api.h"
 #include "render/graphics.h"
 #include "render/graphics_window.h"
-#include "runtime/game_load.h"
 #include "runtime/main_loop.h"
-#include "runtime/run_config.h"
-#include "runtime/run_state.h"
-#include "runtime/save_paths.h"
+#include "config/run_config.h"
+#include "config/run_status.h"
+#include "config/save_paths.h"
 #include "runtime/startup.h"
 #include "shell/desktop_window.h"
 #include "shell/gl_view.h"
@@ -316,13 +314,9 @@ void Mac_RunnerAppDelegate::performGameStep()
             g_ReStart = false;
             enterState(kEngineRunning);
             glView->beginRender(false);
-            if (glView->hasContext()) {
-                glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-                glClearDepth(1.0);
-                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            }
+            if (glView->hasContext()) GR_Window_Clear();
             glView->endRender(false);
-            const bool started = BeginToEnd();
+            const bool started = BeginToEnd_StartGame();
             if (!started || !Run_Running) {
                 Run_Running = false;
                 finishRun(started ? 0 : 1);

@@ -11,7 +11,7 @@
 //   3  expand the game package given with -game (a .zip)
 //   5  first start-up phase (Mac_Startup)
 //   6  splash lead-in, 0.2 s      7  splash, 0.2 s      8  splash, 3.0 s
-//   9  second start-up phase (BeginToEnd); a restart begins here
+//   9  second start-up phase (BeginToEnd_StartGame); a restart begins here
 //   11 running: one frame per tick
 //   12 ending: end the game, then restart or stop
 //   13 done: the shell's loop ends
@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime/game_identity.h"
+#include "config/game_identity.h"
 
 class QXGLView;
 

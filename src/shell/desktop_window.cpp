@@ -3,7 +3,7 @@
 #include "net/dialog_windows.h"
 #include "platform/platform.h"
 #include "render/graphics_window.h"
-#include "runtime/run_config.h"
+#include "config/run_config.h"
 #include "shell/app_delegate.h"
 #include "shell/gl_view.h"
 #include "shell/message_window_shell.h"

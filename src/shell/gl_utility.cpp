@@ -10,7 +10,7 @@
 #include "render/gl_api.h"
 #include "render/gl_shader_util.h"
 #include "render/graphics.h"
-#include "runtime/save_paths.h"
+#include "config/save_paths.h"
 #include "value/console.h"
 
 namespace {

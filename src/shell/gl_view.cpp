@@ -13,7 +13,7 @@
 #include "render/render_target.h"
 #include "runtime/command_line.h"
 #include "runtime/main_loop.h"
-#include "runtime/run_config.h"
+#include "config/run_config.h"
 #include "runtime/startup.h"
 #include "shell/desktop_window.h"
 #include "shell/shell_main.h"

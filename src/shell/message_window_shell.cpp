@@ -7,7 +7,7 @@
 #include "net/input_query.h"
 #include "platform/os.h"
 #include "platform/platform.h"
-#include "runtime/run_state.h"
+#include "config/run_status.h"
 #include "shell/app_delegate.h"
 #include "shell/gl_view.h"
 #include "shell/input_capture.h"

@@ -1,6 +1,6 @@
 #include "shell/platform_functions.h"
 
-#include "runtime/rom_disk.h"
+#include "config/rom_disk.h"
 #include "shell/achievement_cache.h"
 
 // The achievement cache is written one last time.

@@ -11,7 +11,7 @@
 
 #include "platform/library.h"
 #include "platform/os.h"
-#include "runtime/game_file.h"
+#include "config/game_header.h"
 #include "shell/steam_service.h"
 #include "value/console.h"
 

@@ -5,7 +5,7 @@
 #include "code/builtin_accessor.h"
 #include "code/events.h"
 #include "room/room.h"
-#include "runtime/game_step.h"
+#include "world/instance_change.h"
 #include "value/array_class.h"
 #include "value/conversion.h"
 #include "value/object_hooks.h"

@@ -8,7 +8,8 @@
 #include "net/async_queue.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
-#include "runtime/game_step.h"
+#include "world/instance_change.h"
+#include "config/frame_clock.h"
 #include "value/array_class.h"
 #include "world/instance.h"
 

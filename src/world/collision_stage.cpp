@@ -5,7 +5,7 @@
 
 #include "code/events.h"
 #include "draw/sprite.h"
-#include "runtime/options.h"
+#include "config/options.h"
 #include "world/collision_tree.h"
 #include "world/instance.h"
 #include "world/instance_collision.h"

@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "room/room.h"
-#include "runtime/options.h"
+#include "config/options.h"
 #include "world/instance.h"
 #include "world/object.h"
 

@@ -13,12 +13,11 @@
 #include "room/room.h"
 #include "value/degrees.h"
 #include "world/collision_tree.h"
-#include "runtime/game_data.h"
-#include "runtime/game_step.h"
+#include "code/game_data.h"
 #include "world/instance_change.h"
-#include "runtime/main_loop.h"
+#include "config/frame_clock.h"
 #include "world/object.h"
-#include "runtime/options.h"
+#include "config/options.h"
 #include "value/array_class.h"
 
 CInstanceIdMap CInstance::ms_ID2Instance;

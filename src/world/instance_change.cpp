@@ -4,3 +4,4 @@
 
 cARRAY_CLASS_NO_DELETE<CInstance*> g_InstanceChangeArray;
 cARRAY_CLASS_NO_DELETE<CInstance*> g_InstanceActivateDeactive;
+cARRAY_CLASS_NO_DELETE<CInstance*> g_InstanceChangeDepth;

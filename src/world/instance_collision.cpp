@@ -7,7 +7,7 @@
 #include "diag/profiler.h"
 #include "draw/skeleton_sprite.h"
 #include "draw/sprite.h"
-#include "runtime/options.h"
+#include "config/options.h"
 #include "world/instance.h"
 
 namespace {

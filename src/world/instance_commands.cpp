@@ -13,7 +13,7 @@
 #include "render/screen_grab.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
-#include "runtime/options.h"
+#include "config/options.h"
 #include "value/array_class.h"
 #include "value/console.h"
 #include "value/degrees.h"

@@ -3,7 +3,7 @@
 // collision mode. Also the with-iteration over a target's instances.
 #include "code/events.h"
 #include "room/room.h"
-#include "runtime/options.h"
+#include "config/options.h"
 #include "value/array_class.h"
 #include "value/memory_manager.h"
 #include "world/instance.h"

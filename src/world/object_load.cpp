@@ -7,9 +7,9 @@
 
 #include "code/events.h"
 #include "data/chunk_reader.h"
-#include "runtime/game_data.h"
-#include "runtime/game_file.h"
-#include "runtime/llvm_handover.h"
+#include "code/game_data.h"
+#include "config/game_header.h"
+#include "code/llvm_handover.h"
 #include "value/memory_manager.h"
 #include "world/object.h"
 

@@ -22,10 +22,10 @@
 #include "gamepack.h"
 #include "platform/audio_output.h"
 #include "data/chunk_reader.h"
+#include "config/options.h"
+#include "config/run_config.h"
+#include "config/save_paths.h"
 #include "runtime/game_load.h"
-#include "runtime/options.h"
-#include "runtime/run_config.h"
-#include "runtime/save_paths.h"
 
 namespace audio_test {
 

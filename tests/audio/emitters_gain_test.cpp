@@ -6,7 +6,7 @@
 
 #include "audio_fixture.h"
 #include "recording_console.h"
-#include "runtime/main_loop.h"
+#include "config/frame_clock.h"
 #include "value/console.h"
 #include "value/game_format.h"
 

@@ -20,8 +20,7 @@
 #include "game_bytes.h"
 #include "gamepack.h"
 #include "recording_console.h"
-#include "runtime/options.h"
-#include "runtime/run_config.h"
+#include "config/run_config.h"
 #include "value/console.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "code/native_call.h"
 #include "code_exec_fixture.h"
 #include "ext_fixture_traces.h"
-#include "runtime/run_config.h"
+#include "config/run_config.h"
 #include "value/make_value.h"
 #include "value/rvalue.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "code/constant_table.h"
-#include "runtime/options.h"
+#include "config/options.h"
 #include "value/console_output.h"
 #include "value/game_format.h"
 #include "value/rvalue.h"

@@ -17,7 +17,7 @@
 #include "game_bytes.h"
 #include "real_value.h"
 #include "room/room.h"
-#include "runtime/room_change.h"
+#include "config/room_change.h"
 #include "value/rvalue.h"
 #include "world/instance.h"
 #include "world/object.h"

@@ -14,7 +14,7 @@
 #include "code/extension_package.h"
 #include "code/function_table.h"
 #include "room/room.h"
-#include "runtime/run_state.h"
+#include "config/room_change.h"
 #include "packed_game_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "code/function_table.h"
-#include "runtime/game_data.h"
+#include "code/game_data.h"
 #include "value/rvalue.h"
 
 namespace {

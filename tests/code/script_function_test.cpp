@@ -17,7 +17,7 @@
 #include "object/slot_table.h"
 #include "object/standard_objects.h"
 #include "packed_game_fixture.h"
-#include "runtime/code_chunks.h"
+#include "code/code_chunks.h"
 #include "value/make_value.h"
 #include "value_makers.h"
 

@@ -7,7 +7,7 @@
 #include "code/variable_list.h"
 #include "code/variable_names.h"
 #include "real_value.h"
-#include "runtime/options.h"
+#include "config/options.h"
 #include "value/console.h"
 #include "value/ref_string.h"
 #include "value/rvalue.h"

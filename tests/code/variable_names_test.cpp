@@ -15,7 +15,7 @@
 #include "game_bytes.h"
 #include "object/gc_context.h"
 #include "object/object_base.h"
-#include "runtime/game_data.h"
+#include "code/game_data.h"
 #include "value/array_class.h"
 #include "value/console.h"
 #include "recording_console.h"

@@ -22,7 +22,7 @@
 #include "object/exceptions.h"
 #include "object/object_base.h"
 #include "object/standard_objects.h"
-#include "runtime/room_change.h"
+#include "config/room_change.h"
 #include "value/console.h"
 #include "value/make_value.h"
 #include "value/memory_manager.h"

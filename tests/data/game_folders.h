@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "config/save_paths.h"
 #include "runtime/builtins_global_vars.h"
 #include "runtime/game_load.h"
-#include "runtime/save_paths.h"
 #include "scoped_save_area.h"
 #include "value/ref_string.h"
 

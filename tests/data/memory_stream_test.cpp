@@ -19,8 +19,7 @@
 #include "data/memory_stream.h"
 #include "data/save_area.h"
 #include "recording_console.h"
-#include "runtime/game_load.h"
-#include "runtime/save_paths.h"
+#include "config/save_paths.h"
 #include "value/memory_manager.h"
 #include "value/ref_string.h"
 

@@ -25,7 +25,7 @@
 #include "image/png_read.h"
 #include "render/graphics.h"
 #include "render/render_states.h"
-#include "runtime/rom_disk.h"
+#include "config/rom_disk.h"
 
 namespace {
 

@@ -38,7 +38,7 @@
 #include "runtime/function_registration.h"
 #include "value/make_value.h"
 #include "world/instance.h"
-#include "runtime/room_change.h"
+#include "config/room_change.h"
 #include "value/array.h"
 #include "value/console.h"
 #include "value/ref_string.h"

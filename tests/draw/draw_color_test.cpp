@@ -21,7 +21,7 @@
 #include "graphics_device.h"
 #include "render/graphics.h"
 #include "render/render_states.h"
-#include "runtime/save_paths.h"
+#include "config/save_paths.h"
 #include "value/rvalue.h"
 
 namespace {

@@ -24,7 +24,6 @@
 #include "recording_console.h"
 #include "render/texture.h"
 #include "runtime/builtins_resource.h"
-#include "runtime/game_file.h"
 #include "value/console.h"
 #include "value/conversion.h"
 #include "value/make_value.h"

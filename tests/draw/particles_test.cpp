@@ -25,7 +25,7 @@
 #include "render/texture.h"
 #include "render/vertex_batch.h"
 #include "room/room.h"
-#include "runtime/rom_disk.h"
+#include "config/rom_disk.h"
 #include "value/random.h"
 #include "value/rvalue.h"
 

@@ -17,8 +17,7 @@
 #include "draw/sprite.h"
 #include "gamepack.h"
 #include "game_bytes.h"
-#include "runtime/game_data.h"
-#include "runtime/game_file.h"
+#include "code/game_data.h"
 #include "value/game_format.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "render/render_states.h"
 #include "render/texture.h"
 #include "render/vertex_batch.h"
-#include "runtime/room_change.h"
+#include "config/room_change.h"
 #include "value/rvalue.h"
 #include "world/instance.h"
 

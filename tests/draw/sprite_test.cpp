@@ -14,7 +14,7 @@
 #include "image/image_decode.h"
 #include "draw/sprite.h"
 #include "render/texture.h"
-#include "runtime/game_data.h"
+#include "code/game_data.h"
 #include "value/console.h"
 #include "value/hash_map.h"
 #include "recording_console.h"

@@ -24,7 +24,7 @@
 #include "render/graphics.h"
 #include "render/graphics_window.h"
 #include "render/render_states.h"
-#include "runtime/rom_disk.h"
+#include "config/rom_disk.h"
 
 namespace {
 

@@ -35,7 +35,7 @@
 #include "render/vertex_batch.h"
 #include "runtime/builtins_resource.h"
 #include "runtime/game_file.h"
-#include "runtime/rom_disk.h"
+#include "config/rom_disk.h"
 #include "value/conversion.h"
 #include "value/game_format.h"
 #include "value/make_value.h"

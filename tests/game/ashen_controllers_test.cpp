@@ -12,7 +12,8 @@
 #include "render/render_target.h"
 #include "render/vertex_batch.h"
 #include "render/vertex_buffer.h"
-#include "runtime/run_state.h"
+#include "config/room_change.h"
+#include "room/room_commands.h"
 #include "world/builtins_instance_commands.h"
 
 namespace {

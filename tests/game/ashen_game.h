@@ -11,6 +11,8 @@
 #include "handover.h"
 #include "headless_harness.h"
 #include "room/room.h"
+#include "config/room_change.h"
+#include "room/room_commands.h"
 #include "runtime/run_state.h"
 #include "world/instance.h"
 

@@ -20,7 +20,7 @@
 #include "code/function_table.h"
 #include "handover.h"
 #include "headless_harness.h"
-#include "runtime/game_data.h"
+#include "code/game_data.h"
 #include "shell_text.h"  // ReadText
 #include "value/make_value.h"
 #include "world/instance.h"

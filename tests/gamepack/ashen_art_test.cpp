@@ -27,9 +27,9 @@
 #include "loaded_game.h"
 #include "render/graphics.h"
 #include "render/render_states.h"
-#include "runtime/game_data.h"
+#include "code/game_data.h"
 #include "runtime/game_file.h"
-#include "runtime/room_change.h"
+#include "config/room_change.h"
 #include "value/game_format.h"
 
 namespace {

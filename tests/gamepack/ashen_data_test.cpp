@@ -33,7 +33,7 @@
 #include "render/vertex_batch.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
-#include "runtime/game_data.h"
+#include "code/game_data.h"
 #include "runtime/game_file.h"
 #include "world/object.h"
 

@@ -20,7 +20,7 @@
 #include "audio/wav_reader.h"
 #include "game_bytes.h"
 #include "loaded_game.h"
-#include "runtime/game_data.h"
+#include "code/game_data.h"
 #include "runtime/game_file.h"
 
 namespace {

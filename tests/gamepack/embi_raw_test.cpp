@@ -18,10 +18,10 @@
 #include "render/texture.h"
 #include "room/room_order.h"
 #include "runtime/game_file.h"
+#include "render/texture_pages.h"
 #include "runtime/language.h"
-#include "runtime/main_loop.h"
-#include "runtime/options.h"
-#include "runtime/run_config.h"
+#include "config/frame_clock.h"
+#include "config/run_config.h"
 #include "world/object.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "packed_file.h"
 #include "recording_console.h"
 #include "render/shader.h"
-#include "runtime/game_data.h"
+#include "code/game_data.h"
 #include "value/console.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "recording_console.h"
 #include "data/save_area.h"
 #include "image/image_write.h"
-#include "runtime/save_paths.h"
+#include "config/save_paths.h"
 #include "value/memory_manager.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "registration_check.h"
 #include "runtime/builtins_process.h"
 #include "runtime/command_line.h"
-#include "runtime/run_config.h"
+#include "config/run_config.h"
 #include "value/console.h"
 #include "value/game_format.h"
 #include "value/make_value.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "input/input.h"
-#include "runtime/run_config.h"
+#include "config/run_config.h"
 
 namespace {
 

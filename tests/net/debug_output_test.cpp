@@ -10,7 +10,7 @@
 #include "data/buffer_table.h"
 #include "net/debug_output.h"
 #include "recording_console.h"
-#include "runtime/game_file.h"
+#include "config/game_header.h"
 #include "runtime/saved_game.h"
 #include "value/console.h"
 #include "value/game_format.h"

@@ -13,6 +13,7 @@
 #include "debug_client.h"
 #include "net/debugger_link.h"
 #include "recording_console.h"
+#include "config/run_status.h"
 #include "runtime/run_state.h"
 #include "value/console.h"
 

@@ -35,7 +35,7 @@
 #include "net/debugger_link.h"
 #include "real_value.h"
 #include "recording_console.h"
-#include "runtime/run_state.h"
+#include "config/run_status.h"
 #include "value/console.h"
 #include "value/game_format.h"
 #include "value/make_value.h"

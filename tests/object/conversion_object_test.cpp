@@ -22,7 +22,7 @@
 #include "object/type_conversion.h"
 #include "object_test_support.h"
 #include "recording_console.h"
-#include "runtime/room_change.h"
+#include "config/room_change.h"
 #include "value/array.h"
 #include "value/conversion.h"
 #include "value/make_value.h"

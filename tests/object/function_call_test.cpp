@@ -18,7 +18,7 @@
 #include "object/standard_objects.h"
 #include "object_test_support.h"
 #include "recording_console.h"
-#include "runtime/room_change.h"
+#include "config/room_change.h"
 #include "value/make_value.h"
 
 namespace {

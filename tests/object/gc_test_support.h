@@ -10,8 +10,8 @@
 #include "object/property.h"
 #include "object_test_support.h"
 #include "room/room.h"
-#include "runtime/run_state.h"
 #include "runtime/gc_roots.h"
+#include "runtime/run_state.h"
 #include "value/array.h"
 
 namespace gc_test {

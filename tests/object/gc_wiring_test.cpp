@@ -11,6 +11,7 @@
 #include "loaded_game.h"
 #include "object/gc_collect.h"
 #include "runtime/game_file.h"
+#include "config/game_header.h"
 
 namespace {
 

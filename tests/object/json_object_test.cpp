@@ -24,7 +24,7 @@
 #include "object/property.h"
 #include "object/property_iterator.h"
 #include "object/standard_objects.h"
-#include "runtime/game_data.h"
+#include "code/game_data.h"
 #include "thrown_exceptions.h"
 #include "js_call_fixture.h"
 #include "value/array.h"

@@ -11,7 +11,7 @@
 #include "object/property_iterator.h"
 #include "object/standard_objects.h"
 #include "object_test_support.h"
-#include "runtime/game_data.h"
+#include "code/game_data.h"
 #include "value/make_value.h"
 #include "value/value_error.h"
 #include "value/variable_count.h"

@@ -18,7 +18,7 @@
 #include "render/render_states.h"
 #include "render/render_target.h"
 #include "render/vertex_batch.h"
-#include "runtime/run_config.h"
+#include "config/run_config.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "render/gpu_texture.h"
 #include "render/graphics.h"
 #include "render/texture.h"
-#include "runtime/game_data.h"
+#include "code/game_data.h"
 
 namespace {
 

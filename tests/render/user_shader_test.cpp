@@ -26,7 +26,7 @@
 #include "render/shader_manager.h"
 #include "render/texture.h"
 #include "render/vertex_batch.h"
-#include "runtime/game_data.h"
+#include "code/game_data.h"
 #include "value/array.h"
 #include "value/ref_string.h"
 #include "value/rvalue.h"

@@ -16,7 +16,7 @@
 #include "room/layer_load.h"
 #include "room/layer_manager.h"
 #include "room/tilemap.h"
-#include "runtime/main_loop.h"
+#include "config/frame_clock.h"
 #include "room_fixture.h"
 
 namespace {

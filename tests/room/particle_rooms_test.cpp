@@ -15,7 +15,7 @@
 #include "headless_harness.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
-#include "runtime/room_change.h"
+#include "config/room_change.h"
 #include "value/game_format.h"
 
 namespace {

@@ -16,9 +16,10 @@
 #include "diag/graphics_perf.h"
 #include "physics/physics_world.h"
 #include "runtime/game_load.h"
-#include "runtime/options.h"
-#include "runtime/run_config.h"
-#include "runtime/game_identity.h"
+#include "config/save_paths.h"
+#include "config/options.h"
+#include "config/run_config.h"
+#include "config/game_identity.h"
 #include "startup_test_support.h"
 
 namespace {

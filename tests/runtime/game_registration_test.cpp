@@ -13,7 +13,7 @@
 #include "headless_harness.h"
 #include "registration_check.h"
 #include "runtime/builtins_game.h"
-#include "runtime/room_change.h"
+#include "config/room_change.h"
 #include "value/game_format.h"
 #include "value/make_value.h"
 #include "value/rvalue.h"

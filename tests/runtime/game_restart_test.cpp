@@ -7,8 +7,7 @@
 #include "draw/text_layout.h"
 #include "headless_harness.h"
 #include "render/render_states.h"
-#include "runtime/room_change.h"
-#include "runtime/run_state.h"
+#include "config/room_change.h"
 #include "startup_test_support.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "console_lines.h"
 #include "gamepack.h"
-#include "runtime/game_data.h"
+#include "code/game_data.h"
 #include "runtime/language.h"
 #include "value/ref_string.h"
 

@@ -9,7 +9,7 @@
 #include "gamepack.h"
 #include "room/room.h"
 #include "runtime/builtins_game_speed.h"
-#include "runtime/game_data.h"
+#include "code/game_data.h"
 #include "runtime/game_file.h"
 #include "startup_test_support.h"
 #include "value/ref_string.h"

@@ -18,6 +18,7 @@
 #include "registration_check.h"
 #include "runtime/builtins_resource.h"
 #include "runtime/game_file.h"
+#include "config/game_header.h"
 #include "value/console.h"
 #include "value/game_format.h"
 #include "value/ref_string.h"

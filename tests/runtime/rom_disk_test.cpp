@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console_lines.h"
-#include "runtime/rom_disk.h"
+#include "config/rom_disk.h"
 
 namespace {
 

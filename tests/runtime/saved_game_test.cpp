@@ -28,7 +28,7 @@
 #include "room/camera_manager.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
-#include "runtime/room_change.h"
+#include "config/room_change.h"
 #include "runtime/run_state.h"
 #include "runtime/saved_game.h"
 #include "runtime/score.h"

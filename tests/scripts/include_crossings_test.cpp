@@ -1,7 +1,8 @@
 // scripts/include-crossings run with python3 on small trees planted in a
 // temporary folder: a clean tree passes, each kind of crossing planted into
-// it fails with the exit bit of its section and names the file, and a folder
-// without a floor line stops the check. Last, the real src/ passes.
+// it fails with the exit bit of its section and names the file, an include
+// against the upper folders' order fails, and a folder without a floor line
+// stops the check. Last, the real src/ passes.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -229,6 +230,46 @@ TEST_F(IncludeCrossings, EachKindOfCrossingFailsAndNamesTheFile)
         EXPECT_EQ(outcome.status, c.status) << outcome.output;
         for (const std::string& text : c.named)
             EXPECT_NE(outcome.output.find(text), std::string::npos) << text << "\n" << outcome.output;
+    }
+}
+
+// The clean tree's code and runtime include each other; once the upper
+// folders are given places, the include that runs up the order fails, and
+// the order must name every upper folder once.
+TEST_F(IncludeCrossings, UpperOrderFailsAnIncludeAgainstIt)
+{
+    struct OrderCase {
+        const char* name;
+        Tree files;
+        int status;
+        std::string named;
+    };
+    const OrderCase cases[] = {
+        {"code below runtime",
+         {{"src/code/CMakeLists.txt", "# floor: upper 1\n"}, {"src/runtime/CMakeLists.txt", "# floor: upper 2\n"}},
+         1,
+         "code/vm.cpp:2: \"runtime/loop.h\": code (1) includes runtime (2)"},
+        {"runtime below code",
+         {{"src/code/CMakeLists.txt", "# floor: upper 2\n"}, {"src/runtime/CMakeLists.txt", "# floor: upper 1\n"}},
+         1,
+         "runtime/loop.cpp:2: \"code/function_table.h\": runtime (1) includes code (2)"},
+        {"an upper folder without its place",
+         {{"src/code/CMakeLists.txt", "# floor: upper 1\n"}},
+         4,
+         "without their place in the order ('# floor: upper N'): runtime"},
+        {"two upper folders in one place",
+         {{"src/code/CMakeLists.txt", "# floor: upper 1\n"}, {"src/runtime/CMakeLists.txt", "# floor: upper 1\n"}},
+         4,
+         "sharing a place in the order: code, runtime"},
+    };
+    for (const OrderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_dir);
+        Plant(kCleanTree);
+        Plant(c.files);
+        const Outcome outcome = Run(m_dir);
+        EXPECT_EQ(outcome.status, c.status) << outcome.output;
+        EXPECT_NE(outcome.output.find(c.named), std::string::npos) << c.named << "\n" << outcome.output;
     }
 }
 

@@ -15,8 +15,7 @@
 #include "render/gl_api.h"
 #include "render/graphics.h"
 #include "render/pvrtc_upload.h"
-#include "runtime/game_load.h"
-#include "runtime/save_paths.h"
+#include "config/save_paths.h"
 #include "image/pvrtc.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "platform/os.h"
 #include "platform/platform.h"
 #include "render/graphics_window.h"
-#include "runtime/run_config.h"
+#include "config/run_config.h"
 #include "runtime/run_state.h"
 #include "shell/input_capture.h"
 #include "shell/shell_main.h"

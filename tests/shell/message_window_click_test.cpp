@@ -18,7 +18,7 @@
 #include "render/graphics_window.h"
 #include "render/render_states.h"
 #include "render/render_target.h"
-#include "runtime/run_state.h"
+#include "config/run_status.h"
 #include "shell/input_capture.h"
 #include "shell/message_window_shell.h"
 

@@ -8,10 +8,8 @@
 #include "data/save_area.h"
 #include "data/load_save.h"
 #include "data/zip_unzip.h"
-#include "runtime/builtins_global_vars.h"
-#include "runtime/game_identity.h"
-#include "runtime/game_load.h"
-#include "runtime/save_paths.h"
+#include "config/game_identity.h"
+#include "config/save_paths.h"
 #include "value/memory_manager.h"
 
 namespace {

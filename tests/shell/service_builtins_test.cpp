@@ -20,7 +20,7 @@
 #include "scoped_env.h"
 #include "scoped_save_area.h"
 #include "runtime/command_line.h"
-#include "runtime/game_load.h"
+#include "config/save_paths.h"
 #include "runtime/startup.h"
 #include "shell/achievement_cache.h"
 #include "shell/app_delegate.h"

@@ -14,7 +14,7 @@
 #include "registration_check.h"
 #include "render/graphics_window.h"
 #include "room/room_draw.h"
-#include "runtime/run_config.h"
+#include "config/run_config.h"
 #include "runtime/startup.h"
 #include "shell/builtins_service.h"
 #include "value/make_value.h"

@@ -20,7 +20,7 @@
 #include "runtime/main_loop.h"
 #include "shell/app_delegate.h"
 #include "shell/gl_view.h"
-#include "runtime/save_paths.h"
+#include "config/save_paths.h"
 #include "runtime/startup.h"
 #include "shell/shell_main.h"
 

@@ -13,8 +13,8 @@
 #include "code/native_call.h"
 #include "platform/files.h"
 #include "real_value.h"
-#include "runtime/game_identity.h"
-#include "runtime/run_state.h"
+#include "config/game_identity.h"
+#include "config/run_status.h"
 #include "value/make_value.h"
 
 namespace {

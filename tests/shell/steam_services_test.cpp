@@ -27,7 +27,7 @@
 #include "data/load_save.h"
 #include "net/async_queue.h"
 #include "platform/library.h"
-#include "runtime/game_file.h"
+#include "config/game_header.h"
 #include "scoped_save_area.h"
 #include "shell/steam.h"
 #include "value/array.h"

@@ -18,7 +18,7 @@
 #include "draw/sprite.h"
 #include "game_bytes.h"
 #include "gamepack.h"
-#include "runtime/game_data.h"
+#include "code/game_data.h"
 #include "value/game_format.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "render/graphics_window.h"
 #include "render/render_states.h"
 #include "render/render_target.h"
-#include "runtime/run_config.h"
+#include "config/run_config.h"
 #include "value/console.h"
 
 namespace test_support {

@@ -21,11 +21,12 @@
 #include "runtime/command_line.h"
 #include "world/instance.h"
 #include "input/input.h"
-#include "runtime/llvm_handover.h"
+#include "code/llvm_handover.h"
 #include "runtime/main_loop.h"
-#include "runtime/run_config.h"
-#include "runtime/run_state.h"
-#include "runtime/stack_trace.h"
+#include "config/frame_clock.h"
+#include "config/run_config.h"
+#include "config/run_status.h"
+#include "code/stack_trace.h"
 #include "runtime/startup.h"
 #include "value/array.h"
 #include "value/random.h"
@@ -202,7 +203,7 @@ bool HeadlessGame::Launch(void (*initLLVM)(SLLVMVars*), const std::vector<std::s
             Function_Replace("randomize", PinnedRandomize);
             Function_Replace("randomise", PinnedRandomize);
         }
-        ok = BeginToEnd();
+        ok = BeginToEnd_StartGame();
     }
     if (!ok) {
         m_error = "the runner could not start the game";

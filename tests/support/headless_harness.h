@@ -2,8 +2,8 @@
 // Runs a packed game inside the test process, through the same code paths
 // as the runner: the game data is packed to a temporary file, the compiled
 // game (a table of native functions) is handed over through the real hook
-// (g_pfnInitLLVM), start-up goes through Mac_Startup and both phases of
-// BeginToEnd, every frame is a real MainLoop_Process (without pacing and
+// (g_pfnInitLLVM), start-up goes through Mac_Startup (the first phase) and
+// BeginToEnd_StartGame, every frame is a real MainLoop_Process (without pacing and
 // without a window), and the run ends through Mac_End.
 //
 // One game at a time per process: the runner's state is global.
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/game_data.h"
-#include "runtime/llvm_handover.h"
+#include "code/game_data.h"
+#include "code/llvm_handover.h"
 
 class CInstance;
 namespace platform {

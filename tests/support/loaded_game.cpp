@@ -6,7 +6,7 @@
 #include "room/room_order.h"
 #include "runtime/game_file.h"
 #include "runtime/language.h"
-#include "runtime/options.h"
+#include "config/options.h"
 #include "world/object.h"
 
 namespace test_support {

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "runtime/save_paths.h"
+#include "config/save_paths.h"
 #include "scoped_env.h"
 
 namespace test_support {

@@ -18,6 +18,7 @@
 #include "data/chunk_reader.h"
 #include "game_bytes.h"
 #include "json_reader.h"
+#include "config/game_header.h"
 #include "runtime/game_file.h"
 #include "value/array.h"
 #include "value/make_value.h"

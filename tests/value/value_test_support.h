@@ -15,7 +15,7 @@
 
 #include "code/error.h"
 #include "code/function_table.h"
-#include "runtime/room_change.h"
+#include "config/room_change.h"
 #include "value/array.h"
 #include "value/console.h"
 #include "value/conversion.h"

@@ -22,7 +22,7 @@
 #include "object/exceptions.h"
 #include "object/function_call.h"
 #include "object/object_base.h"
-#include "runtime/code_chunks.h"
+#include "code/code_chunks.h"
 #include "value/make_value.h"
 #include "value/ref_string.h"
 #include "real_value.h"

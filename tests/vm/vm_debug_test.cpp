@@ -14,7 +14,7 @@
 #include "code/vm_exec.h"
 #include "code/vm_handlers.h"
 #include "diag/profiler.h"
-#include "runtime/room_change.h"
+#include "config/room_change.h"
 #include "value/ref_string.h"
 #include "vm_run.h"
 

@@ -30,6 +30,7 @@
 #include "real_value.h"
 #include "room/room.h"
 #include "runtime/game_file.h"
+#include "config/game_header.h"
 #include "thrown_exceptions.h"
 #include "value/make_value.h"
 #include "value/rvalue.h"

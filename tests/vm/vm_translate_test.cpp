@@ -17,9 +17,9 @@
 #include "code/builtin_variables.h"
 #include "code/variable_access.h"
 #include "code/vm_translate.h"
+#include "code/code_chunks.h"
 #include "object/object_base.h"
 #include "object/standard_objects.h"
-#include "runtime/code_chunks.h"
 #include "value/array.h"
 #include "vm_program.h"
 

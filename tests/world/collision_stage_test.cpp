@@ -20,7 +20,7 @@
 
 #include "code/events.h"
 #include "headless_harness.h"
-#include "runtime/options.h"
+#include "config/options.h"
 #include "world/builtins_instance.h"
 #include "world/collision_tree.h"
 #include "world/instance.h"

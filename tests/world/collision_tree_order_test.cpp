@@ -10,7 +10,7 @@
 #include "draw/sprite.h"
 #include "room/room.h"
 #include "room/room_order.h"
-#include "runtime/options.h"
+#include "config/options.h"
 #include "world/collision_tree.h"
 #include "world/instance.h"
 #include "world/instance_commands.h"

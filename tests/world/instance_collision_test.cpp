@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "draw/sprite.h"
-#include "runtime/options.h"
+#include "config/options.h"
 #include "world/instance.h"
 #include "world/instance_collision.h"
 

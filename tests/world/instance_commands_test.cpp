@@ -17,7 +17,6 @@
 #include "real_value.h"
 #include "room/room.h"
 #include "room/room_order.h"
-#include "runtime/game_step.h"
 #include "world/builtins_instance_commands.h"
 #include "world/instance.h"
 #include "world/instance_change.h"

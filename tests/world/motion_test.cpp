@@ -12,7 +12,6 @@
 #include "draw/sprite.h"
 #include "real_value.h"
 #include "room/room.h"
-#include "runtime/options.h"
 #include "world/builtins_motion.h"
 #include "world/instance.h"
 #include "world/instance_commands.h"

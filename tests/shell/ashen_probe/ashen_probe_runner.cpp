@@ -16,7 +16,7 @@
 #include "handover.h"
 #include "input/input.h"
 #include "render/render_target.h"
-#include "runtime/llvm_handover.h"
+#include "code/llvm_handover.h"
 #include "shell/shell_main.h"
 #include "world/instance.h"
 

@@ -2,7 +2,7 @@
 // The demo room's drawing logic: the panel object's draw event, which draws
 // the room's primitives through the built-ins, and the records of the
 // built-ins it calls (bound to their function ids when the game loads).
-#include "runtime/llvm_handover.h"
+#include "code/llvm_handover.h"
 
 class CInstance;
 

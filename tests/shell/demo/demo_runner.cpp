@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "demo_game.h"
-#include "runtime/game_data.h"
-#include "runtime/llvm_handover.h"
+#include "code/game_data.h"
+#include "code/llvm_handover.h"
 #include "shell/shell_main.h"
 
 namespace {

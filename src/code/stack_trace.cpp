@@ -1,3 +1,3 @@
-#include "runtime/stack_trace.h"
+#include "code/stack_trace.h"
 
 SQXStackTrace** g_ppQXStackTrace = nullptr;

@@ -1,4 +1,4 @@
-#include "runtime/code_chunks.h"
+#include "code/code_chunks.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,9 +12,9 @@
 #include "code/vm_format.h"
 #include "data/chunk_reader.h"
 #include "platform/os.h"
-#include "runtime/game_data.h"
-#include "runtime/llvm_handover.h"
-#include "runtime/room_change.h"
+#include "code/game_data.h"
+#include "code/llvm_handover.h"
+#include "config/room_change.h"
 #include "value/console.h"
 #include "value/memory_manager.h"
 #include "value/ref_string.h"

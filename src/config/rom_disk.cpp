@@ -1,4 +1,4 @@
-#include "runtime/rom_disk.h"
+#include "config/rom_disk.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -33,7 +33,7 @@ public:
 // Empties the disk and frees the block of an unpacked table.
 void FINALIZE_RomDisk();
 
-// The runner's built-in file table, packed (src/runtime/rom_disk_data.cpp,
+// The runner's built-in file table, packed (src/config/rom_disk_data.cpp,
 // written by tools/romdisk/gen_rom_disk.py). File 0 is a flat white 64 x 64
 // image; files 1 to 14 the particle shapes, file k + 1 for shape k (64 x 64
 // "RAW " images, white, the shape in the alpha channel); file 15 the debug

@@ -1,4 +1,4 @@
-#include "runtime/save_paths.h"
+#include "config/save_paths.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,12 +6,15 @@
 #include "data/save_area.h"
 #include "platform/files.h"
 #include "platform/os.h"
-#include "runtime/builtins_global_vars.h"
-#include "runtime/game_file.h"
-#include "runtime/game_identity.h"
-#include "runtime/game_load.h"
+#include "config/game_header.h"
+#include "config/game_identity.h"
+#include "value/console.h"
 #include "value/memory_manager.h"
 
+char* g_pGameName = nullptr;
+char* g_pGameFileName = nullptr;
+char* g_pOrigName = nullptr;
+char* g_pWorkingDirectory = nullptr;
 bool g_InitFilePathBuffer = false;
 
 namespace {
@@ -136,4 +139,30 @@ std::string ShellResolveGamePath(const char* name)
     if (platform::IsFile(inBundle)) return inBundle;
     const std::string fromHere = platform::AbsolutePath(name);
     return fromHere.empty() ? std::string(name) : fromHere;
+}
+
+void SetWorkingDirectory()
+{
+    if (g_pWorkingDirectory != nullptr) return;
+    const char* path = g_pGameFileName != nullptr ? g_pGameFileName : "";
+    const char* separator = std::strrchr(path, '/');
+    if (separator == nullptr) separator = std::strrchr(path, '\\');
+    if (separator == nullptr || separator == path) {
+        g_pWorkingDirectory = static_cast<char*>(MemoryManager::Alloc(1, __FILE__, __LINE__, true));
+        return;
+    }
+    const size_t length = static_cast<size_t>(separator - path) + 1;
+    g_pWorkingDirectory = static_cast<char*>(MemoryManager::Alloc(length + 1, __FILE__, __LINE__, true));
+    std::memcpy(g_pWorkingDirectory, path, length);
+    g_pWorkingDirectory[length] = '\0';
+    const std::string rule(73, '#');
+    init_csol->Output("%s\n", rule.c_str());
+    init_csol->Output("####!!!!$$$$$$ pwd - %s\n", g_pWorkingDirectory);
+    init_csol->Output("%s\n", rule.c_str());
+}
+
+void FreeWorkingDirectory()
+{
+    MemoryManager::Free(g_pWorkingDirectory);
+    g_pWorkingDirectory = nullptr;
 }

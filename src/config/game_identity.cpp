@@ -1,4 +1,4 @@
-#include "runtime/game_identity.h"
+#include "config/game_identity.h"
 
 #include <cstring>
 #include <string>

@@ -1,4 +1,4 @@
-#include "runtime/run_config.h"
+#include "config/run_config.h"
 
 bool DebugMode = true;
 bool g_DebugMode = false;

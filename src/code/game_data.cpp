@@ -1,4 +1,4 @@
-#include "runtime/game_data.h"
+#include "code/game_data.h"
 
 uint32_t* g_ppQXCode = nullptr;
 int g_nQXCode = 0;

@@ -1,7 +1,7 @@
 #pragma once
-// Game options read from the game data's options chunk: the window and
-// start-up settings, the error handling, the collision mode, and the named
-// constants the game declares. The error switches option_displayerrors and
+// Game options read from the game data's options chunk (runtime/options_chunk.h
+// reads it): the window and start-up settings, the error handling, the
+// collision mode, and the named constants the game declares. The error switches option_displayerrors and
 // option_aborterrors belong to the error report (code/error.h); the chunk
 // sets option_aborterrors too. Main thread only.
 #include <cstdint>
@@ -61,25 +61,6 @@ extern unsigned char* option_WADloadimage;
 // (0 until then).
 extern int32_t g_GameVersionMajor;
 extern int32_t g_GameVersionMinor;
-
-// Puts every setting of the first group back to its value above, sets
-// option_aborterrors to false and frees the constants; the chunk walk calls
-// it before it reads any chunk. option_displayerrors (true at start) is the
-// command line's (-noerrors) and stays as it is.
-void Option_Init();
-
-// Reads the options chunk: the body of length bytes, whose offsets count
-// from the start of file (the game data). A body whose word 0 is negative
-// has the newer layout (word 1, its version, must be 2); otherwise the older
-// one. The constants "@@SleepMargin" (the sleep margin, unless the command
-// line set it) and "@@DrawColour" (the starting draw colour) are applied and
-// not kept; every other constant is kept as a copy, and "VersionMajor" and
-// "VersionMinor" also set the game's version.
-// False, with a line on dbg_csol and nothing changed, for a newer layout of
-// another version, a body too short for its layout or its constants, or an
-// offset that does not lie inside the game data (a name or value text must
-// end inside it too; only a value may be 0, for none).
-bool Option_Load(unsigned char* body, unsigned length, unsigned char* file);
 
 // Frees the constants' names, values and arrays; the count becomes 0.
 void Option_Quit();

@@ -1,4 +1,4 @@
-#include "runtime/llvm_handover.h"
+#include "code/llvm_handover.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -13,9 +13,9 @@
 #include "object/gc_context.h"
 #include "object/object_base.h"
 #include "room/room.h"
-#include "runtime/game_data.h"
-#include "runtime/game_file.h"
-#include "runtime/stack_trace.h"
+#include "code/game_data.h"
+#include "config/game_header.h"
+#include "code/stack_trace.h"
 #include "value/array_class.h"
 #include "value/console.h"
 #include "value/ref_string.h"

@@ -6,6 +6,26 @@
 // only.
 #include <string>
 
+// The game data file named by -game (a memory-manager block owned here), or
+// null; after a load it holds the path that was resolved.
+extern char* g_pGameName;
+// The path of the game data file that was resolved (a memory-manager block
+// owned here), or null.
+extern char* g_pGameFileName;
+// The first path ever resolved (a memory-manager block owned here), kept
+// across restarts.
+extern char* g_pOrigName;
+
+// The folder of the game data file, with its final separator; null until
+// SetWorkingDirectory first runs (a memory-manager block owned here).
+extern char* g_pWorkingDirectory;
+// Settles g_pWorkingDirectory from g_pGameFileName, once: the path up to and
+// including its last '/' (else its last '\\'); empty when there is none or
+// it is the first character. Game loading calls it.
+void SetWorkingDirectory();
+// Frees g_pWorkingDirectory, at the end of a run.
+void FreeWorkingDirectory();
+
 // The folder paths are worked out (cleared when a game ends or a new game
 // file is located, so that they are worked out again).
 extern bool g_InitFilePathBuffer;
