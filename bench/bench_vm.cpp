@@ -324,11 +324,26 @@ constexpr const char* kGame = R"({
     {"name": "text_append_read", "code": 9}]
 })";
 
+// The sort case's game: the object runtime (window flag bit 15), which an
+// Array's methods need, and the comparator a - b as a sub-function: with the
+// object runtime every script that starts its block runs once at start-up.
+constexpr const char* kSortGame = R"({
+  "header": {"name": "VMBench", "version": 15, "room_order": [0], "window": {"flags": 32768}},
+  "rooms": [{"name": "rm_bench", "width": 64, "height": 64, "instances": [@INSTANCES@]}],
+  "objects": [{"name": "obj_runner"}],
+  "code": [
+    {"name": "bc_Script_comparators", "asm": ["b done",
+      "push.v arg.0", "push.v arg.1", "sub.v.v", "ret.v",
+      "done:", "push.i 0", "conv.i.v", "ret.v"]},
+    {"name": "bc_Script_compare_numbers", "sub_function_of": "bc_Script_comparators", "entry": 4, "arguments": 2}],
+  "scripts": [{"name": "comparators", "code": 0}, {"name": "compare_numbers", "code": 1}]
+})";
+
 // The packed game started by the runner in this process: the real command
 // line and start-up, no window, no pacing, the consoles quiet.
 class Runner {
 public:
-    Runner()
+    explicit Runner(const char* gameJson = kGame)
     {
         m_dbg = dbg_csol;
         m_rel = rel_csol;
@@ -344,7 +359,7 @@ public:
             if (i > 0) instances += ", ";
             instances += "{\"x\": " + std::to_string(i % 64) + ", \"y\": " + std::to_string(i / 64) + ", \"object\": 0}";
         }
-        std::string game = kGame;
+        std::string game = gameJson;
         game.replace(game.find("@INSTANCES@"), 11, instances);
         if (!gamepack::PackJson(game, dir, bytes, m_error)) return;
         m_path = dir + "/bench_vm_" + std::to_string(::getpid()) + ".ios";
@@ -525,7 +540,7 @@ std::vector<double> SortNumbers(int count)
 void BM_VMSortComparator(benchmark::State& state)
 {
     constexpr int kElements = 100000;
-    Runner runner;
+    Runner runner(kSortGame);
     const int script = runner.Error().empty() ? Script_Find("compare_numbers") : -1;
     if (script < 0) {
         state.SkipWithError(runner.Error().empty() ? "no script compare_numbers" : runner.Error().c_str());
@@ -565,6 +580,13 @@ void BM_VMSortComparator(benchmark::State& state)
     g_pGlobal->Add("bench sort comparator", comparator, 7);
     RValue sort = MakeUnsetValue();
     F_JS_Object_Get(array, &sort, "sort");
+    if (!JS_IsCallable(sort)) {
+        FREE_RValue(&sort);
+        FREE_RValue(&comparator);
+        FREE_RValue(&arrayValue);
+        state.SkipWithError("the Array has no sort method");
+        return;
+    }
     const std::vector<double> numbers = SortNumbers(kElements);
     bool sorted = true;
     bool checked = false;
@@ -576,8 +598,13 @@ void BM_VMSortComparator(benchmark::State& state)
             SetArrayEntry(store, static_cast<unsigned long>(i), &v);
         }
         RValue result = MakeUnsetValue();
-        Call_RValue(array, &result, &sort, 1, &comparator);
+        const int status = Call_RValue(array, &result, &sort, 1, &comparator);
         FREE_RValue(&result);
+        if (status != 0) {
+            sorted = false;
+            failure = "the sort call failed with status " + std::to_string(status);
+            break;
+        }
         benchmark::DoNotOptimize(store->m_denseValues[0].val);
         if (!checked) {
             // Once: the comparator's order is what came out.

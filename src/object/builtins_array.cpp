@@ -257,9 +257,9 @@ void JoinElements(JoinMode mode, RValue& result, QXObjectBase* obj, const char* 
 
 enum : int { kSortDone = 0, kSortThrown = -4, kSortNoText = -5 };
 
-// The sign of a comparator's result, truncated toward zero: a result
-// between -1 and 1, and NaN, count as equal; results beyond the 32-bit
-// range keep their sign.
+// The sign of a comparator's result: any negative number orders x first,
+// any positive one y first (a fraction such as -0.5 included); zero and NaN
+// count as equal.
 int ComparisonSign(const RValue& r)
 {
     double d = 0.0;
@@ -277,8 +277,8 @@ int ComparisonSign(const RValue& r)
         default:
             break;
     }
-    if (d >= 1.0) return 1;
-    if (d <= -1.0) return -1;
+    if (d > 0.0) return 1;
+    if (d < 0.0) return -1;
     return 0;
 }
 

@@ -80,12 +80,12 @@ function cValue(v) {
 }
 
 // The order the runtime's in-place quicksort leaves (middle element as
-// pivot, moved to the left end; a comparison counts as less only when its
-// truncated result is negative), and the error a comparison threw. Used only
+// pivot, moved to the left end; a comparison counts as less when its
+// result is negative), and the error a comparison threw. Used only
 // for rows whose order differs from Node's stable sort.
 function runtimeSort(array, compare) {
   const a = array.slice();
-  const sign = (r) => (r >= 1 ? 1 : r <= -1 ? -1 : 0);
+  const sign = (r) => (r > 0 ? 1 : r < 0 ? -1 : 0);
   const cmp = compare
     ? (x, y) => sign(compare(x, y))
     : (x, y) => {
@@ -176,8 +176,9 @@ const cases = [
   { m: 'sort', recv: [5, 3, 8, 1, 9, 2], args: [fn('descending')] },
   { m: 'sort', recv: [], args: [fn('ascending')] },
   { m: 'sort', recv: [6e9, -6e9, 0, 3e9, -1], args: [fn('ascending')] },
+  { m: 'sort', recv: [0.3, -0.25, 0.1, 0.2, 0.15], args: [fn('ascending')] },
   { m: 'sort', recv: ['b', , 'a', 'z'], args: [], simulate: true, why: 'a hole sorts as its text "[[unknown]]"' },
-  { m: 'sort', recv: [2, 3, 1, 4], args: [fn('halfDifference')], simulate: true, why: 'a result between -1 and 1 counts as equal; the sort is not stable' },
+  { m: 'sort', recv: [2, 3, 1, 4], args: [fn('halfDifference')] },
   { m: 'sort', recv: [4, 1, 3, 2, 5], args: [fn('notANumber')], simulate: true, why: 'every comparison equal: the quicksort still moves its pivots' },
   { m: 'sort', recv: [4, 1, 3, 2, 5], args: [fn('throwsOnThirdCall')], simulate: true, why: 'the sort works in place: swaps made before the throw stay' },
   { m: 'sort', recv: [1, 2], args: [undefined], ours: { thrown: 'TypeError', after: [1, 2] }, why: 'an explicit undefined comparator is no function' },
