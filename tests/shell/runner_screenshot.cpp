@@ -52,8 +52,8 @@ bool CaptureDemo(const fs::path& dir, RunnerScreenshot& shot, std::string& error
     }
 
     // The runner in the background; once its window has the game's size and
-    // the splash (3.4 s) is over, the screen and the window list are taken,
-    // and it is asked to end.
+    // the splash (3.4 s) is over, the screen and the window list are taken
+    // once the room shows, and it is asked to end.
     const fs::path script = dir / "show.sh";
     std::ofstream(script) << "cd '" << dir.string() << "'\n"
                           << "LIBGL_ALWAYS_SOFTWARE=1 '" DEMO_RUNNER_PATH "' -game '" << game.string()
@@ -66,9 +66,22 @@ bool CaptureDemo(const fs::path& dir, RunnerScreenshot& shot, std::string& error
                           << "  kill -0 $pid 2>/dev/null || break\n"
                           << "  sleep 0.5\n"
                           << "done\n"
-                          << "sleep 6\n"
-                          << "xwininfo -root -tree > tree.txt\n"
-                          << "import -window root shot.png\n"
+                          // Past the splash, the screen is taken again (up to 30
+                          // times, a second apart) while the window's middle is
+                          // still black: a loaded machine can be slow to draw the
+                          // first frame of the room.
+                          << "sleep 5\n"
+                          << "for i in $(seq 1 30); do\n"
+                          << "  xwininfo -root -tree > tree.txt\n"
+                          << "  import -window root shot.png\n"
+                          << "  at=$(grep ' 800x480+' tree.txt | head -n 1 | awk '{print $NF}')\n"
+                          << "  x=$(echo \"$at\" | cut -d+ -f2); y=$(echo \"$at\" | cut -d+ -f3)\n"
+                          << "  [ -n \"$x\" ] && [ -n \"$y\" ] || break\n"
+                          << "  middle=$(convert shot.png -format \"%[pixel:p{$((x + 400)),$((y + 240))}]\" info: 2>/dev/null)\n"
+                          << "  [ -n \"$middle\" ] && [ \"$middle\" != black ] && [ \"$middle\" != 'srgb(0,0,0)' ] && break\n"
+                          << "  kill -0 $pid 2>/dev/null || break\n"
+                          << "  sleep 1\n"
+                          << "done\n"
                           << "kill $pid 2>/dev/null\n"
                           << "for i in 1 2 3 4 5 6 7 8 9 10; do kill -0 $pid 2>/dev/null || break; sleep 1; done\n"
                           << "kill -9 $pid 2>/dev/null\n"
