@@ -32,7 +32,7 @@
 #include "code/script.h"
 #include "code/vm.h"
 #include "gamepack.h"
-#include "in_process_runner.h"
+#include "packed_game.h"
 #include "room/room.h"
 #include "value/console.h"
 #include "value/make_value.h"
@@ -223,82 +223,9 @@ constexpr const char* kGame = R"({
     {"name": "buffer_write_read", "code": 2}]
 })";
 
-// The packed game started by the runner in this process, the consoles
-// quiet.
-class Runner {
-public:
-    Runner()
-    {
-        m_dbg = dbg_csol;
-        m_rel = rel_csol;
-        m_init = init_csol;
-        dbg_csol = &g_dummyConsole;
-        rel_csol = &g_dummyConsole;
-        init_csol = &g_dummyConsole;
-        std::vector<uint8_t> bytes;
-        const std::string dir = std::filesystem::temp_directory_path().string();
-        if (!gamepack::PackJson(kGame, dir, bytes, m_error)) return;
-        m_path = dir + "/bench_script_builtins_" + std::to_string(::getpid()) + ".ios";
-        std::ofstream(m_path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        m_runner = std::make_unique<InProcessRunner>(m_path, nullptr);
-        if (!m_runner->Started()) {
-            m_error = "the runner could not start the packed game";
-            return;
-        }
-        m_self = Run_Room != nullptr ? Run_Room->m_Active.m_pFirst : nullptr;
-        if (m_self == nullptr) m_error = "the room has no instance to run the code for";
-    }
-    ~Runner()
-    {
-        m_runner.reset();
-        if (!m_path.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove(m_path, ignored);
-        }
-        dbg_csol = m_dbg;
-        rel_csol = m_rel;
-        init_csol = m_init;
-    }
-    Runner(const Runner&) = delete;
-    Runner& operator=(const Runner&) = delete;
-
-    const std::string& Error() const { return m_error; }
-
-    CCode* Script(const char* name) const
-    {
-        CScript* script = Script_Data(Script_Find(name));
-        return script != nullptr ? script->GetCode() : nullptr;
-    }
-
-    // One run of a code object with up to one argument; its result as a
-    // number (NaN when it is not one).
-    double Run(CCode* code, const RValue* argument = nullptr) const
-    {
-        RValue result = MakeUnsetValue();
-        RValue args[1] = {argument != nullptr ? *argument : MakeUnsetValue()};
-        VM::Exec(code, m_self, m_self, &result, nullptr, argument != nullptr ? 1 : 0, args, 0, nullptr);
-        double value = std::nan("");
-        if (KIND_RValue(&result) == VALUE_REAL) value = result.val;
-        else if (KIND_RValue(&result) == VALUE_INT32) value = result.v32;
-        else if (KIND_RValue(&result) == VALUE_INT64) value = static_cast<double>(result.v64);
-        FREE_RValue(&result);
-        return value;
-    }
-
-private:
-    std::unique_ptr<InProcessRunner> m_runner;
-    std::string m_path;
-    std::string m_error;
-    CInstance* m_self = nullptr;
-    tagIConsole* m_dbg = nullptr;
-    tagIConsole* m_rel = nullptr;
-    tagIConsole* m_init = nullptr;
-};
-
 void BM_ScriptMapRealKeyFind(benchmark::State& state)
 {
-    Runner runner;
+    PackedGame runner(kGame, "bench_script_builtins", true);
     CCode* fill = runner.Error().empty() ? runner.Script("map_fill") : nullptr;
     CCode* find = runner.Error().empty() ? runner.Script("map_find") : nullptr;
     if (fill == nullptr || find == nullptr) {
@@ -309,12 +236,12 @@ void BM_ScriptMapRealKeyFind(benchmark::State& state)
     map.kind = VALUE_REAL;
     map.val = runner.Run(fill);
     // Every key is there with the value 1.
-    if (runner.Run(find, &map) != kKeys) {
+    if (runner.Run(find, nullptr, &map) != kKeys) {
         state.SkipWithError("map_find did not find every key");
         return;
     }
     double sink = 0;
-    for (auto _ : state) sink += runner.Run(find, &map);
+    for (auto _ : state) sink += runner.Run(find, nullptr, &map);
     benchmark::DoNotOptimize(sink);
     state.SetItemsProcessed(state.iterations() * kKeys);
 }
@@ -322,7 +249,7 @@ BENCHMARK(BM_ScriptMapRealKeyFind)->Unit(benchmark::kMillisecond)->Iterations(3)
 
 void BM_ScriptBufferWriteRead10M(benchmark::State& state)
 {
-    Runner runner;
+    PackedGame runner(kGame, "bench_script_builtins", true);
     CCode* code = runner.Error().empty() ? runner.Script("buffer_write_read") : nullptr;
     if (code == nullptr) {
         state.SkipWithError(runner.Error().empty() ? "no buffer script" : runner.Error().c_str());

@@ -49,7 +49,7 @@
 #include "draw/draw_color.h"
 #include "draw/sprite.h"
 #include "gamepack.h"
-#include "in_process_runner.h"
+#include "packed_game.h"
 #include "platform/os.h"
 #include "platform/platform.h"
 #include "render/gl_api.h"
@@ -219,37 +219,20 @@ constexpr const char* kScriptGame = R"({
 // window of its own: the scene opens it afterwards).
 class ScriptGame {
 public:
-    ScriptGame()
+    ScriptGame() : m_game(kScriptGame, "bench_sprite_scene", false, false)
     {
-        std::vector<uint8_t> bytes;
-        std::string error;
-        const std::string dir = std::filesystem::temp_directory_path().string();
-        if (!gamepack::PackJson(kScriptGame, dir, bytes, error)) {
-            std::fprintf(stderr, "bench_sprite_scene: the scene's game does not pack: %s\n", error.c_str());
-            return;
-        }
-        m_path = dir + "/bench_sprite_scene_" + std::to_string(::getpid()) + ".ios";
-        std::ofstream(m_path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        m_runner = std::make_unique<InProcessRunner>(m_path, nullptr);
-        m_init = Code("mover_init");
-        m_step = Code("mover_step");
-        m_draw = Code("mover_draw");
-        if (!m_runner->Started() || m_init == nullptr || m_step == nullptr || m_draw == nullptr)
-            std::fprintf(stderr, "bench_sprite_scene: the runner could not start the scene's game\n");
-    }
-    ~ScriptGame()
-    {
-        m_runner.reset();
-        if (!m_path.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove(m_path, ignored);
-        }
+        m_init = PackedGame::Script("mover_init");
+        m_step = PackedGame::Script("mover_step");
+        m_draw = PackedGame::Script("mover_draw");
+        if (!m_game.Error().empty())
+            std::fprintf(stderr, "bench_sprite_scene: the scene's game: %s\n", m_game.Error().c_str());
+        else if (!ok())
+            std::fprintf(stderr, "bench_sprite_scene: the scene's game has no mover scripts\n");
     }
     ScriptGame(const ScriptGame&) = delete;
     ScriptGame& operator=(const ScriptGame&) = delete;
 
-    bool ok() const { return m_runner && m_runner->Started() && m_init && m_step && m_draw; }
+    bool ok() const { return m_game.Error().empty() && m_init && m_step && m_draw; }
 
     // Replaces the movers by `count` new instances, placed as MakeMovers
     // places them.
@@ -282,14 +265,7 @@ public:
     }
 
 private:
-    static CCode* Code(const char* name)
-    {
-        CScript* script = Script_Data(Script_Find(name));
-        return script != nullptr ? script->GetCode() : nullptr;
-    }
-
-    std::unique_ptr<InProcessRunner> m_runner;
-    std::string m_path;
+    PackedGame m_game;
     CCode* m_init = nullptr;
     CCode* m_step = nullptr;
     CCode* m_draw = nullptr;

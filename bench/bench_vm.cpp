@@ -41,7 +41,7 @@
 #include "code/script_function.h"
 #include "code/vm.h"
 #include "gamepack.h"
-#include "in_process_runner.h"
+#include "packed_game.h"
 #include "object/array_object.h"
 #include "object/function_call.h"
 #include "object/object_base.h"
@@ -339,56 +339,23 @@ constexpr const char* kSortGame = R"({
   "scripts": [{"name": "comparators", "code": 0}, {"name": "compare_numbers", "code": 1}]
 })";
 
-// The packed game started by the runner in this process: the real command
-// line and start-up, no window, no pacing, the consoles quiet.
-class Runner {
+// The game with its 1,000 instances spread over the room.
+std::string GameJson(const char* gameJson)
+{
+    std::string instances;
+    for (int i = 0; i < kInstances; ++i) {
+        if (i > 0) instances += ", ";
+        instances += "{\"x\": " + std::to_string(i % 64) + ", \"y\": " + std::to_string(i / 64) + ", \"object\": 0}";
+    }
+    std::string game = gameJson;
+    game.replace(game.find("@INSTANCES@"), 11, instances);
+    return game;
+}
+
+// The packed game started by the runner in this process, the consoles quiet.
+class Runner : public PackedGame {
 public:
-    explicit Runner(const char* gameJson = kGame)
-    {
-        m_dbg = dbg_csol;
-        m_rel = rel_csol;
-        m_init = init_csol;
-        dbg_csol = &g_dummyConsole;
-        rel_csol = &g_dummyConsole;
-        init_csol = &g_dummyConsole;
-        std::vector<uint8_t> bytes;
-        const std::string dir = std::filesystem::temp_directory_path().string();
-        // 1,000 instances for the step case, spread over the room.
-        std::string instances;
-        for (int i = 0; i < kInstances; ++i) {
-            if (i > 0) instances += ", ";
-            instances += "{\"x\": " + std::to_string(i % 64) + ", \"y\": " + std::to_string(i / 64) + ", \"object\": 0}";
-        }
-        std::string game = gameJson;
-        game.replace(game.find("@INSTANCES@"), 11, instances);
-        if (!gamepack::PackJson(game, dir, bytes, m_error)) return;
-        m_path = dir + "/bench_vm_" + std::to_string(::getpid()) + ".ios";
-        std::ofstream(m_path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-
-        m_runner = std::make_unique<InProcessRunner>(m_path, nullptr);
-        if (!m_runner->Started()) {
-            m_error = "the runner could not start the packed game";
-            return;
-        }
-        m_self = Run_Room != nullptr ? Run_Room->m_Active.m_pFirst : nullptr;
-        if (m_self == nullptr) m_error = "the room has no instance to run the code for";
-    }
-    ~Runner()
-    {
-        m_runner.reset();
-        if (!m_path.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove(m_path, ignored);
-        }
-        dbg_csol = m_dbg;
-        rel_csol = m_rel;
-        init_csol = m_init;
-    }
-    Runner(const Runner&) = delete;
-    Runner& operator=(const Runner&) = delete;
-
-    const std::string& Error() const { return m_error; }
+    explicit Runner(const char* gameJson = kGame) : PackedGame(GameJson(gameJson), "bench_vm", true) {}
 
     // Every instance of the room, first to last.
     std::vector<CInstance*> Instances() const
@@ -398,37 +365,6 @@ public:
         for (CInstance* i = Run_Room->m_Active.m_pFirst; i != nullptr; i = i->i_next) all.push_back(i);
         return all;
     }
-
-    // The code object of the script with that name, or null.
-    CCode* Script(const char* name) const
-    {
-        CScript* script = Script_Data(Script_Find(name));
-        return script != nullptr ? script->GetCode() : nullptr;
-    }
-
-    // One run of a code object; its result as a number (NaN when it is not
-    // one).
-    double Run(CCode* code, CInstance* self = nullptr) const
-    {
-        if (self == nullptr) self = m_self;
-        RValue result = MakeUnsetValue();
-        VM::Exec(code, self, self, &result, nullptr, 0, nullptr, 0, nullptr);
-        double value = std::nan("");
-        if (KIND_RValue(&result) == VALUE_REAL) value = result.val;
-        else if (KIND_RValue(&result) == VALUE_INT32) value = result.v32;
-        else if (KIND_RValue(&result) == VALUE_INT64) value = static_cast<double>(result.v64);
-        FREE_RValue(&result);
-        return value;
-    }
-
-private:
-    std::unique_ptr<InProcessRunner> m_runner;
-    std::string m_path;
-    std::string m_error;
-    CInstance* m_self = nullptr;
-    tagIConsole* m_dbg = nullptr;
-    tagIConsole* m_rel = nullptr;
-    tagIConsole* m_init = nullptr;
 };
 
 // Runs the script `name` as the benchmark's work after checking, once, that

@@ -13,15 +13,13 @@
 # (default 5 rounds, build/release: a Release build with the benchmarks).
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
-rounds=${1:-5}
-build=${2:-$here/../build/release}
+. "$here/compare_lib.sh"
+compare_args 5 "$@"
 bench=$build/bench/bench_script_builtins
-[ -x "$bench" ] || { echo "no $bench: build the bench_script_builtins target first" >&2; exit 1; }
-command -v python3 >/dev/null || { echo "python3 is not installed" >&2; exit 1; }
-case $rounds in '' | *[!0-9]* | 0) echo "rounds must be a whole number above 0" >&2; exit 1 ;; esac
+need_bench "$bench" bench_script_builtins
+need_command python3
 
-results=$(mktemp)
-trap 'rm -f "$results"' EXIT
+compare_start
 
 ours() {
     # CSV rows: "name",iterations,real_time,cpu_time,time_unit,...,error_occurred,error_message
@@ -39,19 +37,9 @@ print("%.3f" % ((time.process_time() - start) * 1000.0))
 PY
 }
 
-r=1
-while [ "$r" -le "$rounds" ]; do
-    if [ $((r % 2)) -eq 1 ]; then ours "$r"; python "$r"; else python "$r"; ours "$r"; fi
-    r=$((r + 1))
-done
+alternate ours python quiet
 
-awk '
-function median(list,    n, a, i, j, t) {
-    n = split(list, a, " ")
-    for (i = 2; i <= n; ++i)
-        for (j = i; j > 1 && a[j - 1] + 0 > a[j] + 0; --j) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
-    return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
-}
+awk "$awk_median"'
 { ms[$1, $2] = $3; rounds[$1] = 1 }
 END {
     o = p = q = ""; n = 0

@@ -15,20 +15,18 @@
 # Debian's lua5.4 is needed: apt-get install lua5.4
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
-rounds=${1:-7}
-build=${2:-$here/../build/release}
+. "$here/compare_lib.sh"
+compare_args 7 "$@"
 bench=$build/bench/bench_ds
-[ -x "$bench" ] || { echo "no $bench: build the bench_ds target first" >&2; exit 1; }
+need_bench "$bench" bench_ds
 earlier=
 if [ -n "$3" ]; then
     earlier=$3/bench/bench_ds
     [ -x "$earlier" ] || { echo "no $earlier" >&2; exit 1; }
 fi
-command -v lua5.4 >/dev/null || { echo "lua5.4 is not installed (apt-get install lua5.4)" >&2; exit 1; }
-case $rounds in '' | *[!0-9]* | 0) echo "rounds must be a whole number above 0" >&2; exit 1 ;; esac
+need_command lua5.4 " (apt-get install lua5.4)"
 
-results=$(mktemp)
-trap 'rm -f "$results"' EXIT
+compare_start
 
 # A bench_ds run, then the byte-code finds of bench_script_builtins beside
 # it, as rows: round, side, case, CPU ms.
@@ -56,47 +54,6 @@ lua() {
     lua5.4 "$here/compare_ds_lua.lua" | awk -v round="$1" '{ print round, "lua", $1, $2 }' >>"$results"
 }
 
-r=1
-while [ "$r" -le "$rounds" ]; do
-    if [ $((r % 2)) -eq 1 ]; then ours "$r"; lua "$r"; else lua "$r"; ours "$r"; fi
-    echo "round $r of $rounds done" >&2
-    r=$((r + 1))
-done
+alternate ours lua
 
-awk '
-function median(list,    n, a, i, j, t) {
-    n = split(list, a, " ")
-    for (i = 2; i <= n; ++i)
-        for (j = i; j > 1 && a[j - 1] + 0 > a[j] + 0; --j) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
-    return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
-}
-{
-    key = $1 SUBSEP $3
-    ms[$2, key] = $4
-    if (!($3 in seen)) { seen[$3] = 1; names[++count] = $3 }
-    rounds[$1] = 1
-}
-END {
-    printf "%-28s %10s %10s %10s", "case (1e6 operations)", "ours ms", "lua ms", "ours/lua"
-    if (withEarlier) printf " %10s %14s", "earlier ms", "ours/earlier"
-    printf " %7s\n", "rounds"
-    for (c = 1; c <= count; ++c) {
-        name = names[c]; o = l = q = e = qe = ""; n = 0
-        for (r in rounds) {
-            if (!(("ours", r SUBSEP name) in ms) || !(("lua", r SUBSEP name) in ms)) continue
-            if (withEarlier && !(("earlier", r SUBSEP name) in ms)) continue
-            o = o " " ms["ours", r SUBSEP name]
-            l = l " " ms["lua", r SUBSEP name]
-            q = q " " ms["ours", r SUBSEP name] / ms["lua", r SUBSEP name]
-            if (withEarlier) {
-                e = e " " ms["earlier", r SUBSEP name]
-                qe = qe " " ms["ours", r SUBSEP name] / ms["earlier", r SUBSEP name]
-            }
-            ++n
-        }
-        if (n == 0) continue
-        printf "%-28s %10.1f %10.1f %10.3f", name, median(o), median(l), median(q)
-        if (withEarlier) printf " %10.1f %14.3f", median(e), median(qe)
-        printf " %7d\n", n
-    }
-}' withEarlier=$([ -n "$earlier" ] && echo 1 || echo 0) "$results"
+case_table "case (1e6 operations)" 1 0 "$([ -n "$earlier" ] && echo 1 || echo 0)"

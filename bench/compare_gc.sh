@@ -23,19 +23,16 @@
 # Debian's lua5.4 and python3 are needed.
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
-rounds=${1:-3}
-build=${2:-$here/../build/release}
+. "$here/compare_lib.sh"
+compare_args 3 "$@"
 bench=$build/bench/bench_gc_pause
-[ -x "$bench" ] || { echo "no $bench: build the bench_gc_pause target first" >&2; exit 1; }
-command -v lua5.4 >/dev/null || { echo "lua5.4 is not installed (apt-get install lua5.4)" >&2; exit 1; }
-command -v python3 >/dev/null || { echo "python3 is not installed" >&2; exit 1; }
-case $rounds in '' | *[!0-9]* | 0) echo "rounds must be a whole number above 0" >&2; exit 1 ;; esac
+need_bench "$bench" bench_gc_pause
+need_command lua5.4 " (apt-get install lua5.4)"
+need_command python3
 
 sizes="10000 100000 1000000"
 steps=200  # as the benchmark's iterations
-results=$(mktemp)
-json=$(mktemp)
-trap 'rm -f "$results" "$json"' EXIT
+compare_start
 
 ours() {
     "$bench" --benchmark_format=json >"$json" 2>/dev/null
@@ -56,12 +53,7 @@ lua() {
     done
 }
 
-r=1
-while [ "$r" -le "$rounds" ]; do
-    if [ $((r % 2)) -eq 1 ]; then ours "$r"; lua "$r"; else lua "$r"; ours "$r"; fi
-    echo "round $r of $rounds done" >&2
-    r=$((r + 1))
-done
+alternate ours lua
 
 python3 - "$results" <<'PY'
 import statistics, sys

@@ -33,19 +33,16 @@
 # Debian's nodejs and python3 are needed.
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
-rounds=${1:-5}
-build=${2:-$here/../build/release}
+. "$here/compare_lib.sh"
+compare_args 5 "$@"
 objects=$build/bench/bench_js_objects
 vm=$build/bench/bench_vm
-[ -x "$objects" ] || { echo "no $objects: build the bench_js_objects target first" >&2; exit 1; }
-command -v node >/dev/null || { echo "node is not installed (apt-get install nodejs)" >&2; exit 1; }
-command -v python3 >/dev/null || { echo "python3 is not installed" >&2; exit 1; }
-case $rounds in '' | *[!0-9]* | 0) echo "rounds must be a whole number above 0" >&2; exit 1 ;; esac
+need_bench "$objects" bench_js_objects
+need_command node " (apt-get install nodejs)"
+need_command python3
 [ -x "$vm" ] || echo "no $vm: the append and sort figures are left out" >&2
 
-results=$(mktemp)
-json=$(mktemp)
-trap 'rm -f "$results" "$json"' EXIT
+compare_start
 
 # One benchmark program's figures as "round ours name ms" lines; a benchmark
 # that reports an error is left out.
@@ -76,12 +73,7 @@ node_side() {
     node "$here/compare_js_node.js" | awk -v round="$1" '{ print round, "node", $1, $2 }' >>"$results"
 }
 
-r=1
-while [ "$r" -le "$rounds" ]; do
-    if [ $((r % 2)) -eq 1 ]; then ours "$r"; node_side "$r"; else node_side "$r"; ours "$r"; fi
-    echo "round $r of $rounds done" >&2
-    r=$((r + 1))
-done
+alternate ours node_side
 
 python3 - "$results" <<'PY'
 import statistics, sys

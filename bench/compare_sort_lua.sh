@@ -12,15 +12,13 @@
 # Debian's lua5.4 is needed: apt-get install lua5.4
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
-rounds=${1:-7}
-build=${2:-$here/../build/release}
+. "$here/compare_lib.sh"
+compare_args 7 "$@"
 bench=$build/bench/bench_vm
-[ -x "$bench" ] || { echo "no $bench: build the bench_vm target first" >&2; exit 1; }
-command -v lua5.4 >/dev/null || { echo "lua5.4 is not installed (apt-get install lua5.4)" >&2; exit 1; }
-case $rounds in '' | *[!0-9]* | 0) echo "rounds must be a whole number above 0" >&2; exit 1 ;; esac
+need_bench "$bench" bench_vm
+need_command lua5.4 " (apt-get install lua5.4)"
 
-results=$(mktemp)
-trap 'rm -f "$results"' EXIT
+compare_start
 
 # CSV rows: "name",iterations,real_time,cpu_time,...; a skipped case (its
 # result was not sorted) has no CPU time and gives no row.
@@ -32,12 +30,7 @@ lua() {
     lua5.4 "$here/compare_sort_lua.lua" | awk -v round="$1" '{ print round, "lua", $2 }' >>"$results"
 }
 
-r=1
-while [ "$r" -le "$rounds" ]; do
-    if [ $((r % 2)) -eq 1 ]; then ours "$r"; lua "$r"; else lua "$r"; ours "$r"; fi
-    echo "round $r of $rounds done" >&2
-    r=$((r + 1))
-done
+alternate ours lua
 
 python3 - "$results" <<'PY'
 import statistics, sys

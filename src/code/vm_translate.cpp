@@ -314,6 +314,28 @@ inline bool EngineCompare(int kind, bool anyDouble, double a, double b, int32_t 
     }
 }
 
+// A number (a double when isDouble, else an int) and an int under an
+// operator, the result written at `at`; false leaves it to the parts.
+inline bool NumberIntOp(int kind, const RValue& a, bool isDouble, int32_t b, uint8_t* at)
+{
+    if (isDouble) {
+        double r;
+        if (!DoubleOp(kind, a.val, static_cast<double>(b), false, r)) return false;
+        WriteReal(at, r);
+    } else {
+        int32_t r;
+        if (!IntOp(kind, a.v32, b, r)) return false;
+        WriteInt32(at, r);
+    }
+    return true;
+}
+
+inline bool NumberIntCompare(int kind, const RValue& a, bool isDouble, int32_t b)
+{
+    return EngineCompare(kind, isDouble, isDouble ? a.val : static_cast<double>(a.v32), static_cast<double>(b),
+                         isDouble ? 0 : a.v32, b);
+}
+
 }  // namespace
 
 VMTOp* VMTranslate(const VMBuffer& buffer, int count)
@@ -546,6 +568,15 @@ L_PushLocal: {
     VMT_GUARD_THEN(op + 1);
 }
 
+// A comparison's result taken by the branch at next, else pushed as a flag.
+#define VMT_BRANCH_OR_FLAG(result)                                                                     \
+    if (next->m_kind == kVMT_BranchFalse || next->m_kind == kVMT_BranchTrue)                           \
+        VMT_GUARD_THEN((result) == (next->m_kind == kVMT_BranchTrue) ? ops + next->m_target : next + 1); \
+    sp -= 4;                                                                                           \
+    const int32_t flag = (result) ? 1 : 0;                                                             \
+    std::memcpy(sp, &flag, 4);                                                                         \
+    VMT_GUARD_THEN(next)
+
 // The fused forms. Anything but a plain number in the local, a divisor the
 // inline operators leave to the handler, or a stack that would need the
 // guard between the parts runs the parts one by one.
@@ -564,31 +595,16 @@ L_PushLocal: {
 
 L_LocalIntArith: {
     VMT_LOCAL_INT_READ()
-    if (isDouble) {
-        double r;
-        if (!DoubleOp(last->m_op, local.val, static_cast<double>(ri), false, r)) goto L_PushLocal;
-        sp -= sizeof(RValue);
-        WriteReal(sp, r);
-    } else {
-        int32_t r;
-        if (!IntOp(last->m_op, local.v32, ri, r)) goto L_PushLocal;
-        sp -= sizeof(RValue);
-        WriteInt32(sp, r);
-    }
+    if (!NumberIntOp(last->m_op, local, isDouble, ri, sp - sizeof(RValue))) goto L_PushLocal;
+    sp -= sizeof(RValue);
     VMT_GUARD_THEN(op + 3);
 }
 
 L_LocalIntCompare: {
     VMT_LOCAL_INT_READ()
-    const bool result = EngineCompare(last->m_op, isDouble, isDouble ? local.val : static_cast<double>(local.v32),
-                                      static_cast<double>(ri), isDouble ? 0 : local.v32, ri);
+    const bool result = NumberIntCompare(last->m_op, local, isDouble, ri);
     next = op + 3;
-    if (next->m_kind == kVMT_BranchFalse || next->m_kind == kVMT_BranchTrue)
-        VMT_GUARD_THEN(result == (next->m_kind == kVMT_BranchTrue) ? ops + next->m_target : next + 1);
-    sp -= 4;
-    const int32_t flag = result ? 1 : 0;
-    std::memcpy(sp, &flag, 4);
-    VMT_GUARD_THEN(next);
+    VMT_BRANCH_OR_FLAG(result);
 }
 #undef VMT_LOCAL_INT_READ
 
@@ -608,32 +624,19 @@ L_LocalIntCompare: {
 
 L_IntArithTop: {
     VMT_TOP_INT_READ()
-    if (isDouble) {
-        double r;
-        if (!DoubleOp(last->m_op, top.val, static_cast<double>(ri), false, r)) goto L_Push4;
-        WriteReal(sp, r);
-    } else {
-        int32_t r;
-        if (!IntOp(last->m_op, top.v32, ri, r)) goto L_Push4;
-        WriteInt32(sp, r);
-    }
+    if (!NumberIntOp(last->m_op, top, isDouble, ri, sp)) goto L_Push4;
     VMT_GUARD_THEN(op + 2);
 }
 
 L_IntCompareTop: {
     VMT_TOP_INT_READ()
-    const bool result = EngineCompare(last->m_op, isDouble, isDouble ? top.val : static_cast<double>(top.v32),
-                                      static_cast<double>(ri), isDouble ? 0 : top.v32, ri);
+    const bool result = NumberIntCompare(last->m_op, top, isDouble, ri);
     next = op + 2;
     sp += sizeof(RValue);
-    if (next->m_kind == kVMT_BranchFalse || next->m_kind == kVMT_BranchTrue)
-        VMT_GUARD_THEN(result == (next->m_kind == kVMT_BranchTrue) ? ops + next->m_target : next + 1);
-    sp -= 4;
-    const int32_t flag = result ? 1 : 0;
-    std::memcpy(sp, &flag, 4);
-    VMT_GUARD_THEN(next);
+    VMT_BRANCH_OR_FLAG(result);
 }
 #undef VMT_TOP_INT_READ
+#undef VMT_BRANCH_OR_FLAG
 
 L_PushSelf: {
     QXObjectBase* self = frame.m_pSelf;

@@ -888,13 +888,15 @@ void FinishMarking()
     s_cycle.cursor = 0;
 }
 
-// The first pass over the slots: an unreached object whose dispose has not
-// run is kept for this cycle with everything it reaches, so the dispose
-// function sees them whole; it runs after the sweep.
-bool FindDisposableUntil()
+// Walks the slots from the cycle's cursor (words of reached slots skipped),
+// calling handle(i, obj) for each unreached object, until the slice is over
+// (false) or the slots end (true). An object handle takes (it returns true)
+// is a unit of work.
+template <typename Handle>
+bool VisitUnreachedUntil(Handle handle)
 {
     int32_t& i = s_cycle.cursor;
-    int found = 0;  // unreached objects handled: a unit each
+    int found = 0;
     for (int work = 0; i < s_cycle.slots; ++i) {
         if (++work == kSlotsBetweenClockReads) {
             work = 0;
@@ -908,8 +910,18 @@ bool FindDisposableUntil()
         }
         PrefetchSlot(s_cycle.map.data(), s_cycle.slots, i + kSweepPrefetch);
         QXObjectBase* obj = Unreached(i);
-        if (obj == nullptr || (obj->m_flags & OBJECT_FLAG_DISPOSE_CALLED) != 0) continue;
-        ++found;
+        if (obj != nullptr && handle(i, obj)) ++found;
+    }
+    return true;
+}
+
+// The first pass over the slots: an unreached object whose dispose has not
+// run is kept for this cycle with everything it reaches, so the dispose
+// function sees them whole; it runs after the sweep.
+bool FindDisposableUntil()
+{
+    const bool done = VisitUnreachedUntil([](int32_t, QXObjectBase* obj) {
+        if ((obj->m_flags & OBJECT_FLAG_DISPOSE_CALLED) != 0) return false;
         RValue dispose = QXObjectBase::GetDispose(obj);
         if (KIND_RValue(&dispose) != VALUE_UNSET) {
             s_cycle.disposable.push_back(obj);
@@ -919,7 +931,9 @@ bool FindDisposableUntil()
             s_keepDisposeFlags = false;
         }
         FREE_RValue(&dispose);
-    }
+        return true;
+    });
+    if (!done) return false;
     s_cycle.phase = GCPhase::Sweep;
     s_cycle.cursor = 0;
     return true;
@@ -929,30 +943,14 @@ bool FindDisposableUntil()
 // worker.
 bool SweepUntil()
 {
-    int32_t& i = s_cycle.cursor;
-    int found = 0;  // unreached objects handled: a unit each
-    for (int work = 0; i < s_cycle.slots; ++i) {
-        if (++work == kSlotsBetweenClockReads) {
-            work = 0;
-            const int units = kSlotsBetweenClockReads / kSlotsPerUnit + found;
-            found = 0;
-            if (SliceOver(units)) return false;
-        }
-        if ((i & 31) == 0 && s_cycle.map[static_cast<size_t>(i >> 5)] == ~0u) {
-            i += 31;
-            continue;
-        }
-        PrefetchSlot(s_cycle.map.data(), s_cycle.slots, i + kSweepPrefetch);
-        QXObjectBase* obj = Unreached(i);
-        if (obj == nullptr) continue;
-        ++found;
+    return VisitUnreachedUntil([](int32_t i, QXObjectBase* obj) {
         // Its index may be reused: it must not stay a root.
         RemoveFromRootSets(i, kGCGenerations - 1);
         QXSlotTable_Clear(i);
         obj->m_slotIndex = -1;
         QueueDead(obj);
-    }
-    return true;
+        return true;
+    });
 }
 
 // The sweep is done: the kept unreachable objects' dispose functions run,
