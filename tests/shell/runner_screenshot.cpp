@@ -70,15 +70,18 @@ bool CaptureDemo(const fs::path& dir, RunnerScreenshot& shot, std::string& error
                           // times, a second apart) while the window's middle is
                           // still black: a loaded machine can be slow to draw the
                           // first frame of the room.
-                          << "sleep 5\n"
+                          << "sleep 6\n"
                           << "for i in $(seq 1 30); do\n"
                           << "  xwininfo -root -tree > tree.txt\n"
                           << "  import -window root shot.png\n"
                           << "  at=$(grep ' 800x480+' tree.txt | head -n 1 | awk '{print $NF}')\n"
                           << "  x=$(echo \"$at\" | cut -d+ -f2); y=$(echo \"$at\" | cut -d+ -f3)\n"
                           << "  [ -n \"$x\" ] && [ -n \"$y\" ] || break\n"
-                          << "  middle=$(convert shot.png -format \"%[pixel:p{$((x + 400)),$((y + 240))}]\" info: 2>/dev/null)\n"
-                          << "  [ -n \"$middle\" ] && [ \"$middle\" != black ] && [ \"$middle\" != 'srgb(0,0,0)' ] && break\n"
+                          // The middle pixel's channels summed (0 to 765); an all-black
+                          // screen is stored as grey, which fx reads the same way.
+                          << "  p=\"p{$((x + 400)),$((y + 240))}\"\n"
+                          << "  middle=$(convert shot.png -format \"%[fx:int(255*($p.r+$p.g+$p.b)+0.5)]\" info: 2>/dev/null)\n"
+                          << "  [ -n \"$middle\" ] && [ \"$middle\" != 0 ] && break\n"
                           << "  kill -0 $pid 2>/dev/null || break\n"
                           << "  sleep 1\n"
                           << "done\n"
