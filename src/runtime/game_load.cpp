@@ -20,6 +20,7 @@
 #include "draw/font.h"
 #include "draw/graphics_perf_draw.h"
 #include "draw/sprite.h"
+#include "input/graphics_perf_input.h"
 #include "input/input.h"
 #include "physics/physics_world.h"
 #include "platform/files.h"
@@ -332,6 +333,7 @@ bool InitGraphics()
     init_csol->Output("%s", "GR_D3D_Init()\n");
     if (!GR_D3D_Init(g_pMainWindow, g_InitialScreenSizeX, g_InitialScreenSizeY, g_InitialScreenFlags)) return false;
     GraphicsPerf_InstallDrawing();
+    GraphicsPerf_InstallInput();
     init_csol->Output("%s", "Background_InitTextures()\n");
     Background_InitTextures();
     init_csol->Output("%s", "Sprite_InitTextures()\n");
