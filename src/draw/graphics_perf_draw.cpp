@@ -18,7 +18,7 @@
 #include "render/texture.h"
 #include "render/vertex_batch.h"
 #include "config/game_header.h"
-#include "runtime/game_load.h"
+#include "config/game_identity.h"
 #include "config/rom_disk.h"
 #include "config/run_status.h"
 #include "value/memory_manager.h"

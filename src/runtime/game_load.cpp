@@ -46,15 +46,9 @@
 #include "world/object.h"
 #include "world/path.h"
 
-uint8_t* g_pGameFileBuffer = nullptr;
-int g_GameFileLength = 0;
-int g_GameFileSize = 0;
 IniFile* g_pGameINI = nullptr;
 char* g_pGameININame = nullptr;
 
-int g_MajorVersion = 1;
-int g_MinorVersion = 0;
-int g_BuildVersion = 0;
 bool g_DefaultOrient_landscape = false;
 bool g_DefaultOrient_landscapeFlipped = false;
 bool g_DefaultOrient_portrait = false;
