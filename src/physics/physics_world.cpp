@@ -19,6 +19,7 @@
 #include "value/game_format.h"
 #include "world/collision_tree.h"
 #include "world/instance.h"
+#include "world/instance_physics_hooks.h"
 #include "world/object.h"
 
 namespace {
@@ -145,6 +146,13 @@ void Physics_InstallHooks()
     };
     g_RoomPhysicsHooks.copy = [](CPhysicsWorld* source) { return new CPhysicsWorld(source); };
     g_RoomPhysicsHooks.end = [](CPhysicsWorld* world) { delete world; };
+    g_InstancePhysicsHooks.endBody = [](CPhysicsObject* body) { delete body; };
+    g_InstancePhysicsHooks.stepRoomWorld = [](bool anyPath) {
+        CPhysicsWorld* world = Physics_RoomWorld();
+        if (world == nullptr) return false;
+        world->Update(Physics_GameSpeed(), anyPath);
+        return true;
+    };
 }
 
 CPhysicsWorld* Physics_RoomWorld()
