@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "code/code.h"
+#include "code/function_table.h"
+#include "code/script.h"
 #include "code/variable_access.h"
 #include "code/variable_names.h"
 #include "code/vm_buffer.h"
@@ -232,6 +234,20 @@ void Decode(VMTOp& op, const uint8_t* operand, const uint8_t* end)
         if (second == eVMT_Variable && first == eVMT_Variable) op.m_kind = kVMT_CompareVV;
         return;
     }
+    if (opcode == eVMI_CALL && handler == DoCallVAZ && hasOperand && operand + 4 <= end) {
+        // The handler is chosen only for ids of the script range.
+        op.m_kind = kVMT_CallScript;
+        op.m_bits = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(operand32) - FUNCTION_ID_SCRIPT_BASE));
+        return;
+    }
+    if (opcode == eVMI_RET && handler == DoRet && ((word >> 16) & 0xFFu) == eVMT_Variable) {
+        op.m_kind = kVMT_Return;
+        return;
+    }
+    if (opcode == eVMI_EXIT && handler == DoExit) {
+        op.m_kind = kVMT_Exit;
+        return;
+    }
     if (opcode == eVMI_B && handler == DoBranch) op.m_kind = kVMT_Branch;
     if (opcode == eVMI_BT && handler == DoBranchTrue) op.m_kind = kVMT_BranchTrue;
     if (opcode == eVMI_BF && handler == DoBranchFalse) op.m_kind = kVMT_BranchFalse;
@@ -397,6 +413,7 @@ uint8_t* VMRunTranslated(VMExec& frame, uint8_t* sp, bool& handedBack)
         &&L_BranchFalse, &&L_Arith, &&L_Compare, &&L_PushLocal, &&L_PushArgument,
         &&L_ArithIV, &&L_ArithVV, &&L_CompareIV, &&L_CompareVV, &&L_PushSelf, &&L_PopSelf,
         &&L_LocalIntArith, &&L_LocalIntCompare, &&L_PushSelfBuiltin, &&L_IntArithTop, &&L_IntCompareTop,
+        &&L_CallScript, &&L_Return, &&L_Exit,
     };
     VMBuffer* buffer = frame.m_pBuffer;
     VMTOp* ops = nullptr;
@@ -701,6 +718,55 @@ L_PushArgument: {
     CopyPlain(sp, value);
     VMT_GUARD_THEN(op + 1);
 }
+
+L_CallScript: {
+    // The stored call's checks and its script entry (DoCallScript writes the
+    // frame record and switches the frame to the callee); a call they
+    // refuse, or a script without byte code, goes to the handler, which
+    // reports it or pushes its 0.
+    const int argc = static_cast<int>(op->m_word & 0xFFFFu);
+    CScript* script = Script_Data(static_cast<int>(static_cast<int64_t>(op->m_bits)));
+    const CCode* code = script != nullptr ? script->GetCode() : nullptr;
+    if (code == nullptr || code->m_pVM == nullptr || code->m_pVM->m_size <= 0 ||
+        static_cast<int64_t>(argc) * static_cast<int64_t>(sizeof(RValue)) > frame.m_pFrameRecord - sp)
+        goto L_Handler;
+    frame.m_currentInstruction = op->m_pc;
+    frame.m_pc = op->m_next;
+    frame.m_instructionIndex = static_cast<int32_t>(op - ops) + 1;
+    sp = DoCallScript(script, argc, sp, &frame, nullptr, nullptr);
+    goto L_Resume;
+}
+
+L_Return: {
+    // DoRet of a whole value from a called script: the value goes where the
+    // call's arguments were.
+    if (frame.m_callDepth <= 0) goto L_Handler;
+    frame.m_currentInstruction = op->m_pc;
+    frame.m_pc = op->m_next;
+    frame.m_instructionIndex = static_cast<int32_t>(op - ops) + 1;
+    RValue value;
+    std::memcpy(&value, sp, sizeof value);
+    sp = PerformReturn(sp, &frame) - sizeof(RValue);
+    std::memcpy(sp, &value, sizeof value);
+    goto L_Resume;
+}
+
+L_Exit: {
+    // DoExit from a called script: the number 0 is its value.
+    if (frame.m_callDepth <= 0) goto L_Handler;
+    frame.m_currentInstruction = op->m_pc;
+    frame.m_pc = op->m_next;
+    frame.m_instructionIndex = static_cast<int32_t>(op - ops) + 1;
+    sp = PerformReturn(sp, &frame) - sizeof(RValue);
+    WriteReal(sp, 0.0);
+    goto L_Resume;
+}
+
+L_Resume:
+    // After a call or a return: the frame names the running code and the
+    // op to go on with.
+    if (!VMAfterInstruction(frame, sp)) return sp;
+    goto resync;
 
 L_Handler: {
     if (op->m_op == 1 && reinterpret_cast<VMHandler>(op->m_pHandler) == DoPopLocalVariable) {

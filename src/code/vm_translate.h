@@ -57,6 +57,12 @@ enum VMTKind : uint8_t {
     // number.
     kVMT_IntArithTop,
     kVMT_IntCompareTop,
+    // A script called by its index (m_bits), a whole value returned and an
+    // exit from a called script: the frame switches code in place and the
+    // loop goes on at the op the frame names, without leaving it.
+    kVMT_CallScript,
+    kVMT_Return,
+    kVMT_Exit,
     kVMT_Count,
 };
 
