@@ -200,8 +200,7 @@ void Decode(VMTOp& op, const uint8_t* operand, const uint8_t* end)
         // Only the plain store of a whole value without an index or an
         // instance on the stack goes inline.
         if ((operand32 & kRefNoIndex) == 0 || (operand32 & kRefInstanceInWord) == 0) return;
-        op.m_kind = kVMT_Handler;  // decided at run time by the slot's kind: see the loop
-        op.m_op = 1;               // marks the inline store
+        op.m_kind = kVMT_PopLocal;
         op.m_bits = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int>(operand32 & kRefIdMask) - kVariableIdBase));
         return;
     }
@@ -402,6 +401,12 @@ VMTOp* VMTranslate(const VMBuffer& buffer, int count)
         if (ops[i + 2].m_kind == kVMT_ArithIV) op.m_kind = kVMT_LocalIntArith;
         if (ops[i + 2].m_kind == kVMT_CompareIV) op.m_kind = kVMT_LocalIntCompare;
     }
+    for (int i = 0; i + 2 < count; ++i) {
+        VMTOp& op = ops[i];
+        if (op.m_kind == kVMT_LocalIntArith && i + 3 < count && ops[i + 3].m_kind == kVMT_PopLocal)
+            op.m_kind = kVMT_LocalIntArithStore;
+        if (op.m_kind == kVMT_IntArithTop && ops[i + 2].m_kind == kVMT_PopLocal) op.m_kind = kVMT_IntArithTopStore;
+    }
     return ops;
 }
 
@@ -413,7 +418,7 @@ uint8_t* VMRunTranslated(VMExec& frame, uint8_t* sp, bool& handedBack)
         &&L_BranchFalse, &&L_Arith, &&L_Compare, &&L_PushLocal, &&L_PushArgument,
         &&L_ArithIV, &&L_ArithVV, &&L_CompareIV, &&L_CompareVV, &&L_PushSelf, &&L_PopSelf,
         &&L_LocalIntArith, &&L_LocalIntCompare, &&L_PushSelfBuiltin, &&L_IntArithTop, &&L_IntCompareTop,
-        &&L_CallScript, &&L_Return, &&L_Exit,
+        &&L_CallScript, &&L_Return, &&L_Exit, &&L_PopLocal, &&L_LocalIntArithStore, &&L_IntArithTopStore,
     };
     VMBuffer* buffer = frame.m_pBuffer;
     VMTOp* ops = nullptr;
@@ -574,6 +579,31 @@ L_CompareVV:
 #undef VMT_COMPARE
 #undef VMT_READ_PAIR
 
+// The local slot of the store op at STORE when it takes a plain value:
+// dense, and holding no reference (a store over one goes to the handler,
+// which releases it). Else FALLBACK.
+#define VMT_PLAIN_LOCAL_SLOT(STORE, FALLBACK)                                                          \
+    QXObjectBase* const storeLocals = frame.m_pLocals;                                                 \
+    const uint64_t storeSlot = (STORE)->m_bits;                                                        \
+    if (storeLocals == nullptr || storeLocals->m_slotCount == 0 || storeLocals->m_denseValues == nullptr || \
+        storeSlot >= storeLocals->m_capacity)                                                          \
+        goto FALLBACK;                                                                                 \
+    RValue& dst = storeLocals->m_denseValues[storeSlot];                                               \
+    const uint32_t held = dst.kind & MASK_KIND_RVALUE;                                                 \
+    if (!(PlainKind(held) || held == VALUE_UNSET || held == VALUE_UNDEFINED)) goto FALLBACK;
+
+L_PopLocal: {
+    // The plain store of a plain value: the stored handler's assignment
+    // without its calls.
+    VMT_PLAIN_LOCAL_SLOT(op, L_Handler)
+    RValue value;
+    std::memcpy(&value, sp, sizeof value);
+    if (!PlainKind(value.kind)) goto L_Handler;
+    CopyPlain(reinterpret_cast<uint8_t*>(&dst), value);
+    sp += sizeof(RValue);
+    VMT_GUARD_THEN(op + 1);
+}
+
 L_PushLocal: {
     QXObjectBase* locals = frame.m_pLocals;
     const auto slot = static_cast<uint64_t>(static_cast<int64_t>(op->m_bits));
@@ -617,6 +647,15 @@ L_LocalIntArith: {
     VMT_GUARD_THEN(op + 3);
 }
 
+L_LocalIntArithStore: {
+    VMT_LOCAL_INT_READ()
+    RValue result;
+    if (!NumberIntOp(last->m_op, local, isDouble, ri, reinterpret_cast<uint8_t*>(&result))) goto L_PushLocal;
+    VMT_PLAIN_LOCAL_SLOT(op + 3, L_PushLocal)
+    CopyPlain(reinterpret_cast<uint8_t*>(&dst), result);
+    VMT_GUARD_THEN(op + 4);
+}
+
 L_LocalIntCompare: {
     VMT_LOCAL_INT_READ()
     const bool result = NumberIntCompare(last->m_op, local, isDouble, ri);
@@ -645,6 +684,16 @@ L_IntArithTop: {
     VMT_GUARD_THEN(op + 2);
 }
 
+L_IntArithTopStore: {
+    VMT_TOP_INT_READ()
+    RValue result;
+    if (!NumberIntOp(last->m_op, top, isDouble, ri, reinterpret_cast<uint8_t*>(&result))) goto L_Push4;
+    VMT_PLAIN_LOCAL_SLOT(op + 2, L_Push4)
+    CopyPlain(reinterpret_cast<uint8_t*>(&dst), result);
+    sp += sizeof(RValue);
+    VMT_GUARD_THEN(op + 3);
+}
+
 L_IntCompareTop: {
     VMT_TOP_INT_READ()
     const bool result = NumberIntCompare(last->m_op, top, isDouble, ri);
@@ -654,6 +703,7 @@ L_IntCompareTop: {
 }
 #undef VMT_TOP_INT_READ
 #undef VMT_BRANCH_OR_FLAG
+#undef VMT_PLAIN_LOCAL_SLOT
 
 L_PushSelf: {
     QXObjectBase* self = frame.m_pSelf;
@@ -769,24 +819,6 @@ L_Resume:
     goto resync;
 
 L_Handler: {
-    if (op->m_op == 1 && reinterpret_cast<VMHandler>(op->m_pHandler) == DoPopLocalVariable) {
-        // The plain store of a plain value over a slot that holds no
-        // reference: the stored handler's assignment without its calls.
-        QXObjectBase* locals = frame.m_pLocals;
-        const auto slot = static_cast<uint64_t>(static_cast<int64_t>(op->m_bits));
-        if (locals != nullptr && locals->m_slotCount != 0 && locals->m_denseValues != nullptr &&
-            slot < locals->m_capacity) {
-            RValue& dst = locals->m_denseValues[slot];
-            RValue value;
-            std::memcpy(&value, sp, sizeof value);
-            const uint32_t held = dst.kind & MASK_KIND_RVALUE;
-            if (PlainKind(value.kind) && (PlainKind(held) || held == VALUE_UNSET || held == VALUE_UNDEFINED)) {
-                CopyPlain(reinterpret_cast<uint8_t*>(&dst), value);
-                sp += sizeof(RValue);
-                VMT_GUARD_THEN(op + 1);
-            }
-        }
-    }
     // The stored handler, with the frame as the stored loop keeps it.
     const int32_t pc = op->m_pc;
     const uint8_t* at = frame.m_pCode + pc;

@@ -63,6 +63,13 @@ enum VMTKind : uint8_t {
     kVMT_CallScript,
     kVMT_Return,
     kVMT_Exit,
+    kVMT_PopLocal,     // a whole value stored into a local slot
+    // The operator of kVMT_LocalIntArith or kVMT_IntArithTop whose result
+    // the next op stores into a local (the parts stay behind it): the result
+    // goes straight into the local when both it and the value the local
+    // holds are plain.
+    kVMT_LocalIntArithStore,
+    kVMT_IntArithTopStore,
     kVMT_Count,
 };
 

@@ -627,6 +627,17 @@ TEST(VMTranslated, EdgeCasesAgree)
         "push.v arg.9 / push.i -4 / cmp.i.v le / conv.b.v",
         "push.v arg.0 / push.i 2 / cmp.i.v gt / bf k / push.i 1 / conv.i.v / k: push.i 5 / conv.i.v",
         "push.i 3 / cmp.i.v lt",
+        // An operator whose result goes into a local: over a string (the
+        // handler releases it), by a zero divisor, of a double and of the
+        // value beneath an int, and a jump to the store itself.
+        ("push.v arg.4 / pop.v.v local.l0 / push.i 2 / conv.i.v / pop.v.v local.l1 / pushloc.v l1 / push.i 1 / "
+         "add.i.v / pop.v.v local.l0 / pushloc.v l0"),
+        "push.d 2.5 / conv.d.v / pop.v.v local.l0 / pushloc.v l0 / push.i 0 / mod.i.v / pop.v.v local.l1 / pushloc.v l1",
+        "push.v arg.0 / pop.v.v local.l0 / pushloc.v l0 / push.i 3 / sub.i.v / pop.v.v local.l0 / pushloc.v l0",
+        "push.v arg.0 / push.i 3 / mul.i.v / pop.v.v local.l2 / pushloc.v l2",
+        "push.v arg.4 / pop.v.v local.l2 / push.v arg.1 / push.i 3 / mul.i.v / pop.v.v local.l2 / pushloc.v l2",
+        "push.v arg.2 / push.i 3 / add.i.v / pop.v.v local.l2 / pushloc.v l2",
+        "push.v arg.1 / b m / pushloc.v l0 / push.i 3 / add.i.v / m: pop.v.v local.l3 / pushloc.v l3",
         // Self's variables: a string read, a number over a string, an unset read.
         "push.v self.s2",
         "push.v self.s0 / pop.v.v self.s2 / push.v self.s2",
