@@ -239,6 +239,12 @@ void Decode(VMTOp& op, const uint8_t* operand, const uint8_t* end)
         op.m_bits = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(operand32) - FUNCTION_ID_SCRIPT_BASE));
         return;
     }
+    if (opcode == eVMI_CALL && handler == DoCallLibrary && hasOperand && operand + 4 <= end) {
+        // The handler is chosen only for built-in ids.
+        op.m_kind = kVMT_CallBuiltin;
+        op.m_bits = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(operand32)));
+        return;
+    }
     if (opcode == eVMI_RET && handler == DoRet && ((word >> 16) & 0xFFu) == eVMT_Variable) {
         op.m_kind = kVMT_Return;
         return;
@@ -419,6 +425,7 @@ uint8_t* VMRunTranslated(VMExec& frame, uint8_t* sp, bool& handedBack)
         &&L_ArithIV, &&L_ArithVV, &&L_CompareIV, &&L_CompareVV, &&L_PushSelf, &&L_PopSelf,
         &&L_LocalIntArith, &&L_LocalIntCompare, &&L_PushSelfBuiltin, &&L_IntArithTop, &&L_IntCompareTop,
         &&L_CallScript, &&L_Return, &&L_Exit, &&L_PopLocal, &&L_LocalIntArithStore, &&L_IntArithTopStore,
+        &&L_CallBuiltin,
     };
     VMBuffer* buffer = frame.m_pBuffer;
     VMTOp* ops = nullptr;
@@ -810,6 +817,28 @@ L_Exit: {
     sp = PerformReturn(sp, &frame) - sizeof(RValue);
     WriteReal(sp, 0.0);
     goto L_Resume;
+}
+
+L_CallBuiltin: {
+    // DoCallLibrary's call of a built-in by id, its arguments read where
+    // they lie; ids outside the table and arguments the stack does not hold
+    // go to the handler, which reports them.
+    const int argc = static_cast<int>(op->m_word & 0xFFFFu);
+    const auto id = static_cast<int>(static_cast<int64_t>(op->m_bits));
+    if (id < 0 || id >= the_numb || the_functions == nullptr ||
+        static_cast<int64_t>(argc) * static_cast<int64_t>(sizeof(RValue)) > frame.m_pFrameRecord - sp)
+        goto L_Handler;
+    frame.m_currentInstruction = op->m_pc;
+    frame.m_pc = op->m_next;
+    frame.m_instructionIndex = static_cast<int32_t>(op - ops) + 1;
+    sp = VMCallBuiltin(id, argc, sp, &frame, true);
+    if (!VMAfterInstruction(frame, sp)) return sp;
+    // A built-in that ended the run or moved it goes on where the frame says.
+    if (frame.m_pBuffer == buffer && frame.m_pc == op->m_next) {
+        op = ops + frame.m_instructionIndex;
+        if (op->m_pc == frame.m_pc && frame.m_pc < frame.m_codeLength) VMT_DISPATCH();
+    }
+    goto resync;
 }
 
 L_Resume:

@@ -70,6 +70,7 @@ enum VMTKind : uint8_t {
     // holds are plain.
     kVMT_LocalIntArithStore,
     kVMT_IntArithTopStore,
+    kVMT_CallBuiltin,  // a built-in by id (m_bits), its arguments read in place
     kVMT_Count,
 };
 
