@@ -117,7 +117,7 @@ void DrawParticles(RParticleSystem* system, int start, int end, int step)
     CSprite* sprite = nullptr;
     bool stop = false;
     for (int i = start; i != end; i += step) {
-        const RParticle& p = *system->particles[static_cast<size_t>(i)];
+        const RParticle p = system->particles.Get(static_cast<size_t>(i));
         // A particle with no life left ends the run here (as does a sprite
         // without frames or an unknown shape); the blend is left as it is.
         if (p.life <= 0) return;

@@ -3,9 +3,6 @@
 // shape, streams).
 #include <algorithm>
 #include <cmath>
-#if defined(__x86_64__)
-#include <emmintrin.h>
-#endif
 
 #include "code/error.h"
 #include "diag/profiler.h"
@@ -26,12 +23,17 @@ RParticleEmitter* EmitterOf(RParticleSystem* system, int em)
     return system->emitters[static_cast<size_t>(em)].get();
 }
 
-// The record for one more particle at the end of the live ones.
-RParticle* NextSlot(RParticleSystem* system)
+// Makes a particle of a type at the end of the live ones; a type with no
+// record makes none.
+void AddParticle(RParticleSystem* system, float x, float y, int type)
 {
-    if (static_cast<size_t>(system->count) >= system->particles.size())
-        system->particles.resize(static_cast<size_t>(system->count) + 100);
-    return system->particles[static_cast<size_t>(system->count++)];
+    RParticle p{};
+    CreateParticle(x, y, type, &p);
+    if (p.alive == 0) return;
+    ParticleRecords& records = system->particles;
+    if (static_cast<size_t>(system->count) >= records.capacity())
+        records.resize(static_cast<size_t>(system->count) + 100);
+    records.Set(static_cast<size_t>(system->count++), p);
 }
 
 // How many of `number` new particles the system has room for. A count from
@@ -50,7 +52,7 @@ int RoomFor(const RParticleSystem* system, int number, const char* caller)
 void CreateParticles(RParticleSystem* system, float x, float y, int type, int number)
 {
     number = RoomFor(system, number, "part_particles_create");
-    for (int i = 0; i < number; ++i) CreateParticle(x, y, type, NextSlot(system));
+    for (int i = 0; i < number; ++i) AddParticle(system, x, y, type);
 }
 
 // n > 0: n particles; n < 0: one with chance 1 in -n; 0: none.
@@ -72,231 +74,190 @@ const RParticleType* TypeOf(int id)
     return parttypes[static_cast<size_t>(id)].get();
 }
 
-// The wiggles' triangle waves, one value per phase: the values
-// ParticleWiggle gives, looked up rather than worked out (a division each).
-template <int N>
-struct WiggleWave {
-    float value[N];
-    WiggleWave()
-    {
-        for (int k = 0; k < N; ++k) value[k] = ParticleWiggle(k, N);
-    }
-    // The wave at step k, any k; in 32 bits where k fits, which is every
-    // live particle's (age and random value are not negative).
-    float operator()(int64_t k) const
-    {
-        if (k >= 0 && k <= int64_t{UINT32_MAX}) return value[static_cast<uint32_t>(k) % N];
-        int64_t m = k % N;
-        if (m < 0) m += N;
-        return value[m];
-    }
-};
-const WiggleWave<20> kSpeedWave;
-const WiggleWave<24> kDirectionWave;
-
-// A colour as three channel values (red, green, blue, and a zero) ready
-// to blend.
-struct alignas(16) Channels {
-    float c[4];
+// What the update of a type needs every step, worked out once per update.
+struct TypeStep {
+    bool exists = false;
+    ParticleStepType step;
 };
 
-Channels ChannelsOf(uint32_t colour)
+void PrepareStep(const RParticleType& t, ParticleStepType& s)
 {
-    return {{static_cast<float>(colour & 0xFF), static_cast<float>((colour >> 8) & 0xFF),
-             static_cast<float>((colour >> 16) & 0xFF), 0.0f}};
+    s.speedIncr = t.speedIncr;
+    s.dirIncr = t.dirIncr;
+    s.angIncr = t.angIncr;
+    s.sizeIncr = t.sizeIncr;
+    s.speedWiggle = t.speedWiggle;
+    s.dirWiggle = t.dirWiggle;
+    // The same vector for every particle of the type.
+    s.gravity = t.gravAmount != 0.0f;
+    const float e = t.gravDir * kDegToRad;
+    s.gravX = t.gravAmount * std::cos(e);
+    s.gravY = t.gravAmount * std::sin(e);
+    s.colourMode = t.colourMode;
+    for (int k = 0; k < 3; ++k)
+        for (int channel = 0; channel < 3; ++channel)
+            s.stop[k][channel] = static_cast<float>((t.colour[k] >> (8 * channel)) & 0xFF);
+    s.alphaStart = t.alphaStart;
+    s.alphaMiddle = t.alphaMiddle;
+    s.alphaEnd = t.alphaEnd;
 }
 
-// The blend of two colours at t in 0..1, as Color_Merge makes it (the same
-// products, sums and rounding to nearest, channel by channel), from
-// channel values worked out once per type. The channels stay within 0..255,
-// so each rounds alike in 32 or 64 bits, and packing them to bytes keeps
-// them as they are.
-uint32_t Blend(const Channels& a, const Channels& b, float t)
+// Whether the particles [first, end) all outlive this step: their ages
+// are counted here, wrapping rather than overflowing.
+bool CountAgesNoneDies(ParticleRecords& records, int first, int end)
 {
-    const float s = 1.0f - t;
-#if defined(__x86_64__)
-    const __m128 mixed =
-        _mm_add_ps(_mm_mul_ps(_mm_load_ps(b.c), _mm_set1_ps(t)), _mm_mul_ps(_mm_load_ps(a.c), _mm_set1_ps(s)));
-    const __m128i words = _mm_packs_epi32(_mm_cvtps_epi32(mixed), _mm_setzero_si128());
-    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
-#else
-    uint32_t result = 0;
-    for (int i = 0; i < 3; ++i)
-        result |= (static_cast<uint32_t>(std::lrintf(b.c[i] * t + a.c[i] * s)) & 0xFF) << (8 * i);
-    return result;
-#endif
+    int32_t* __restrict age = records.age.data();
+    const int32_t* __restrict life = records.life.data();
+    int dies = 0;
+    for (int i = first; i < end; ++i) {
+        age[i] = static_cast<int32_t>(static_cast<uint32_t>(age[i]) + 1u);
+        dies |= static_cast<int>(age[i] >= life[i]);
+    }
+    return dies == 0;
 }
 
-// What the update of a type needs every step, worked out once per update:
-// the gravity vector is the same for every particle of the type, and so are
-// the channel values of its colour stops.
-struct TypeMotion {
-    const RParticleType* type = nullptr;
-    float gravX = 0.0f, gravY = 0.0f;
-    Channels stop[3] = {};
-};
-
-// Particles moved together: the trigonometry runs over arrays of this
-// many, which stay in the first-level cache with their records.
-constexpr int kMotionBatch = 256;
-
-// Motion, then shape, of the live particles [first, first + n) (n at most
-// kMotionBatch), whose life steps are done. A particle without a type
-// record stays where it is. Neither step draws a random number nor reads
-// another particle, so the batch gives each particle the values it would
-// get alone, worked out in the same operations; the values between the
-// steps are kept in arrays, one per field, whose loops vectorise.
-void MoveAndReshape(RParticleSystem* system, int first, int n, const std::vector<TypeMotion>& motions)
+// The step of the live particles [first, end), run by run of one type. A
+// particle without a type record stays as it is.
+void StepParticles(ParticleRecords& records, int first, int end, const std::vector<TypeStep>& steps)
 {
-    // Those that move: their place in the batch, their start, speed and
-    // direction, and the wiggles of their step.
-    int moving[kMotionBatch];
-    float xFrom[kMotionBatch], yFrom[kMotionBatch], speed[kMotionBatch], direction[kMotionBatch];
-    float speedWiggle[kMotionBatch], directionWiggle[kMotionBatch];
-    int count = 0;
-    // Those with gravity: their place among the moving and the type's
-    // gravity vector.
-    int pulled[kMotionBatch];
-    float gravX[kMotionBatch], gravY[kMotionBatch];
-    int pulledCount = 0;
-    for (int j = 0; j < n; ++j) {
-        RParticle* p = system->particles[static_cast<size_t>(first + j)];
-        const size_t id = static_cast<size_t>(p->type);  // a negative id wraps past the end
-        if (id >= motions.size() || motions[id].type == nullptr) continue;
-        const TypeMotion& m = motions[id];
-        const RParticleType* t = m.type;
-        const int k = count++;
-        moving[k] = j;
-        xFrom[k] = p->xprevious = p->x;
-        yFrom[k] = p->yprevious = p->y;
-        speed[k] = std::max(p->speed + t->speedIncr, 0.0f);
-        direction[k] = p->direction + t->dirIncr;
-        p->orientation += t->angIncr;
-        if (t->gravAmount != 0.0f) {
-            gravX[pulledCount] = m.gravX;
-            gravY[pulledCount] = m.gravY;
-            pulled[pulledCount++] = k;
-        }
-        // The phases in 64 bits: the age may be anything up to the life.
-        const int64_t age = p->age;
-        const int64_t random = p->random;
-        speedWiggle[k] = t->speedWiggle * kSpeedWave(age + 4 * random);
-        directionWiggle[k] = t->dirWiggle * kDirectionWave(age + 3 * random);
-
-        p->size = std::max(p->size + t->sizeIncr, 0.0f);
-        // Twice the part of its life gone, shared by the colour and the
-        // alpha: halving it gives exactly age / life.
-        const float c = 2.0f * static_cast<float>(p->age) / static_cast<float>(p->life);
-        if (t->colourMode == 1) {
-            p->colour = Blend(m.stop[0], m.stop[1], std::min(c * 0.5f, 1.0f));
-        } else if (t->colourMode == 2) {
-            const float u = std::min(c, 2.0f);
-            p->colour = u >= 1.0f ? Blend(m.stop[1], m.stop[2], u - 1.0f) : Blend(m.stop[0], m.stop[1], u);
-        }
-        p->alpha = c < 1.0f ? (1.0f - c) * t->alphaStart + c * t->alphaMiddle
-                            : (2.0f - c) * t->alphaMiddle + (c - 1.0f) * t->alphaEnd;
-    }
-
-    float cosines[kMotionBatch], sines[kMotionBatch];
-    // Gravity adds its vector to the velocity, which gives the particle its
-    // new direction and speed.
-    if (pulledCount > 0) {
-        float angle[kMotionBatch], pulledSpeed[kMotionBatch], vx[kMotionBatch], vy[kMotionBatch];
-        for (int q = 0; q < pulledCount; ++q) {
-            angle[q] = direction[pulled[q]] * kDegToRad;
-            pulledSpeed[q] = speed[pulled[q]];
-        }
-        ParticleSinCos(angle, cosines, sines, pulledCount);
-        for (int q = 0; q < pulledCount; ++q) {
-            vx[q] = pulledSpeed[q] * cosines[q] + gravX[q];
-            vy[q] = -pulledSpeed[q] * sines[q] - gravY[q];
-        }
-        ParticleDirections(vx, vy, angle, pulledSpeed, pulledCount);
-        for (int q = 0; q < pulledCount; ++q) {
-            direction[pulled[q]] = angle[q];
-            speed[pulled[q]] = pulledSpeed[q];
-        }
-    }
-
-    // The step: speed and direction with their wiggles.
-    float length[kMotionBatch], heading[kMotionBatch];
-    for (int k = 0; k < count; ++k) {
-        length[k] = speed[k] + speedWiggle[k];
-        heading[k] = (direction[k] + directionWiggle[k]) * kDegToRad;
-    }
-    ParticleSinCos(heading, cosines, sines, count);
-    for (int k = 0; k < count; ++k) {
-        xFrom[k] += length[k] * cosines[k];
-        yFrom[k] -= length[k] * sines[k];
-    }
-    for (int k = 0; k < count; ++k) {
-        RParticle* p = system->particles[static_cast<size_t>(first + moving[k])];
-        p->x = xFrom[k];
-        p->y = yFrom[k];
-        p->speed = speed[k];
-        p->direction = direction[k];
+    const ParticleColumns columns = records.Columns();
+    const int32_t* type = records.type.data();
+    for (int a = first; a < end;) {
+        int b = a + 1;
+        while (b < end && type[b] == type[a]) ++b;
+        const size_t id = static_cast<size_t>(type[a]);  // a negative id wraps past the end
+        if (id < steps.size() && steps[id].exists) ParticleStepRun(steps[id].step, columns, a, b - a);
+        a = b;
     }
 }
 
-// One walk over the particles does the life pass, the removal of the dead
-// and the motion and shape pass, with the results of three walks in turn:
+// One walk over the particles, kParticleRun at a time, does the life pass,
+// the removal of the dead and the step, with the results of three walks in
+// turn:
 // - life: each particle ages, dies at the end of its life (spawning its
 //   death particles) or spawns its step particles, at its position before
 //   it moves. Spawned particles go to the end and take their life step,
 //   and move, when the walk reaches them.
 // - the live particles are copied down over the dead ones in order; a
 //   particle's liveness is settled by its own life step.
-// - motion and shape touch only the particle itself and draw no random
-//   numbers, so they run on each batch of live particles once their life
-//   steps are done, while the batch is still in the cache.
+// - the step touches only the particle itself and draws no random
+//   numbers, so it runs on each batch once its life steps are done, while
+//   the batch is still in the cache.
+// A batch where nothing dies and no type spawns every step needs no
+// particle-by-particle life pass.
 void UpdateParticles(RParticleSystem* system)
 {
     // Kept between updates (the main thread's only), so a step with many
     // systems allocates nothing here.
-    static std::vector<TypeMotion> motions;
-    motions.assign(parttypes.size(), TypeMotion{});
+    static std::vector<TypeStep> steps;
+    steps.assign(parttypes.size(), TypeStep{});
+    bool stepSpawns = false;
     for (size_t id = 0; id < parttypes.size(); ++id) {
         const RParticleType* t = parttypes[id].get();
         if (t == nullptr) continue;
-        motions[id].type = t;
-        const float e = t->gravDir * kDegToRad;
-        motions[id].gravX = t->gravAmount * std::cos(e);
-        motions[id].gravY = t->gravAmount * std::sin(e);
-        for (int k = 0; k < 3; ++k) motions[id].stop[k] = ChannelsOf(t->colour[k]);
+        steps[id].exists = true;
+        PrepareStep(*t, steps[id].step);
+        stepSpawns = stepSpawns || t->stepNumber != 0;
     }
+    ParticleRecords& records = system->particles;
     int live = 0;
-    int moved = 0;  // the live particles below this have moved
-    // The bound is re-read after every particle: particles spawned here are
+    // The bound is re-read after every batch: particles spawned here are
     // handled in the same walk.
-    for (int i = 0; i < system->count; ++i) {
-        RParticle* p = system->particles[static_cast<size_t>(i)];
-        ++p->age;
-        const RParticleType* type = TypeOf(p->type);
-        if (p->age >= p->life) {
-            p->alive = 0;
-            if (type != nullptr) Spawn(system, p->x, p->y, type->deathType, type->deathNumber);
-        } else if (type != nullptr && p->alive != 0) {
-            if (type->stepType == p->type) {
-                if (type->stepNumber != 0)
-                    Error_Show_Action("Error: a particle cannot spawn another of the same type", false);
-            } else {
-                Spawn(system, p->x, p->y, type->stepType, type->stepNumber);
+    for (int first = 0; first < system->count;) {
+        const int end = std::min(first + kParticleRun, system->count);
+        const int from = live;
+        if (CountAgesNoneDies(records, first, end) && !stepSpawns) {
+            if (first != live) records.MoveDown(static_cast<size_t>(first), static_cast<size_t>(live),
+                                                static_cast<size_t>(end - first));
+            live += end - first;
+        } else {
+            int keep[kParticleRun];
+            int kept = 0;
+            for (int i = first; i < end; ++i) {
+                const int id = records.type[static_cast<size_t>(i)];
+                const RParticleType* type = TypeOf(id);
+                const float x = records.x[static_cast<size_t>(i)];
+                const float y = records.y[static_cast<size_t>(i)];
+                // Spawning may grow the records, and move them.
+                if (records.age[static_cast<size_t>(i)] >= records.life[static_cast<size_t>(i)]) {
+                    if (type != nullptr) Spawn(system, x, y, type->deathType, type->deathNumber);
+                    continue;
+                }
+                if (type != nullptr) {
+                    if (type->stepType == id) {
+                        if (type->stepNumber != 0)
+                            Error_Show_Action("Error: a particle cannot spawn another of the same type", false);
+                    } else {
+                        Spawn(system, x, y, type->stepType, type->stepNumber);
+                    }
+                }
+                keep[kept++] = i;
             }
+            if (kept > 0) records.Gather(keep, kept, static_cast<size_t>(live));
+            live += kept;
         }
-        // Spawning may have grown the block of records, and moved them.
-        p = system->particles[static_cast<size_t>(i)];
-        if (p->alive == 0) continue;
-        if (i != live) *system->particles[static_cast<size_t>(live)] = *p;
-        if (++live - moved == kMotionBatch) {
-            MoveAndReshape(system, moved, kMotionBatch, motions);
-            moved = live;
-        }
+        StepParticles(records, from, live, steps);
+        first = end;
     }
     system->count = live;
-    if (live > moved) MoveAndReshape(system, moved, live - moved, motions);
 }
 
 }  // namespace
+
+void ParticleRecords::Set(size_t i, const RParticle& p)
+{
+    type[i] = p.type;
+    age[i] = p.age;
+    life[i] = p.life;
+    x[i] = p.x;
+    y[i] = p.y;
+    xprevious[i] = p.xprevious;
+    yprevious[i] = p.yprevious;
+    speed[i] = p.speed;
+    direction[i] = p.direction;
+    orientation[i] = p.orientation;
+    colour[i] = p.colour;
+    alpha[i] = p.alpha;
+    size[i] = p.size;
+    startFrame[i] = p.startFrame;
+    random[i] = p.random;
+    ParticleHeading(p.direction, &dirCos[i], &dirSin[i]);
+}
+
+void ParticleRecords::resize(size_t n)
+{
+    EachColumn([n](auto& column) { column.resize(n); });
+}
+
+void ParticleRecords::clear()
+{
+    EachColumn([](auto& column) { column.clear(); });
+}
+
+void ParticleRecords::shrink_to_fit()
+{
+    EachColumn([](auto& column) { column.shrink_to_fit(); });
+}
+
+void ParticleRecords::MoveDown(size_t from, size_t to, size_t n)
+{
+    EachColumn([=](auto& column) { std::copy(column.begin() + from, column.begin() + from + n, column.begin() + to); });
+}
+
+void ParticleRecords::Gather(const int* keep, int n, size_t to)
+{
+    EachColumn([=](auto& column) {
+        auto* c = column.data();
+        for (int q = 0; q < n; ++q) c[to + static_cast<size_t>(q)] = c[keep[q]];
+    });
+}
+
+ParticleColumns ParticleRecords::Columns()
+{
+    return {age.data(),       life.data(),      random.data(),    x.data(),         y.data(),
+            xprevious.data(), yprevious.data(), speed.data(),     direction.data(), dirCos.data(),
+            dirSin.data(),    orientation.data(), size.data(),    alpha.data(),     colour.data()};
+}
 
 RParticleSystem* ParticleSystem_Data(int ps)
 {
@@ -400,7 +361,7 @@ void ParticleSystem_Particles_Create_Color(int ps, float x, float y, int type, u
     const int first = system != nullptr ? system->count : 0;
     ParticleSystem_Particles_Create(ps, x, y, type, number);
     if (system == nullptr) return;
-    for (int i = first; i < system->count; ++i) system->particles[static_cast<size_t>(i)]->colour = colour;
+    for (int i = first; i < system->count; ++i) system->particles.colour[static_cast<size_t>(i)] = colour;
 }
 
 void ParticleSystem_Particles_Clear(int ps)
@@ -490,7 +451,7 @@ void ParticleSystem_Emitter_Burst(int ps, int em, int type, int number)
     number = RoomFor(system, number, "part_emitter_burst");
     if (number == 0) return;
     const size_t wanted = static_cast<size_t>(system->count) + static_cast<size_t>(number);
-    if (wanted >= system->particles.size()) system->particles.resize(wanted);
+    if (wanted >= system->particles.capacity()) system->particles.resize(wanted);
     const int distribution = emitter->distribution;
     const int shape = emitter->shape;
     const float xmin = emitter->xmin, xmax = emitter->xmax, ymin = emitter->ymin, ymax = emitter->ymax;
@@ -513,7 +474,7 @@ void ParticleSystem_Emitter_Burst(int ps, int em, int type, int number)
         if (shape == 1 && (rx - 0.5f) * (rx - 0.5f) + (ry - 0.5f) * (ry - 0.5f) > 0.25f) continue;
         const float x = xmin + (xmax - xmin) * rx;
         const float y = ymin + (ymax - ymin) * (shape == 3 ? rx : ry);
-        CreateParticle(x, y, type, NextSlot(system));
+        AddParticle(system, x, y, type);
         ++i;
     }
 }

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "draw/particle_motion.h"
+
 struct Texture;
 struct EmbeddedImage;
 
@@ -35,7 +37,8 @@ struct RParticleType {
     bool additive = false;
 };
 
-// One live particle: 64 bytes, the values drawn at its creation kept with it.
+// One particle's values, as a system's records hand them out (64 bytes,
+// the values drawn at its creation kept with it).
 struct RParticle {
     int32_t alive;
     int32_t type;
@@ -111,26 +114,64 @@ struct RParticleEmitter {
 // with a console line.
 constexpr int kMaxParticlesPerSystem = 1000000;
 
-// The particle records of a system, side by side in one block, so that the
-// update walks memory in order. Indexing gives a record's address; records
-// move when the block grows, so an address holds until the next particle is
-// made.
+// The particles of a system, one array per field, so that each pass of the
+// update reads and writes only the fields it needs, in order, in loops that
+// vectorise. A particle's values come out and go in as one RParticle;
+// every record below the system's count is a live particle.
 class ParticleRecords {
 public:
-    RParticle* operator[](size_t i) { return &m_records[i]; }
-    const RParticle* operator[](size_t i) const { return &m_records[i]; }
-    size_t size() const { return m_records.size(); }
-    void resize(size_t n) { m_records.resize(n); }
-    void clear() { m_records.clear(); }
-    void shrink_to_fit() { m_records.shrink_to_fit(); }
+    RParticle Get(size_t i) const
+    {
+        RParticle p;
+        p.alive = 1;
+        p.type = type[i];
+        p.age = age[i];
+        p.life = life[i];
+        p.x = x[i];
+        p.y = y[i];
+        p.xprevious = xprevious[i];
+        p.yprevious = yprevious[i];
+        p.speed = speed[i];
+        p.direction = direction[i];
+        p.orientation = orientation[i];
+        p.colour = colour[i];
+        p.alpha = alpha[i];
+        p.size = size[i];
+        p.startFrame = startFrame[i];
+        p.random = random[i];
+        return p;
+    }
+    // Also works out the cosine and sine of the direction.
+    void Set(size_t i, const RParticle& p);
+    size_t capacity() const { return x.size(); }
+    void resize(size_t n);
+    void clear();
+    void shrink_to_fit();
+    // Copies the particles [from, from + n) down to [to, to + n), to <= from.
+    void MoveDown(size_t from, size_t to, size_t n);
+    // Copies the particles at keep[0 .. n), in rising order, to [to, to + n),
+    // to <= keep[0].
+    void Gather(const int* keep, int n, size_t to);
+    ParticleColumns Columns();
+
+    std::vector<int32_t> type, age, life, startFrame, random;
+    std::vector<float> x, y, xprevious, yprevious, speed, direction, orientation, alpha, size;
+    std::vector<uint32_t> colour;
+    // The cosine and sine of the direction, kept with it.
+    std::vector<float> dirCos, dirSin;
 
 private:
-    std::vector<RParticle> m_records;
+    template <typename F>
+    void EachColumn(F f)
+    {
+        f(type), f(age), f(life), f(startFrame), f(random), f(x), f(y), f(xprevious), f(yprevious), f(speed),
+            f(direction), f(orientation), f(alpha), f(size), f(colour), f(dirCos), f(dirSin);
+    }
 };
 
 struct RParticleSystem {
-    // Slots below count hold live particles, oldest first; the size is the
-    // capacity (records above count are kept for reuse).
+    // Records below count hold live particles, oldest first; the size is
+    // the capacity (records above count are kept for reuse).
     ParticleRecords particles;
     int32_t count = 0;
     std::vector<std::unique_ptr<RParticleEmitter>> emitters;

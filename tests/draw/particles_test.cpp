@@ -50,7 +50,8 @@ protected:
         ParticleSystem_Particles_Create(m_ps, x, y, m_type, 1);
         return m_ps;
     }
-    RParticle& P(int i = 0) { return *ParticleSystem_Data(m_ps)->particles[static_cast<size_t>(i)]; }
+    RParticle P(int i = 0) { return ParticleSystem_Data(m_ps)->particles.Get(static_cast<size_t>(i)); }
+    void Put(const RParticle& p, int i = 0) { ParticleSystem_Data(m_ps)->particles.Set(static_cast<size_t>(i), p); }
 
     int m_type = -1;
     int m_ps = -1;
@@ -97,7 +98,7 @@ TEST_F(Particles, CreationDrawsItsRandomValuesInTheDocumentedOrder)
 
     InitRandom(77);
     ParticleSystem_Particles_Create(ps, 5.0f, 6.0f, type, 1);
-    const RParticle& p = *ParticleSystem_Data(ps)->particles[0];
+    const RParticle p = ParticleSystem_Data(ps)->particles.Get(0);
 
     InitRandom(77);
     const float speed = 1.0f + 2.0f * static_cast<float>(fQXRandom(1.0));
@@ -218,9 +219,11 @@ TEST_F(Particles, GravityDirectionsWrapToExactlyZero)
 TEST_F(Particles, WigglePhasesOfVeryOldParticlesAreTakenIn64Bits)
 {
     OneParticle([](int t) { ParticleType_Speed(t, 5.0f, 5.0f, 0.0f, 2.0f); });
-    P().life = 2147483000;
-    P().age = 2147482000;
-    P().random = 99999;
+    RParticle old = P();
+    old.life = 2147483000;
+    old.age = 2147482000;
+    old.random = 99999;
+    Put(old);
     ParticleSystem_Update(m_ps);
     const int64_t phase = (int64_t{2147482001} + 4 * 99999) % 20;
     const double u = static_cast<double>(phase) * 4.0 / 20.0;
@@ -246,9 +249,12 @@ void ReferenceSpawn(RParticleSystem* system, float x, float y, int type, int num
 {
     if (number < 0) number = static_cast<int>(static_cast<double>(-number) * fQXRandom(1.0)) == 0 ? 1 : 0;
     for (int i = 0; i < number; ++i) {
-        if (static_cast<size_t>(system->count) >= system->particles.size())
+        RParticle p{};
+        CreateParticle(x, y, type, &p);
+        if (p.alive == 0) continue;
+        if (static_cast<size_t>(system->count) >= system->particles.capacity())
             system->particles.resize(static_cast<size_t>(system->count) + 100);
-        CreateParticle(x, y, type, system->particles[static_cast<size_t>(system->count++)]);
+        system->particles.Set(static_cast<size_t>(system->count++), p);
     }
 }
 
@@ -288,19 +294,18 @@ void ReferenceUpdate(int ps)
     RParticleSystem* system = ParticleSystem_Data(ps);
     int live = 0;
     for (int i = 0; i < system->count; ++i) {
-        RParticle* p = system->particles[static_cast<size_t>(i)];
-        ++p->age;
-        const RParticleType* type = ParticleType_Data(p->type);
-        if (p->age >= p->life) {
-            p->alive = 0;
-            if (type != nullptr) ReferenceSpawn(system, p->x, p->y, type->deathType, type->deathNumber);
-        } else if (type != nullptr && p->alive != 0 && type->stepType != p->type) {
-            ReferenceSpawn(system, p->x, p->y, type->stepType, type->stepNumber);
+        RParticle p = system->particles.Get(static_cast<size_t>(i));
+        ++p.age;
+        const RParticleType* type = ParticleType_Data(p.type);
+        if (p.age >= p.life) {
+            p.alive = 0;
+            if (type != nullptr) ReferenceSpawn(system, p.x, p.y, type->deathType, type->deathNumber);
+        } else if (type != nullptr && p.alive != 0 && type->stepType != p.type) {
+            ReferenceSpawn(system, p.x, p.y, type->stepType, type->stepNumber);
         }
-        p = system->particles[static_cast<size_t>(i)];
-        if (p->alive == 0) continue;
-        if (type != nullptr) ReferenceMoveAndReshape(p, type);
-        if (i != live) *system->particles[static_cast<size_t>(live)] = *p;
+        if (p.alive == 0) continue;
+        if (type != nullptr) ReferenceMoveAndReshape(&p, type);
+        system->particles.Set(static_cast<size_t>(live), p);
         ++live;
     }
     system->count = live;
@@ -321,13 +326,13 @@ History Snapshots(int ps, int steps, void (*update)(int ps), const std::vector<R
         update(ps);
         const RParticleSystem* system = ParticleSystem_Data(ps);
         run.emplace_back();
-        for (int i = 0; i < system->count; ++i) run.back().push_back(*system->particles[static_cast<size_t>(i)]);
+        for (int i = 0; i < system->count; ++i) run.back().push_back(system->particles.Get(static_cast<size_t>(i)));
         if (resync != nullptr) {
             // The next reference step starts from the fast update's values.
             RParticleSystem* s = ParticleSystem_Data(ps);
             const std::vector<RParticle>& from = resync[step];
             if (from.size() != run.back().size()) break;
-            for (size_t i = 0; i < from.size(); ++i) *s->particles[i] = from[i];
+            for (size_t i = 0; i < from.size(); ++i) s->particles.Set(i, from[i]);
         }
     }
     return run;
@@ -362,6 +367,12 @@ void ExpectCloseToReference(const RParticle& got, const RParticle& ref)
 // every particle agrees within 1e-4 px, 1e-4 in speed and 1e-4 degrees, and
 // in everything else exactly, as do the random draws. Two runs of the update
 // are bit for bit the same.
+// The reference is not left to run free beside the update: gravity and the
+// direction increments feed each step's last-place differences into the
+// next step's velocity, so two free runs part by more than the tolerance
+// over 400 steps even where every single step agrees to a few units in the
+// last place, whatever the trigonometry. Starting each reference step from
+// the update's values measures what the update does in one step.
 TEST_F(Particles, FourHundredUpdatesAgreeWithTheReferenceUpdate)
 {
     struct Case {
@@ -452,6 +463,22 @@ TEST_F(Particles, FourHundredUpdatesAgreeWithTheReferenceUpdate)
              ParticleSystem_Particles_Create(ps, 500, 500, t, 200);
              return ps;
          }},
+        {"short lives ahead of long ones: batches that lose none move down over the dead",
+         [] {
+             const int brief = ParticleType_Create();
+             ParticleType_Life(brief, 3, 8);
+             ParticleType_Speed(brief, 0.5f, 1.0f, 0.0f, 0.0f);
+             ParticleType_Direction(brief, 0.0f, 360.0f, 0.0f, 0.0f);
+             const int lasting = ParticleType_Create();
+             ParticleType_Life(lasting, 1000, 1000);
+             ParticleType_Speed(lasting, 0.2f, 0.4f, 0.0f, 0.1f);
+             ParticleType_Direction(lasting, 0.0f, 360.0f, 1.0f, 0.0f);
+             ParticleType_Color2(lasting, 0x000000, 0xFFFFFF);
+             const int ps = ParticleSystem_Create(-1, true);
+             ParticleSystem_Particles_Create(ps, 300, 300, brief, 300);
+             ParticleSystem_Particles_Create(ps, 300, 300, lasting, 700);
+             return ps;
+         }},
         {"directions turning far past a full turn, and far past 8192 radians",
          [] {
              const int fast = ParticleType_Create();
@@ -507,6 +534,24 @@ TEST_F(Particles, FourHundredUpdatesAgreeWithTheReferenceUpdate)
     }
 }
 
+// A death or step type that no longer exists makes no particle: no record
+// is taken for it.
+TEST_F(Particles, SpawningATypeThatIsGoneMakesNoParticle)
+{
+    const int gone = ParticleType_Create();
+    m_type = ParticleType_Create();
+    ParticleType_Life(m_type, 2, 2);
+    ParticleType_Step(m_type, 2, gone);
+    ParticleType_Death(m_type, 3, gone);
+    ParticleType_Destroy(gone);
+    m_ps = ParticleSystem_Create(-1, true);
+    ParticleSystem_Particles_Create(m_ps, 7, 8, m_type, 2);
+    ParticleSystem_Update(m_ps);
+    EXPECT_EQ(ParticleSystem_Particles_Count(m_ps), 2);
+    ParticleSystem_Update(m_ps);
+    EXPECT_EQ(ParticleSystem_Particles_Count(m_ps), 0);
+}
+
 TEST_F(Particles, ColoursOverLifeForOneTwoAndThreeStops)
 {
     struct Case {
@@ -533,7 +578,9 @@ TEST_F(Particles, ColoursOverLifeForOneTwoAndThreeStops)
         ParticleType_Life(m_type, 20, 20);  // so the particle outlives the steps
         m_ps = ParticleSystem_Create(-1, true);
         ParticleSystem_Particles_Create(m_ps, 0, 0, m_type, 1);
-        P().life = 10;
+        RParticle p = P();
+        p.life = 10;
+        Put(p);
         for (int i = 0; i < c.steps; ++i) ParticleSystem_Update(m_ps);
         EXPECT_EQ(P().colour, c.expected) << std::hex << P().colour;
         ParticleSystem_Destroy(m_ps);
@@ -706,7 +753,7 @@ TEST_F(Particles, EffectsMakeTheirSystemsTypesAndParticles)
     Effect_Create(true, 10, 10, 10, 2, 0xFF);  // rain of size 2: 9 above the room
     EXPECT_EQ(ParticleSystem_Particles_Count(ps_below), 9);
     for (int i = 0; i < 9; ++i) {
-        const RParticle& p = *ParticleSystem_Data(ps_below)->particles[static_cast<size_t>(i)];
+        const RParticle p = ParticleSystem_Data(ps_below)->particles.Get(static_cast<size_t>(i));
         EXPECT_LT(p.y, -10.0f);
         EXPECT_EQ(p.life, 96);  // lrint(480 * 0.2)
     }
@@ -846,10 +893,11 @@ TEST_F(ParticleDraw, VeryOldWigglingParticlesDrawAtTheirWiggledSize)
     ParticleType_Size(m_type, 0.0625f, 0.0625f, 0, 0.0625f);
     m_ps = ParticleSystem_Create(-1, true);
     ParticleSystem_Particles_Create_Color(m_ps, 32.0f, 32.0f, m_type, 0x00FF00u, 1);
-    RParticle& p = *ParticleSystem_Data(m_ps)->particles[0];
+    RParticle p = P();
     p.life = INT32_MAX;
     p.age = INT32_MAX - 4;
     p.random = 99999;
+    Put(p);
     // (2^31 - 5 + 99,999) % 16 = 10: the wave stands at 0.5, size 0.09375,
     // a square of 6 x 6 pixels around (32, 32).
     ParticleSystem_Draw(m_ps);

@@ -48,7 +48,7 @@ TEST(AshenBlast, RoomFourPlacesABlastThatBurstsTenToNineteenSparksAroundIt)
             blast = self;
             const RParticleSystem* system = SystemOf(self);
             ASSERT_NE(system, nullptr);
-            for (int i = 0; i < system->count; ++i) made.push_back(*system->particles[static_cast<size_t>(i)]);
+            for (int i = 0; i < system->count; ++i) made.push_back(system->particles.Get(static_cast<size_t>(i)));
         });
         harness::HeadlessGame game;
         ASSERT_TRUE(ashen_test::StartAshen(game, seed));
@@ -84,7 +84,7 @@ TEST(AshenBlast, RoomFourPlacesABlastThatBurstsTenToNineteenSparksAroundIt)
             const RParticleSystem* system = SystemOf(blast);
             ASSERT_NE(system, nullptr);
             EXPECT_EQ(system->count, static_cast<int>(made.size()));
-            for (int i = 0; i < system->count; ++i) EXPECT_EQ(system->particles[static_cast<size_t>(i)]->size, 0);
+            for (int i = 0; i < system->count; ++i) EXPECT_EQ(system->particles.size[static_cast<size_t>(i)], 0);
             ASSERT_EQ(game.RunFrames(100), 100);
             EXPECT_EQ(SystemOf(blast)->count, 0);
         }
@@ -132,7 +132,7 @@ TEST(AshenBlastPicture, SparksSpriteAndDebugBlockShowAtTheRoomsStart)
 
     int seen = 0;
     for (int i = 0; i < system->count; ++i) {
-        const RParticle& p = *system->particles[static_cast<size_t>(i)];
+        const RParticle p = system->particles.Get(static_cast<size_t>(i));
         SCOPED_TRACE(i);
         const int x = 2 * static_cast<int>(p.x);
         const int y = 2 * (static_cast<int>(p.y) - kViewTop);
