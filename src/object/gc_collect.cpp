@@ -1152,6 +1152,8 @@ void IncrementalGCStep()
     if (s_cycle.phase == GCPhase::Idle) {
         if (!CycleDue()) {
             s_owed = 0;  // nothing to collect yet: no debt
+            // Dead objects the last cycle queued while the worker was busy.
+            if (g_ObjectsToGCSize > 0 && !WorkerHasBatch()) PublishBatch();
             return;
         }
         BeginCycle();
