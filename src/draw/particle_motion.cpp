@@ -37,7 +37,9 @@ constexpr float kPi = 3.14159265358979323846f;
 
 // g++ also builds each loop for AVX2 (eight lanes) and picks at load time;
 // the same operations in the same order give the same values either way.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// Not under ThreadSanitizer: the loader runs the pick before the sanitizer's
+// runtime is up, and the program dies at load.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define PARTICLE_LANES __attribute__((target_clones("avx2", "default")))
 #else
 #define PARTICLE_LANES
