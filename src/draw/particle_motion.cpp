@@ -171,8 +171,10 @@ PARTICLE_INLINE void Advance(float* __restrict x, float* __restrict y, float* __
 
 // g++ also builds the step for AVX2 (eight lanes) and picks at load time;
 // the same operations in the same order give the same values either way
-// (no fused multiply-adds in either).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// (no fused multiply-adds in either). Not under ThreadSanitizer: the loader
+// runs the pick before the sanitizer's runtime is up, and the program dies
+// at load.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define PARTICLE_LANES __attribute__((target_clones("avx2", "default")))
 #else
 #define PARTICLE_LANES

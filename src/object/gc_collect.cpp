@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/mutex.h"
 #include "platform/thread.h"
+#include "platform/thread_clock.h"
 #include "value/array.h"
 #include "value/console.h"
 #include "value/context_marking_hook.h"
@@ -218,10 +219,35 @@ bool WorkerHasBatch()
 // output joins the free list in one link.
 QXObjectBase* s_deadFunctions = nullptr;
 
+// The batch the worker releases. Publishing hands the main thread's filled
+// queue over whole and takes this block, emptied, in exchange, so the main
+// thread goes on queueing while the worker releases and never waits for it.
+QXObjectBase** s_batch = nullptr;
+int32_t s_batchSize = 0;
+int32_t s_batchCapacity = 0;
+
+// The dead objects are cold: releasing one waits on its header, then its
+// property map, then the map's entries. Each of those is asked for some
+// objects ahead, one level per stage, so the waits overlap.
+constexpr int32_t kReleaseAheadObject = 12;
+constexpr int32_t kReleaseAheadMap = 8;
+constexpr int32_t kReleaseAheadEntries = 4;
+
+void PrefetchForRelease(int32_t i)
+{
+    if (i + kReleaseAheadObject < s_batchSize) __builtin_prefetch(s_batch[i + kReleaseAheadObject]);
+    if (i + kReleaseAheadMap < s_batchSize)
+        if (const CPropertyMap* map = s_batch[i + kReleaseAheadMap]->m_pPropertyMap) __builtin_prefetch(map);
+    if (i + kReleaseAheadEntries < s_batchSize)
+        if (const CPropertyMap* map = s_batch[i + kReleaseAheadEntries]->m_pPropertyMap)
+            __builtin_prefetch(map->Elements());
+}
+
 void ReleaseBatch()
 {
-    for (int32_t i = 0; i < g_ObjectsToGCSize; ++i) {
-        QXObjectBase* obj = g_pObjectsToGC[i];
+    for (int32_t i = 0; i < s_batchSize; ++i) {
+        PrefetchForRelease(i);
+        QXObjectBase* obj = s_batch[i];
         QXObjectBase::FreeVars(obj, &g_pGCRValueFreeList, &g_pGCRValueFreeListTail);
         obj->m_pScopeLink = nullptr;
         if (obj->m_kind == OBJECT_KIND_FUNCTION) {
@@ -233,6 +259,7 @@ void ReleaseBatch()
         obj->m_pNextFree = g_pObjectGCFreeList;
         g_pObjectGCFreeList = obj;
     }
+    s_batchSize = 0;
 }
 
 // Main thread: waits until the worker has released the last batch. Without
@@ -275,12 +302,16 @@ void AdoptWorkerOutput()
     }
     g_pGCRValueFreeList = nullptr;
     g_pGCRValueFreeListTail = nullptr;
-    g_ObjectsToGCSize = 0;
 }
 
-// Main thread: the queue belongs to the worker from here on.
+// Main thread, while the worker is idle: the queue becomes the worker's
+// batch, and the worker's emptied block the queue.
 void PublishBatch()
 {
+    std::swap(g_pObjectsToGC, s_batch);
+    std::swap(g_ObjectsToGCCapacity, s_batchCapacity);
+    s_batchSize = g_ObjectsToGCSize;
+    g_ObjectsToGCSize = 0;
     if (s_sync == nullptr) {
         g_ObjectGCbuildframe.fetch_add(1, std::memory_order_release);
         return;
@@ -295,7 +326,7 @@ void PublishBatch()
 void QueueDead(QXObjectBase* obj)
 {
     if (g_ObjectsToGCSize >= g_ObjectsToGCCapacity) {
-        const int32_t capacity = g_ObjectsToGCCapacity == 0 ? 1 : g_ObjectsToGCCapacity * 2;
+        const int32_t capacity = g_ObjectsToGCCapacity == 0 ? 256 : g_ObjectsToGCCapacity * 2;
         auto* grown = static_cast<QXObjectBase**>(MemoryManager::ReAlloc(
             g_pObjectsToGC, sizeof(QXObjectBase*) * static_cast<size_t>(capacity), __FILE__, __LINE__, false));
         if (grown == nullptr) return;  // out of memory: the object is kept, out of the table
@@ -384,16 +415,26 @@ struct IncrementalCycle {
     // deleted): the mark stack may still name them.
     std::vector<QXObjectBase*> removed;
     // Objects that received values while marking, to be looked at again
-    // (once each however many stores), and the same as a set.
+    // (once each however many stores: their bit in againBits, by slot
+    // index, is set while they wait; an object outside the table may wait
+    // twice, which costs a second look only).
     std::vector<QXObjectBase*> again;
-    std::unordered_set<QXObjectBase*> againSet;
-    int32_t keptByLastCycle = 0;  // objects in the table when the last cycle ended
+    std::vector<unsigned> againBits;
+    int32_t reachedByLastCycle = 0;  // objects the last cycle marked: the live estimate
     uint32_t completed = 0;       // cycles ended
     int64_t entered = 0;          // objects entered into the table, ever
     int64_t enteredAtLastStep = 0;
 };
 // Never destroyed, like the generation lists.
 IncrementalCycle& s_cycle = *new IncrementalCycle();
+
+// The object at slot index i no longer waits to be looked at again (it is
+// looked at now, or it left the table).
+void ClearAgainBit(int32_t i)
+{
+    if (i >= 0 && static_cast<size_t>(i >> 5) < s_cycle.againBits.size())
+        s_cycle.againBits[static_cast<size_t>(i >> 5)] &= ~(1u << (i & 31));
+}
 
 }  // namespace
 
@@ -408,6 +449,10 @@ void GCLists_Enter(int32_t index)
     if (s_lists.which[static_cast<size_t>(index)] >= 0) GCLists_Remove(index);  // a stale entry
     FileUnder(index, 0);
     ++s_cycle.entered;
+    // Made during a cycle: its counter marks it already; its bit too, so
+    // the passes over the slots skip it without reading the object.
+    if (s_cycle.phase != GCPhase::Idle && index < s_cycle.slots)
+        s_cycle.map[static_cast<size_t>(index >> 5)] |= 1u << (index & 31);
 }
 
 void GCLists_Remove(int32_t index)
@@ -415,8 +460,10 @@ void GCLists_Remove(int32_t index)
     if (index < 0 || static_cast<size_t>(index) >= s_lists.which.size()) return;
     const int from = s_lists.which[static_cast<size_t>(index)];
     if (from < 0) return;
-    if (s_cycle.phase == GCPhase::Mark)
+    if (s_cycle.phase == GCPhase::Mark) {
         if (QXObjectBase* obj = g_slotObjects.Get(index)) s_cycle.removed.push_back(obj);
+        ClearAgainBit(index);  // a new object may take the index
+    }
     std::vector<int32_t>& list = s_lists.list[from];
     const int32_t at = s_lists.place[static_cast<size_t>(index)];
     const int32_t last = list.back();
@@ -743,6 +790,7 @@ void DoGenerationalGC()
 
 bool g_GCIncremental = true;
 int64_t g_GCStepBudget = 2000;
+int64_t g_GCStepLimit = 2000;
 int64_t g_GCWorkPerObjectMade = 2;
 float g_GCCycleGrowth = 1.0f;
 bool g_GCMarking = false;
@@ -756,15 +804,47 @@ constexpr int kSlotsBetweenClockReads = 256;
 // slots, and a unit for each unreached object it handles.
 constexpr int kSlotsPerUnit = 8;
 
-// This step's slice: it ends once the deadline has passed and the owed
-// work is done.
-int64_t s_deadline = 0;
+// This step's slice: it ends once it has worked the budget and the owed
+// work is done, or once it has worked the limit whatever it still owes
+// (the rest is owed by the next steps). Both are processor time of the
+// game's thread, so a busy machine that takes the processor away does not
+// shrink the work of a slice and let the heap run ahead. That clock is a
+// system call: the monotonic clock is watched, and the processor time read
+// only when the wall clock says a length may have passed; what is missing
+// then moves the wall marks on. A slice never runs past kWallCap times its
+// limit on the wall clock.
+int64_t s_deadline = 0;  // wall clock: the budget may have been worked
+int64_t s_limit = 0;     // wall clock: the limit may have been worked
+int64_t s_wallCap = 0;
+int64_t s_cpuStart = 0;
+int64_t s_budgetLength = 0;
+int64_t s_limitLength = 0;
 int64_t s_owed = 0;
+constexpr int64_t kWallCap = 4;
+constexpr int64_t kLeastRecheck = 50;  // microseconds between two reads of the processor time
+
+void StartSlice(int64_t budget, int64_t limit)
+{
+    const int64_t now = Timing_Time();
+    s_budgetLength = budget;
+    s_limitLength = std::max(limit, budget);
+    s_deadline = now + s_budgetLength;
+    s_limit = now + s_limitLength;
+    s_wallCap = s_limitLength > INT64_MAX / 8 ? INT64_MAX : now + kWallCap * s_limitLength;
+    s_cpuStart = platform::ThreadCpuMicroseconds();
+}
 
 bool SliceOver(int units)
 {
     s_owed -= units;
-    return s_owed <= 0 && Timing_Time() >= s_deadline;
+    const int64_t now = Timing_Time();
+    if (now < (s_owed > 0 ? s_limit : s_deadline)) return false;
+    if (now >= s_wallCap) return true;
+    const int64_t used = platform::ThreadCpuMicroseconds() - s_cpuStart;
+    if (used >= s_limitLength || (s_owed <= 0 && used >= s_budgetLength)) return true;
+    s_deadline = now + std::max(s_budgetLength - used, kLeastRecheck);
+    s_limit = now + std::max(s_limitLength - used, kLeastRecheck);
+    return false;
 }
 
 bool MarkedThisCycle(const QXObjectBase* obj) { return obj->m_markCounter >= s_cycle.counter; }
@@ -788,7 +868,6 @@ void ForgetRemoved()
     std::unordered_set<QXObjectBase*> gone(s_cycle.removed.begin(), s_cycle.removed.end());
     std::erase_if(s_markStack, [&gone](const MarkItem& item) { return item.obj != nullptr && gone.count(item.obj) != 0; });
     std::erase_if(s_cycle.again, [&gone](QXObjectBase* obj) { return gone.count(obj) != 0; });
-    for (QXObjectBase* obj : s_cycle.removed) s_cycle.againSet.erase(obj);
     s_cycle.removed.clear();
 }
 
@@ -814,37 +893,62 @@ void ExpandArrays()
 
 void LookAgainLater(QXObjectBase* obj)
 {
-    if (s_cycle.againSet.insert(obj).second) s_cycle.again.push_back(obj);
+    const int32_t i = obj->m_slotIndex;
+    if (i >= 0) {
+        const size_t word = static_cast<size_t>(i >> 5);
+        if (word >= s_cycle.againBits.size()) s_cycle.againBits.resize(std::max(word + 1, s_cycle.againBits.size() * 2), 0u);
+        unsigned& bits = s_cycle.againBits[word];
+        if ((bits & (1u << (i & 31))) != 0) return;
+        bits |= 1u << (i & 31);
+    }
+    s_cycle.again.push_back(obj);
+}
+
+// Forgets the objects waiting to be looked at again.
+void ClearLookAgain()
+{
+    for (QXObjectBase* obj : s_cycle.again) ClearAgainBit(obj->m_slotIndex);
+    s_cycle.again.clear();
 }
 
 // The objects that received values go back on the mark stack with their
 // children, whether or not they were visited already.
 void LookAgain()
 {
-    for (QXObjectBase* obj : s_cycle.again) PushChildren(obj);
+    for (QXObjectBase* obj : s_cycle.again) {
+        ClearAgainBit(obj->m_slotIndex);
+        PushChildren(obj);
+    }
     s_cycle.again.clear();
-    s_cycle.againSet.clear();
 }
 
-// Visits mark-stack entries until the stack is empty (true) or the slice
-// is over.
+// Visits mark-stack entries, and looks again at the objects that received
+// values, until both are done (true) or the slice is over. Each object
+// looked at again is a unit of work, like each entry.
 bool MarkUntil()
 {
     int work = 0;
-    LookAgain();
-    while (!s_markStack.empty()) {
+    for (;;) {
         if (++work == kWorkBetweenClockReads) {
             work = 0;
             if (SliceOver(kWorkBetweenClockReads)) return false;
         }
-        const MarkItem item = s_markStack.back();
-        s_markStack.pop_back();
-        if (item.obj != nullptr)
-            VisitObject(item.obj, s_cycle.map.data(), s_cycle.slots);
-        else
-            PushCells(item.array);
+        if (!s_markStack.empty()) {
+            const MarkItem item = s_markStack.back();
+            s_markStack.pop_back();
+            if (item.obj != nullptr)
+                VisitObject(item.obj, s_cycle.map.data(), s_cycle.slots);
+            else
+                PushCells(item.array);
+        } else if (!s_cycle.again.empty()) {
+            QXObjectBase* obj = s_cycle.again.back();
+            s_cycle.again.pop_back();
+            ClearAgainBit(obj->m_slotIndex);
+            PushChildren(obj);
+        } else {
+            return true;
+        }
     }
-    return true;
 }
 
 // The global object and the rooms' roots go on the mark stack.
@@ -860,14 +964,19 @@ void BeginCycle()
 {
     s_cycle.counter = ++QXObjectBase::ms_currentCounter;
     s_cycle.slots = g_slotObjects.m_capacity;
-    s_cycle.map.assign(static_cast<size_t>((s_cycle.slots + 31) / 32), 0u);
+    // The block is kept from cycle to cycle: freeing it let the C library
+    // hand the heap's top back to the system, and the next cycle and the
+    // game's allocations fault it all in again.
+    const size_t words = static_cast<size_t>((s_cycle.slots + 31) / 32);
+    if (s_cycle.map.capacity() < words) s_cycle.map.reserve(words + words / 2);  // as the table grows
+    s_cycle.map.assign(words, 0u);
     s_cycle.cursor = 0;
     s_cycle.disposable.clear();
     s_cycle.removed.clear();
-    s_cycle.again.clear();
-    s_cycle.againSet.clear();
+    ClearLookAgain();
     s_markStack.clear();
     s_visitedValid = false;
+    g_objectstouched = 0;
     PushRoots();
     s_cycle.phase = GCPhase::Mark;
     g_GCMarking = true;
@@ -888,10 +997,33 @@ void FinishMarking()
     s_cycle.cursor = 0;
 }
 
+// What a pass's handler did with an unreached object: an object taken is a
+// unit of work; at Stop the slice ends and the object is handled again by
+// the next one.
+enum class Visit { Passed, Took, Stop };
+
+// The most dead objects the incremental sweep queues for one batch. The
+// two blocks that take turns as queue and batch reach this size once and
+// then stay (growing them faulted fresh pages in, slice after slice).
+constexpr int32_t kSweepBatch = 16384;
+
+// Room in the queue for one more dead object: a full queue goes to the
+// worker when it is idle (without a worker its batch is released here).
+// False while the worker still releases the last one.
+bool SweepQueueRoom()
+{
+    if (g_ObjectsToGCSize < kSweepBatch) return true;
+    if (WorkerHasBatch()) {
+        if (s_sync != nullptr) return false;
+        WaitForWorkerIdle();
+    }
+    PublishBatch();
+    return true;
+}
+
 // Walks the slots from the cycle's cursor (words of reached slots skipped),
 // calling handle(i, obj) for each unreached object, until the slice is over
-// (false) or the slots end (true). An object handle takes (it returns true)
-// is a unit of work.
+// (false) or the slots end (true).
 template <typename Handle>
 bool VisitUnreachedUntil(Handle handle)
 {
@@ -910,7 +1042,10 @@ bool VisitUnreachedUntil(Handle handle)
         }
         PrefetchSlot(s_cycle.map.data(), s_cycle.slots, i + kSweepPrefetch);
         QXObjectBase* obj = Unreached(i);
-        if (obj != nullptr && handle(i, obj)) ++found;
+        if (obj == nullptr) continue;
+        const Visit visit = handle(i, obj);
+        if (visit == Visit::Stop) return false;
+        if (visit == Visit::Took) ++found;
     }
     return true;
 }
@@ -921,7 +1056,7 @@ bool VisitUnreachedUntil(Handle handle)
 bool FindDisposableUntil()
 {
     const bool done = VisitUnreachedUntil([](int32_t, QXObjectBase* obj) {
-        if ((obj->m_flags & OBJECT_FLAG_DISPOSE_CALLED) != 0) return false;
+        if ((obj->m_flags & OBJECT_FLAG_DISPOSE_CALLED) != 0) return Visit::Passed;
         RValue dispose = QXObjectBase::GetDispose(obj);
         if (KIND_RValue(&dispose) != VALUE_UNSET) {
             s_cycle.disposable.push_back(obj);
@@ -931,7 +1066,7 @@ bool FindDisposableUntil()
             s_keepDisposeFlags = false;
         }
         FREE_RValue(&dispose);
-        return true;
+        return Visit::Took;
     });
     if (!done) return false;
     s_cycle.phase = GCPhase::Sweep;
@@ -944,12 +1079,13 @@ bool FindDisposableUntil()
 bool SweepUntil()
 {
     return VisitUnreachedUntil([](int32_t i, QXObjectBase* obj) {
+        if (!SweepQueueRoom()) return Visit::Stop;
         // Its index may be reused: it must not stay a root.
         RemoveFromRootSets(i, kGCGenerations - 1);
         QXSlotTable_Clear(i);
         obj->m_slotIndex = -1;
         QueueDead(obj);
-        return true;
+        return Visit::Took;
     });
 }
 
@@ -967,26 +1103,30 @@ void EndCycle()
         if (KIND_RValue(&dispose) != VALUE_UNSET) Call_RValue(obj, nullptr, &dispose, 0, nullptr);
         FREE_RValue(&dispose);
     }
-    s_cycle.keptByLastCycle = g_slotObjects.m_count;
+    s_cycle.reachedByLastCycle = g_objectstouched;
     ++s_cycle.completed;
-    std::vector<unsigned>().swap(s_cycle.map);
 }
 
-// Takes the worker's output once it is idle; with wait, waits for it.
-void AdoptIfIdle(bool wait)
+// Takes the worker's output when it is idle.
+void AdoptIfIdle()
 {
     if (WorkerHasBatch()) {
-        if (!wait && s_sync != nullptr) return;
+        if (s_sync != nullptr) return;
         WaitForWorkerIdle();
     }
     AdoptWorkerOutput();
 }
 
+// Due once the objects beyond the last cycle's live estimate (garbage it
+// left, made during it or since) reach g_GCCycleGrowth times that estimate.
+// The estimate leaves out what was made during the cycle: counting it let
+// a long cycle's garbage raise the next one's threshold, and the heap grew
+// from cycle to cycle.
 bool CycleDue()
 {
-    const int32_t kept = s_cycle.keptByLastCycle;
-    const double made = static_cast<double>(g_slotObjects.m_count) - kept;
-    return made >= std::max(static_cast<double>(g_GCobjectthresh), static_cast<double>(g_GCCycleGrowth) * kept);
+    const double reached = s_cycle.reachedByLastCycle;
+    const double beyond = static_cast<double>(g_slotObjects.m_count) - reached;
+    return beyond >= std::max(static_cast<double>(g_GCobjectthresh), static_cast<double>(g_GCCycleGrowth) * reached);
 }
 
 }  // namespace
@@ -1003,15 +1143,19 @@ void GCShade(QXObjectBase* obj)
 void IncrementalGCStep()
 {
     if (!g_fJSGarbageCollection) return;
-    s_deadline = Timing_Time() + g_GCStepBudget;
-    s_owed = g_GCWorkPerObjectMade * (s_cycle.entered - s_cycle.enteredAtLastStep);
+    StartSlice(g_GCStepBudget, g_GCStepLimit);
+    s_owed = std::max<int64_t>(s_owed, 0) + g_GCWorkPerObjectMade * (s_cycle.entered - s_cycle.enteredAtLastStep);
     s_cycle.enteredAtLastStep = s_cycle.entered;
-    // A worker still releasing the last batch is not waited for until the
-    // sweep needs the queue.
-    AdoptIfIdle(false);
+    // A worker still releasing the last batch is not waited for.
+    AdoptIfIdle();
 
     if (s_cycle.phase == GCPhase::Idle) {
-        if (!CycleDue()) return;
+        if (!CycleDue()) {
+            s_owed = 0;  // nothing to collect yet: no debt
+            // Dead objects the last cycle queued while the worker was busy.
+            if (g_ObjectsToGCSize > 0 && !WorkerHasBatch()) PublishBatch();
+            return;
+        }
         BeginCycle();
     }
     g_MaxGen = kNoGeneration;
@@ -1024,10 +1168,7 @@ void IncrementalGCStep()
             ExpandArrays();
     }
     if (s_cycle.phase == GCPhase::FindDisposable) FindDisposableUntil();
-    if (s_cycle.phase == GCPhase::Sweep) {
-        AdoptIfIdle(true);
-        if (SweepUntil()) EndCycle();
-    }
+    if (s_cycle.phase == GCPhase::Sweep && SweepUntil()) EndCycle();
     if (g_ObjectsToGCSize > 0 && !WorkerHasBatch()) PublishBatch();
 }
 
@@ -1048,15 +1189,14 @@ void FinishGCCycle()
 void AbandonGCCycle()
 {
     if (s_cycle.phase == GCPhase::Idle) return;
+    ForgetRemoved();
     s_cycle.phase = GCPhase::Idle;
     g_GCMarking = false;
     g_pfnContextPushedWhileMarking = nullptr;
     s_markStack.clear();
-    s_cycle.again.clear();
-    s_cycle.againSet.clear();
+    ClearLookAgain();
     s_cycle.disposable.clear();
     s_cycle.removed.clear();
-    std::vector<unsigned>().swap(s_cycle.map);
 }
 
 // ---------------------------------------------------------------------------
@@ -1154,14 +1294,24 @@ void StopGCThread()
 void FINALIZE_GCCollector()
 {
     AbandonGCCycle();
-    s_cycle.keptByLastCycle = 0;
+    std::vector<unsigned>().swap(s_cycle.map);
+    s_cycle.reachedByLastCycle = 0;
     StopGCThread();
     WaitForWorkerIdle();
+    // Dead objects queued while the worker was busy are released here.
+    if (g_ObjectsToGCSize > 0) {
+        PublishBatch();
+        WaitForWorkerIdle();
+    }
     AdoptWorkerOutput();
     if (g_pObjectsToGC != nullptr) MemoryManager::Free(g_pObjectsToGC);
     g_pObjectsToGC = nullptr;
     g_ObjectsToGCSize = 0;
     g_ObjectsToGCCapacity = 0;
+    if (s_batch != nullptr) MemoryManager::Free(s_batch);
+    s_batch = nullptr;
+    s_batchSize = 0;
+    s_batchCapacity = 0;
     if (g_pGCMap != nullptr) MemoryManager::Free(g_pGCMap);
     g_pGCMap = nullptr;
     g_GCMapSize = 0;

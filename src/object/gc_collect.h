@@ -15,10 +15,12 @@
 // main thread adopts at the start of the next collection.
 //
 // Hand-over: g_ObjectGCbuildframe (written by the main thread only) and
-// g_ObjectGCcleanframe (worker only). The main thread publishes the queue
-// of dead objects before it increments build; the worker publishes its
-// output lists before it increments clean. While clean < build the worker
-// owns the queue, the queued objects and its output lists.
+// g_ObjectGCcleanframe (worker only). Publishing, while the worker is idle,
+// hands the queue of dead objects to the worker whole as its batch and
+// makes the block of its last, emptied batch the queue; then build is
+// incremented. The worker publishes its output lists before it increments
+// clean. While clean < build the worker owns the batch, the objects in it
+// and its output lists, and the main thread may go on queueing.
 //
 // Marking never recurses on the C stack: a mark stack holds the objects
 // and arrays still to visit, in the depth-first order a recursive walk
@@ -141,21 +143,25 @@ void FINALIZE_GCCollector();
 //
 // With g_GCIncremental set (the default), DoGenerationalGC runs a share of
 // an incremental collection instead of one generation's collection. A cycle
-// starts once the objects made since the last one reach g_GCCycleGrowth
-// times those it left (and at least g_GCobjectthresh). It marks everything
-// reachable from the global object and the rooms' roots, then frees the
-// rest, spread over as many steps as it needs: each step stops working once
-// about g_GCStepBudget microseconds have passed and it has done the work it
-// owes, g_GCWorkPerObjectMade units (an object marked or freed, or eight
-// slots passed by a sweep) for each object made since the step before; that
-// share keeps the cycles ahead of the objects made however busy the
-// machine is.
+// starts once the objects in the table beyond those the last cycle reached
+// come to g_GCCycleGrowth times that number (and at least
+// g_GCobjectthresh). It marks everything reachable from the global object
+// and the rooms' roots, then frees the rest, spread over as many steps as
+// it needs: each step works until about g_GCStepBudget microseconds of
+// processor time have passed and it has done the work it owes, g_GCWorkPerObjectMade units (an
+// object marked or freed, or eight slots passed by a sweep) for each object
+// made since the step before, but never past g_GCStepLimit microseconds;
+// what it still owes then is owed by the next steps. The sweep hands its
+// dead objects to the worker in batches of a bounded size, and stops for
+// the step when the worker is still busy with the last batch.
 //
 // What keeps it sound while the game runs between its slices:
 // - objects made during a cycle carry its counter as their mark, so no
 //   slice frees them;
 // - while it marks, the write barrier (DeterminePotentialRoot, and so every
 //   object value copy) marks the stored object too (GCShade);
+// - an object pushed as the context of value copies while marking (it may
+//   receive arrays, which pass no barrier) is looked at again;
 // - marking ends with the roots looked at again in one slice;
 // - an unreachable object whose dispose function has not run is kept for
 //   the cycle with everything it reaches; its dispose runs once the sweep
@@ -167,7 +173,11 @@ void FINALIZE_GCCollector();
 enum class GCPhase { Idle, Mark, FindDisposable, Sweep };
 
 extern bool g_GCIncremental;   // true
-extern int64_t g_GCStepBudget; // microseconds of collector work per step, 2000
+// Microseconds of the game thread's processor time a slice works, 2000.
+extern int64_t g_GCStepBudget;
+// The most processor time a slice works, whatever it still owes (the rest
+// is owed by the next steps); the budget when that is larger. 2000.
+extern int64_t g_GCStepLimit;
 extern int64_t g_GCWorkPerObjectMade;  // 2
 extern float g_GCCycleGrowth;  // 1.0
 // True while a cycle marks: the write barrier shades what it stores.

@@ -1,4 +1,5 @@
 #include "platform/os.h"
+#include "platform/thread_clock.h"
 
 #include <sched.h>
 #include <spawn.h>
@@ -37,6 +38,13 @@ int64_t MonotonicMicroseconds()
 {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+int64_t ThreadCpuMicroseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
