@@ -50,6 +50,7 @@
 #include "draw/sprite.h"
 #include "gamepack.h"
 #include "packed_game.h"
+#include "platform/memory.h"
 #include "platform/os.h"
 #include "platform/platform.h"
 #include "render/gl_api.h"
@@ -357,6 +358,8 @@ public:
             std::fprintf(stderr, "bench_sprite_scene: neither a window nor a headless OpenGL context could be opened\n");
             return;
         }
+        // As the runner does once its frames start.
+        platform::HoldFreedMemoryForFrames();
         if (!qxgl::Load()) {
             std::fprintf(stderr, "bench_sprite_scene: the OpenGL context lacks entry points the runner needs\n");
             return;

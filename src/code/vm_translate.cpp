@@ -801,10 +801,12 @@ L_Return: {
     frame.m_currentInstruction = op->m_pc;
     frame.m_pc = op->m_next;
     frame.m_instructionIndex = static_cast<int32_t>(op - ops) + 1;
-    RValue value;
-    std::memcpy(&value, sp, sizeof value);
+    // The value is copied after the return: it lies below the callee's
+    // frame record, which the return leaves alone, and a copy taken at once
+    // would wait on the stores that just wrote it.
+    const uint8_t* const value = sp;
     sp = PerformReturn(sp, &frame) - sizeof(RValue);
-    std::memcpy(sp, &value, sizeof value);
+    std::memcpy(sp, value, sizeof(RValue));
     goto L_Resume;
 }
 

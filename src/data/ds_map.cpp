@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <new>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "data/ds_tables.h"
@@ -212,6 +213,133 @@ uint32_t CDS_Map::PlaceOf(const RValue& key)
     return HashedAsNumber(key) ? NumberPlace(REAL_RValue_Ex(&key)) : DsMapKeyHash(key);
 }
 
+namespace {
+
+// Small blocks (a small map's entries, up to 16 lines) are cut from slabs of
+// their own size: a decoded JSON document makes one map per object, and the
+// general heap's search for each such block was a quarter of the decode. A
+// slab is kSlabBytes aligned to its size, with its header in its first line;
+// a block finds its slab by masking its address, and the set of slabs tells
+// the pool's blocks from the heap's. An empty slab goes back to the heap,
+// except the last one of its size, kept against a map made and freed in turn.
+constexpr size_t kLineBytes = alignof(MapStore);
+constexpr int kPoolClasses = 5;  // 1, 2, 4, 8 and 16 lines
+constexpr size_t kSlabBytes = size_t{64} << 10;
+
+struct Slab {
+    Slab* prev;      // in its class's list of slabs with room
+    Slab* next;
+    void* free;      // freed blocks, chained through their first word
+    size_t bump;     // the next block never handed out, from the slab start
+    uint32_t live;   // blocks handed out
+    uint8_t cls;
+    bool listed;     // in the list of slabs with room
+};
+static_assert(sizeof(Slab) <= kLineBytes, "the header fits the slab's first line");
+
+struct SlabPool {
+    std::atomic_flag busy = ATOMIC_FLAG_INIT;
+    Slab* room[kPoolClasses] = {};  // slabs with room, by class
+    Slab* spare[kPoolClasses] = {};  // an empty slab kept, by class
+    std::unordered_set<uintptr_t> slabs;
+
+    void Lock()
+    {
+        while (busy.test_and_set(std::memory_order_acquire)) {
+        }
+    }
+    void Unlock() { busy.clear(std::memory_order_release); }
+
+    static size_t BlockBytes(int cls) { return kLineBytes << cls; }
+    // The first block lies one block into the slab, past the header's line.
+    static size_t FirstBlock(int cls) { return std::max(kLineBytes, BlockBytes(cls)); }
+
+    void Link(Slab* s)
+    {
+        s->prev = nullptr;
+        s->next = room[s->cls];
+        if (s->next != nullptr) s->next->prev = s;
+        room[s->cls] = s;
+        s->listed = true;
+    }
+    void Unlink(Slab* s)
+    {
+        if (s->prev != nullptr) s->prev->next = s->next;
+        else room[s->cls] = s->next;
+        if (s->next != nullptr) s->next->prev = s->prev;
+        s->listed = false;
+    }
+
+    void* Take(int cls)
+    {
+        Slab* s = room[cls];
+        if (s == nullptr) {
+            s = spare[cls];
+            spare[cls] = nullptr;
+            if (s == nullptr) {
+                s = static_cast<Slab*>(platform::AllocateAligned(kSlabBytes, kSlabBytes));
+                if (s == nullptr) return nullptr;
+                try {
+                    slabs.insert(reinterpret_cast<uintptr_t>(s));
+                } catch (const std::bad_alloc&) {
+                    platform::FreeAligned(s);
+                    return nullptr;
+                }
+            }
+            *s = Slab{nullptr, nullptr, nullptr, FirstBlock(cls), 0, static_cast<uint8_t>(cls), false};
+            Link(s);
+        }
+        void* block = s->free;
+        if (block != nullptr) {
+            s->free = *static_cast<void**>(block);
+        } else {
+            block = reinterpret_cast<char*>(s) + s->bump;
+            s->bump += BlockBytes(cls);
+        }
+        ++s->live;
+        if (s->free == nullptr && s->bump + BlockBytes(cls) > kSlabBytes) Unlink(s);
+        return block;
+    }
+
+    // False when the block is not the pool's.
+    bool Give(void* block)
+    {
+        const uintptr_t base = reinterpret_cast<uintptr_t>(block) & ~(uintptr_t{kSlabBytes} - 1);
+        if (slabs.count(base) == 0) return false;
+        Slab* s = reinterpret_cast<Slab*>(base);
+        *static_cast<void**>(block) = s->free;
+        s->free = block;
+        if (--s->live == 0) {
+            if (s->listed) Unlink(s);
+            if (spare[s->cls] == nullptr) {
+                spare[s->cls] = s;
+            } else {
+                slabs.erase(base);
+                platform::FreeAligned(s);
+            }
+        } else if (!s->listed) {
+            Link(s);
+        }
+        return true;
+    }
+};
+
+SlabPool& Pool()
+{
+    static SlabPool* pool = new SlabPool;  // never destroyed: maps may outlive static destruction
+    return *pool;
+}
+
+// The class of a block of `bytes` bytes, -1 for one too large for the pool.
+int PoolClass(size_t bytes)
+{
+    for (int cls = 0; cls < kPoolClasses; ++cls)
+        if (bytes <= (kLineBytes << cls)) return cls;
+    return -1;
+}
+
+}  // namespace
+
 // Every block is aligned by hand inside a larger plain allocation, with the
 // start of that allocation kept in the word just before the block. The
 // system's aligned allocation splits off the unaligned remainders and frees
@@ -222,6 +350,14 @@ void* DsIndexAllocate(size_t bytes)
 {
     constexpr size_t kHuge = size_t{2} << 20;
     constexpr size_t kHeader = sizeof(void*);
+    if (const int cls = PoolClass(bytes); cls >= 0) {
+        SlabPool& pool = Pool();
+        pool.Lock();
+        void* block = pool.Take(cls);
+        pool.Unlock();
+        if (block == nullptr) throw std::bad_alloc();
+        return block;
+    }
     if (bytes < kHuge) {
         // Cache-line aligned: entries are one line each (see MapStore).
         constexpr size_t kLine = alignof(MapStore);
@@ -253,7 +389,12 @@ static_assert(std::is_trivially_default_constructible_v<MapStore> && std::is_tri
 
 void DsIndexFree(void* block) noexcept
 {
-    if (block != nullptr) std::free(static_cast<void**>(block)[-1]);
+    if (block == nullptr) return;
+    SlabPool& pool = Pool();
+    pool.Lock();
+    const bool pooled = pool.Give(block);
+    pool.Unlock();
+    if (!pooled) std::free(static_cast<void**>(block)[-1]);
 }
 
 uint32_t DsMapKeyHash(const RValue& key)

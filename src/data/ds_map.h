@@ -42,6 +42,8 @@ class CGCGeneration;
 // Storage for a large map's look-up table: in blocks aligned to 2 MB, with
 // the kernel asked for huge pages, since every look-up reads one slot
 // anywhere in the table and small pages then miss the address cache too.
+// Blocks of up to 16 cache lines (a small map's entries) come from slabs
+// of their size instead. Any thread; every block is cache-line aligned.
 void* DsIndexAllocate(size_t bytes);
 void DsIndexFree(void* block) noexcept;
 
@@ -93,6 +95,10 @@ public:
     ~CDS_Map();
     CDS_Map(const CDS_Map&) = delete;
     CDS_Map& operator=(const CDS_Map&) = delete;
+    // The map records come from the small blocks' slabs too: a decoded
+    // document makes one a JSON object.
+    static void* operator new(size_t bytes) { return DsIndexAllocate(bytes); }
+    static void operator delete(void* block) noexcept { DsIndexFree(block); }
 
     MapStore* Find(const RValue* key) const;
     bool Exists(const RValue* key) const { return Find(key) != nullptr; }

@@ -8,13 +8,79 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "data/file_support.h"
 #include "platform/files.h"
+#include "platform/library.h"
 #include "value/console.h"
 
 namespace {
+
+// The zip library is opened at the first extraction, not linked: it and the
+// cryptography library it needs would otherwise be loaded and relocated at
+// every start by games that never unpack an archive.
+struct ZipApi {
+    void (*error_init)(zip_error_t*);
+    void (*error_fini)(zip_error_t*);
+    void (*error_set)(zip_error_t*, int, int);
+    zip_int64_t (*error_to_data)(const zip_error_t*, void*, zip_uint64_t);
+    void (*stat_init)(zip_stat_t*);
+    zip_int64_t (*source_seek_compute_offset)(zip_uint64_t, zip_uint64_t, void*, zip_uint64_t, zip_error_t*);
+    zip_int64_t (*source_make_command_bitmap)(zip_source_cmd_t, ...);
+    zip_source_t* (*source_function_create)(zip_source_callback, void*, zip_error_t*);
+    void (*source_free)(zip_source_t*);
+    zip_t* (*open_from_source)(zip_source_t*, int, zip_error_t*);
+    int (*file_get_external_attributes)(zip_t*, zip_uint64_t, zip_flags_t, zip_uint8_t*, zip_uint32_t*);
+    zip_int64_t (*fread)(zip_file_t*, void*, zip_uint64_t);
+    zip_int64_t (*get_num_entries)(zip_t*, zip_flags_t);
+    const char* (*get_name)(zip_t*, zip_uint64_t, zip_flags_t);
+    int (*stat_index)(zip_t*, zip_uint64_t, zip_flags_t, zip_stat_t*);
+    zip_file_t* (*fopen_index)(zip_t*, zip_uint64_t, zip_flags_t);
+    int (*fclose)(zip_file_t*);
+    int (*close)(zip_t*);
+    void (*discard)(zip_t*);
+};
+ZipApi g_zip;
+
+// Opens the library and finds its entry points once; the reason when it
+// cannot.
+bool LoadZip(std::string* why)
+{
+    static std::string failure;
+    static const bool loaded = [] {
+        void* library = platform::OpenSystemLibrary("libzip.so.4", &failure);
+        if (library == nullptr) return false;
+        const auto find = [&](auto& entry, const char* name) {
+            entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(platform::LibrarySymbol(library, name));
+            if (entry == nullptr && failure.empty()) failure = std::string("libzip.so.4 has no ") + name;
+        };
+        find(g_zip.error_init, "zip_error_init");
+        find(g_zip.error_fini, "zip_error_fini");
+        find(g_zip.error_set, "zip_error_set");
+        find(g_zip.error_to_data, "zip_error_to_data");
+        find(g_zip.stat_init, "zip_stat_init");
+        find(g_zip.source_seek_compute_offset, "zip_source_seek_compute_offset");
+        find(g_zip.source_make_command_bitmap, "zip_source_make_command_bitmap");
+        find(g_zip.source_function_create, "zip_source_function_create");
+        find(g_zip.source_free, "zip_source_free");
+        find(g_zip.open_from_source, "zip_open_from_source");
+        find(g_zip.file_get_external_attributes, "zip_file_get_external_attributes");
+        find(g_zip.fread, "zip_fread");
+        find(g_zip.get_num_entries, "zip_get_num_entries");
+        find(g_zip.get_name, "zip_get_name");
+        find(g_zip.stat_index, "zip_stat_index");
+        find(g_zip.fopen_index, "zip_fopen_index");
+        find(g_zip.fclose, "zip_fclose");
+        find(g_zip.close, "zip_close");
+        find(g_zip.discard, "zip_discard");
+        // Kept open for the rest of the run.
+        return failure.empty();
+    }();
+    if (!loaded && why != nullptr) *why = failure;
+    return loaded;
+}
 
 // Longest output path written ("folder/name"), as the fixed path buffer of
 // the file layer allows.
@@ -41,7 +107,7 @@ struct ArchiveFile {
 
 zip_int64_t Fail(ArchiveFile* archive, int code)
 {
-    zip_error_set(&archive->error, code, 0);
+    g_zip.error_set(&archive->error, code, 0);
     return -1;
 }
 
@@ -60,19 +126,19 @@ zip_int64_t ReadArchive(void* state, void* data, zip_uint64_t length, zip_source
     case ZIP_SOURCE_FREE:
         return 0;
     case ZIP_SOURCE_STAT: {
-        auto* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &archive->error);
-        if (stat == nullptr) return -1;
-        zip_stat_init(stat);
+        if (length < sizeof(zip_stat_t)) return Fail(archive, ZIP_ER_INVAL);
+        auto* stat = static_cast<zip_stat_t*>(data);
+        g_zip.stat_init(stat);
         stat->size = archive->size;
         stat->valid |= ZIP_STAT_SIZE;
         return sizeof(zip_stat_t);
     }
     case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&archive->error, data, length);
+        return g_zip.error_to_data(&archive->error, data, length);
     case ZIP_SOURCE_SEEK: {
         const int64_t here = archive->file.Tell();
         if (here < 0) return Fail(archive, ZIP_ER_TELL);
-        const zip_int64_t to = zip_source_seek_compute_offset(static_cast<zip_uint64_t>(here), archive->size, data,
+        const zip_int64_t to = g_zip.source_seek_compute_offset(static_cast<zip_uint64_t>(here), archive->size, data,
                                                               length, &archive->error);
         if (to < 0) return -1;
         return archive->file.Seek(to, platform::SeekFrom::Start) ? 0 : Fail(archive, ZIP_ER_SEEK);
@@ -82,7 +148,7 @@ zip_int64_t ReadArchive(void* state, void* data, zip_uint64_t length, zip_source
         return here < 0 ? Fail(archive, ZIP_ER_TELL) : here;
     }
     case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+        return g_zip.source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                                               ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
                                               ZIP_SOURCE_SUPPORTS, -1);
     default:
@@ -95,14 +161,14 @@ zip_int64_t ReadArchive(void* state, void* data, zip_uint64_t length, zip_source
 // nullptr when it cannot be opened or is no archive.
 zip_t* OpenArchive(const char* path, ArchiveFile& archive)
 {
-    zip_error_init(&archive.error);
+    g_zip.error_init(&archive.error);
     if (!platform::FileSize(path, &archive.size) || !archive.file.Open(path, platform::OpenMode::Read)) return nullptr;
     zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_function_create(ReadArchive, &archive, &error);
-    zip_t* zip = source != nullptr ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
-    if (zip == nullptr) zip_source_free(source);
-    zip_error_fini(&error);
+    g_zip.error_init(&error);
+    zip_source_t* source = g_zip.source_function_create(ReadArchive, &archive, &error);
+    zip_t* zip = source != nullptr ? g_zip.open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    if (zip == nullptr) g_zip.source_free(source);
+    g_zip.error_fini(&error);
     return zip;
 }
 
@@ -113,7 +179,7 @@ unsigned EntryMode(zip_t* zip, zip_uint64_t index)
 {
     zip_uint8_t opsys = 0;
     zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(zip, index, 0, &opsys, &attributes) != 0) return 0;
+    if (g_zip.file_get_external_attributes(zip, index, 0, &opsys, &attributes) != 0) return 0;
     if (opsys != ZIP_OPSYS_UNIX) return 0;
     return (attributes >> 16) & 0777u;
 }
@@ -131,7 +197,7 @@ bool WriteEntry(zip_file_t* entry, zip_uint64_t size, const std::string& out)
     bool written = true;
     while (done < size) {
         const zip_uint64_t want = std::min<zip_uint64_t>(size - done, buffer.size());
-        const zip_int64_t got = zip_fread(entry, buffer.data(), want);
+        const zip_int64_t got = g_zip.fread(entry, buffer.data(), want);
         if (got <= 0) break;
         if (written) written = file.Write(buffer.data(), static_cast<size_t>(got));
         done += static_cast<zip_uint64_t>(got);
@@ -141,7 +207,7 @@ bool WriteEntry(zip_file_t* entry, zip_uint64_t size, const std::string& out)
         written = false;
     } else {
         char probe;
-        if (zip_fread(entry, &probe, 1) != 0) written = false;  // the checksum is checked at the end
+        if (g_zip.fread(entry, &probe, 1) != 0) written = false;  // the checksum is checked at the end
     }
     return file.Close() && written;
 }
@@ -151,18 +217,23 @@ bool WriteEntry(zip_file_t* entry, zip_uint64_t size, const std::string& out)
 int Command_Unzip(const char* archive, const char* folder, int namesMax, int stride, char* namesOut)
 {
     if (archive == nullptr || folder == nullptr) return 0;
+    std::string why;
+    if (!LoadZip(&why)) {
+        dbg_csol->Output("Unable to open %s for decompression: %s\n", archive, why.c_str());
+        return 0;
+    }
     ArchiveFile file;
     zip_t* zip = OpenArchive(archive, file);
     if (zip == nullptr) {
         dbg_csol->Output("Unable to open %s for decompression\n", archive);
-        zip_error_fini(&file.error);
+        g_zip.error_fini(&file.error);
         return 0;
     }
 
     platform::MakeFolders(folder);
     const std::string root = platform::ResolvedPath(platform::AbsolutePath(folder));
 
-    const zip_int64_t count = zip_get_num_entries(zip, 0);
+    const zip_int64_t count = g_zip.get_num_entries(zip, 0);
     const int n = count < 0 ? 0 : count > INT_MAX ? INT_MAX : static_cast<int>(count);
     // An entry that cannot be written makes the whole extraction fail (0),
     // though the other entries are still written: a caller must not take a
@@ -171,7 +242,7 @@ int Command_Unzip(const char* archive, const char* folder, int namesMax, int str
     bool whole = true;
     for (int i = 0; i < n; ++i) {
         const zip_uint64_t index = static_cast<zip_uint64_t>(i);
-        const char* name = zip_get_name(zip, index, ZIP_FL_UNCHANGED);
+        const char* name = g_zip.get_name(zip, index, ZIP_FL_UNCHANGED);
         if (name == nullptr) {
             whole = false;
             continue;
@@ -182,7 +253,7 @@ int Command_Unzip(const char* archive, const char* folder, int namesMax, int str
                           "%s", output.c_str());
 
         zip_stat_t stat;
-        if (zip_stat_index(zip, index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0 || stat.size == 0)
+        if (g_zip.stat_index(zip, index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0 || stat.size == 0)
             continue;
         if (!NameStaysInside(name) || output.size() > kMaxOutputPath || !ResolvesInside(root, output)) {
             rel_csol->Output("UNZIP: entry %s refused: it would be written outside %s\n", name, folder);
@@ -191,14 +262,14 @@ int Command_Unzip(const char* archive, const char* folder, int namesMax, int str
         }
         // Opened by index: two entries whose names differ only in case stay
         // two entries.
-        zip_file_t* entry = zip_fopen_index(zip, index, 0);
+        zip_file_t* entry = g_zip.fopen_index(zip, index, 0);
         if (entry == nullptr) {
             dbg_csol->Output("%s", "UNZIP: Failed to write compressed file entry :o\n");
             whole = false;
             continue;
         }
         const bool written = WriteEntry(entry, stat.size, output);
-        zip_fclose(entry);
+        g_zip.fclose(entry);
         if (!written) {
             dbg_csol->Output("%s", "UNZIP: Failed to write compressed file entry :o\n");
             whole = false;
@@ -206,8 +277,8 @@ int Command_Unzip(const char* archive, const char* folder, int namesMax, int str
         }
         if (const unsigned mode = EntryMode(zip, index); mode != 0) platform::SetPermissions(output, mode);
     }
-    if (zip_close(zip) != 0) zip_discard(zip);
-    zip_error_fini(&file.error);
+    if (g_zip.close(zip) != 0) g_zip.discard(zip);
+    g_zip.error_fini(&file.error);
     return whole ? n : 0;
 }
 

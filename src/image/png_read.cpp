@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <vector>
@@ -94,15 +95,10 @@ bool CheckHeader(PngRead& r, png_uint_32* width, png_uint_32* height)
     return stored <= uint64_t{r.source.length} * kMaxInflateRatio + kInflateSlack;
 }
 
-// Decodes the whole image as 8-bit RGBA into g_decode.pixels. The jump
-// buffer is set here: nothing below it owns anything a jump could skip.
-bool DecodeRGBA(PngRead& r, std::vector<png_bytep>& rows, int* outWidth, int* outHeight)
+// Asks for 8-bit RGBA rows whatever the image stores; false when the rows
+// would still not be width * 4 bytes. Runs under the caller's jump.
+bool SetRGBA(PngRead& r, png_uint_32 width, int* passes)
 {
-    if (setjmp(png_jmpbuf(r.png)) != 0) return false;
-    png_uint_32 width = 0;
-    png_uint_32 height = 0;
-    if (!CheckHeader(r, &width, &height)) return false;
-
     const int colourType = png_get_color_type(r.png, r.info);
     const int bitDepth = png_get_bit_depth(r.png, r.info);
     const bool transparency = png_get_valid(r.png, r.info, PNG_INFO_tRNS) != 0;
@@ -112,9 +108,20 @@ bool DecodeRGBA(PngRead& r, std::vector<png_bytep>& rows, int* outWidth, int* ou
     if (bitDepth == 16) png_set_scale_16(r.png);
     if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(r.png);
     if ((colourType & PNG_COLOR_MASK_ALPHA) == 0 && !transparency) png_set_filler(r.png, 0xFF, PNG_FILLER_AFTER);
-    png_set_interlace_handling(r.png);
+    *passes = png_set_interlace_handling(r.png);
     png_read_update_info(r.png, r.info);
-    if (png_get_rowbytes(r.png, r.info) != size_t{width} * 4) return false;
+    return png_get_rowbytes(r.png, r.info) == size_t{width} * 4;
+}
+
+// Decodes the whole image as 8-bit RGBA into g_decode.pixels. The jump
+// buffer is set here: nothing below it owns anything a jump could skip.
+bool DecodeRGBA(PngRead& r, std::vector<png_bytep>& rows, int* outWidth, int* outHeight)
+{
+    if (setjmp(png_jmpbuf(r.png)) != 0) return false;
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int passes = 0;
+    if (!CheckHeader(r, &width, &height) || !SetRGBA(r, width, &passes)) return false;
 
     g_decode.pixels.resize(size_t{width} * height * 4);
     rows.resize(height);
@@ -125,6 +132,37 @@ bool DecodeRGBA(PngRead& r, std::vector<png_bytep>& rows, int* outWidth, int* ou
     *outWidth = static_cast<int>(width);
     *outHeight = static_cast<int>(height);
     return true;
+}
+
+// The rows of a banded decode; owned outside the jump.
+struct Bands {
+    std::vector<uint8_t> pixels;
+    std::vector<png_bytep> rows;
+};
+
+// Decodes a non-interlaced image band by band (see ReadPNGBands). The jump
+// buffer is set here, as in DecodeRGBA.
+PNGBands DecodeBands(PngRead& r, Bands& bands, const PNGBandSink& sink)
+{
+    if (setjmp(png_jmpbuf(r.png)) != 0) return PNGBands::Refused;
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int passes = 0;
+    if (!CheckHeader(r, &width, &height) || !SetRGBA(r, width, &passes)) return PNGBands::Refused;
+    if (passes != 1) return PNGBands::NotBanded;
+    const png_uint_32 bandRows = std::min<png_uint_32>(height, kPNGBandRows);
+    bands.pixels.resize(size_t{width} * bandRows * 4);
+    bands.rows.resize(bandRows);
+    for (png_uint_32 y = 0; y < bandRows; ++y) bands.rows[y] = bands.pixels.data() + size_t{y} * width * 4;
+    if (!sink.begin(static_cast<int>(width), static_cast<int>(height))) return PNGBands::Refused;
+    for (png_uint_32 first = 0; first < height; first += bandRows) {
+        const png_uint_32 count = std::min(bandRows, height - first);
+        png_read_rows(r.png, bands.rows.data(), nullptr, count);
+        sink.rows(bands.pixels.data(), static_cast<int>(first), static_cast<int>(count));
+    }
+    // Through the end chunk, so that a file cut anywhere is refused.
+    png_read_end(r.png, nullptr);
+    return PNGBands::Done;
 }
 
 void Refuse(int* width, int* height)
@@ -176,6 +214,20 @@ uint8_t* ReadPNGFile(const void* data, size_t length, int* width, int* height, b
     if (width != nullptr) *width = w;
     if (height != nullptr) *height = h;
     return g_decode.pixels.data();
+}
+
+PNGBands ReadPNGBands(const void* data, size_t length, const PNGBandSink& sink)
+{
+    if (!HasSignature(data, length)) {
+        dbg_csol->Output("%s", "Not a PNG\n");
+        dbg_csol->Output("%s", "ReadPNG :: a PNG error occured\n");
+        return PNGBands::Refused;
+    }
+    PngRead r(data, length);
+    Bands bands;
+    const PNGBands result = r.ok() ? DecodeBands(r, bands, sink) : PNGBands::Refused;
+    if (result == PNGBands::Refused) dbg_csol->Output("%s", "ReadPNG :: a PNG error occured\n");
+    return result;
 }
 
 void FreePNGFile()

@@ -10,6 +10,7 @@
 // Main thread only.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 // The largest width and height decoded, and the most pixels.
 constexpr uint32_t kMaxPNGSide = 16384;
@@ -35,6 +36,24 @@ uint8_t* ReadPNGFile(const void* data, size_t length, int* width, int* height, b
 void FreePNGFile();
 // True while a decode is held.
 bool PNGDecodeHeld();
+
+// Decoding band by band, for a user that takes rows as they come (a texture
+// upload) and so never needs the whole image in memory: `begin` gets the
+// size once the header is read (false from it ends the decode, refused),
+// then `rows` gets each band of up to kPNGBandRows rows of 8-bit RGBA, top
+// first, `first` the row the band starts at. Done when every row was given
+// and the data ends properly; Refused for data ReadPNGFile refuses (with
+// the same lines on the debug console), possibly after some bands were
+// given; NotBanded, before `begin`, for an interlaced image, whose rows
+// come in several passes (ReadPNGFile decodes those). Not held: it may run
+// while a ReadPNGFile decode is.
+constexpr int kPNGBandRows = 64;
+struct PNGBandSink {
+    std::function<bool(int width, int height)> begin;
+    std::function<void(const uint8_t* pixels, int first, int count)> rows;
+};
+enum class PNGBands { Done, Refused, NotBanded };
+PNGBands ReadPNGBands(const void* data, size_t length, const PNGBandSink& sink);
 
 // The size in the PNG header of `length` bytes of data, without decoding
 // the pixels. False (and -1 by -1) when the data is not a PNG image of an

@@ -18,6 +18,17 @@ void* OpenLibrary(const std::string& path, std::string* reason)
     return library;
 }
 
+void* OpenSystemLibrary(const char* name, std::string* reason)
+{
+    dlerror();
+    void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr && reason != nullptr) {
+        const char* why = dlerror();
+        *reason = why != nullptr ? why : std::string(name) + " could not be opened";
+    }
+    return library;
+}
+
 void* LibrarySymbol(void* library, const char* name)
 {
     if (library == nullptr || name == nullptr) return nullptr;

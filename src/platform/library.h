@@ -11,6 +11,11 @@ namespace platform {
 void* OpenLibrary(const std::string& path, std::string* reason);
 // The address of `name` in an open library; null when it is not exported.
 void* LibrarySymbol(void* library, const char* name);
+// Opens a library of the system by its file name (a "lib....so.N" name),
+// searched for on the system's library path, with every symbol bound now:
+// for the libraries the runner opens at their first use rather than at
+// start. Null, with the loader's reason, when it is missing.
+void* OpenSystemLibrary(const char* name, std::string* reason);
 // Closes a library opened by OpenLibrary; null does nothing.
 void CloseLibrary(void* library);
 

@@ -12,4 +12,15 @@ namespace platform {
 void* AllocateAligned(size_t alignment, size_t bytes);
 void FreeAligned(void* block);
 
+// Asks the C allocator to keep freed memory for reuse instead of handing it
+// back to the system: a software OpenGL driver allocates and frees megabytes
+// per frame on the drawing thread, and with the allocator's default trimming
+// every frame pays for thousands of fresh zero-filled pages. Called once the
+// frames start: during loading the same setting would keep every load-time
+// buffer resident.
+void HoldFreedMemoryForFrames();
+// Hands the free pages of the heap back to the system (the buffers loading
+// left behind).
+void ReleaseFreedMemory();
+
 }  // namespace platform

@@ -6,8 +6,6 @@
 #include "platform/backend.h"
 #include "platform/log.h"
 
-#include <malloc.h>
-
 #include <iterator>
 #include <string>
 
@@ -86,23 +84,6 @@ void ReportLacks(const Backend& backend)
     if (!list.empty()) Log(LogChannel::Debug, "Platform: the %s backend has no %s\n", backend.name, list.c_str());
 }
 
-// Whenever an OpenGL context opens, the C allocator is asked to keep freed
-// memory for reuse instead of handing it back to the system. A software
-// OpenGL driver allocates and frees megabytes per frame on the drawing
-// thread (its binned scene grows and is released again); with the
-// allocator's default trimming every frame then pays for thousands of fresh
-// zero-filled pages, several milliseconds of page faults on the thread that
-// issues the draws. Up to 64 MiB stay held at the top of the heap, and
-// blocks below 4 MiB come from the heap rather than from mappings of their
-// own.
-void HoldFreedMemoryForFrames()
-{
-    constexpr int kTrimThreshold = 64 << 20;
-    constexpr int kMapThreshold = 4 << 20;
-    if (mallopt(M_TRIM_THRESHOLD, kTrimThreshold) == 0 || mallopt(M_MMAP_THRESHOLD, kMapThreshold) == 0)
-        Log(LogChannel::Debug, "%s\n", "Platform: the allocator keeps its own trimming (its settings were refused)");
-}
-
 bool Open(const Backend& backend, const WindowOptions& options)
 {
     if (g_open != nullptr) {
@@ -123,7 +104,6 @@ bool Open(const Backend& backend, const WindowOptions& options)
     if (!backend.open(checked)) return false;
     g_open = &backend;
     ReportLacks(backend);
-    HoldFreedMemoryForFrames();
     return true;
 }
 

@@ -326,8 +326,47 @@ void Refuse(Texture* t, const char* line)
     t->m_flags |= kTextureRefused;
 }
 
+// Decodes straight into the GL texture, a band of rows at a time, so the
+// whole image is never held beside the driver's copy; false when the image
+// must be decoded whole (interlaced). A refused image is refused here.
+bool LoadTextureFromPNGBands(Texture* t)
+{
+    bool made = false;
+    PNGBandSink sink;
+    sink.begin = [&](int width, int height) {
+        UnbindStage();
+        t->m_width = width;
+        t->m_height = height;
+        t->m_glTexture = static_cast<int32_t>(GenerateAndBind());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        made = true;
+        return true;
+    };
+    sink.rows = [&](const uint8_t* pixels, int first, int count) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, t->m_width, count, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    };
+    const PNGBands result = ReadPNGBands(t->m_pData, t->m_dataSize, sink);
+    if (result == PNGBands::NotBanded) return false;
+    if (result == PNGBands::Refused) {
+        // Rows already given go with their texture.
+        if (made) {
+            const GLuint name = NameOf(t->m_glTexture);
+            glDeleteTextures(1, &name);
+            t->m_glTexture = kNoGLName;
+        }
+        Refuse(t, "LoadTextureFromPNG :: a PNG error occured\n");
+        return true;
+    }
+    t->m_flags |= kTextureFromPixels;
+    t->m_format = kTextureFormatRGBA;
+    return true;
+}
+
 void LoadTextureFromPNG(Texture* t, int mode)
 {
+    // Halving or mipmaps need the whole image.
+    const bool scaled = t->m_allowScaling && g_TextureScale > 1;
+    if (!scaled && !WantsMips(t, mode) && LoadTextureFromPNGBands(t)) return;
     int w = 0;
     int h = 0;
     // A decode someone else still holds only delays this one to a later bind.

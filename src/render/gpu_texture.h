@@ -59,6 +59,10 @@ struct Texture {
     int32_t m_glTexture = kNoGLName;
     int32_t m_framebuffer = kNoGLName;    // render targets
     int32_t m_depthBuffer = kNoGLName;    // depth (or packed depth-stencil) renderbuffer
+    // A render target's depth-stencil renderbuffer is made when a draw first
+    // tests depth or stencil on it (until then every depth is the far 1.0):
+    // the stencil value its contents then start with.
+    int32_t m_pendingStencil = 0;
     int32_t m_stencilBuffer = kNoGLName;  // separate 8-bit stencil renderbuffer
 
     // CPU-side pixels, rows m_width pixels apart: the owned block of an

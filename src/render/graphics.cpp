@@ -324,6 +324,7 @@ bool OpenWindow(void* /*window*/, int /*width*/, int /*height*/, uint32_t flags)
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glDisable(GL_STENCIL_TEST);
+    g_StencilEnable = false;
     glDisable(GL_DITHER);
     glDepthFunc(GL_LEQUAL);
     // The stage cache starts in step with the context: unit 0 active.
@@ -432,6 +433,11 @@ void Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags)
     g_States.SetRenderState(RS_DepthWriteEnable, 1);
     g_States.SetRenderState(RS_StencilEnable, 1);
     GLbitfield mask = 0;
+    // The scissor box is the applied viewport, so a scissored clear clears
+    // exactly the viewport. Only when the viewport is the whole framebuffer
+    // can the scissor test be left out.
+    const bool wholeFramebuffer = old_view_port_x == 0 && old_view_port_y == 0 &&
+                                  old_view_port_w == g_CurrFBOWidth && old_view_port_h == g_CurrFBOHeight;
     if ((flags & CLEAR_COLOUR) != 0) {
         g_LastColour = colour;
         glClearColor(static_cast<float>(colour & 0xFF) * kByteToUnit,
@@ -440,7 +446,7 @@ void Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags)
                      static_cast<float>(colour >> 24 & 0xFF) * kByteToUnit);
         mask |= GL_COLOR_BUFFER_BIT;
     }
-    if ((flags & CLEAR_DEPTH) != 0) {
+    if ((flags & CLEAR_DEPTH) != 0 && !_ClearTargetDepthLater(static_cast<int>(stencil), wholeFramebuffer)) {
         glClearDepth(1.0);
         glClearStencil(static_cast<GLint>(stencil));
         mask |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
@@ -448,11 +454,6 @@ void Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags)
     g_States.Flush();
 
     GraphicsPerf::Push(0xFF808080u, "Clear");
-    // The scissor box is the applied viewport, so a scissored clear clears
-    // exactly the viewport. Only when the viewport is the whole framebuffer
-    // can the scissor test be left out.
-    const bool wholeFramebuffer = old_view_port_x == 0 && old_view_port_y == 0 &&
-                                  old_view_port_w == g_CurrFBOWidth && old_view_port_h == g_CurrFBOHeight;
     if (wholeFramebuffer) glDisable(GL_SCISSOR_TEST);
     if (mask != 0) glClear(mask);
     if (wholeFramebuffer) glEnable(GL_SCISSOR_TEST);

@@ -12,6 +12,7 @@
 
 // Back-end variables (their starting values are those of the defaults).
 bool g_ZEnable = false;
+bool g_StencilEnable = false;
 bool g_AlphaTestEnable = false;
 uint32_t g_AlphaRef = 0;
 bool g_FogState = false;
@@ -376,7 +377,10 @@ void SetRenderState(int state, uint32_t value)
             g_ColourWriteEnable = value;
             glColorMask((value & 1) != 0, (value & 2) != 0, (value & 4) != 0, (value & 8) != 0);
             break;
-        case RS_StencilEnable: Enable(GL_STENCIL_TEST, value != 0); break;
+        case RS_StencilEnable:
+            g_StencilEnable = value != 0;
+            Enable(GL_STENCIL_TEST, g_StencilEnable);
+            break;
         case RS_StencilFail:
         case RS_StencilDepthFail:
         case RS_StencilPass:

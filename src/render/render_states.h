@@ -212,6 +212,8 @@ void ResetBlends();
 
 // Back-end variables that the applied states leave for the shader code.
 extern bool g_ZEnable;
+// Whether the stencil test is on, as last applied.
+extern bool g_StencilEnable;
 extern bool g_AlphaTestEnable;
 extern uint32_t g_AlphaRef;
 extern bool g_FogState;

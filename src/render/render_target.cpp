@@ -9,6 +9,7 @@
 #include "render/gpu_texture.h"
 #include "render/graphics.h"
 #include "render/graphics_window.h"
+#include "render/render_states.h"
 #include "render/texture.h"
 #include "render/vertex_batch.h"
 #include "value/console.h"
@@ -231,6 +232,89 @@ void GLRenderTarget::unbindTexture()
 
 // --- Render-target textures ---------------------------------------------------
 
+namespace {
+
+// The framebuffer last found to need no depth-stencil buffer made (it has
+// one, or it is not a render-target texture's); -1 for none. A new
+// render-target framebuffer may reuse a deleted one's name, so making one
+// forgets it.
+int g_depthReadyFramebuffer = -1;
+
+// The render-target texture whose framebuffer is bound, when its
+// depth-stencil buffer is still to be made; else null.
+Texture* PendingDepthTarget()
+{
+    const int framebuffer = g_CurrentFrameBuffer;
+    if (framebuffer <= 0 || framebuffer == g_depthReadyFramebuffer) return nullptr;
+    for (Texture* t = Texture::ms_pFirst; t != nullptr; t = t->m_pNext)
+        if (t->m_framebuffer == framebuffer) {
+            if (t->m_depthBuffer > 0) break;
+            return t;
+        }
+    g_depthReadyFramebuffer = framebuffer;
+    return nullptr;
+}
+
+// Makes and attaches the bound target's depth-stencil buffer, with the far
+// depth and its pending stencil value everywhere; the GL state the clear
+// needs is put back as it was.
+void MakeTargetDepth(Texture* t)
+{
+    GLuint depth = 0;
+    glGenRenderbuffers(1, &depth);
+    t->m_depthBuffer = static_cast<int32_t>(depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, t->m_width, t->m_height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+
+    GLboolean depthMask = GL_TRUE;
+    GLint stencilMask = 0, stencilClear = 0;
+    GLfloat depthClear = 1.0f;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+    glGetIntegerv(GL_STENCIL_WRITEMASK, &stencilMask);
+    glGetIntegerv(GL_STENCIL_CLEAR_VALUE, &stencilClear);
+    glGetFloatv(GL_DEPTH_CLEAR_VALUE, &depthClear);
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    glClearDepth(1.0);
+    glClearStencil(t->m_pendingStencil);
+    glDisable(GL_SCISSOR_TEST);
+    glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    if (scissor) glEnable(GL_SCISSOR_TEST);
+    glClearDepth(depthClear);
+    glClearStencil(stencilClear);
+    glStencilMask(static_cast<GLuint>(stencilMask));
+    glDepthMask(depthMask);
+
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE)
+        dbg_csol->Output("CreateTexture(): Ooops frame buffer Kaput(1) 0x%04x (%d)\n", status, status);
+    g_depthReadyFramebuffer = g_CurrentFrameBuffer;
+}
+
+}  // namespace
+
+void _PrepareTargetDepthForDraw()
+{
+    if (!g_ZEnable && !g_StencilEnable) return;
+    if (Texture* t = PendingDepthTarget()) MakeTargetDepth(t);
+}
+
+bool _ClearTargetDepthLater(int stencil, bool wholeTarget)
+{
+    Texture* t = PendingDepthTarget();
+    if (t == nullptr) return false;
+    if (wholeTarget) {
+        t->m_pendingStencil = stencil & 0xFF;
+        return true;
+    }
+    // Part of the target cleared to another value: the buffer is needed now.
+    MakeTargetDepth(t);
+    return false;
+}
+
 void _SetupRenderTargetFBO(Texture* texture, int width, int height)
 {
     if (texture == nullptr || texture->m_glTexture <= 0 || !qxgl::Loaded()) return;
@@ -246,16 +330,15 @@ void _SetupRenderTargetFBO(Texture* texture, int width, int height)
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                            static_cast<GLuint>(texture->m_glTexture), 0);
-    GLuint depth = 0;
-    glGenRenderbuffers(1, &depth);
-    texture->m_depthBuffer = static_cast<int32_t>(depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    // The depth-stencil renderbuffer waits for the first draw that tests
+    // depth or stencil here (most surfaces of a 2D game never do): until
+    // then the target's depth is the far depth and its stencil 0.
+    texture->m_depthBuffer = kNoGLName;
+    texture->m_pendingStencil = 0;
+    g_depthReadyFramebuffer = -1;
 
-    // A new target starts transparent black with the far depth; the
-    // viewport and scissor of the target being drawn to are kept.
+    // A new target starts transparent black; the viewport and scissor of
+    // the target being drawn to are kept.
     GLint viewport[4] = {0, 0, 0, 0};
     GLint scissor[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
@@ -263,9 +346,8 @@ void _SetupRenderTargetFBO(Texture* texture, int width, int height)
     glViewport(0, 0, width, height);
     glScissor(0, 0, width, height);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClearDepth(1.0);
     glDisable(GL_SCISSOR_TEST);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT);
     glEnable(GL_SCISSOR_TEST);
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);

@@ -104,10 +104,22 @@ private:
 
 struct Texture;
 // Gives a render-target texture whose GL texture exists its framebuffer: the
-// texture at colour attachment 0 and a packed 24-bit depth, 8-bit stencil
-// renderbuffer, cleared to transparent black. Nothing for a null texture or
-// one without a GL texture.
+// texture at colour attachment 0, cleared to transparent black. Its packed
+// 24-bit depth, 8-bit stencil renderbuffer is made by the first draw that
+// tests depth or stencil on it (_PrepareTargetDepthForDraw): a few
+// megabytes a surface that a 2D game never uses. Nothing for a null texture
+// or one without a GL texture.
 void _SetupRenderTargetFBO(Texture* texture, int width, int height);
+// Before a draw: with the depth or the stencil test on and a render-target
+// texture bound whose depth-stencil buffer is not made yet, makes it, filled
+// with the far depth and the stencil value last cleared to.
+void _PrepareTargetDepthForDraw();
+// A clear of depth and stencil (to 1.0 and `stencil`) of the bound target:
+// true when it has no depth-stencil buffer yet and the clear covers it
+// whole, so the value is only kept for when the buffer is made and the
+// caller clears neither; false otherwise (the buffer is made first when the
+// clear covers part of it).
+bool _ClearTargetDepthLater(int stencil, bool wholeTarget);
 
 namespace Graphics {
 // Binds a render-target texture at a colour slot (0..3). Slot 0 makes it

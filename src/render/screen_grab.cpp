@@ -214,6 +214,10 @@ void SurfaceCopy(Texture* destination, int x, int y, Texture* source, int sx, in
     GetMatrix(MATRIX_PROJECTION, projection);
     GetMatrix(MATRIX_WORLD, world);
 
+    // The destination counts as the bound target while the copy draws (its
+    // depth-stencil buffer is made by a draw that tests depth on it).
+    const int boundFramebuffer = g_CurrentFrameBuffer;
+    g_CurrentFrameBuffer = destination->m_framebuffer;
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(destination->m_framebuffer));
     const float dw = static_cast<float>(destination->m_width);
     const float dh = static_cast<float>(destination->m_height);
@@ -251,6 +255,7 @@ void SurfaceCopy(Texture* destination, int x, int y, Texture* source, int sx, in
     SetMatrix(MATRIX_PROJECTION, projection);
     SetMatrix(MATRIX_WORLD, world);
     DirtyRoomExtents();
+    g_CurrentFrameBuffer = boundFramebuffer;
     SetViewPort(old_view_port_x, old_view_port_y, old_view_port_w, old_view_port_h);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(g_CurrentFrameBuffer));
 }

@@ -22,6 +22,11 @@ namespace {
 
 // The table, by shader id.
 std::vector<std::unique_ptr<Shader>> g_ShaderArray;
+// By table index: the game shader is still to be built. The chunk's shaders
+// are built at their first use, not at load: compiling GLSL on a software
+// driver takes tens of milliseconds a program, most of them before a game's
+// first frame, which seldom needs its shaders yet.
+std::vector<bool> g_BuildPending;
 
 constexpr uint32_t kExtendedForm = 0x80000000u;
 constexpr uint32_t kEntryWords = 11;  // name, type, eight sources, attribute count
@@ -166,12 +171,8 @@ bool Shader_Load(uint8_t* chunk, uint32_t size, uint8_t* fileBase)
     }
 
     for (std::unique_ptr<Shader>& entry : entries) {
-        Shader* shader = AddShader(std::move(entry));
-        if (!Shader_Load(shader) && !shader->error) {
-            dbg_csol->Output("Invalid shader (is it marked as incompatible type for this target?) \"%s\":\n",
-                             shader->name.c_str());
-            shader->error = "Invalid shader";
-        }
+        const Shader* shader = AddShader(std::move(entry));
+        g_BuildPending[static_cast<size_t>(shader->index)] = true;
     }
     return true;
 }
@@ -183,6 +184,7 @@ Shader* AddShader(std::unique_ptr<Shader> shader)
     shader->program = -1;
     shader->error.reset();
     g_ShaderArray.push_back(std::move(shader));
+    g_BuildPending.push_back(false);
     g_ShaderTotal = static_cast<int>(g_ShaderArray.size());
     return g_ShaderArray.back().get();
 }
@@ -230,6 +232,7 @@ void Shader_FreeAll()
     }
     g_ShaderArray.clear();
     g_ShaderArray.shrink_to_fit();
+    g_BuildPending.clear();
     g_ShaderTotal = 0;
     // A selection by id would otherwise name whichever shader takes the id
     // next.
@@ -241,12 +244,21 @@ void Shader_FreeAll()
 Shader* GetShader(int id)
 {
     if (id < 0 || id >= static_cast<int>(g_ShaderArray.size())) return nullptr;
-    return g_ShaderArray[static_cast<size_t>(id)].get();
+    Shader* shader = g_ShaderArray[static_cast<size_t>(id)].get();
+    if (g_BuildPending[static_cast<size_t>(id)]) {
+        g_BuildPending[static_cast<size_t>(id)] = false;
+        if (!Shader_Load(shader) && !shader->error) {
+            dbg_csol->Output("Invalid shader (is it marked as incompatible type for this target?) \"%s\":\n",
+                             shader->name.c_str());
+            shader->error = "Invalid shader";
+        }
+    }
+    return shader;
 }
 
 bool ShaderExists(int id)
 {
-    return GetShader(id) != nullptr;
+    return id >= 0 && id < static_cast<int>(g_ShaderArray.size());
 }
 
 int Shader_Find(const char* name)

@@ -73,10 +73,11 @@ struct Shader {
 extern int g_ShaderTotal;
 
 // Reads the SHDR chunk (body and length; offsets count from fileBase) and
-// replaces every game shader with its entries, each compiled at once. Every
-// offset and count is checked first: a chunk that fails a check is refused
-// with a "Game data: chunk SHDR: ..." line and leaves no shader. A shader
-// that does not build stays in the table with its error text.
+// replaces every game shader with its entries, each compiled when GetShader
+// first hands it out. Every offset and count is checked first: a chunk that
+// fails a check is refused with a "Game data: chunk SHDR: ..." line and
+// leaves no shader. A shader that does not build stays in the table with its
+// error text.
 bool Shader_Load(uint8_t* chunk, uint32_t size, uint8_t* fileBase);
 // Appends a record as the next shader (its index is set); the table owns it.
 Shader* AddShader(std::unique_ptr<Shader> shader);
@@ -88,7 +89,8 @@ bool Shader_Load(Shader* shader);
 // programs without touching OpenGL (at shutdown and before a new chunk).
 void Shader_FreeAll();
 
-// The shader of an id, or null outside 0 .. g_ShaderTotal - 1.
+// The shader of an id, or null outside 0 .. g_ShaderTotal - 1; a shader of
+// the chunk not built yet is built first (an OpenGL context must be current).
 Shader* GetShader(int id);
 bool ShaderExists(int id);
 // The id of the first shader with exactly that name, -1 when none.

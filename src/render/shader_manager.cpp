@@ -278,8 +278,15 @@ bool Shader_Build(GLSLShader* shader, std::string* errorOut, bool* fragmentFaile
         return false;
     }
 
-    shader->vertexShader = static_cast<int>(vertex);
-    shader->fragmentShader = static_cast<int>(fragment);
+    // The linked program is all that draws: the stage objects are let go,
+    // and with them the compiler's copies of the stages the driver keeps
+    // (megabytes a program on a software driver).
+    glDetachShader(program, vertex);
+    glDetachShader(program, fragment);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    shader->vertexShader = -1;
+    shader->fragmentShader = -1;
     shader->program = static_cast<int>(program);
     ReadBuiltInLocations(shader);
     InitialiseUniforms(shader);

@@ -41,7 +41,8 @@ enum eAttribUsage : int {
     ATTRIB_TexCoord = 4,
 };
 
-// One compiled program. GL names are -1 while the program is not built.
+// One compiled program. GL names are -1 while the program is not built; the
+// stage objects are -1 again once the program is linked (they are deleted).
 struct GLSLShader {
     int vertexShader = -1;
     int fragmentShader = -1;

@@ -10,6 +10,7 @@
 #include "render/gpu_texture.h"
 #include "render/graphics.h"
 #include "render/render_states.h"
+#include "render/render_target.h"
 #include "render/shader_manager.h"
 #include "value/console.h"
 
@@ -219,6 +220,7 @@ void _DrawArray(int prim, int count, const void* vertices, int format)
     if (counted) g_TrianglesDrawn += count;
     if (g_UsingGL2 != 1 || !GLAvailable()) return;
     if (BindVertices(vertices, format) == nullptr) return;
+    _PrepareTargetDepthForDraw();
 
     // A long triangle list is handed over in runs of whole triangles: the
     // software rasteriser's vertex stage keeps a run in its caches, where
@@ -239,6 +241,7 @@ void _DrawQuads(int count, const void* vertices, int format)
     g_TrianglesDrawn += 6 * quads;
     if (g_UsingGL2 != 1 || !GLAvailable()) return;
     if (BindVertices(vertices, format) == nullptr) return;
+    _PrepareTargetDepthForDraw();
     // Runs of whole quads, for the same reason as the triangle lists'; each
     // names the range of vertices it reads, so they need not be searched
     // for in the indices.

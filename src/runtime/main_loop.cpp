@@ -8,6 +8,7 @@
 #include "config/frame_clock.h"
 #include "data/timing.h"
 #include "net/debugger_link.h"
+#include "platform/memory.h"
 #include "diag/graphics_perf.h"
 #include "diag/profiler.h"
 #include "render/graphics.h"
@@ -245,6 +246,10 @@ void Run_Start()
     }
     Run_Running = true;
     Run_Paused = false;
+    // Loading is over: what it left freed goes back to the system, and from
+    // here on the frames keep what they free for the next frame.
+    platform::ReleaseFreedMemory();
+    platform::HoldFreedMemoryForFrames();
     StartFrameTiming();
     InstallProfilerHooks();
     if (g_DebugBuild == 0) g_Profiler.Init(g_ProfileDumpFileName, g_ProfileDumpInterval);

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -39,6 +40,47 @@ TEST_F(DsMapIndex, TextHashesAreTheCrcRegisterOfTheText)
     std::string text;
     for (int length = 0; length <= 40; ++length, text += static_cast<char>('a' + length % 26))
         EXPECT_EQ(DsMapKeyHash(QXRValue(text.c_str())), CalcCRC(text.c_str())) << length;
+}
+
+// Index and entry blocks of every size up to and past the small blocks'
+// slabs: each is cache-line aligned and its own (what is written into one
+// survives the others' churn), through slabs emptied, handed back and made
+// again.
+TEST_F(DsMapIndex, IndexBlocksOfEverySizeAreAlignedAndTheirOwnThroughChurn)
+{
+    struct Held {
+        unsigned char* block;
+        size_t bytes;
+        unsigned char mark;
+    };
+    const size_t sizes[] = {1, 64, 65, 128, 200, 256, 512, 1000, 1024, 1025, 4096};
+    std::mt19937 random(11);
+    std::vector<Held> held;
+    const auto take = [&](size_t bytes) {
+        auto* block = static_cast<unsigned char*>(DsIndexAllocate(bytes));
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 64, 0u) << bytes;
+        const auto mark = static_cast<unsigned char>(random());
+        std::fill(block, block + bytes, mark);
+        held.push_back({block, bytes, mark});
+    };
+    const auto intact = [](const Held& h) {
+        return std::all_of(h.block, h.block + h.bytes, [&](unsigned char c) { return c == h.mark; });
+    };
+    for (int round = 0; round < 3; ++round) {
+        // Enough blocks of each size to fill several slabs.
+        for (int i = 0; i < 3000; ++i) take(sizes[static_cast<size_t>(i) % std::size(sizes)]);
+        std::shuffle(held.begin(), held.end(), random);
+        // Most go, in no order; the rest must be as they were written.
+        const size_t keep = held.size() / 5;
+        for (size_t i = keep; i < held.size(); ++i) {
+            EXPECT_TRUE(intact(held[i])) << held[i].bytes;
+            DsIndexFree(held[i].block);
+        }
+        held.resize(keep);
+        for (const Held& h : held) EXPECT_TRUE(intact(h)) << h.bytes;
+    }
+    for (const Held& h : held) DsIndexFree(h.block);
+    DsIndexFree(nullptr);
 }
 
 TEST_F(DsMapIndex, ChurnAgreesWithAModelAndKeepsInsertionOrder)

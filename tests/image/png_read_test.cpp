@@ -194,6 +194,71 @@ TEST_F(PngRead, FailedDecodesWriteTheirErrorLines)
     }
 }
 
+// Band by band: the rows come top first in bands of at most kPNGBandRows,
+// the same pixels as the whole decode; an interlaced image is left to the
+// whole decode before any row is given; every cut of a file is refused
+// with the whole decode's line, whatever was given before it.
+TEST_F(PngRead, BandsGiveTheWholeDecodesRowsInOrder)
+{
+    struct Got {
+        int width = 0, height = 0, bands = 0;
+        Bytes rgba;
+    };
+    const auto read = [](const Bytes& file, Got* got) {
+        PNGBandSink sink;
+        sink.begin = [got](int width, int height) {
+            got->width = width;
+            got->height = height;
+            return true;
+        };
+        sink.rows = [got](const uint8_t* pixels, int first, int count) {
+            EXPECT_EQ(size_t(first) * size_t(got->width) * 4, got->rgba.size());
+            EXPECT_LE(count, kPNGBandRows);
+            got->rgba.insert(got->rgba.end(), pixels, pixels + size_t(count) * size_t(got->width) * 4);
+            ++got->bands;
+        };
+        return ReadPNGBands(file.data(), file.size(), sink);
+    };
+
+    // 3 x 150: bands of 64, 64 and 22 rows.
+    Bytes tall(3 * 150 * 4);
+    for (size_t i = 0; i < tall.size(); ++i) tall[i] = static_cast<uint8_t>(i * 7 + i / 13);
+    const Bytes tallFile = EncodeRGBA(tall, 3, 150);
+    Got got;
+    ASSERT_EQ(read(tallFile, &got), PNGBands::Done);
+    EXPECT_EQ(got.width, 3);
+    EXPECT_EQ(got.height, 150);
+    EXPECT_EQ(got.bands, 3);
+    EXPECT_EQ(got.rgba, tall);
+
+    for (const char* name : {"rgba.png", "grey.png", "palette.png", "deep.png"}) {
+        const Bytes file = ReadFile(name);
+        ASSERT_FALSE(file.empty()) << name;
+        int w = 0;
+        int h = 0;
+        const uint8_t* whole = ReadPNGFile(file.data(), file.size(), &w, &h, false);
+        ASSERT_NE(whole, nullptr) << name;
+        Got bands;
+        EXPECT_EQ(read(file, &bands), PNGBands::Done) << name;
+        EXPECT_EQ(bands.rgba, Bytes(whole, whole + size_t(w) * size_t(h) * 4)) << name;
+        FreePNGFile();
+    }
+
+    Got interlaced;
+    EXPECT_EQ(read(ReadFile("interlaced.png"), &interlaced), PNGBands::NotBanded);
+    EXPECT_EQ(interlaced.width, 0);
+
+    for (size_t n = 0; n < tallFile.size(); n += 7) {
+        test_support::RecordingConsole console;
+        test_support::ConsoleRoute route(dbg_csol, console);
+        const Bytes cut(tallFile.begin(), tallFile.begin() + static_cast<long>(n));
+        Got part;
+        EXPECT_EQ(read(cut, &part), PNGBands::Refused) << n;
+        ASSERT_FALSE(console.lines.empty()) << n;
+        EXPECT_EQ(console.lines.back(), "ReadPNG :: a PNG error occured\n") << n;
+    }
+}
+
 TEST_F(PngRead, TextureScaleHalvesOnlyImagesThatAllowIt)
 {
     // 4x4: each 2x2 block holds 0, 4, 8, 12 in red; green 255; blue the

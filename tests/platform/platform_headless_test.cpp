@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gl_context.h"
+#include "platform/memory.h"
 #include "platform/platform.h"
 #include "platform/sanitizer.h"
 #include "recording_console.h"
@@ -316,7 +317,7 @@ TEST(PlatformHeadless, CloseAnswersSafelyAndReopens)
     }
 }
 
-// Opening a context asks the C allocator to keep freed memory for the next
+// Once the frames start, the C allocator keeps freed memory for the next
 // frame: a frame's worth of driver-sized blocks (16 MiB in 64 KiB pieces),
 // allocated, written and freed again, costs no fresh pages the next time.
 // The address sanitizer brings an allocator of its own that refuses the
@@ -326,9 +327,8 @@ TEST(PlatformHeadless, FreedMemoryIsKeptForTheNextFrame)
     RecordingConsole console;
     {
         ConsoleRoute route(dbg_csol, console);
-        ASSERT_TRUE(platform::OpenHeadless(8, 8)) << console.Text();
+        platform::HoldFreedMemoryForFrames();
     }
-    platform::Close();
 #if ENGINE_ASAN
     EXPECT_TRUE(console.Contains("the allocator keeps its own trimming")) << console.Text();
 #else

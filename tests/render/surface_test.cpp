@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "recording_console.h"
 #include "image/png_read.h"
 #include "render/gl_api.h"
+#include "render/gpu_texture.h"
 #include "render/graphics.h"
 #include "render/render_states.h"
 #include "render/render_target.h"
@@ -150,6 +152,72 @@ TEST_F(Surfaces, DrawnIntoThenDrawnToTheWindowScaledAndTranslucent)
     EXPECT_EQ(WindowPixel(40, 7), kRed);
     EXPECT_EQ(WindowPixel(55, 0), kBlue);
     EXPECT_EQ(WindowPixel(56, 0), kBlack);
+}
+
+// A surface's depth-stencil buffer is made by the first draw that tests
+// depth or stencil on it, holding the far depth and the stencil value the
+// surface was last cleared to: the tests answer as they would with the
+// buffer made with the surface. A clear of part of the surface makes it at
+// once, so the rest keeps its value.
+TEST_F(Surfaces, DepthAndStencilWorkFromTheFirstDrawThatTestsThem)
+{
+    const int s = static_cast<int>(Call("surface_create", {8, 8}));
+    ASSERT_GE(s, 0);
+    const Texture* texture = GR_Texture_Get(GR_Surface_Get_Texture(s));
+    ASSERT_NE(texture, nullptr);
+    ASSERT_EQ(Call("surface_set_target", {double(s)}), 1.0);
+    // Cleared to stencil 5 and drawn into without a test: no buffer yet.
+    Graphics::Clear(kClearRed, 1.0f, 5, CLEAR_COLOUR | CLEAR_DEPTH);
+    GR_Texture_Draw_Stretched(m_blue, 7, 0, 1, 8, 0xFFFFFF, 1.0f);
+    Graphics::Flush();
+    EXPECT_LE(texture->m_depthBuffer, 0);
+
+    // One column a case; the 2D quad lies nearer than the far depth.
+    const struct {
+        const char* what;
+        int test;
+        int funcState;
+        uint32_t func;
+        uint32_t ref;
+        bool drawn;
+    } cases[] = {
+        {"depth greater than the far depth", RS_DepthEnable, RS_DepthFunc, CMP_Greater, 0, false},
+        {"depth less than the far depth", RS_DepthEnable, RS_DepthFunc, CMP_Less, 0, true},
+        {"stencil equal to the 5 cleared to", RS_StencilEnable, RS_StencilFunc, CMP_Equal, 5, true},
+        {"stencil equal to 4", RS_StencilEnable, RS_StencilFunc, CMP_Equal, 4, false},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        g_States.Reset();
+        g_States.SetRenderState(cases[i].test, 1);
+        g_States.SetRenderState(cases[i].funcState, cases[i].func);
+        g_States.SetRenderState(RS_StencilRef, cases[i].ref);
+        GR_Texture_Draw_Stretched(m_blue, float(i), 0, 1, 8, 0xFFFFFF, 1.0f);
+        Graphics::Flush();
+        EXPECT_GT(texture->m_depthBuffer, 0) << cases[i].what;
+        EXPECT_EQ(Call("surface_getpixel_ext", {double(s), double(i), 4}), double(cases[i].drawn ? kBlue : kRed))
+            << cases[i].what;
+    }
+    g_States.Reset();
+    ASSERT_EQ(Call("surface_reset_target"), 1.0);
+
+    // The left half cleared to stencil 7 before any test: only it passes.
+    const int half = static_cast<int>(Call("surface_create", {8, 8}));
+    ASSERT_GE(half, 0);
+    ASSERT_EQ(Call("surface_set_target", {double(half)}), 1.0);
+    Graphics::Clear(kClearRed, 1.0f, 0, CLEAR_COLOUR | CLEAR_DEPTH);
+    GR_D3D_Set_View_Port(0, 0, 4, 8);
+    Graphics::Clear(kClearRed, 1.0f, 7, CLEAR_DEPTH);
+    GR_D3D_Set_View_Port(0, 0, 8, 8);
+    GR_D3D_Set_View_Area(0, 0, 8, 8, 0);
+    g_States.SetRenderState(RS_StencilEnable, 1);
+    g_States.SetRenderState(RS_StencilFunc, CMP_Equal);
+    g_States.SetRenderState(RS_StencilRef, 7);
+    GR_Texture_Draw_Stretched(m_blue, 0, 0, 8, 8, 0xFFFFFF, 1.0f);
+    Graphics::Flush();
+    g_States.Reset();
+    ASSERT_EQ(Call("surface_reset_target"), 1.0);
+    EXPECT_EQ(Call("surface_getpixel_ext", {double(half), 1, 4}), double(kBlue));
+    EXPECT_EQ(Call("surface_getpixel_ext", {double(half), 6, 4}), double(kRed));
 }
 
 TEST_F(Surfaces, TargetsNestThirtySixDeepAndUnwindInOrder)
