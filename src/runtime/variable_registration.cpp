@@ -3,6 +3,7 @@
 #include "code/builtin_variables.h"
 #include "code/builtins_code_vars.h"
 #include "config/services.h"
+#include "net/builtins_net_vars.h"
 #include "physics/builtins_physics_vars.h"
 #include "room/builtins_room_vars.h"
 #include "runtime/builtins_global_vars.h"
@@ -20,6 +21,8 @@ void INITIALIZE_Variable_BuiltIn()
 void InitLocalVariables()
 {
     InitInstanceVariables();
+    InitAsyncLoadVariable();
+    InitEventDataVariable();
     InitPhysicsVariables();
     InitInstanceDisplayVariables();
 }
