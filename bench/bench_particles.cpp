@@ -66,7 +66,9 @@ void BM_ParticleUpdate(benchmark::State& state)
     SetPerParticle(state, count);
     INITIALIZE_Particle_Main();
 }
-BENCHMARK(BM_ParticleUpdate)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+// Process CPU time: the clock the peer's update is timed with in
+// compare_particles.sh.
+BENCHMARK(BM_ParticleUpdate)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 bool OpenDevice(benchmark::State& state, HeadlessDevice& device)
 {

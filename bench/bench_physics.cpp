@@ -100,6 +100,7 @@ struct RunnerPile {
         }
         Create_Object_Lists();
 
+        Physics_InstallHooks();  // the room ends its world and the instances their bodies
         room = new CRoom();  // deleted below
         room->m_Speed = 60;
         room->m_pPhysicsWorld = new CPhysicsWorld(kScale, 60);  // owned by the room

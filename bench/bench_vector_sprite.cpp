@@ -20,7 +20,6 @@
 #include "draw/vector_sprite.h"
 #include "gamepack.h"
 #include "headless_device.h"
-#include "runtime/builtins_window.h"
 #include "code/game_data.h"
 #include "render/texture.h"
 #include "render/vertex_batch.h"

@@ -47,11 +47,12 @@ function median(list,    n, a, i, j, t) {
 }
 '
 
-# case_table HEADER DECIMALS SHOW_MISSING WITH_EARLIER: prints from $results
-# (rows: round, side, case, ms; side ours, lua and, with WITH_EARLIER=1,
-# earlier) per case the median of ours, of Lua's and of the per-round ratio
-# ours / Lua, with the earlier build's median and ours / earlier when asked.
-# A case with no round of both sides says "no result" when SHOW_MISSING=1.
+# case_table HEADER DECIMALS SHOW_MISSING WITH_EARLIER [PEER]: prints from
+# $results (rows: round, side, case, ms; side ours, the peer (lua unless
+# PEER names another) and, with WITH_EARLIER=1, earlier) per case the median
+# of ours, of the peer's and of the per-round ratio ours / peer, with the
+# earlier build's median and ours / earlier when asked. A case with no round
+# of both sides says "no result" when SHOW_MISSING=1.
 case_table() {
     awk "$awk_median"'
 {
@@ -62,17 +63,17 @@ case_table() {
 }
 END {
     num = "%10." decimals "f"
-    printf "%-28s %10s %10s %10s", header, "ours ms", "lua ms", "ours/lua"
+    printf "%-28s %10s %10s %10s", header, "ours ms", peer " ms", "ours/" peer
     if (withEarlier) printf " %10s %14s", "earlier ms", "ours/earlier"
     printf " %7s\n", "rounds"
     for (c = 1; c <= count; ++c) {
         name = names[c]; o = l = q = e = qe = ""; n = 0
         for (r in rounds) {
-            if (!(("ours", r SUBSEP name) in ms) || !(("lua", r SUBSEP name) in ms)) continue
+            if (!(("ours", r SUBSEP name) in ms) || !((peer, r SUBSEP name) in ms)) continue
             if (withEarlier && !(("earlier", r SUBSEP name) in ms)) continue
             o = o " " ms["ours", r SUBSEP name]
-            l = l " " ms["lua", r SUBSEP name]
-            q = q " " ms["ours", r SUBSEP name] / ms["lua", r SUBSEP name]
+            l = l " " ms[peer, r SUBSEP name]
+            q = q " " ms["ours", r SUBSEP name] / ms[peer, r SUBSEP name]
             if (withEarlier) {
                 e = e " " ms["earlier", r SUBSEP name]
                 qe = qe " " ms["ours", r SUBSEP name] / ms["earlier", r SUBSEP name]
@@ -87,5 +88,5 @@ END {
         if (withEarlier) printf " " num " %14.3f", median(e), median(qe)
         printf " %7d\n", n
     }
-}' header="$1" decimals="$2" showMissing="$3" withEarlier="$4" "$results"
+}' header="$1" decimals="$2" showMissing="$3" withEarlier="$4" peer="${5:-lua}" "$results"
 }

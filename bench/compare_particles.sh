@@ -5,7 +5,8 @@
 # its particle systems need a texture), alternately, and prints the medians
 # over the rounds of each one's ns per particle per update and the median of
 # the per-round ratios (runner / peer). Both sides time the same updates
-# with the process's CPU clock.
+# with the process's CPU clock (the benchmark's process CPU time, the
+# peer's os.clock()), and the side that runs first swaps every round.
 #
 #   bench/compare_particles.sh [ROUNDS]
 # Environment: BUILD (default build/release: a Release build with
@@ -37,15 +38,27 @@ command -v Xvfb > /dev/null || { echo "compare_particles.sh: Xvfb is not install
 # ns per particle of one run of a bench_particles binary (the counter is
 # seconds per particle in the JSON output).
 runner_ns() {
-    "$1" --benchmark_filter="^BM_ParticleUpdate/$COUNT\$" --benchmark_format=json 2> /dev/null |
+    "$1" --benchmark_filter="^BM_ParticleUpdate/$COUNT/process_time\$" --benchmark_format=json 2> /dev/null |
         awk -F: '/"ns_per_particle"/ { gsub(/[ ,]/, "", $2); printf "%.2f\n", $2 * 1e9 }'
 }
 
+peer_ns() {
+    love bench/love_particles --count "$COUNT" 2> /dev/null | awk '$1 == "particles" { print $6 }'
+}
+
+# The side that runs first swaps from round to round, so both meet the same
+# load and the same warm caches.
 for r in $(seq "$ROUNDS"); do
-    ours=$(runner_ns "$BENCH")
-    peer=$(love bench/love_particles --count "$COUNT" 2> /dev/null | awk '$1 == "particles" { print $6 }')
     other=
-    [ -n "$OTHER" ] && other=$(runner_ns "$OTHER")
+    if [ $((r % 2)) -eq 1 ]; then
+        ours=$(runner_ns "$BENCH")
+        peer=$(peer_ns)
+        [ -n "$OTHER" ] && other=$(runner_ns "$OTHER")
+    else
+        [ -n "$OTHER" ] && other=$(runner_ns "$OTHER")
+        peer=$(peer_ns)
+        ours=$(runner_ns "$BENCH")
+    fi
     if [ -z "$ours" ] || [ -z "$peer" ] || { [ -n "$OTHER" ] && [ -z "$other" ]; }; then
         echo "compare_particles.sh: round $r gave no figure (runner '$ours', love '$peer', other '$other')" >&2
         exit 1

@@ -66,10 +66,16 @@ RValue Undefined()
     return value;
 }
 
-// Releases count 16-byte values from at (payload freed, slot undefined).
+// Releases count 16-byte values from at (payload freed, slot undefined);
+// a value that holds no reference, the common argument, is left as it is.
 void ReleaseValues(uint8_t* at, int count)
 {
-    for (int i = 0; i < count; ++i) VMReleaseSlot(eVMT_Variable, at + static_cast<ptrdiff_t>(i) * kValueBytes);
+    for (int i = 0; i < count; ++i) {
+        uint8_t* const slot = at + static_cast<ptrdiff_t>(i) * kValueBytes;
+        uint32_t kind;
+        std::memcpy(&kind, slot + offsetof(RValue, kind), sizeof kind);
+        if (((kind - 1) & MASK_KIND_RVALUE) < 4) VMReleaseSlot(eVMT_Variable, slot);
+    }
 }
 
 // The end of the running activation's values: its frame record (values of
@@ -171,9 +177,9 @@ uint8_t* ReplaceArguments(uint8_t* sp, int count, const RValue& result)
     return PushValue(sp + static_cast<ptrdiff_t>(count) * kValueBytes, result);
 }
 
-// A built-in call by its id (range checked by the caller); withContext
-// pushes a null entry on the context stack for the call.
-uint8_t* CallBuiltin(int id, int argc, uint8_t* sp, VMExec* frame, bool withContext)
+}  // namespace
+
+uint8_t* VMCallBuiltin(int id, int argc, uint8_t* sp, VMExec* frame, bool withContext)
 {
     RFunction* record = &the_functions[id];
     RValue result{};
@@ -199,6 +205,13 @@ uint8_t* CallBuiltin(int id, int argc, uint8_t* sp, VMExec* frame, bool withCont
         return sp;
     }
     return ReplaceArguments(sp, argc, result);
+}
+
+namespace {
+
+uint8_t* CallBuiltin(int id, int argc, uint8_t* sp, VMExec* frame, bool withContext)
+{
+    return VMCallBuiltin(id, argc, sp, frame, withContext);
 }
 
 // A built-in id outside the function table: the load check refuses such

@@ -56,6 +56,25 @@ void GiveBackBlock(uint8_t* block, int32_t size)
     std::free(block);
 }
 
+// One field of a frame record in the block, read or written in place: a
+// call and a return touch a few fields, and building the whole record in a
+// local and copying it stalls on every call.
+template <class T>
+void SetField(uint8_t* record, size_t offset, const T& value)
+{
+    std::memcpy(record + offset, &value, sizeof value);
+}
+template <class T>
+T Field(const uint8_t* record, size_t offset)
+{
+    T value;
+    std::memcpy(&value, record + offset, sizeof value);
+    return value;
+}
+#define VM_SET_FIELD(at, field, value) \
+    SetField<decltype(VMFrameRecord::field)>(at, offsetof(VMFrameRecord, field), (value))
+#define VM_FIELD(at, field) Field<decltype(VMFrameRecord::field)>(at, offsetof(VMFrameRecord, field))
+
 bool InBlock(const VMExec* frame, const void* at)
 {
     const auto* p = static_cast<const uint8_t*>(at);
@@ -109,12 +128,17 @@ bool VMExec::IsInstructionStart(int32_t offset) const
 
 void VMExec::TakeBuffer(VMBuffer* buffer)
 {
+    // From locals, not read back from the frame: a call or a return takes a
+    // buffer every time.
+    int32_t* const map = buffer != nullptr ? buffer->m_pIndexMap : nullptr;
+    const int32_t length = buffer != nullptr ? buffer->m_size : 0;
+    const int32_t pc = m_pc;
     m_pBuffer = buffer;
     m_pCode = buffer != nullptr ? buffer->m_pCode : nullptr;
-    m_codeLength = buffer != nullptr ? buffer->m_size : 0;
+    m_codeLength = length;
     m_pHandlers = buffer != nullptr ? buffer->m_pHandlers : nullptr;
-    m_pIndexMap = buffer != nullptr ? buffer->m_pIndexMap : nullptr;
-    m_instructionIndex = IndexAt(m_pc);
+    m_pIndexMap = map;
+    m_instructionIndex = map == nullptr || pc < 0 || pc / 4 >= length / 4 ? 0 : std::max(map[pc / 4], 0);
 }
 
 uint8_t* VMExec_Begin(VMExec* frame, const VMCodeRef& code, QXObjectBase* self, QXObjectBase* other,
@@ -220,27 +244,25 @@ uint8_t* VMExec_CallScript(VMExec* frame, uint8_t* sp, int argc, const VMCodeRef
     }
     uint8_t* arguments = sp;
 
-    VMFrameRecord record{};
-    record.m_callerPC = frame->m_pc;
-    record.m_callerSpare = frame->m_spare;
-    record.m_callerArgumentCount = g_ArgumentCount;
-    record.m_callerRecordDistance =
-        frame->m_pFrameRecord != nullptr ? frame->DistanceFromEnd(frame->m_pFrameRecord) : -1;
-    record.m_pCallerSelf = frame->m_pSelf;
-    record.m_pCallerOther = frame->m_pOther;
-    record.m_pCallerBuffer = frame->m_pBuffer;
-    record.m_pCallerDebugInfo = frame->m_pDebugInfo;
-    record.m_pCallerScriptText = frame->m_pScriptText;
-    record.m_pCallerScriptName = frame->m_pScriptName;
-    record.m_pTryHandlers = nullptr;
-    record.m_callerLocalsBorrowed = frame->m_localsBorrowed;
-    record.m_pCallerLocals = frame->m_pLocals;
-    record.m_argumentGap = gap;
-    record.m_callerArgumentDistance =
-        InBlock(frame, Argument) ? frame->DistanceFromEnd(reinterpret_cast<uint8_t*>(Argument)) : -1;
-
-    frame->m_pFrameRecord = arguments - kRecordBytes;
-    frame->SetRecord(record);
+    uint8_t* const at = arguments - kRecordBytes;
+    VM_SET_FIELD(at, m_callerPC, frame->m_pc);
+    VM_SET_FIELD(at, m_callerSpare, frame->m_spare);
+    VM_SET_FIELD(at, m_callerArgumentCount, g_ArgumentCount);
+    VM_SET_FIELD(at, m_callerRecordDistance,
+                 frame->m_pFrameRecord != nullptr ? frame->DistanceFromEnd(frame->m_pFrameRecord) : -1);
+    VM_SET_FIELD(at, m_pCallerSelf, frame->m_pSelf);
+    VM_SET_FIELD(at, m_pCallerOther, frame->m_pOther);
+    VM_SET_FIELD(at, m_pCallerBuffer, frame->m_pBuffer);
+    VM_SET_FIELD(at, m_pCallerDebugInfo, frame->m_pDebugInfo);
+    VM_SET_FIELD(at, m_pCallerScriptText, frame->m_pScriptText);
+    VM_SET_FIELD(at, m_pCallerScriptName, frame->m_pScriptName);
+    VM_SET_FIELD(at, m_pTryHandlers, static_cast<VMTryRecord*>(nullptr));
+    VM_SET_FIELD(at, m_callerLocalsBorrowed, frame->m_localsBorrowed);
+    VM_SET_FIELD(at, m_pCallerLocals, frame->m_pLocals);
+    VM_SET_FIELD(at, m_argumentGap, gap);
+    VM_SET_FIELD(at, m_callerArgumentDistance,
+                 InBlock(frame, Argument) ? frame->DistanceFromEnd(reinterpret_cast<uint8_t*>(Argument)) : -1);
+    frame->m_pFrameRecord = at;
     Argument = reinterpret_cast<RValue*>(arguments);
     g_ArgumentCount = argc;
 
@@ -263,26 +285,26 @@ uint8_t* PerformReturn(uint8_t* sp, VMExec* frame)
     if (g_bProfile) g_Profiler.Pop();
     --frame->m_callDepth;
     uint8_t* recordAt = frame->m_pFrameRecord;
-    VMFrameRecord record = frame->Record();
-    if (record.m_pCallerBuffer == nullptr) return recordAt + kRecordBytes;
+    VMBuffer* const callerBuffer = recordAt != nullptr ? VM_FIELD(recordAt, m_pCallerBuffer) : nullptr;
+    if (callerBuffer == nullptr) return recordAt + kRecordBytes;
 
-    frame->m_pSelf = record.m_pCallerSelf;
-    frame->m_pOther = record.m_pCallerOther;
-    frame->m_pc = record.m_callerPC;
-    frame->m_pDebugInfo = record.m_pCallerDebugInfo;
-    frame->m_pScriptText = record.m_pCallerScriptText;
-    frame->m_pScriptName = record.m_pCallerScriptName;
-    frame->m_spare = record.m_callerSpare;
-    frame->m_pFrameRecord = frame->FromEnd(record.m_callerRecordDistance);
+    frame->m_pSelf = VM_FIELD(recordAt, m_pCallerSelf);
+    frame->m_pOther = VM_FIELD(recordAt, m_pCallerOther);
+    frame->m_pc = VM_FIELD(recordAt, m_callerPC);
+    frame->m_pDebugInfo = VM_FIELD(recordAt, m_pCallerDebugInfo);
+    frame->m_pScriptText = VM_FIELD(recordAt, m_pCallerScriptText);
+    frame->m_pScriptName = VM_FIELD(recordAt, m_pCallerScriptName);
+    frame->m_spare = VM_FIELD(recordAt, m_callerSpare);
+    frame->m_pFrameRecord = frame->FromEnd(VM_FIELD(recordAt, m_callerRecordDistance));
 
     if (!frame->m_localsBorrowed) FreeOwnLocals(frame->m_pLocals);
-    frame->m_pLocals = record.m_pCallerLocals;
-    frame->m_localsBorrowed = record.m_callerLocalsBorrowed;
-    frame->TakeBuffer(record.m_pCallerBuffer);
+    frame->m_pLocals = VM_FIELD(recordAt, m_pCallerLocals);
+    frame->m_localsBorrowed = VM_FIELD(recordAt, m_callerLocalsBorrowed);
+    frame->TakeBuffer(callerBuffer);
 
     // Every try record of the ending activation goes, not only the newest:
     // a return from inside nested try blocks leaves more than one.
-    VMTryRecord_DeleteList(record.m_pTryHandlers);
+    if (VMTryRecord* tries = VM_FIELD(recordAt, m_pTryHandlers)) VMTryRecord_DeleteList(tries);
 
     // The callee's arguments are released where they lie.
     const int calleeCount = std::max(g_ArgumentCount, 0);
@@ -294,10 +316,10 @@ uint8_t* PerformReturn(uint8_t* sp, VMExec* frame)
         SET_Undefined(&value);
         std::memcpy(arguments + i * kValueBytes, &value, sizeof value);
     }
-    Argument = reinterpret_cast<RValue*>(frame->FromEnd(record.m_callerArgumentDistance));
-    g_ArgumentCount = record.m_callerArgumentCount;
+    Argument = reinterpret_cast<RValue*>(frame->FromEnd(VM_FIELD(recordAt, m_callerArgumentDistance)));
+    g_ArgumentCount = VM_FIELD(recordAt, m_callerArgumentCount);
 
-    return recordAt + kRecordBytes + calleeCount * kValueBytes + record.m_argumentGap;
+    return recordAt + kRecordBytes + calleeCount * kValueBytes + VM_FIELD(recordAt, m_argumentGap);
 }
 
 uint8_t* VMExec_TakeException(VMExec* frame)

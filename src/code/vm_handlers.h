@@ -209,6 +209,11 @@ uint8_t* DoBranchFalse(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExe
 uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* frame);
 uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* frame);
 
+// A built-in call by its id (in the function table: the caller checks),
+// its argc arguments at sp: the result replaces them. withContext pushes a
+// null entry on the context stack for the call (DoCallLibrary).
+uint8_t* VMCallBuiltin(int id, int argc, uint8_t* sp, VMExec* frame, bool withContext);
+
 class CScript;
 class QXObjectBase;
 // The common script entry of a byte-code call: args is the stack pointer

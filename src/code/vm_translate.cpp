@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "code/code.h"
+#include "code/function_table.h"
+#include "code/script.h"
 #include "code/variable_access.h"
 #include "code/variable_names.h"
 #include "code/vm_buffer.h"
@@ -198,8 +200,7 @@ void Decode(VMTOp& op, const uint8_t* operand, const uint8_t* end)
         // Only the plain store of a whole value without an index or an
         // instance on the stack goes inline.
         if ((operand32 & kRefNoIndex) == 0 || (operand32 & kRefInstanceInWord) == 0) return;
-        op.m_kind = kVMT_Handler;  // decided at run time by the slot's kind: see the loop
-        op.m_op = 1;               // marks the inline store
+        op.m_kind = kVMT_PopLocal;
         op.m_bits = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int>(operand32 & kRefIdMask) - kVariableIdBase));
         return;
     }
@@ -230,6 +231,26 @@ void Decode(VMTOp& op, const uint8_t* operand, const uint8_t* end)
         op.m_left = static_cast<uint8_t>(second);
         if (second == eVMT_Variable && first == eVMT_Int) op.m_kind = kVMT_CompareIV;
         if (second == eVMT_Variable && first == eVMT_Variable) op.m_kind = kVMT_CompareVV;
+        return;
+    }
+    if (opcode == eVMI_CALL && handler == DoCallVAZ && hasOperand && operand + 4 <= end) {
+        // The handler is chosen only for ids of the script range.
+        op.m_kind = kVMT_CallScript;
+        op.m_bits = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(operand32) - FUNCTION_ID_SCRIPT_BASE));
+        return;
+    }
+    if (opcode == eVMI_CALL && handler == DoCallLibrary && hasOperand && operand + 4 <= end) {
+        // The handler is chosen only for built-in ids.
+        op.m_kind = kVMT_CallBuiltin;
+        op.m_bits = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(operand32)));
+        return;
+    }
+    if (opcode == eVMI_RET && handler == DoRet && ((word >> 16) & 0xFFu) == eVMT_Variable) {
+        op.m_kind = kVMT_Return;
+        return;
+    }
+    if (opcode == eVMI_EXIT && handler == DoExit) {
+        op.m_kind = kVMT_Exit;
         return;
     }
     if (opcode == eVMI_B && handler == DoBranch) op.m_kind = kVMT_Branch;
@@ -386,6 +407,12 @@ VMTOp* VMTranslate(const VMBuffer& buffer, int count)
         if (ops[i + 2].m_kind == kVMT_ArithIV) op.m_kind = kVMT_LocalIntArith;
         if (ops[i + 2].m_kind == kVMT_CompareIV) op.m_kind = kVMT_LocalIntCompare;
     }
+    for (int i = 0; i + 2 < count; ++i) {
+        VMTOp& op = ops[i];
+        if (op.m_kind == kVMT_LocalIntArith && i + 3 < count && ops[i + 3].m_kind == kVMT_PopLocal)
+            op.m_kind = kVMT_LocalIntArithStore;
+        if (op.m_kind == kVMT_IntArithTop && ops[i + 2].m_kind == kVMT_PopLocal) op.m_kind = kVMT_IntArithTopStore;
+    }
     return ops;
 }
 
@@ -397,6 +424,8 @@ uint8_t* VMRunTranslated(VMExec& frame, uint8_t* sp, bool& handedBack)
         &&L_BranchFalse, &&L_Arith, &&L_Compare, &&L_PushLocal, &&L_PushArgument,
         &&L_ArithIV, &&L_ArithVV, &&L_CompareIV, &&L_CompareVV, &&L_PushSelf, &&L_PopSelf,
         &&L_LocalIntArith, &&L_LocalIntCompare, &&L_PushSelfBuiltin, &&L_IntArithTop, &&L_IntCompareTop,
+        &&L_CallScript, &&L_Return, &&L_Exit, &&L_PopLocal, &&L_LocalIntArithStore, &&L_IntArithTopStore,
+        &&L_CallBuiltin,
     };
     VMBuffer* buffer = frame.m_pBuffer;
     VMTOp* ops = nullptr;
@@ -557,6 +586,31 @@ L_CompareVV:
 #undef VMT_COMPARE
 #undef VMT_READ_PAIR
 
+// The local slot of the store op at STORE when it takes a plain value:
+// dense, and holding no reference (a store over one goes to the handler,
+// which releases it). Else FALLBACK.
+#define VMT_PLAIN_LOCAL_SLOT(STORE, FALLBACK)                                                          \
+    QXObjectBase* const storeLocals = frame.m_pLocals;                                                 \
+    const uint64_t storeSlot = (STORE)->m_bits;                                                        \
+    if (storeLocals == nullptr || storeLocals->m_slotCount == 0 || storeLocals->m_denseValues == nullptr || \
+        storeSlot >= storeLocals->m_capacity)                                                          \
+        goto FALLBACK;                                                                                 \
+    RValue& dst = storeLocals->m_denseValues[storeSlot];                                               \
+    const uint32_t held = dst.kind & MASK_KIND_RVALUE;                                                 \
+    if (!(PlainKind(held) || held == VALUE_UNSET || held == VALUE_UNDEFINED)) goto FALLBACK;
+
+L_PopLocal: {
+    // The plain store of a plain value: the stored handler's assignment
+    // without its calls.
+    VMT_PLAIN_LOCAL_SLOT(op, L_Handler)
+    RValue value;
+    std::memcpy(&value, sp, sizeof value);
+    if (!PlainKind(value.kind)) goto L_Handler;
+    CopyPlain(reinterpret_cast<uint8_t*>(&dst), value);
+    sp += sizeof(RValue);
+    VMT_GUARD_THEN(op + 1);
+}
+
 L_PushLocal: {
     QXObjectBase* locals = frame.m_pLocals;
     const auto slot = static_cast<uint64_t>(static_cast<int64_t>(op->m_bits));
@@ -600,6 +654,15 @@ L_LocalIntArith: {
     VMT_GUARD_THEN(op + 3);
 }
 
+L_LocalIntArithStore: {
+    VMT_LOCAL_INT_READ()
+    RValue result;
+    if (!NumberIntOp(last->m_op, local, isDouble, ri, reinterpret_cast<uint8_t*>(&result))) goto L_PushLocal;
+    VMT_PLAIN_LOCAL_SLOT(op + 3, L_PushLocal)
+    CopyPlain(reinterpret_cast<uint8_t*>(&dst), result);
+    VMT_GUARD_THEN(op + 4);
+}
+
 L_LocalIntCompare: {
     VMT_LOCAL_INT_READ()
     const bool result = NumberIntCompare(last->m_op, local, isDouble, ri);
@@ -628,6 +691,16 @@ L_IntArithTop: {
     VMT_GUARD_THEN(op + 2);
 }
 
+L_IntArithTopStore: {
+    VMT_TOP_INT_READ()
+    RValue result;
+    if (!NumberIntOp(last->m_op, top, isDouble, ri, reinterpret_cast<uint8_t*>(&result))) goto L_Push4;
+    VMT_PLAIN_LOCAL_SLOT(op + 2, L_Push4)
+    CopyPlain(reinterpret_cast<uint8_t*>(&dst), result);
+    sp += sizeof(RValue);
+    VMT_GUARD_THEN(op + 3);
+}
+
 L_IntCompareTop: {
     VMT_TOP_INT_READ()
     const bool result = NumberIntCompare(last->m_op, top, isDouble, ri);
@@ -637,6 +710,7 @@ L_IntCompareTop: {
 }
 #undef VMT_TOP_INT_READ
 #undef VMT_BRANCH_OR_FLAG
+#undef VMT_PLAIN_LOCAL_SLOT
 
 L_PushSelf: {
     QXObjectBase* self = frame.m_pSelf;
@@ -702,25 +776,78 @@ L_PushArgument: {
     VMT_GUARD_THEN(op + 1);
 }
 
-L_Handler: {
-    if (op->m_op == 1 && reinterpret_cast<VMHandler>(op->m_pHandler) == DoPopLocalVariable) {
-        // The plain store of a plain value over a slot that holds no
-        // reference: the stored handler's assignment without its calls.
-        QXObjectBase* locals = frame.m_pLocals;
-        const auto slot = static_cast<uint64_t>(static_cast<int64_t>(op->m_bits));
-        if (locals != nullptr && locals->m_slotCount != 0 && locals->m_denseValues != nullptr &&
-            slot < locals->m_capacity) {
-            RValue& dst = locals->m_denseValues[slot];
-            RValue value;
-            std::memcpy(&value, sp, sizeof value);
-            const uint32_t held = dst.kind & MASK_KIND_RVALUE;
-            if (PlainKind(value.kind) && (PlainKind(held) || held == VALUE_UNSET || held == VALUE_UNDEFINED)) {
-                CopyPlain(reinterpret_cast<uint8_t*>(&dst), value);
-                sp += sizeof(RValue);
-                VMT_GUARD_THEN(op + 1);
-            }
-        }
+L_CallScript: {
+    // The stored call's checks and its script entry (DoCallScript writes the
+    // frame record and switches the frame to the callee); a call they
+    // refuse, or a script without byte code, goes to the handler, which
+    // reports it or pushes its 0.
+    const int argc = static_cast<int>(op->m_word & 0xFFFFu);
+    CScript* script = Script_Data(static_cast<int>(static_cast<int64_t>(op->m_bits)));
+    const CCode* code = script != nullptr ? script->GetCode() : nullptr;
+    if (code == nullptr || code->m_pVM == nullptr || code->m_pVM->m_size <= 0 ||
+        static_cast<int64_t>(argc) * static_cast<int64_t>(sizeof(RValue)) > frame.m_pFrameRecord - sp)
+        goto L_Handler;
+    frame.m_currentInstruction = op->m_pc;
+    frame.m_pc = op->m_next;
+    frame.m_instructionIndex = static_cast<int32_t>(op - ops) + 1;
+    sp = DoCallScript(script, argc, sp, &frame, nullptr, nullptr);
+    goto L_Resume;
+}
+
+L_Return: {
+    // DoRet of a whole value from a called script: the value goes where the
+    // call's arguments were.
+    if (frame.m_callDepth <= 0) goto L_Handler;
+    frame.m_currentInstruction = op->m_pc;
+    frame.m_pc = op->m_next;
+    frame.m_instructionIndex = static_cast<int32_t>(op - ops) + 1;
+    RValue value;
+    std::memcpy(&value, sp, sizeof value);
+    sp = PerformReturn(sp, &frame) - sizeof(RValue);
+    std::memcpy(sp, &value, sizeof value);
+    goto L_Resume;
+}
+
+L_Exit: {
+    // DoExit from a called script: the number 0 is its value.
+    if (frame.m_callDepth <= 0) goto L_Handler;
+    frame.m_currentInstruction = op->m_pc;
+    frame.m_pc = op->m_next;
+    frame.m_instructionIndex = static_cast<int32_t>(op - ops) + 1;
+    sp = PerformReturn(sp, &frame) - sizeof(RValue);
+    WriteReal(sp, 0.0);
+    goto L_Resume;
+}
+
+L_CallBuiltin: {
+    // DoCallLibrary's call of a built-in by id, its arguments read where
+    // they lie; ids outside the table and arguments the stack does not hold
+    // go to the handler, which reports them.
+    const int argc = static_cast<int>(op->m_word & 0xFFFFu);
+    const auto id = static_cast<int>(static_cast<int64_t>(op->m_bits));
+    if (id < 0 || id >= the_numb || the_functions == nullptr ||
+        static_cast<int64_t>(argc) * static_cast<int64_t>(sizeof(RValue)) > frame.m_pFrameRecord - sp)
+        goto L_Handler;
+    frame.m_currentInstruction = op->m_pc;
+    frame.m_pc = op->m_next;
+    frame.m_instructionIndex = static_cast<int32_t>(op - ops) + 1;
+    sp = VMCallBuiltin(id, argc, sp, &frame, true);
+    if (!VMAfterInstruction(frame, sp)) return sp;
+    // A built-in that ended the run or moved it goes on where the frame says.
+    if (frame.m_pBuffer == buffer && frame.m_pc == op->m_next) {
+        op = ops + frame.m_instructionIndex;
+        if (op->m_pc == frame.m_pc && frame.m_pc < frame.m_codeLength) VMT_DISPATCH();
     }
+    goto resync;
+}
+
+L_Resume:
+    // After a call or a return: the frame names the running code and the
+    // op to go on with.
+    if (!VMAfterInstruction(frame, sp)) return sp;
+    goto resync;
+
+L_Handler: {
     // The stored handler, with the frame as the stored loop keeps it.
     const int32_t pc = op->m_pc;
     const uint8_t* at = frame.m_pCode + pc;

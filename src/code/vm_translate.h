@@ -57,6 +57,20 @@ enum VMTKind : uint8_t {
     // number.
     kVMT_IntArithTop,
     kVMT_IntCompareTop,
+    // A script called by its index (m_bits), a whole value returned and an
+    // exit from a called script: the frame switches code in place and the
+    // loop goes on at the op the frame names, without leaving it.
+    kVMT_CallScript,
+    kVMT_Return,
+    kVMT_Exit,
+    kVMT_PopLocal,     // a whole value stored into a local slot
+    // The operator of kVMT_LocalIntArith or kVMT_IntArithTop whose result
+    // the next op stores into a local (the parts stay behind it): the result
+    // goes straight into the local when both it and the value the local
+    // holds are plain.
+    kVMT_LocalIntArithStore,
+    kVMT_IntArithTopStore,
+    kVMT_CallBuiltin,  // a built-in by id (m_bits), its arguments read in place
     kVMT_Count,
 };
 

@@ -1,5 +1,8 @@
 #include "config/game_header.h"
 
+uint8_t* g_pGameFileBuffer = nullptr;
+int g_GameFileLength = 0;
+int g_GameFileSize = 0;
 uint8_t* g_pWADEndAddress = nullptr;
 
 uint8_t* g_pQXHeader = nullptr;

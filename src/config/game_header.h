@@ -5,6 +5,15 @@
 #include <cstdint>
 #include <vector>
 
+// The game data file in memory and its length in bytes; g_GameFileSize is
+// the length + 128. Null and 0 when no file is loaded. The loader
+// (runtime/game_load.h) reads the file and owns the buffer, a memory-manager
+// block, except when the compiled game carries its game data itself (the
+// buffer is then the game's).
+extern uint8_t* g_pGameFileBuffer;
+extern int g_GameFileLength;
+extern int g_GameFileSize;
+
 // One past the last byte of the game data.
 extern uint8_t* g_pWADEndAddress;
 

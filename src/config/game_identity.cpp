@@ -4,6 +4,10 @@
 #include <string>
 #include <string_view>
 
+int g_MajorVersion = 1;
+int g_MinorVersion = 0;
+int g_BuildVersion = 0;
+
 namespace {
 
 // Bound of the game name and copyright texts, terminator included.

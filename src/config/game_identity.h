@@ -2,6 +2,13 @@
 // What the game tells about itself once its settings are read: the name to
 // show (window title, save-area folder) and the copyright line.
 
+// The game's version, from the keys MajorVersion, MinorVersion and
+// BuildVersion of options.ini's section "Mac" (runtime/game_load.h reads
+// them).
+extern int g_MajorVersion;  // 1
+extern int g_MinorVersion;  // 0
+extern int g_BuildVersion;  // 0
+
 // The name used until the game gives one: "Ashen Drift".
 const char* ShellDefaultGameName();
 

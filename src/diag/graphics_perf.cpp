@@ -17,6 +17,7 @@ int64_t GraphicsPerf::ms_lastFrameTotal = 0;
 void (*GraphicsPerf::ms_pfnDrawOverlay)(int32_t) = nullptr;
 void (*GraphicsPerf::ms_pfnDisplayAudio)() = nullptr;
 void (*GraphicsPerf::ms_pfnDisplayAudioSync)() = nullptr;
+void (*GraphicsPerf::ms_pfnHandleInput)() = nullptr;
 int64_t GraphicsPerf::ms_Time = 0;
 int64_t GraphicsPerf::ms_TimingOverflow = 0;
 GraphicsPerf::TimingData GraphicsPerf::ms_markers[kMaxMarkers];

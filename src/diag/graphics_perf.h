@@ -57,6 +57,9 @@ public:
     // and switch 0x20 are on.
     static void (*ms_pfnDisplayAudio)();
     static void (*ms_pfnDisplayAudioSync)();
+    // The panel's input, installed by its input half (input/, above the
+    // drawing half): the overlay reads the step's clicks before it draws.
+    static void (*ms_pfnHandleInput)();
 
     // Prepares the overlay once the graphics device is open.
     static void Init();
@@ -80,7 +83,8 @@ public:
     static void BeginDebugDraw();
     static void EndDebugDraw();
     // The panel's buttons and the two unlock sequences, from this step's
-    // mouse clicks.
+    // mouse clicks; defined by the input half (input/graphics_perf_input.cpp)
+    // and reached from the drawing half only through ms_pfnHandleInput.
     static void HandleInput();
     // True when the clicked cell completes `sequence` (steps as in
     // g_PerfDebugSeq); `counter` is the step reached so far.

@@ -1,9 +1,7 @@
 #pragma once
-// The graphics area of the built-in table: InitGraphicFunctions registers
-// its 306 names (display and window control, draw state and colours,
-// primitives, textures, text, sprite, shape and background drawing, tiles,
-// surfaces, skeletons, vector-sprite smoothing) in their fixed order, which
-// gives them their ids.
+// Drawing's part of the graphics area of the built-in table, which
+// InitGraphicFunctions (runtime/graphics_registration.h) registers in its
+// fixed order.
 //
 // The bodies declared here are the draw state and colour built-ins
 // (builtins_draw_color.cpp) and the primitive built-ins (builtins_primitives.cpp);
@@ -12,10 +10,6 @@
 // move. The sprite drawing names register the same way (builtins_sprite_draw.h).
 class CInstance;
 struct RValue;
-
-// Registers the 306 graphics built-ins; once per run, while the game
-// data's header is read.
-void InitGraphicFunctions();
 
 // The owners' runs of the graphics area, called only by InitGraphicFunctions.
 void InitDrawColourFunctions();       // screen_save ... draw_clear_alpha

@@ -8,7 +8,7 @@
 #include "code/builtin_accessor.h"
 #include "code/error.h"
 #include "draw/sprite.h"
-#include "runtime/builtins_window.h"
+#include "draw/vector_sprite.h"
 #include "value/conversion.h"
 #include "value/rvalue.h"
 

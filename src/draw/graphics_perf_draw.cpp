@@ -1,7 +1,8 @@
 // The performance overlay's drawing half: text in the built-in debug font
 // (file 15 of the ROM disk with its glyph table), the frame bars and tick
 // lines, the memory bars, the version panel with its hidden menu, and the
-// clicks that drive them. Everything is written straight into the vertex
+// unlock sequences its clicks walk (the clicks themselves are read by the
+// input half, input/graphics_perf_input.cpp). Everything is written straight into the vertex
 // batch as 24-byte vertices; main thread only.
 #include "draw/graphics_perf_draw.h"
 
@@ -10,16 +11,14 @@
 #include <cstring>
 
 #include "diag/graphics_perf.h"
-#include "input/input.h"
 #include "render/gpu_texture.h"
 #include "render/graphics.h"
 #include "render/graphics_window.h"
 #include "render/render_states.h"
 #include "render/texture.h"
 #include "render/vertex_batch.h"
-#include "room/room.h"
 #include "config/game_header.h"
-#include "runtime/game_load.h"
+#include "config/game_identity.h"
 #include "config/rom_disk.h"
 #include "config/run_status.h"
 #include "value/memory_manager.h"
@@ -65,12 +64,6 @@ constexpr int kTextArea = 2048;
 
 constexpr uint32_t kWhite = 0xFFFFFFFF;
 constexpr uint32_t kBlack = 0xFF000000;
-
-constexpr int kFlagVersion = 1;
-constexpr int kFlagBars = 2;
-constexpr int kFlagMenu = 8;
-constexpr int kFlagAudio = 16;
-constexpr int kFlagAudioSync = 32;
 
 int g_fontTexture = -1;
 
@@ -466,9 +459,9 @@ void GraphicsPerf::DisplayVersionInfo()
     if (const char* name = HeaderGameName())
         cprintf(54, width, kWhite, "Game : %s v%d.%d", name, g_MajorVersion, g_MinorVersion);
     printf(w - 80, 80, kWhite, "CLOSE");
-    if ((ms_DisplayFlags & kFlagMenu) != 0) {
-        printf(10, 10, kWhite, (ms_DisplayFlags & kFlagBars) != 0 ? "FPS : ON" : "FPS : OFF");
-        printf(10, 30, kWhite, (ms_DisplayFlags & kFlagAudio) != 0 ? "AUDIO : ON" : "AUDIO : OFF");
+    if ((ms_DisplayFlags & kPerfFlagMenu) != 0) {
+        printf(10, 10, kWhite, (ms_DisplayFlags & kPerfFlagBars) != 0 ? "FPS : ON" : "FPS : OFF");
+        printf(10, 30, kWhite, (ms_DisplayFlags & kPerfFlagAudio) != 0 ? "AUDIO : ON" : "AUDIO : OFF");
     }
 }
 
@@ -509,66 +502,22 @@ bool GraphicsPerf::CheckSequence(int& counter, const uint32_t* sequence, int len
     return true;
 }
 
-void GraphicsPerf::HandleInput()
-{
-    const float drawW = DrawableWidth();
-    const float drawH = DrawableHeight();
-    float roomW = drawW;
-    float roomH = drawH;
-    if (Run_Room != nullptr) {
-        const CViewZV& view = Run_Room->m_Views[0];
-        if (Run_Room->m_EnableViews && view.m_visible) {
-            roomW = static_cast<float>(view.m_wport);
-            roomH = static_cast<float>(view.m_hport);
-        } else {
-            roomW = static_cast<float>(Run_Room->m_Width);
-            roomH = static_cast<float>(Run_Room->m_Height);
-        }
-    }
-    if (drawW > 0 && drawH > 0) {
-        g_PerfPosX = roomW * static_cast<float>(g_MousePosX[0]) / drawW;
-        g_PerfPosY = roomH * static_cast<float>(g_MousePosY[0]) / drawH;
-    }
-    if (!IO_Button_Released(1, 0)) return;
-
-    int& flags = ms_DisplayFlags;
-    if ((flags & kFlagVersion) == 0) {
-        if (CheckSequence(g_PerfDebugCount, g_PerfDebugSeq, kPerfDebugSeqLength)) flags |= kFlagVersion;
-        return;
-    }
-    const float x = g_PerfPosX, y = g_PerfPosY;
-    const float w = RegionWidth();
-    // The close button; the click does nothing else.
-    if (w - 80 < x && x < w - 16 && 81 <= y && y <= 95) {
-        flags &= ~(kFlagVersion | kFlagMenu);
-        return;
-    }
-    if ((flags & kFlagMenu) != 0) {
-        if (11 <= x && x <= 73) {
-            if (10 < y && y <= 25) flags ^= kFlagBars;
-            else if (30 < y && y <= 45) flags ^= kFlagAudio;
-        }
-    } else if (CheckSequence(g_PerfDebugCount, g_PerfDebugSeq2, kPerfDebugSeq2Length)) {
-        flags |= kFlagMenu;
-    }
-}
-
 // --- End of frame -------------------------------------------------------------
 
 void GraphicsPerf_DrawOverlay(int32_t fps)
 {
-    GraphicsPerf::HandleInput();
+    if (GraphicsPerf::ms_pfnHandleInput != nullptr) GraphicsPerf::ms_pfnHandleInput();
     const int flags = GraphicsPerf::ms_DisplayFlags;
     // Nothing to draw: the game's state is left alone.
-    if ((flags & (kFlagVersion | kFlagBars | kFlagAudio | kFlagAudioSync)) == 0) return;
+    if ((flags & (kPerfFlagVersion | kPerfFlagBars | kPerfFlagAudio | kPerfFlagAudioSync)) == 0) return;
     GraphicsPerf::BeginDebugDraw();
-    if ((flags & kFlagBars) != 0) {
+    if ((flags & kPerfFlagBars) != 0) {
         GraphicsPerf::BuildPerfDisplay();
         GraphicsPerf::DisplayFPS(fps);
     }
-    if ((flags & kFlagVersion) != 0) GraphicsPerf::DisplayVersionInfo();
-    if ((flags & kFlagAudio) != 0) GraphicsPerf::DisplayAudio();
-    if ((flags & kFlagAudioSync) != 0) GraphicsPerf::DisplayAudioSync();
+    if ((flags & kPerfFlagVersion) != 0) GraphicsPerf::DisplayVersionInfo();
+    if ((flags & kPerfFlagAudio) != 0) GraphicsPerf::DisplayAudio();
+    if ((flags & kPerfFlagAudioSync) != 0) GraphicsPerf::DisplayAudioSync();
     GraphicsPerf::EndDebugDraw();
 }
 

@@ -1,17 +1,28 @@
 #pragma once
 // The performance overlay's drawing half: the debug-font text, bars and
-// panels that GraphicsPerf (diag/graphics_perf.h) declares, and the input
+// panels that GraphicsPerf (diag/graphics_perf.h) declares, and the state
 // of its panel. It stands above the timing half, which reaches it through
-// GraphicsPerf::ms_pfnDrawOverlay.
+// GraphicsPerf::ms_pfnDrawOverlay; the panel's clicks are read by the input
+// half (input/graphics_perf_input.h), which it reaches through
+// GraphicsPerf::ms_pfnHandleInput.
 #include <cstdint>
 
 // Installs the drawing half (the end of each frame draws the overlay) and
 // sets the line height of the debug font. Called by the graphics start-up.
 void GraphicsPerf_InstallDrawing();
 
-// The overlay's end of frame: the panel's input, then what the display
-// flags ask for, in the overlay's own 2D state.
+// The overlay's end of frame: the panel's input (when installed), then what
+// the display flags ask for, in the overlay's own 2D state.
 void GraphicsPerf_DrawOverlay(int32_t fps);
+
+// The display flags (GraphicsPerf::ms_DisplayFlags): the version panel,
+// the bars with the frame rate, the panel's menu, the audio panel and the
+// sync-group panel.
+constexpr int kPerfFlagVersion = 1;
+constexpr int kPerfFlagBars = 2;
+constexpr int kPerfFlagMenu = 8;
+constexpr int kPerfFlagAudio = 16;
+constexpr int kPerfFlagAudioSync = 32;
 
 // The mouse in room coordinates as the last HandleInput saw it.
 extern float g_PerfPosX;

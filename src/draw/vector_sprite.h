@@ -29,6 +29,11 @@ struct Texture;
 extern float g_SWF_twipscale;
 extern float g_inv_SWF_twipscale;
 
+// Anti-aliasing of vector sprites: on or off (draw_enable_swf_aa), and the
+// width of the fringe as a share of a pixel (draw_set_swf_aa_level, 0..1).
+extern bool g_SWF_AA;
+extern float g_AA_extrascale;
+
 // The most points one mesh transforms; fill meshes with more are skipped
 // and line lists are cut to it.
 constexpr int kSWFMaxVerts = 65536;

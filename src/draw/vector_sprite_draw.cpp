@@ -16,7 +16,6 @@
 #include "render/shader.h"
 #include "render/texture.h"
 #include "render/vertex_batch.h"
-#include "runtime/builtins_window.h"
 #include "value/builtins_geometry.h"
 #include "value/console.h"
 
@@ -25,6 +24,9 @@ SWF_Point g_SWFvertbuff[kSWFMaxVerts];
 SWF_Point g_SWFaavertbuff[kSWFMaxVerts];
 SWF_Point g_SWFlinevertbuff[kSWFMaxVerts];
 SWF_Point g_SWFlineaavertbuff[kSWFMaxVerts];
+
+bool g_SWF_AA = false;
+float g_AA_extrascale = 1.0f;
 
 namespace {
 

@@ -30,8 +30,6 @@ uint8_t _IO_ButtonPressed[kIODevices * kIOButtons];
 uint8_t _IO_ButtonReleased[kIODevices * kIOButtons];
 uint8_t _IO_WheelUp[kIODevices];
 uint8_t _IO_WheelDown[kIODevices];
-int32_t g_MousePosX[kIODevices];
-int32_t g_MousePosY[kIODevices];
 int32_t g_MouseX = 0;
 int32_t g_MouseY = 0;
 int32_t g_IO_MousePos[2] = {0, 0};

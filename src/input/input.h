@@ -10,10 +10,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "config/pointer.h"  // kIODevices and the device positions of the step
+
 class IniFile;
 
 constexpr int kIOKeys = 256;
-constexpr int kIODevices = 10;           // device 0 is the mouse
 constexpr int kIOButtons = 3;            // 1 left, 2 right, 3 middle
 constexpr int kIOStringUnits = 1025;     // 1024 characters and the terminator
 constexpr int kIOStringBytes = 3 * 1024 + 1;  // the typed text as UTF-8
@@ -40,9 +41,8 @@ extern uint8_t _IO_ButtonPressed[kIODevices * kIOButtons];
 extern uint8_t _IO_ButtonReleased[kIODevices * kIOButtons];
 extern uint8_t _IO_WheelUp[kIODevices];
 extern uint8_t _IO_WheelDown[kIODevices];
-// Device positions in window pixels.
-extern int32_t g_MousePosX[kIODevices];
-extern int32_t g_MousePosY[kIODevices];
+// The device positions of the step (g_MousePosX, g_MousePosY) are in
+// config/pointer.h.
 // The mouse in window pixels as the window last saw it, and the position
 // carried in every recorded step.
 extern int32_t g_MouseX;

@@ -28,14 +28,11 @@
 #include "platform/clock.h"
 #include "platform/debug_socket.h"
 #include "platform/thread.h"
-#include "room/room.h"
 #include "code/code_chunks.h"
 #include "config/game_header.h"
 #include "config/frame_clock.h"
-#include "runtime/run_state.h"
 #include "config/run_status.h"
 #include "config/room_change.h"
-#include "runtime/startup.h"
 #include "value/console.h"
 #include "value/console_output.h"
 #include "value/game_format.h"
@@ -494,7 +491,7 @@ void Debug_InitRemoteInterface()
     Debug_StartServer();
 }
 
-void TickDebugger()
+void TickDebugger(void (*startWaitingRun)())
 {
     if (g_pServer == nullptr) return;
     g_tickTime = Timing_Time();
@@ -504,7 +501,7 @@ void TickDebugger()
     VM::WriteBreakpointsToMemory();
     if (g_bWaitForDebuggerConnect && !Run_Paused) {
         g_bWaitForDebuggerConnect = false;
-        if (Room_First() >= 0) StartRoom(Room_First(), true);
+        if (startWaitingRun != nullptr) startWaitingRun();
         Run_Paused = false;
     }
     if (g_pingOn) PingIP();
@@ -535,9 +532,10 @@ bool DebuggerMessageLoop()
     if (g_pServer == nullptr) return false;
     g_DoSingleStep = false;
     Run_Paused = true;
+    // The window's events wait meanwhile: this platform has no message
+    // queue to drain here (the shell pumps the window between frames).
     do {
         g_tickTime = Timing_Time();
-        ProcessMessages();
         ProcessServer(*g_pServer);
         if (g_DebugStepType >= 0) return true;
         if (Run_Paused) CThread::Sleep(1);

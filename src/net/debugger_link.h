@@ -13,7 +13,10 @@
 // Start-up hook: starts the server when the command line asked for it.
 void Debug_InitRemoteInterface();
 // The per-frame tick: services the server; returns at once without one.
-void TickDebugger();
+// When the debugger resumes a run that waited for it
+// (g_bWaitForDebuggerConnect), startWaitingRun (when given) enters the
+// first room before the run goes on.
+void TickDebugger(void (*startWaitingRun)() = nullptr);
 
 // True while a debugger is connected.
 bool DebuggerIsConnected();

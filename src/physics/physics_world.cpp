@@ -13,11 +13,13 @@
 #include "physics/physics_joint.h"
 #include "physics/physics_object.h"
 #include "room/room.h"
+#include "room/room_physics_hooks.h"
 #include "config/frame_clock.h"
 #include "value/console.h"
 #include "value/game_format.h"
 #include "world/collision_tree.h"
 #include "world/instance.h"
+#include "world/instance_physics_hooks.h"
 #include "world/object.h"
 
 namespace {
@@ -133,6 +135,24 @@ bool PhysicsBodyMassIsSound(b2Body* body, const b2Fixture* changed, float change
     for (const b2Fixture* f = body->GetFixtureList(); f != nullptr; f = f->GetNext())
         parts.emplace_back(f->GetShape(), f == changed ? changedDensity : f->GetDensity());
     return PhysicsMassIsSound(parts);
+}
+
+void Physics_InstallHooks()
+{
+    g_RoomPhysicsHooks.make = [](float scale, int speed, float gravityX, float gravityY) {
+        auto* world = new CPhysicsWorld(scale, speed);  // owned by the room
+        world->SetGravity(gravityX, gravityY);
+        return world;
+    };
+    g_RoomPhysicsHooks.copy = [](CPhysicsWorld* source) { return new CPhysicsWorld(source); };
+    g_RoomPhysicsHooks.end = [](CPhysicsWorld* world) { delete world; };
+    g_InstancePhysicsHooks.endBody = [](CPhysicsObject* body) { delete body; };
+    g_InstancePhysicsHooks.stepRoomWorld = [](bool anyPath) {
+        CPhysicsWorld* world = Physics_RoomWorld();
+        if (world == nullptr) return false;
+        world->Update(Physics_GameSpeed(), anyPath);
+        return true;
+    };
 }
 
 CPhysicsWorld* Physics_RoomWorld()

@@ -240,6 +240,13 @@ bool PhysicsMassIsSound(const std::vector<std::pair<const b2Shape*, float>>& par
 bool PhysicsBodyMassIsSound(b2Body* body, const b2Fixture* changed, float changedDensity, const b2Shape* extra,
                             float extraDensity);
 
+// Gives the rooms (g_RoomPhysicsHooks, room/room_physics_hooks.h) and the
+// instances (g_InstancePhysicsHooks, world/instance_physics_hooks.h) what
+// they need of this module: making, copying and ending a room's world,
+// ending an instance's body, and stepping the current room's world. Called
+// at start-up before any game data is loaded.
+void Physics_InstallHooks();
+
 // The current room's world, or null.
 CPhysicsWorld* Physics_RoomWorld();
 // Steps per second the world is paced by: the game timer's rate in

@@ -10,11 +10,11 @@
 #include "code/events.h"
 #include "draw/background.h"
 #include "draw/sprite.h"
-#include "physics/physics_world.h"
 #include "room/camera_manager.h"
 #include "room/layer_manager.h"
 #include "config/frame_clock.h"
 #include "config/options.h"
+#include "room/room_physics_hooks.h"
 #include "value/game_format.h"
 #include "value/memory_manager.h"
 #include "value/ref_string.h"
@@ -23,6 +23,7 @@
 #include "world/object.h"
 
 CRoom* Run_Room = nullptr;
+RoomPhysicsHooks g_RoomPhysicsHooks;
 cARRAY_CLASS<CRoom*> g_RoomItems;
 cARRAY_MEMORY<char*> g_RoomNames;
 
@@ -137,7 +138,7 @@ CRoom::~CRoom()
     Clear();
     if (m_OwnsCodeObject) delete m_pCodeObject;
     // After the instances, whose bodies live in it.
-    delete m_pPhysicsWorld;
+    if (m_pPhysicsWorld != nullptr) g_RoomPhysicsHooks.end(m_pPhysicsWorld);
     m_pPhysicsWorld = nullptr;
     QXFree(m_pName);
     Run_Room = previous == this ? nullptr : previous;
@@ -201,8 +202,8 @@ void CRoom::Assign(CRoom* source, bool createInstances)
     m_PhysicsGravityY = source->m_PhysicsGravityY;
     m_PhysicsPixToMeters = source->m_PhysicsPixToMeters;
     if (source->m_pPhysicsWorld != nullptr) {
-        delete m_pPhysicsWorld;
-        m_pPhysicsWorld = new CPhysicsWorld(source->m_pPhysicsWorld);
+        if (m_pPhysicsWorld != nullptr) g_RoomPhysicsHooks.end(m_pPhysicsWorld);
+        m_pPhysicsWorld = g_RoomPhysicsHooks.copy(source->m_pPhysicsWorld);
     }
 
     for (int i = 0; i < kSlots; ++i) m_Backgrounds[i] = source->m_Backgrounds[i];

@@ -12,7 +12,7 @@
 #include "draw/particles.h"
 #include "draw/skeleton_sprite.h"
 #include "draw/sprite.h"
-#include "input/input.h"
+#include "config/pointer.h"
 #include "render/graphics.h"
 #include "render/graphics_window.h"
 #include "render/mode_3d.h"

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "code/code.h"
-#include "physics/physics_world.h"
 #include "config/frame_clock.h"
 #include "room/camera_manager.h"
 #include "room/layer_load.h"
 #include "room/room.h"
+#include "room/room_physics_hooks.h"
 #include "room/room_order.h"
 #include "data/chunk_reader.h"
 #include "code/game_data.h"
@@ -251,11 +251,11 @@ CRoom* BuildRoom(const ParsedRoom& p)
         room->m_PhysicsGravityY = WholeNumber(p.gravityY);
         room->m_PhysicsPixToMeters = p.pixToMeters;
     }
-    if (p.physics) {
+    if (p.physics && g_RoomPhysicsHooks.make != nullptr) {
         const int speed = g_isOrvex ? static_cast<int>(g_GameTimer.GetFPS()) : room->m_Speed;
-        room->m_pPhysicsWorld = new CPhysicsWorld(room->m_PhysicsPixToMeters, speed);
-        room->m_pPhysicsWorld->SetGravity(static_cast<float>(room->m_PhysicsGravityX),
-                                          static_cast<float>(room->m_PhysicsGravityY));
+        room->m_pPhysicsWorld = g_RoomPhysicsHooks.make(room->m_PhysicsPixToMeters, speed,
+                                                        static_cast<float>(room->m_PhysicsGravityX),
+                                                        static_cast<float>(room->m_PhysicsGravityY));
     }
     room->m_LayersOffset = p.layersOffset;
     BuildRoomLayers(room.get(), p.layers);

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "input/input.h"
+#include "config/pointer.h"
 #include "render/graphics_window.h"
 #include "render/render_target.h"
 #include "room/camera_manager.h"

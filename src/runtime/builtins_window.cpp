@@ -22,9 +22,6 @@
 #include "value/conversion.h"
 #include "value/rvalue.h"
 
-bool g_SWF_AA = false;
-float g_AA_extrascale = 1.0f;
-
 namespace {
 
 // A built-in that answers a fixed number.

@@ -3,6 +3,3 @@
 // their places in the area's order by its registration routine.
 void InitDisplayFunctions();  // display_get_width ... display_get_sleep_margin
 void InitWindowFunctions();   // window_set_visible ... window_views_mouse_set
-// The anti-aliasing switch and level of vector sprites.
-extern bool g_SWF_AA;
-extern float g_AA_extrascale;

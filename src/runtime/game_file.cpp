@@ -29,6 +29,7 @@
 #include "render/texture_pages.h"
 #include "room/camera_manager.h"
 #include "room/room.h"
+#include "physics/physics_world.h"
 #include "room/room_draw.h"
 #include "room/room_order.h"
 #include "data/chunk_reader.h"
@@ -583,6 +584,8 @@ bool LoadGameData(void* data, unsigned length)
     }
     RoomDraw_Init();
     RoomDraw_ResetForRoom();
+    // Rooms read from the game data make their physics worlds through it.
+    Physics_InstallHooks();
     ResetWalkState();
     // The compiled game's variables get their slots and the global object
     // is made before any chunk can refer to them.

@@ -20,6 +20,7 @@
 #include "draw/font.h"
 #include "draw/graphics_perf_draw.h"
 #include "draw/sprite.h"
+#include "input/graphics_perf_input.h"
 #include "input/input.h"
 #include "physics/physics_world.h"
 #include "platform/files.h"
@@ -45,15 +46,9 @@
 #include "world/object.h"
 #include "world/path.h"
 
-uint8_t* g_pGameFileBuffer = nullptr;
-int g_GameFileLength = 0;
-int g_GameFileSize = 0;
 IniFile* g_pGameINI = nullptr;
 char* g_pGameININame = nullptr;
 
-int g_MajorVersion = 1;
-int g_MinorVersion = 0;
-int g_BuildVersion = 0;
 bool g_DefaultOrient_landscape = false;
 bool g_DefaultOrient_landscapeFlipped = false;
 bool g_DefaultOrient_portrait = false;
@@ -332,6 +327,7 @@ bool InitGraphics()
     init_csol->Output("%s", "GR_D3D_Init()\n");
     if (!GR_D3D_Init(g_pMainWindow, g_InitialScreenSizeX, g_InitialScreenSizeY, g_InitialScreenFlags)) return false;
     GraphicsPerf_InstallDrawing();
+    GraphicsPerf_InstallInput();
     init_csol->Output("%s", "Background_InitTextures()\n");
     Background_InitTextures();
     init_csol->Output("%s", "Sprite_InitTextures()\n");

@@ -9,13 +9,8 @@ class IniFile;
 // The game data file's names (g_pGameName, g_pGameFileName, g_pOrigName)
 // are in config/save_paths.h.
 
-// The game data file in memory and its length in bytes; g_GameFileSize is
-// the length + 128. Null and 0 when no file is loaded. The buffer is a
-// memory-manager block owned here, except when the compiled game carries
-// its game data itself (the buffer is then the game's).
-extern uint8_t* g_pGameFileBuffer;
-extern int g_GameFileLength;
-extern int g_GameFileSize;
+// The game data file in memory (g_pGameFileBuffer, config/game_header.h)
+// is read and owned here.
 
 // The largest game data file read, in bytes (the file's length is held in a
 // 32-bit signed int).
@@ -26,11 +21,9 @@ constexpr int64_t kMaxGameFileLength = 0x7FFFFFFF - 128;
 extern IniFile* g_pGameINI;
 extern char* g_pGameININame;
 
-// The options.ini keys of section "Mac": the game's version, and the screen
-// orientations it allows (a desktop window has none to restrict).
-extern int g_MajorVersion;  // 1
-extern int g_MinorVersion;  // 0
-extern int g_BuildVersion;  // 0
+// The options.ini keys of section "Mac": the screen orientations the game
+// allows (a desktop window has none to restrict). The game's version read
+// from the same section is in config/game_identity.h.
 extern bool g_DefaultOrient_landscape;
 extern bool g_DefaultOrient_landscapeFlipped;
 extern bool g_DefaultOrient_portrait;

@@ -82,6 +82,13 @@ void StartFrameTiming()
     g_ZVL_LastTime = Timing_Time();
 }
 
+// A run that waited for the debugger enters its first room once the
+// debugger resumes it.
+void StartWaitingRun()
+{
+    if (Room_First() >= 0) StartRoom(Room_First(), true);
+}
+
 }  // namespace
 
 int MainLoop_GameSpeed(bool* swapPacingAllowed)
@@ -213,7 +220,7 @@ int MainLoop_Process()
     }
 
     g_Profiler.EndFrame();
-    TickDebugger();
+    TickDebugger(StartWaitingRun);
     return CurrentSpeed(nullptr);
 }
 

@@ -9,13 +9,13 @@
 #include "draw/sprite.h"
 #include "diag/profiler.h"
 #include "object/slot_table.h"
-#include "physics/physics_object.h"
 #include "room/room.h"
 #include "value/degrees.h"
 #include "world/collision_tree.h"
 #include "code/game_data.h"
 #include "world/instance_change.h"
 #include "config/frame_clock.h"
+#include "world/instance_physics_hooks.h"
 #include "world/object.h"
 #include "config/options.h"
 #include "value/array_class.h"
@@ -23,6 +23,7 @@
 CInstanceIdMap CInstance::ms_ID2Instance;
 int64_t CInstance::ms_CurrentCreateCounter = 0;
 int32_t CInstance::ms_markedCount = 0;
+InstancePhysicsHooks g_InstancePhysicsHooks;
 
 namespace {
 
@@ -199,7 +200,7 @@ CInstance::~CInstance()
 {
     QXSlotTable_Clear(m_slotIndex);
     m_slotIndex = -1;
-    delete i_physicsobject;
+    if (i_physicsobject != nullptr) g_InstancePhysicsHooks.endBody(i_physicsobject);
     i_physicsobject = nullptr;
     // The step applies its queues later; an instance destroyed outside a
     // stage (room start and end, a room deleted, a stand-in self) would

@@ -3,9 +3,9 @@
 #include "code/events.h"
 #include "diag/profiler.h"
 #include "room/room.h"
-#include "physics/physics_world.h"
 #include "value/degrees.h"
 #include "world/instance.h"
+#include "world/instance_physics_hooks.h"
 #include "world/path.h"
 
 namespace {
@@ -143,10 +143,7 @@ bool CInstance::Adapt_Path()
 
 bool HandleInstanceMovement(bool anyPath)
 {
-    if (Run_Room != nullptr && Run_Room->m_pPhysicsWorld != nullptr) {
-        Run_Room->m_pPhysicsWorld->Update(Physics_GameSpeed(), anyPath);
-        return true;
-    }
+    if (g_InstancePhysicsHooks.stepRoomWorld != nullptr && g_InstancePhysicsHooks.stepRoomWorld(anyPath)) return true;
     if (g_bProfile) g_Profiler.Push(6, 5);
     // The pass stamp: instances created during this pass do not raise End
     // Of Path in it.

@@ -18,6 +18,7 @@
 #include "draw/background.h"
 #include "draw/bitmap32.h"
 #include "draw/builtins_graphics.h"
+#include "runtime/graphics_registration.h"
 #include "draw/draw_color.h"
 #include "drawn_frame_fixture.h"
 #include "game_bytes.h"

@@ -16,6 +16,7 @@
 #include "code/function_table.h"
 #include "device_frame.h"
 #include "draw/builtins_graphics.h"
+#include "runtime/graphics_registration.h"
 #include "draw/background.h"
 #include "draw/builtins_sprite_draw.h"
 #include "draw/draw_color.h"

@@ -16,6 +16,7 @@
 #include "code/function_table.h"
 #include "data/chunk_reader.h"
 #include "draw/builtins_graphics.h"
+#include "runtime/graphics_registration.h"
 #include "draw/font.h"
 #include "draw/sprite.h"
 #include "game_bytes.h"

@@ -13,6 +13,7 @@
 #include "code/function_table.h"
 #include "device_frame.h"
 #include "draw/builtins_graphics.h"
+#include "runtime/graphics_registration.h"
 #include "draw/draw_color.h"
 #include "draw/font.h"
 #include "draw/sprite.h"

@@ -17,6 +17,7 @@
 #include "draw/draw_color.h"
 #include "draw/primitives.h"
 #include "graphics_device.h"
+#include "input/graphics_perf_input.h"
 #include "input/input.h"
 #include "picture_png.h"
 #include "render/graphics.h"
@@ -48,6 +49,7 @@ protected:
         GR_D3D_Set_Texture_Interpolation(false);
         GR_Draw_Clear(kBlack);
         GraphicsPerf_InstallDrawing();
+        GraphicsPerf_InstallInput();
         GraphicsPerf::ms_DisplayFlags = 0;
         g_PerfDebugCount = 0;
         m_room = Run_Room;

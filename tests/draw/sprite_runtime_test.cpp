@@ -21,6 +21,7 @@
 #include "data/save_area.h"
 #include "draw/bitmap32.h"
 #include "draw/builtins_graphics.h"
+#include "runtime/graphics_registration.h"
 #include "draw/draw_color.h"
 #include "draw/draw_modules.h"
 #include "draw/sprite.h"

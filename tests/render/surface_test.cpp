@@ -16,6 +16,7 @@
 #include "code/error.h"
 #include "code/function_table.h"
 #include "draw/builtins_graphics.h"
+#include "runtime/graphics_registration.h"
 #include "draw/builtins_surface.h"
 #include "graphics_device.h"
 #include "real_value.h"

@@ -17,6 +17,7 @@
 #include "code/error.h"
 #include "code/function_table.h"
 #include "draw/builtins_graphics.h"
+#include "runtime/graphics_registration.h"
 #include "graphics_device.h"
 #include "recording_console.h"
 #include "render/builtins_vertex.h"

@@ -15,6 +15,7 @@
 #include "gamepack.h"
 #include "diag/graphics_perf.h"
 #include "physics/physics_world.h"
+#include "config/game_header.h"
 #include "runtime/game_load.h"
 #include "config/save_paths.h"
 #include "config/options.h"

@@ -22,6 +22,7 @@
 #include "room/room_order.h"
 #include "code/game_data.h"
 #include "runtime/game_file.h"
+#include "config/game_header.h"
 #include "runtime/game_load.h"
 #include "config/save_paths.h"
 #include "code/llvm_handover.h"

@@ -19,6 +19,7 @@
 #include "data/ds_services.h"
 #include "data/ds_tables.h"
 #include "draw/builtins_graphics.h"
+#include "runtime/graphics_registration.h"
 #include "draw/skeleton_sprite.h"
 #include "draw/sprite.h"
 #include "real_value.h"

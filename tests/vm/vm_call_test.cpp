@@ -28,6 +28,7 @@
 #include "real_value.h"
 #include "thrown_exceptions.h"
 #include "vm_run.h"
+#include "vm_scripts.h"
 
 namespace {
 
@@ -136,58 +137,9 @@ int Id(const char* name)
 }
 
 // ---------------------------------------------------------------------------
-// Scripts: a script table made from a chunk of our own, each script running
-// the words given for it.
+// Scripts: a script table made from a chunk of our own (vm_scripts.h).
 
-class ScriptTable {
-public:
-    explicit ScriptTable(std::vector<std::vector<uint32_t>> bodies) : m_bodies(std::move(bodies))
-    {
-        const size_t n = m_bodies.size();
-        // count, record offsets, records {name, code 0}, names.
-        std::vector<uint32_t> chunk;
-        chunk.push_back(static_cast<uint32_t>(n));
-        const uint32_t records = static_cast<uint32_t>(4 * (1 + n));
-        const uint32_t names = records + static_cast<uint32_t>(8 * n);
-        for (size_t i = 0; i < n; ++i) chunk.push_back(records + static_cast<uint32_t>(8 * i));
-        for (size_t i = 0; i < n; ++i) {
-            chunk.push_back(names + static_cast<uint32_t>(8 * i));
-            chunk.push_back(0);
-        }
-        for (size_t i = 0; i < n; ++i) {
-            // The record holds the first 8 bytes of the name.
-            char name[24] = {};
-            std::snprintf(name, sizeof name, "scr%zu", i);
-            uint32_t words[2];
-            std::memcpy(words, name, sizeof words);
-            chunk.push_back(words[0]);
-            chunk.push_back(words[1]);
-        }
-        m_chunk = chunk;
-        auto* bytes = reinterpret_cast<unsigned char*>(m_chunk.data());
-        EXPECT_TRUE(Script_Load(bytes, static_cast<unsigned>(4 * m_chunk.size()), bytes));
-        for (size_t i = 0; i < n; ++i) {
-            auto& words = m_bodies[i];
-            m_buffers.push_back(std::make_unique<VMBuffer>(reinterpret_cast<uint8_t*>(words.data()),
-                                                           static_cast<int32_t>(4 * words.size()), 0, 0));
-            CScript* script = Script_Data(static_cast<int>(i));
-            script->m_code = new CCode(-1, false);
-            script->m_code->m_pVM = m_buffers.back().get();
-            script->m_code->m_pName = script->m_pName;
-        }
-    }
-    ~ScriptTable()
-    {
-        for (int i = 0; i < Script_Number(); ++i)
-            if (CScript* s = Script_Data(i); s != nullptr && s->m_code != nullptr) s->m_code->m_pVM = nullptr;
-        Script_Init();
-    }
-
-private:
-    std::vector<std::vector<uint32_t>> m_bodies;
-    std::vector<uint32_t> m_chunk;
-    std::vector<std::unique_ptr<VMBuffer>> m_buffers;
-};
+using vm_test::ScriptTable;
 
 uint32_t CallWord(int argc)
 {

@@ -10,11 +10,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "code/builtin_variables.h"
+#include "code/function_table.h"
 #include "code/variable_access.h"
 #include "code/vm_translate.h"
 #include "code/code_chunks.h"
@@ -22,6 +24,7 @@
 #include "object/standard_objects.h"
 #include "value/array.h"
 #include "vm_program.h"
+#include "vm_scripts.h"
 
 namespace {
 
@@ -76,14 +79,17 @@ int BuiltinId(char which)
 }
 
 // Assembles lines whose locals are l0..l4 and out (slots 1..6: slot 0 holds
-// a call's arguments object), whose self variables are s0..s3 (slots 1..4)
-// and whose self built-ins are b0..b3 (the four above); nothing else may be
-// named.
+// a call's arguments object), whose self variables are s0..s3 (slots 1..4),
+// whose self built-ins are b0..b3 (the four above) and whose scripts are
+// scr0, scr1 ... (vm_scripts.h); nothing else may be named.
 std::vector<uint32_t> Assemble(const std::vector<std::string>& lines, std::vector<std::string>& strings)
 {
     try {
         gamepack::AsmProgram p = gamepack::Assemble(lines, "program", true, strings);
-        EXPECT_TRUE(p.functions.empty());
+        for (const gamepack::AsmFunctionUse& use : p.functions) {
+            EXPECT_EQ(use.name.rfind("scr", 0), 0u) << use.name;
+            p.words[use.at / 4 + 1] = static_cast<uint32_t>(FUNCTION_ID_SCRIPT_BASE + std::stoi(use.name.substr(3)));
+        }
         for (const gamepack::AsmVariableUse& use : p.variables) {
             const int slot = use.name == "out" ? 6 : 1 + (use.name[1] - '0');  // l0..l4, s0..s3
             const int id = use.name[0] == 'b' ? BuiltinId(use.name[1]) : 100000 + slot;
@@ -135,12 +141,20 @@ std::string DescribeSelf(QXObjectBase* self)
     return text;
 }
 
-Outcome RunWith(bool reference, const std::vector<std::string>& lines, Arguments& args, bool denseSelf = true)
+using Scripts = std::vector<std::vector<std::string>>;
+
+Outcome RunWith(bool reference, const std::vector<std::string>& lines, Arguments& args, bool denseSelf = true,
+                const Scripts& scripts = {})
 {
     vm_test::VMErrorsRecorded errors;
     aborterror = false;
     std::vector<std::string> strings;
     std::vector<uint32_t> words = Assemble(lines, strings);
+    std::vector<std::vector<uint32_t>> bodies;
+    for (const std::vector<std::string>& script : scripts) bodies.push_back(Assemble(script, strings));
+    // The scripts have locals of their own, named as the program's are.
+    std::unique_ptr<vm_test::ScriptTable> scriptTable;
+    if (!bodies.empty()) scriptTable = std::make_unique<vm_test::ScriptTable>(std::move(bodies), kLocals + 1);
     vm_program::ProgramStrings table(strings);
     vm_test::WordsRun run(std::move(words));
     const bool saved = g_VMReferenceLoop;
@@ -183,10 +197,26 @@ constexpr int kArgumentCount = 10;
 // another type than it was pushed as.
 class Generator {
 public:
-    explicit Generator(uint32_t seed) : m_random(seed) {}
+    // calls: the programs call scripts generated with them (Scripts()).
+    explicit Generator(uint32_t seed, bool calls = false) : m_random(seed), m_calls(calls) {}
 
     std::vector<std::string> Program()
     {
+        // The scripts first, the last one first: a script calls only the
+        // scripts after it, so no call recurses.
+        m_scripts.clear();
+        if (m_calls) {
+            const int count = Pick(1, 3);
+            m_scripts.resize(static_cast<size_t>(count));
+            m_argumentCounts.resize(static_cast<size_t>(count));
+            for (int& n : m_argumentCounts) n = Pick(0, 3);
+            m_scriptCount = count;
+            for (int i = count - 1; i >= 0; --i) {
+                m_firstCallee = i + 1;
+                m_scripts[static_cast<size_t>(i)] = Body(m_argumentCounts[static_cast<size_t>(i)]);
+            }
+            m_firstCallee = 0;
+        }
         m_lines.clear();
         m_stack.clear();
         m_labels = 0;
@@ -196,7 +226,87 @@ public:
         return m_lines;
     }
 
+    // The scripts the last program calls.
+    const Scripts& CalledScripts() const { return m_scripts; }
+
 private:
+    // A push inside a script: only reads that succeed (its own arguments,
+    // locals it has set, self's set variables and readable built-ins).
+    // Reads that fail leave the stack short of a value, which the code then
+    // takes from the caller's frame record, whose pointers differ from run
+    // to run; the program's own failing reads stay covered above.
+    void ScriptPush()
+    {
+        const int pick = Pick(0, 9);
+        if (pick <= 5) {
+            const std::string kinds = "dilbsi";
+            const char kind = kinds[static_cast<size_t>(pick)];
+            if (kind == 's') {
+                Emit(std::string("push.s \"") + OneOf<std::string>({"ab", "", "7"}) + "\"");
+            } else if (kind == 'b') {
+                Emit(std::string("push.b ") + (Pick(0, 1) ? "true" : "false"));
+            } else {
+                Emit(std::string("push.") + kind + " " + Number() + (kind == 'd' ? ".5" : ""));
+            }
+            m_stack.push_back(kind);
+            return;
+        }
+        if (pick == 6) Emit("pushloc.v " + Local());
+        if (pick == 7) Emit("push.v self.s" + std::to_string(Pick(0, 2)));
+        if (pick == 8) Emit("push.v self.b" + std::to_string(Pick(0, 1)));
+        if (pick == 9) {
+            if (m_bodyArguments == 0) {
+                Emit("push.v self.s0");
+            } else {
+                Emit("push.v arg." + std::to_string(Pick(0, m_bodyArguments - 1)));
+            }
+        }
+        m_stack.push_back('v');
+    }
+
+    // A script's body: its locals set, a few steps, what they leave stored
+    // away, then a whole value returned, an exit (the number 0) or the end
+    // of the code (the number 0 too).
+    std::vector<std::string> Body(int arguments)
+    {
+        m_lines.clear();
+        m_stack.clear();
+        m_bodyArguments = arguments;
+        for (int l = 0; l < 4; ++l) {
+            Emit("push.i " + Number());
+            Emit("pop.v.i local.l" + std::to_string(l));
+        }
+        const int steps = Pick(1, 10);
+        for (int i = 0; i < steps; ++i) Step(true);
+        while (!m_stack.empty()) Store();
+        const int ending = Pick(0, 3);
+        if (ending == 0) {
+            Emit("exit.i");
+        } else if (ending > 1) {
+            Push();
+            if (m_stack.back() != 'v') Convert();
+            Emit("ret.v");
+            m_stack.pop_back();
+        }
+        m_bodyArguments = -1;
+        return m_lines;
+    }
+
+    // A call of one of the scripts this code may call, with its count of
+    // whole values as arguments (the first pushed last).
+    void Call()
+    {
+        const int callee = Pick(m_firstCallee, m_scriptCount - 1);
+        const int argc = m_argumentCounts[static_cast<size_t>(callee)];
+        for (int i = 0; i < argc; ++i) {
+            Push();
+            if (m_stack.back() != 'v') Convert();
+        }
+        Emit("call.i scr" + std::to_string(callee) + " " + std::to_string(argc));
+        for (int i = 0; i < argc; ++i) m_stack.pop_back();
+        m_stack.push_back('v');
+    }
+
     int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
     template <class T>
     const T& OneOf(const std::vector<T>& list)
@@ -212,6 +322,10 @@ private:
 
     void Push()
     {
+        if (m_bodyArguments >= 0) {
+            ScriptPush();
+            return;
+        }
         switch (Pick(0, 11)) {
             case 0: Emit("push.d " + Number() + ".5"); m_stack.push_back('d'); break;
             case 1: Emit("push.i " + Number()); m_stack.push_back('i'); break;
@@ -344,6 +458,10 @@ private:
 
     void Step(bool structured)
     {
+        if (m_firstCallee < m_scriptCount && Pick(0, 6) == 0) {
+            Call();
+            return;
+        }
         const int pick = Pick(0, structured ? 11 : 8);
         if (m_stack.size() < 2 || pick <= 2) {
             Push();
@@ -386,6 +504,12 @@ private:
     }
 
     std::mt19937 m_random;
+    bool m_calls;
+    Scripts m_scripts;
+    std::vector<int> m_argumentCounts;  // each script's
+    int m_bodyArguments = -1;           // the arguments of the script being made; -1 in the program
+    int m_scriptCount = 0;  // a call names one of scr[m_firstCallee] .. scr[m_scriptCount - 1]
+    int m_firstCallee = 0;
     std::vector<std::string> m_lines;
     std::string m_stack;
     int m_labels = 0;
@@ -416,6 +540,31 @@ TEST(VMTranslated, GeneratedProgramsAgreeWithTheStoredLoop)
     // The programs reach the handlers' error paths too, not only the
     // inline ones.
     EXPECT_GT(withErrors, 0);
+}
+
+// The same with script calls: scripts that read their arguments, call the
+// scripts after them, keep locals of their own and end by a return, an exit
+// or the end of their code, called from anywhere in the program (inside
+// branches and loops too).
+TEST(VMTranslated, GeneratedCallsAgreeWithTheStoredLoop)
+{
+    LocalSlots slots;
+    Arguments args;
+    FillArguments(args);
+    Generator generator(20261219u, true);
+    int calls = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const std::vector<std::string> program = generator.Program();
+        const Scripts& scripts = generator.CalledScripts();
+        const Outcome stored = RunWith(true, program, args, i % 2 == 0, scripts);
+        const Outcome translated = RunWith(false, program, args, i % 2 == 0, scripts);
+        std::string all = Joined(program);
+        for (size_t s = 0; s < scripts.size(); ++s) all += " || scr" + std::to_string(s) + ": " + Joined(scripts[s]);
+        ASSERT_EQ(stored.value, translated.value) << all;
+        ASSERT_EQ(stored.errors, translated.errors) << all;
+        if (all.find("call.i") != std::string::npos) ++calls;
+    }
+    EXPECT_GT(calls, 1000);
 }
 
 // Hand-written cases the generator reaches rarely: stack growth in a long
@@ -478,6 +627,17 @@ TEST(VMTranslated, EdgeCasesAgree)
         "push.v arg.9 / push.i -4 / cmp.i.v le / conv.b.v",
         "push.v arg.0 / push.i 2 / cmp.i.v gt / bf k / push.i 1 / conv.i.v / k: push.i 5 / conv.i.v",
         "push.i 3 / cmp.i.v lt",
+        // An operator whose result goes into a local: over a string (the
+        // handler releases it), by a zero divisor, of a double and of the
+        // value beneath an int, and a jump to the store itself.
+        ("push.v arg.4 / pop.v.v local.l0 / push.i 2 / conv.i.v / pop.v.v local.l1 / pushloc.v l1 / push.i 1 / "
+         "add.i.v / pop.v.v local.l0 / pushloc.v l0"),
+        "push.d 2.5 / conv.d.v / pop.v.v local.l0 / pushloc.v l0 / push.i 0 / mod.i.v / pop.v.v local.l1 / pushloc.v l1",
+        "push.v arg.0 / pop.v.v local.l0 / pushloc.v l0 / push.i 3 / sub.i.v / pop.v.v local.l0 / pushloc.v l0",
+        "push.v arg.0 / push.i 3 / mul.i.v / pop.v.v local.l2 / pushloc.v l2",
+        "push.v arg.4 / pop.v.v local.l2 / push.v arg.1 / push.i 3 / mul.i.v / pop.v.v local.l2 / pushloc.v l2",
+        "push.v arg.2 / push.i 3 / add.i.v / pop.v.v local.l2 / pushloc.v l2",
+        "push.v arg.1 / b m / pushloc.v l0 / push.i 3 / add.i.v / m: pop.v.v local.l3 / pushloc.v l3",
         // Self's variables: a string read, a number over a string, an unset read.
         "push.v self.s2",
         "push.v self.s0 / pop.v.v self.s2 / push.v self.s2",

@@ -1,10 +1,13 @@
-// The graphics area's registration.
-#include "draw/builtins_graphics.h"
+// The graphics area's registration: the display and window built-ins of
+// the driver, drawing, textures, the tiles of rooms and the paths' draw_path
+// in one fixed order.
+#include "runtime/graphics_registration.h"
 
 #include "code/builtin_accessor.h"
 #include "code/function_table.h"
 #include "draw/builtins_background.h"
 #include "draw/builtins_font.h"
+#include "draw/builtins_graphics.h"
 #include "draw/builtins_shape.h"
 #include "draw/builtins_skeleton.h"
 #include "draw/builtins_sprite.h"
