@@ -3,16 +3,10 @@
 #include <cstring>
 #include <memory>
 
-#include "code/builtins_code_vars.h"
-#include "physics/builtins_physics_vars.h"
 #include "platform/files.h"
 #include "platform/message.h"
-#include "room/builtins_room_vars.h"
-#include "runtime/builtins_global_vars.h"
-#include "runtime/services.h"
 #include "value/hash_map.h"
 #include "value/ref_string.h"
-#include "world/builtins_instance_vars.h"
 
 RVariableRoutine builtin_variables[kMaxBuiltinVariables];
 int builtin_numb = 0;
@@ -77,13 +71,11 @@ const char* Variable_BuiltIn_Find_Name(int index)
     return builtin_variables[index].f_name;
 }
 
-void INITIALIZE_Variable_BuiltIn()
+void Variable_BuiltIn_Start()
 {
     FINALIZE_Variable_BuiltIn();
     s_lookupOwner = std::make_unique<CHashMap<const char*, int, 7>>();
     g_builtinVarLookup = s_lookupOwner.get();
-    InitLocalVariables();
-    InitGlobalVariables();
 }
 
 void FINALIZE_Variable_BuiltIn()
@@ -92,31 +84,6 @@ void FINALIZE_Variable_BuiltIn()
     g_nStartGlobalVariables = 0;
     g_builtinVarLookup = nullptr;
     s_lookupOwner.reset();
-}
-
-// Each group is registered by the built-ins file of the variables' owner;
-// the order of the groups here fixes the variable ids.
-void InitLocalVariables()
-{
-    InitInstanceVariables();
-    InitPhysicsVariables();
-    InitInstanceDisplayVariables();
-}
-
-void InitGlobalVariables()
-{
-    g_nStartGlobalVariables = builtin_numb;
-
-    InitArgumentVariables();
-    InitDebugModeVariable();
-    InitPointerVariables();
-    InitRoomVariables();
-    InitGameVariables();
-    InitRoomPropertyVariables();
-    InitInputAndClockVariables();
-    InitEventAndErrorVariables();
-    InitSurfaceAndFontVariables();
-    Services_RegisterVariables();
 }
 
 void CreateNameFile()

@@ -3,9 +3,10 @@
 // (x, room_speed ...), each a getter and, when writable, a setter,
 // registered under its script name. A variable's id is its position in the
 // table (always below 10000). The table is built once at start-up by
-// INITIALIZE_Variable_BuiltIn in a fixed order, so the ids are the same for
-// every game: first the instance block, then the global block, then the
-// service variables.
+// INITIALIZE_Variable_BuiltIn (runtime/variable_registration.h), which adds
+// the areas' tables in a fixed order, so the ids are the same for every
+// game: first the instance block, then the global block, then the service
+// variables.
 #include <cstdint>
 
 class CInstance;
@@ -69,14 +70,9 @@ int Variable_BuiltIn_Find(const char* name);
 // the table.
 const char* Variable_BuiltIn_Find_Name(int index);
 
-// Builds the name map (capacity 128), clears the table and registers every
-// built-in variable. Start-up calls it once, before any game data is read;
-// calling it again rebuilds the table from scratch.
-void INITIALIZE_Variable_BuiltIn();
-// The instance block and the global block (the latter records
-// g_nStartGlobalVariables first and ends with InitQuixBuiltInVariables).
-void InitLocalVariables();
-void InitGlobalVariables();
+// Empties the table and builds a new name map (capacity 128), ready for the
+// areas' tables.
+void Variable_BuiltIn_Start();
 
 // Diagnostic: writes "vnames.txt" in the current directory, one line per
 // variable in id order, a read-only variable's name followed by '*'.

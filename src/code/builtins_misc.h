@@ -2,7 +2,7 @@
 // The miscellaneous area of the built-in table. Its event, debug-output,
 // alarm and variable-by-name built-ins live here; its date built-ins live
 // with the value core (value/builtins_date.h) and its game-speed built-ins
-// with the main loop's game timer (runtime/builtins_game_speed.h).
+// with the main loop's game timer (config/builtins_game_speed.h).
 // InitMiscFunctions registers the area's groups in their fixed order.
 
 class CInstance;

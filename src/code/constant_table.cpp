@@ -9,7 +9,7 @@
 #include "code/asset_find.h"
 #include "platform/message.h"
 #include "config/options.h"
-#include "runtime/services.h"
+#include "config/services.h"
 #include "value/memory_manager.h"
 #include "value/ref_string.h"
 #include "value/rvalue.h"

@@ -12,7 +12,6 @@
 #include "code/events.h"
 #include "code/vm_exec.h"
 #include "data/run_failure.h"
-#include "input/input.h"
 #include "net/debugger_link.h"
 #include "platform/message.h"
 #include "platform/os.h"
@@ -35,6 +34,7 @@ bool g_fNoErrorWindow = false;
 bool g_fSuppressErrors = false;
 bool g_bLaunchedFromPlayer = false;
 const char* g_pszDebuggerErrorMsg = nullptr;
+void (*g_pfnClearInputAfterError)() = nullptr;
 const char* g_ShaderErrorName = nullptr;
 bool g_ShaderVorP = false;
 
@@ -205,7 +205,7 @@ void Error_Show(const char* message, bool abort)
             abort = ShowForm(message, true) != 0;
     }
     // No key press or click may survive the window.
-    IO_Clear();
+    if (g_pfnClearInputAfterError != nullptr) g_pfnClearInputAfterError();
 
     RefString* previous = Display_Error_Message;
     Display_Error_Message = RefString::assign(message);

@@ -45,6 +45,12 @@ extern bool g_ShaderVorP;
 // records the status and returns, and the reporting code then goes on.
 extern void (*g_pfnErrorExit)(int status);
 
+// Clears the input state once an error has been shown, so no key press or
+// click made while the error window was up reaches the game. The input
+// module installs it as it starts (IO_Init); before that there is no input
+// to clear, and the null default does nothing.
+extern void (*g_pfnClearInputAfterError)();
+
 // The error window.
 class Code_Error {
 public:

@@ -4,7 +4,8 @@
 #include "code/variable_access.h"
 #include "code/variable_list.h"
 
-// INITIALIZE_Variable_BuiltIn lives with the registry in builtin_variables.cpp.
+// INITIALIZE_Variable_BuiltIn lives with the order of the areas' variable
+// tables in runtime/variable_registration.cpp.
 
 // Variable_Global_Init lives with the global variables in variable_access.cpp.
 

@@ -1,9 +1,8 @@
 #pragma once
 // Start-up and shutdown of the variable runtime: the built-in variable
-// registry and the global variables.
+// registry and the global variables. The registry is built by
+// INITIALIZE_Variable_BuiltIn (runtime/variable_registration.h).
 
-// Builds the registry of built-in variables, before any game data is read.
-void INITIALIZE_Variable_BuiltIn();
 // Prepares the global variables once the game data is loaded and before the
 // game is prepared.
 void Variable_Global_Init();

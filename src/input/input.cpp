@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "code/error.h"
 #include "data/ini_file.h"
 #include "input/gesture_events.h"
 #include "input/input_gamepad.h"
@@ -180,6 +181,7 @@ void IO_Init()
     IO_Keymap_Clear();
     OpenRecordFile();
     g_pRandomizeSeedHook = RecordedSeed;
+    g_pfnClearInputAfterError = IO_Clear;
     VirtualKeys_Init();
 }
 

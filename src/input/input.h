@@ -71,8 +71,9 @@ extern bool g_fDoubleClickAsMbRight;
 extern int32_t g_ClickOnTap;
 
 // Lifecycle.
-// Prepares the input state once in the second start-up phase and opens
-// the recording or playback file of the command line.
+// Prepares the input state once in the second start-up phase, opens the
+// recording or playback file of the command line, and has an error report
+// clear the input state (IO_Clear) from then on.
 void IO_Init();
 // At the end of the game: closes the recording file and lets go of the
 // gestures and touch actions.

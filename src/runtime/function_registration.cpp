@@ -21,7 +21,7 @@
 #include "runtime/builtins_resource.h"
 #include "runtime/graphics_registration.h"
 #include "runtime/highscore.h"
-#include "runtime/services.h"
+#include "config/services.h"
 #include "value/builtins_math.h"
 #include "value/console.h"
 

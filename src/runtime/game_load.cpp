@@ -35,7 +35,7 @@
 #include "config/game_identity.h"
 #include "runtime/language.h"
 #include "code/llvm_handover.h"
-#include "runtime/main_window.h"
+#include "config/main_window.h"
 #include "config/options.h"
 #include "config/room_change.h"
 #include "config/run_config.h"

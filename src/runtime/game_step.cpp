@@ -20,7 +20,7 @@
 #include "room/room.h"
 #include "room/room_draw.h"
 #include "room/room_order.h"
-#include "runtime/services.h"
+#include "config/services.h"
 #include "world/collision_stage.h"
 #include "code/game_data.h"
 #include "input/input.h"

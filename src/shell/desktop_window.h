@@ -2,7 +2,7 @@
 // The game's main window: the window the shell's view opened, given the
 // game's size, title and visibility once the game data header is read.
 
-#include "runtime/main_window.h"
+#include "config/main_window.h"
 
 // Gives the open window the game's size (client area, pixels) and title and
 // shows it. Under -headless the offscreen context opens now, at that size.

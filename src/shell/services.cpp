@@ -1,6 +1,6 @@
 #include "shell/services.h"
 
-#include "runtime/services.h"
+#include "config/services.h"
 #include "shell/builtins_os_vars.h"
 #include "shell/builtins_service.h"
 #include "shell/platform_constants.h"

@@ -1,4 +1,4 @@
 #pragma once
 // Installs the shell's platform services into the runtime (see
-// runtime/services.h): the runner does it before anything starts.
+// config/services.h): the runner does it before anything starts.
 void Shell_InstallServices();

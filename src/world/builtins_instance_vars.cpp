@@ -4,8 +4,6 @@
 
 #include "code/builtin_accessor.h"
 #include "draw/sprite.h"
-#include "input/gesture_events.h"
-#include "net/async_queue.h"
 #include "room/layer_manager.h"
 #include "room/room.h"
 #include "world/instance_change.h"
@@ -224,11 +222,10 @@ const BuiltinVariableSpec kInstanceVariables[] = {
      INSTANCE_SET(instance->i_timelinerunning = Builtin_AboveZero(value))},
     {"timeline_loop", INSTANCE_GET(instance->i_timelineloop ? 1.0 : 0.0),
      INSTANCE_SET(instance->i_timelineloop = Builtin_AboveZero(value))},
+};
 
-    // Global values read through the instance block: the ds_map of the
-    // asynchronous event being dispatched (-1 otherwise), and the event's
-    // payload.
-    {"async_load", BUILTIN_REAL_GETTER(static_cast<double>(g_HTTP_AsyncLoad)), nullptr},
+// A global value read through the instance block: the event's payload.
+const BuiltinVariableSpec kEventDataVariables[] = {
     {"event_data", BUILTIN_REAL_GETTER(static_cast<double>(g_Generic_EventData)), nullptr},
 };
 
@@ -247,5 +244,7 @@ const BuiltinVariableSpec kInstanceDisplayVariables[] = {
 }  // namespace
 
 void InitInstanceVariables() { Variable_BuiltIn_AddTable(kInstanceVariables); }
+
+void InitEventDataVariable() { Variable_BuiltIn_AddTable(kEventDataVariables); }
 
 void InitInstanceDisplayVariables() { Variable_BuiltIn_AddTable(kInstanceDisplayVariables); }

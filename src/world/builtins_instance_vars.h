@@ -15,9 +15,11 @@ extern int32_t g_Generic_EventData;
 // place in the fixed order that InitLocalVariables and InitGlobalVariables
 // keep.
 
-// The instance block up to event_data: position, motion, identity, alarms,
-// drawing, paths, timelines and the event payloads.
+// The instance block up to timeline_loop: position, motion, identity,
+// alarms, drawing, paths and timelines.
 void InitInstanceVariables();
+// event_data, after async_load (net/builtins_net_vars.h).
+void InitEventDataVariable();
 // The end of the instance block: display_aa, delta_time, webgl_enabled and
 // layer.
 void InitInstanceDisplayVariables();

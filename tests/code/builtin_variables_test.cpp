@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "code/builtin_variables.h"
+#include "runtime/variable_registration.h"
 #include "code/code.h"
 #include "code/error.h"
 #include "code/events.h"

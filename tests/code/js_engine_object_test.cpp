@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "code/builtin_variables.h"
+#include "runtime/variable_registration.h"
 #include "code/constant_table.h"
 #include "code/function_table.h"
 #include "code/js_engine_object.h"

@@ -10,6 +10,7 @@
 
 #include "assembler.h"
 #include "code/builtin_variables.h"
+#include "runtime/variable_registration.h"
 #include "code/function_table.h"
 #include "code/variable_names.h"
 #include "data/chunk_reader.h"

@@ -13,6 +13,7 @@
 
 #include "../code/code_exec_fixture.h"
 #include "code/builtin_variables.h"
+#include "runtime/variable_registration.h"
 #include "code/code.h"
 #include "code/error.h"
 #include "code/events.h"

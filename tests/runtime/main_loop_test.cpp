@@ -8,7 +8,7 @@
 #include "game_bytes.h"
 #include "gamepack.h"
 #include "room/room.h"
-#include "runtime/builtins_game_speed.h"
+#include "config/builtins_game_speed.h"
 #include "code/game_data.h"
 #include "runtime/game_file.h"
 #include "startup_test_support.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "code/builtin_variables.h"
+#include "runtime/variable_registration.h"
 #include "platform/os.h"
 #include "shell/builtins_os_vars.h"
 #include "shell/services.h"

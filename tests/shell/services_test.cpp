@@ -4,10 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "code/builtin_variables.h"
+#include "runtime/variable_registration.h"
 #include "code/constant_table.h"
 #include "code/function_table.h"
 #include "runtime/function_registration.h"
-#include "runtime/services.h"
+#include "config/services.h"
 #include "shell/services.h"
 #include "value/rvalue.h"
 

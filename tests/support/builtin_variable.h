@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "code/builtin_variables.h"
+#include "runtime/variable_registration.h"
 
 namespace test_support {
 

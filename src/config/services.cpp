@@ -1,4 +1,4 @@
-#include "runtime/services.h"
+#include "config/services.h"
 
 namespace {
 

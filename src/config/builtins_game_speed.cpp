@@ -1,6 +1,6 @@
 // The game-speed built-ins: they read and set the rate of the main loop's
 // game timer.
-#include "runtime/builtins_game_speed.h"
+#include "config/builtins_game_speed.h"
 
 #include <cmath>
 

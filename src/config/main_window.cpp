@@ -1,4 +1,4 @@
-#include "runtime/main_window.h"
+#include "config/main_window.h"
 
 void* g_pMainWindow = nullptr;
 
