@@ -1,6 +1,7 @@
 #include "code/locals.h"
 
 #include "object/object_base.h"
+#include "value/hash_map.h"
 #include "value/rvalue.h"
 
 QXObjectBase* QXAllocLocalStackNew(int count)
@@ -10,4 +11,18 @@ QXObjectBase* QXAllocLocalStackNew(int count)
     locals->m_className = "Locals";
     locals->m_pScopeLink = nullptr;
     return locals;
+}
+
+void QXEmptyLocals(QXObjectBase* locals)
+{
+    const auto empty = [](RValue* v) {
+        if (v == nullptr || (KIND_RValue(v) == VALUE_UNSET && v->v64 == 0 && v->flags == 0)) return;
+        FREE_RValue(v);
+        v->v64 = 0;
+        v->flags = 0;
+        v->kind = VALUE_UNSET;
+    };
+    for (uint32_t i = 0; i < locals->m_capacity; ++i) empty(&locals->m_denseValues[i]);
+    if (locals->m_pPropertyMap != nullptr)
+        for (auto& e : *locals->m_pPropertyMap) empty(e.m_value);
 }

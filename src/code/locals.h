@@ -7,3 +7,8 @@ class QXObjectBase;
 // A new locals object with count variable slots (unset by default), class
 // name "Locals" and no scope link. The collector owns it like any object.
 QXObjectBase* QXAllocLocalStackNew(int count);
+
+// Makes a locals object read as a new one again: every value it holds is
+// released and left unset, payload and flags zero. Its blocks and scope link
+// stay.
+void QXEmptyLocals(QXObjectBase* locals);

@@ -9,6 +9,7 @@
 #include "code/script.h"
 #include "code/vm.h"
 #include "code/vm_buffer.h"
+#include "code/vm_exec.h"
 #include "diag/profiler.h"
 #include "object/function_call.h"
 #include "object/gc_context.h"
@@ -25,6 +26,8 @@ namespace {
 constexpr int kScriptIdBase = 100000;
 // Bit 0 of a code object's flags: the code reads its arguments object.
 constexpr int32_t kCodeFlagArguments = 1;
+// Bit 1: the code's locals outlive its return.
+constexpr int32_t kCodeFlagKeepLocals = 2;
 
 QXObjectBase* NoFrameLocals() { return nullptr; }
 
@@ -65,19 +68,36 @@ void RunCompiled(PFUNC_ZVL_SCRIPT function, QXObjectBase* self, RValue* result, 
     g_ArgumentCount = savedCount;
 }
 
-// The call of a script function object (g_pfnExecScriptFunction): a fresh
-// locals object whose scope link is the function's scope, the arguments
-// object when the code reads it, then the code with self on the context
-// stack. A script of the compiled game runs natively; byte code runs in the
-// interpreter with those locals, the arguments and the arguments object.
-void ExecScriptFunction(CScriptRef* fn, QXObjectBase* self, RValue* result, int argc, RValue* args)
+// Frames for the runs of function objects, one per level of such runs inside
+// each other: a run sets every field of its frame afresh, and keeping the
+// frames spares clearing a new one for every call (a sort's comparator runs
+// hundreds of thousands of times). Deeper levels use a frame of their own.
+constexpr int kKeptFrames = 8;
+VMExec s_frames[kKeptFrames];
+int s_frameLevel = 0;
+
+void RunInFrame(CCode* code, QXObjectBase* self, RValue* result, QXObjectBase* locals, int argc, RValue* args,
+                QXObjectBase* argumentsObject)
+{
+    if (s_frameLevel >= kKeptFrames) {
+        VM::Exec(code, self, self, result, locals, argc, args, 0, argumentsObject);
+        return;
+    }
+    VMExec& frame = s_frames[s_frameLevel++];
+    VM::ExecInFrame(frame, code, self, self, result, locals, argc, args, argumentsObject);
+    --s_frameLevel;
+}
+
+// The call of a script function object with its locals object (whose scope
+// link is the function's scope): the arguments object when the code reads
+// it, then the code with self on the context stack. A script of the
+// compiled game runs natively; byte code runs in the interpreter with those
+// locals, the arguments and the arguments object.
+void RunScriptFunction(CScriptRef* fn, QXObjectBase* self, RValue* result, int argc, RValue* args,
+                       QXObjectBase* locals)
 {
     CScript* script = fn->m_pScript;
     CCode* code = fn->m_pCode;
-
-    QXObjectBase* locals = QXAllocLocalStackNew(g_nLocalVariables);
-    if (KIND_RValue(&fn->m_scope) == VALUE_OBJECT && fn->m_scope.pObj != nullptr)
-        locals->m_pScopeLink = fn->m_scope.pObj;
     RValue arguments = MakeUnsetValue();
     if (code != nullptr && (code->m_flags & kCodeFlagArguments) != 0)
         CreateArgumentsObject(arguments, fn, argc, args, false);
@@ -89,7 +109,7 @@ void ExecScriptFunction(CScriptRef* fn, QXObjectBase* self, RValue* result, int 
         // The locals stay the call's (borrowed by the run); the arguments
         // are copied onto the run's stack.
         QXObjectBase* argumentsObject = KIND_RValue(&arguments) == VALUE_OBJECT ? arguments.pObj : nullptr;
-        VM::Exec(code, self, self, result, locals, argc, args, 0, argumentsObject);
+        RunInFrame(code, self, result, locals, argc, args, argumentsObject);
     } else if (code == nullptr && script->m_compiled != nullptr && script->m_compiled->pFunc != nullptr) {
         // The table stores every function as PFUNC_ZVL; a script's entry is
         // in the script form (void (*)() is the sanctioned in-between type).
@@ -100,10 +120,46 @@ void ExecScriptFunction(CScriptRef* fn, QXObjectBase* self, RValue* result, int 
     if (profiled) g_Profiler.Pop();
 }
 
+// A fresh locals object for a call of fn.
+QXObjectBase* NewLocals(CScriptRef* fn)
+{
+    QXObjectBase* locals = QXAllocLocalStackNew(g_nLocalVariables);
+    if (KIND_RValue(&fn->m_scope) == VALUE_OBJECT && fn->m_scope.pObj != nullptr)
+        locals->m_pScopeLink = fn->m_scope.pObj;
+    return locals;
+}
+
+void ExecScriptFunction(CScriptRef* fn, QXObjectBase* self, RValue* result, int argc, RValue* args)
+{
+    RunScriptFunction(fn, self, result, argc, args, NewLocals(fn));
+}
+
+// A call of a series (g_pfnExecScriptFunctionReusing): the series' kept
+// locals object when it has one, emptied after the call and kept again
+// unless the code keeps its locals past the return. Taken from *spare for
+// the call, so a call of the same series inside this one gets its own.
+void ExecScriptFunctionReusing(CScriptRef* fn, QXObjectBase* self, RValue* result, int argc, RValue* args,
+                               QXObjectBase** spare)
+{
+    const CCode* code = fn->m_pCode;
+    const bool keepable = code == nullptr || (code->m_flags & kCodeFlagKeepLocals) == 0;
+    QXObjectBase* locals = *spare != nullptr ? *spare : NewLocals(fn);
+    *spare = nullptr;
+    RunScriptFunction(fn, self, result, argc, args, locals);
+    if (keepable && *spare == nullptr) {
+        QXEmptyLocals(locals);
+        *spare = locals;
+    }
+}
+
 // Every function object's call reaches the code layer through the hook as
 // soon as this module is part of the program.
 struct ScriptFunctionExec {
-    ScriptFunctionExec() { g_pfnExecScriptFunction = ExecScriptFunction; }
+    ScriptFunctionExec()
+    {
+        g_pfnExecScriptFunction = ExecScriptFunction;
+        g_pfnExecScriptFunctionReusing = ExecScriptFunctionReusing;
+    }
 } s_scriptFunctionExec;
 
 }  // namespace

@@ -185,6 +185,14 @@ void VM::Exec(CCode* code, QXObjectBase* self, QXObjectBase* other, RValue* resu
               RValue* args, int /*pass*/, QXObjectBase* argumentsObject)
 {
     if (code == nullptr || code->m_pVM == nullptr) return;
+    VMExec frame;
+    ExecInFrame(frame, code, self, other, result, locals, argc, args, argumentsObject);
+}
+
+void VM::ExecInFrame(VMExec& frame, CCode* code, QXObjectBase* self, QXObjectBase* other, RValue* result,
+                     QXObjectBase* locals, int argc, RValue* args, QXObjectBase* argumentsObject)
+{
+    if (code == nullptr || code->m_pVM == nullptr) return;
     VMCodeRef ref;
     ref.m_pBuffer = code->m_pVM;
     ref.m_startOffset = code->m_subFunctionOffset;
@@ -197,7 +205,7 @@ void VM::Exec(CCode* code, QXObjectBase* self, QXObjectBase* other, RValue* resu
     const bool borrowed = locals != nullptr;
     if (locals == nullptr) locals = QXAllocLocalStackNew(g_nLocalVariables);
 
-    VMExec frame;
+    frame.m_currentInstruction = 0;  // the one field the start leaves
     VMExec_Begin(&frame, ref, self, other, locals, borrowed, argc, args);
 
     VMSetArgumentsSlot(locals, argumentsObject);

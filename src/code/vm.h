@@ -38,6 +38,10 @@ void Quit();
 // result may be null; pass is not used; argumentsObject may be null.
 void Exec(CCode* code, QXObjectBase* self, QXObjectBase* other, RValue* result, QXObjectBase* locals, int argc,
           RValue* args, int pass, QXObjectBase* argumentsObject);
+// The same run in a frame the caller keeps for its runs (one at a time):
+// the run sets every field of it afresh, so it need not be a new one.
+void ExecInFrame(VMExec& frame, CCode* code, QXObjectBase* self, QXObjectBase* other, RValue* result,
+                 QXObjectBase* locals, int argc, RValue* args, QXObjectBase* argumentsObject);
 // The plain loop and the debug loop over a frame VM::Exec has begun.
 void ExecRelease(VMExec& frame, RValue* result);
 void ExecDebug(VMExec& frame, RValue* result, bool freeLocals);

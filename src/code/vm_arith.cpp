@@ -175,6 +175,7 @@ struct Result {
     double d = 0.0;
     int64_t n = 0;
     RefString* s = nullptr;
+    bool tookOperands = false;  // the operands' references went into s
 };
 
 Result DoubleResult(double d)
@@ -293,13 +294,17 @@ enum class Outcome { Done, Combination, ZeroDivisor, TooLong };
 // A string record holds a 32-bit length: no string result may be longer.
 constexpr uint64_t kMaxTextBytes = INT32_MAX;
 
+// Sizes only: reading a pending join's text would make it whole.
+uint64_t TextBytes(const RefString* s)
+{
+    return s != nullptr ? static_cast<uint64_t>(s->size()) : 0;
+}
+
 // Null when the text would be longer than a string can hold, or when the
 // memory for it cannot be had.
 RefString* Concatenate(const RefString* left, const RefString* right)
 {
-    // Sizes only: reading a pending join's text would make it whole.
-    const auto bytes = [](const RefString* s) -> uint64_t { return s != nullptr ? static_cast<uint64_t>(s->size()) : 0; };
-    if (bytes(left) + bytes(right) > kMaxTextBytes) return nullptr;
+    if (TextBytes(left) + TextBytes(right) > kMaxTextBytes) return nullptr;
     // The operands stay as they read; a join only adds references to them.
     return RefString_Concat(const_cast<RefString*>(left), const_cast<RefString*>(right));
 }
@@ -329,8 +334,12 @@ Outcome AddSubMul(Op op, const Operand& l, const Operand& r, Result& out)
 {
     if (op == Op::Add && l.eff == eVME_String && r.eff == eVME_String) {
         out.type = eVMT_String;
-        out.s = Concatenate(l.s, r.s);
-        return out.s != nullptr ? Outcome::Done : Outcome::TooLong;
+        if (TextBytes(l.s) + TextBytes(r.s) > kMaxTextBytes) return Outcome::TooLong;
+        // Each operand's stack slot holds one reference, dropped right
+        // after: the result takes them over instead.
+        out.s = RefString_ConcatTaking(l.s, r.s);
+        out.tookOperands = true;
+        return Outcome::Done;
     }
     if (op == Op::Mul && r.eff == eVME_String && (l.eff == eVME_Double || l.eff == eVME_Int)) {
         const int32_t times = l.eff == eVME_Double ? TruncToInt32(l.d) : static_cast<int32_t>(l.n);
@@ -553,8 +562,10 @@ uint8_t* StandardBinary(Op op, uint32_t word, uint8_t* sp, VMExec* frame)
     }
     // The operands' references go before the result is written: its slot
     // overlaps theirs.
-    VMReleaseSlot(rightType, sp);
-    VMReleaseSlot(leftType, sp + rightSize);
+    if (!result.tookOperands) {
+        VMReleaseSlot(rightType, sp);
+        VMReleaseSlot(leftType, sp + rightSize);
+    }
     uint8_t* resultAt = sp + rightSize + leftSize - resultSize;
     if (done)
         WriteResult(resultAt, resultSize, result);

@@ -1,6 +1,7 @@
 #include "code/vm_exec.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -161,10 +162,15 @@ uint8_t* VMExec_Begin(VMExec* frame, const VMCodeRef& code, QXObjectBase* self, 
     g_ArgumentCount = argc;
 
     frame->m_pFrameRecord = arguments - kRecordBytes;
-    VMFrameRecord first{};
-    first.m_callerRecordDistance = -1;
-    first.m_callerArgumentDistance = -1;
-    frame->SetRecord(first);
+    // Copied from a constant: a record built and cleared here first is read
+    // back from memory the clearing has not yet finished writing.
+    static constexpr VMFrameRecord kFirst = [] {
+        VMFrameRecord first{};
+        first.m_callerRecordDistance = -1;
+        first.m_callerArgumentDistance = -1;
+        return first;
+    }();
+    frame->SetRecord(kFirst);
 
     frame->m_pc = code.m_startOffset;
     frame->m_callDepth = 0;
@@ -190,10 +196,18 @@ void VMExec_End(VMExec* frame)
 {
     // Try records of the outermost activation that a return inside a try
     // block left behind go with the run.
-    VMFrameRecord record = frame->Record();
-    VMTryRecord_DeleteList(record.m_pTryHandlers);
-    record.m_pTryHandlers = nullptr;
-    frame->SetRecord(record);
+    // The one field is read and written in place: a run ends on every call
+    // of a function object from native code.
+    if (frame->m_pFrameRecord != nullptr) {
+        uint8_t* const at = frame->m_pFrameRecord + offsetof(VMFrameRecord, m_pTryHandlers);
+        VMTryRecord* tries = nullptr;
+        std::memcpy(&tries, at, sizeof tries);
+        if (tries != nullptr) {
+            VMTryRecord_DeleteList(tries);
+            tries = nullptr;
+            std::memcpy(at, &tries, sizeof tries);
+        }
+    }
 
     if (frame->m_pCaller != nullptr) frame->m_pCaller->m_pCallee = nullptr;
     if (g_pCurrentExec == frame) g_pCurrentExec = frame->m_pCaller;

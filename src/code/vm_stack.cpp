@@ -667,6 +667,21 @@ bool InActivation(const VMExec* frame, const uint8_t* from, const uint8_t* to)
 // ---------------------------------------------------------------------------
 // Strings of the game data
 
+namespace {
+
+// The records pushes of the game data's strings handed out, by index modulo
+// the cache's size: a loop that pushes the same text makes its record once.
+// One is handed out again only while it still reads as the data's text at
+// its index (the tables change from game to game, and tests swap them).
+struct CachedString {
+    uint32_t index;
+    RefString* record;  // one reference, the cache's
+};
+constexpr uint32_t kCachedStrings = 1024;
+CachedString s_cachedStrings[kCachedStrings];
+
+}  // namespace
+
 RefString* VMGameString(uint32_t index)
 {
     if (g_ppQXString == nullptr || g_pWADBaseAddress == nullptr || g_QXStringCount <= 0 ||
@@ -677,7 +692,19 @@ RefString* VMGameString(uint32_t index)
     // The load checked every entry; a table changed since is still not
     // followed outside the data.
     if (g_WADLength != 0 && (static_cast<uint64_t>(offset) + 4 >= g_WADLength)) return nullptr;
-    return RefString::assign(reinterpret_cast<const char*>(g_pWADBaseAddress + offset + 4));
+    const char* text = reinterpret_cast<const char*>(g_pWADBaseAddress + offset + 4);
+    CachedString& cached = s_cachedStrings[index % kCachedStrings];
+    // strncmp stops at the data's zero: a shorter text is never read past.
+    if (cached.record != nullptr && cached.index == index &&
+        std::strncmp(cached.record->get(), text, static_cast<size_t>(cached.record->size()) + 1) == 0) {
+        cached.record->inc();
+        return cached.record;
+    }
+    RefString* record = RefString::assign(text);
+    if (cached.record != nullptr) cached.record->dec();
+    record->inc();
+    cached = {index, record};
+    return record;
 }
 
 // ---------------------------------------------------------------------------
@@ -985,7 +1012,19 @@ uint8_t* DoPopLocalVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, 
     RValue value = TakeValue(sp);
     QXObjectBase* locals = frame->m_pLocals;
     const int slot = SlotOf(static_cast<int>(bits & kRefIdMask));
-    if (Variable_HoldsSlots(locals) && slot >= 0) WriteSlot(locals, slot, index, &value);
+    if (Variable_HoldsSlots(locals) && slot >= 0) {
+        if (index == ARRAY_INDEX_NO_INDEX && KIND_RValue(&value) == VALUE_STRING) {
+            // A text moves into the local with the stack's reference (the
+            // end state of release, then copy).
+            if (RValue* dst = JS_SlotValue(locals, slot)) {
+                FREE_RValue(dst);
+                *dst = value;
+                return sp + kValueBytes;
+            }
+        } else {
+            WriteSlot(locals, slot, index, &value);
+        }
+    }
     FREE_RValue(&value);
     return sp + kValueBytes;
 }

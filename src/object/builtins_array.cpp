@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -289,8 +290,10 @@ int ComparisonSign(const RValue& r)
 class StoreSorter {
 public:
     StoreSorter(QXObjectBase* array, QXObjectBase* store, CScriptRef* comparator)
-        : m_array(array), m_store(store), m_comparator(comparator)
+        : m_array(array), m_store(store)
     {
+        // The comparator's calls are set up once for the whole sort.
+        if (comparator != nullptr) m_comparator.emplace(nullptr, comparator, 2);
     }
 
     int Sort(uint32_t length)
@@ -334,7 +337,7 @@ private:
         RValue args[2] = {MakeUnsetValue(), MakeUnsetValue()};
         if (const RValue* x = StoreElement(m_store, i)) COPY_RValue(&args[0], x);
         if (const RValue* y = StoreElement(m_store, pivot)) COPY_RValue(&args[1], y);
-        const int r = m_comparator != nullptr ? CompareProvided(args) : CompareDefault(args);
+        const int r = m_comparator ? CompareProvided(args) : CompareDefault(args);
         FREE_RValue(&args[0]);
         FREE_RValue(&args[1]);
         return r;
@@ -343,7 +346,7 @@ private:
     int CompareProvided(RValue* args)
     {
         OwnedValue r;
-        if (Call_ScriptRef(nullptr, &r, m_comparator, 2, args) == 2) return kSortThrown;
+        if (m_comparator->Call(&r, args) == 2) return kSortThrown;
         return ComparisonSign(r);
     }
 
@@ -363,7 +366,7 @@ private:
 
     QXObjectBase* m_array;
     QXObjectBase* m_store;
-    CScriptRef* m_comparator;
+    std::optional<RepeatedCall> m_comparator;
 };
 
 // The callback argument of the store methods: a function object, else a

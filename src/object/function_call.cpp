@@ -131,12 +131,19 @@ bool IndexName(const char* name, uint64_t* index)
     return true;
 }
 
+// The argument count a script function declares (its "length").
+int DeclaredArguments(CScriptRef* fn)
+{
+    return ClampToInt(NumberOf(OwnSlotValue(fn, LengthSlot())));
+}
+
 // Runs nothing: what a program without the code layer has.
 void NoScriptExec(CScriptRef*, QXObjectBase*, RValue*, int, RValue*) {}
 
 }  // namespace
 
 void (*g_pfnExecScriptFunction)(CScriptRef*, QXObjectBase*, RValue*, int, RValue*) = NoScriptExec;
+void (*g_pfnExecScriptFunctionReusing)(CScriptRef*, QXObjectBase*, RValue*, int, RValue*, QXObjectBase**) = nullptr;
 
 void JS_ForgetCallSlots()
 {
@@ -169,8 +176,7 @@ int Call_ScriptRef(QXObjectBase* self, RValue* result, CScriptRef* fn, int argc,
     if (fn->m_pScript != nullptr) {
         // A script gets at least as many arguments as it declares; the ones
         // not passed are undefined. The padded block holds byte copies.
-        const int declared = ClampToInt(NumberOf(OwnSlotValue(fn, LengthSlot())));
-        const int count = std::max(argc, declared);
+        const int count = std::max(argc, DeclaredArguments(fn));
         RValue* block = args;
         int passed = argc;
         // Without room for the padding the script gets what was passed.
@@ -191,6 +197,44 @@ int Call_ScriptRef(QXObjectBase* self, RValue* result, CScriptRef* fn, int argc,
         fn->m_callCppBuiltin(*out, instance, instance, argc, args);
         PopContextStack();
     }
+    return g_fDoExceptionUnwind ? 2 : 0;
+}
+
+RepeatedCall::RepeatedCall(QXObjectBase* self, CScriptRef* fn, int argc)
+    : m_self(self), m_fn(fn), m_argc(std::max(argc, 0)), m_passed(m_argc), m_padded(nullptr), m_spare(nullptr)
+{
+    if (QXObjectBase* bound = HeldObject(&fn->m_boundThis)) m_self = bound;
+    if (fn->m_pScript == nullptr) return;
+    const int count = std::max(m_argc, DeclaredArguments(fn));
+    // Without room for the padding the script gets what was passed, as in
+    // Call_ScriptRef.
+    if (count > m_argc) {
+        if ((m_padded = AllocValues(static_cast<size_t>(count))) != nullptr) m_passed = count;
+    }
+}
+
+RepeatedCall::~RepeatedCall()
+{
+    if (m_padded != nullptr) MemoryManager::Free(m_padded);
+    // A kept locals object holds nothing now; the collector frees it.
+}
+
+int RepeatedCall::Call(RValue* result, RValue* args)
+{
+    QXRValue scratch;
+    RValue* out = result != nullptr ? result : &scratch;
+    if (m_fn->m_pScript == nullptr) return Call_ScriptRef(m_self, out, m_fn, m_argc, args);
+    RValue* block = args;
+    if (m_padded != nullptr) {
+        // The padding is set afresh: the last call may have stored into it.
+        if (m_argc > 0) std::memcpy(static_cast<void*>(m_padded), args, sizeof(RValue) * static_cast<size_t>(m_argc));
+        for (int i = m_argc; i < m_passed; ++i) SET_Undefined(&m_padded[i]);
+        block = m_padded;
+    }
+    if (g_pfnExecScriptFunctionReusing != nullptr)
+        g_pfnExecScriptFunctionReusing(m_fn, m_self, out, m_passed, block, &m_spare);
+    else
+        g_pfnExecScriptFunction(m_fn, m_self, out, m_passed, block);
     return g_fDoExceptionUnwind ? 2 : 0;
 }
 

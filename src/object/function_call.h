@@ -28,6 +28,40 @@ int Call_ScriptRef(QXObjectBase* self, RValue* result, CScriptRef* fn, int argc,
 // the code layer, which runs scripts; the default runs nothing.
 extern void (*g_pfnExecScriptFunction)(CScriptRef* fn, QXObjectBase* self, RValue* result, int argc, RValue* args);
 
+// The same run for one call of a series (see RepeatedCall): *spare is the
+// locals object the series keeps between its calls (null before the first
+// and after one whose locals could not be kept), taken for this call and
+// put back emptied when the code keeps none of its locals past the return.
+// Installed by the code layer; while null, a series calls
+// g_pfnExecScriptFunction for every call.
+extern void (*g_pfnExecScriptFunctionReusing)(CScriptRef* fn, QXObjectBase* self, RValue* result, int argc,
+                                              RValue* args, QXObjectBase** spare);
+
+// Many calls of one function object with the same this and argument count
+// (a sort's comparator): the bound this, the declared argument count and the
+// padding block are worked out once, and a script's locals object is reused
+// from call to call. Each call returns what Call_ScriptRef would. The
+// function object must stay reachable while the series lasts; a series
+// lives within one step (no collection runs between its calls).
+class RepeatedCall {
+public:
+    RepeatedCall(QXObjectBase* self, CScriptRef* fn, int argc);
+    ~RepeatedCall();
+    RepeatedCall(const RepeatedCall&) = delete;
+    RepeatedCall& operator=(const RepeatedCall&) = delete;
+
+    // args holds the argc values given to the constructor; result may be null.
+    int Call(RValue* result, RValue* args);
+
+private:
+    QXObjectBase* m_self;
+    CScriptRef* m_fn;
+    int m_argc;
+    int m_passed;            // argc, or the declared count when that is more
+    RValue* m_padded;        // m_passed values when padding is needed, else null
+    QXObjectBase* m_spare;   // the kept locals object, or null
+};
+
 // Calls keep the slot id of "length" once they have looked it up. The name
 // tables start again for every game (and between tests): whoever resets them
 // calls this, so the next call looks the id up again.

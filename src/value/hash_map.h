@@ -3,7 +3,7 @@
 //
 // Robin Hood linear probing with backward-shift deletion. Entries live inline
 // in one zeroed block of 2^N slots from the memory manager, each slot
-// {key, value, stored hash}; a stored hash of 0 marks an empty slot. The map
+// {key, stored hash, value}; a stored hash of 0 marks an empty slot. The map
 // doubles before an insertion that finds more entries than 60 % of the slots.
 //
 // K and V must be trivially copyable (integers, pointers, texts as
@@ -63,10 +63,13 @@ class CHashMap {
     static_assert(std::is_trivially_copyable_v<V>, "CHashMap values must be trivially copyable");
 
 public:
+    // The hash sits between key and value: a 4-byte key and a pointer then
+    // fill 16 bytes, not 24, so an object's property map of 16 slots is
+    // still one of the memory manager's bucket items.
     struct Element {
         K m_key;
-        V m_value;
         uint32_t m_hash;  // stored hash; 0 = empty slot
+        V m_value;
     };
 
     CHashMap() {

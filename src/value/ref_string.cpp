@@ -146,29 +146,40 @@ RefString* RefString_Join(const RefString* left, const RefString* right)
 
 RefString* RefString_Concat(RefString* left, RefString* right)
 {
+    if (left != nullptr) left->inc();
+    if (right != nullptr) right->inc();
+    return RefString_ConcatTaking(left, right);
+}
+
+RefString* RefString_ConcatTaking(RefString* left, RefString* right)
+{
     // A join's size is its whole length, so nothing here reads a text.
     const int64_t la = left != nullptr ? left->m_size : 0;
     const int64_t lb = right != nullptr ? right->m_size : 0;
     if (la + lb > INT32_MAX) std::abort();
     if (la == 0 && lb != 0) {
-        right->inc();
+        if (left != nullptr) left->dec();
         return right;
     }
     if (lb == 0 && la != 0) {
-        left->inc();
+        if (right != nullptr) right->dec();
         return left;
     }
     // The right record is never a join, so a chain of joins runs down its
-    // left side only, and is walked there without recursion.
+    // left side only, and is walked there without recursion. The join
+    // keeps the references taken.
     if (la >= kJoinFrom && !(right->m_state & RefString::kJoin)) {
-        left->inc();
-        right->inc();
-        auto* join = new RefString(reinterpret_cast<const char*>(left), static_cast<int32_t>(la + lb));
+        RefString* join = RefString::assign(nullptr);
+        join->m_thing = reinterpret_cast<const char*>(left);
+        join->m_size = static_cast<int32_t>(la + lb);
         join->m_hint.store(reinterpret_cast<uintptr_t>(right), std::memory_order_relaxed);
         join->m_state = RefString::kJoin;
         return join;
     }
-    return RefString_Join(left, right);
+    RefString* joined = RefString_Join(left, right);
+    if (left != nullptr) left->dec();
+    if (right != nullptr) right->dec();
+    return joined;
 }
 
 void RefString::flatten() const
@@ -213,6 +224,17 @@ void RefString::flatten() const
 int RefString::chars() const
 {
     if (m_state & kCharsKnown) return m_chars;
+    if (m_state & kJoin) {
+        // A text read after every append: both halves are counted already.
+        const RefString* left = LeftOf(this);
+        const RefString* right = RightOf(this);
+        if ((left->m_state & (kCharsKnown | kCharsEnd)) == (kCharsKnown | kCharsEnd) &&
+            (right->m_state & kCharsKnown)) {
+            m_chars = left->m_chars + right->m_chars;
+            m_state |= kCharsKnown | (right->m_state & kCharsEnd);
+            return m_chars;
+        }
+    }
     // Down the left side to a record whose count is known or which holds
     // its text; then back up, adding each right record's count while the
     // text below ends on a whole character.

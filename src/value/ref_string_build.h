@@ -19,3 +19,7 @@ RefString* RefString_Join(const RefString* left, const RefString* right);
 // reference: a pending join when left is long and right is not itself one,
 // otherwise as RefString_Join (or the other record when one side is empty).
 RefString* RefString_Concat(RefString* left, RefString* right);
+// The same, taking over one reference to each of left and right (the
+// caller's go with the call): an append whose operands are dropped at once
+// touches no reference count for them.
+RefString* RefString_ConcatTaking(RefString* left, RefString* right);

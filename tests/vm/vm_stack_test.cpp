@@ -312,8 +312,8 @@ TEST_F(VMStackTest, PushesGameStringsAndNullForMissingOnes)
     auto* bye = VMRead<RefString*>(m_sp);
     ASSERT_NE(bye, nullptr);
     EXPECT_STREQ(bye->get(), "bye!");
-    EXPECT_EQ(bye->m_refCount.load(), 1);
-    PopNull(eVMT_String);  // the only reference: freed here, seen by ASan
+    EXPECT_EQ(bye->m_refCount.load(), 2);  // the push's and the string cache's
+    PopNull(eVMT_String);
 
     // An index beyond the table, and a patch string while no debugger runs.
     Run(DoPush, Word(eVMI_PUSH, eVMT_String, 0, 0, true), 2);
@@ -330,6 +330,28 @@ TEST_F(VMStackTest, PushesGameStringsAndNullForMissingOnes)
     EXPECT_STREQ(direct->get(), "hello");
     direct->dec();
     EXPECT_EQ(VMGameString(UINT32_MAX), nullptr);
+}
+
+// A string pushed again is the record made the first time, as long as the
+// data still holds that text at its index; other data there gives a new one.
+TEST_F(VMStackTest, GameStringsAreMadeOnceWhileTheDataHoldsThem)
+{
+    RefString* first = VMGameString(0);
+    RefString* again = VMGameString(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(again, first);
+    again->dec();
+    char* text = reinterpret_cast<char*>(m_wad.data() + m_strings[0] + 4);
+    // Written in place: no longer than the text the slot held.
+    for (const char* changed : {"jello", "hell"}) {
+        std::strcpy(text, changed);
+        RefString* now = VMGameString(0);
+        ASSERT_NE(now, nullptr);
+        EXPECT_STREQ(now->get(), changed);
+        EXPECT_STREQ(first->get(), "hello");  // what was handed out stays
+        now->dec();
+    }
+    first->dec();
 }
 
 TEST_F(VMStackTest, PushBuiltinCallsTheGetterOrReportsTheIndex)
