@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 #include "data/file_support.h"
@@ -53,8 +52,7 @@ bool LoadZip(std::string* why)
         void* library = platform::OpenSystemLibrary("libzip.so.4", &failure);
         if (library == nullptr) return false;
         const auto find = [&](auto& entry, const char* name) {
-            entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(platform::LibrarySymbol(library, name));
-            if (entry == nullptr && failure.empty()) failure = std::string("libzip.so.4 has no ") + name;
+            platform::FindLibrarySymbol(library, "libzip.so.4", entry, name, failure);
         };
         find(g_zip.error_init, "zip_error_init");
         find(g_zip.error_fini, "zip_error_fini");

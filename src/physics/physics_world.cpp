@@ -371,6 +371,10 @@ CPhysicsWorld::CPhysicsWorld(CPhysicsWorld* other)
 
 void CPhysicsWorld::Init()
 {
+    // A room that holds this world, and instances with bodies in it, end
+    // them through the hooks: a world made outside the loader (by hand, in
+    // a tool) must not leave them empty.
+    Physics_InstallHooks();
     m_paused = false;
     m_pCurrentCollision = nullptr;
     m_pListener = new CRunnerContactListener(this);

@@ -6,7 +6,6 @@
 
 #include <memory>
 #include <string>
-#include <type_traits>
 #include <utility>
 
 namespace platform {
@@ -44,8 +43,7 @@ bool LoadCurl(std::string* why)
         void* library = OpenSystemLibrary("libcurl.so.4", &failure);
         if (library == nullptr) return false;
         const auto find = [&](auto& entry, const char* name) {
-            entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(LibrarySymbol(library, name));
-            if (entry == nullptr && failure.empty()) failure = std::string("libcurl.so.4 has no ") + name;
+            FindLibrarySymbol(library, "libcurl.so.4", entry, name, failure);
         };
         find(g_curl.global_init, "curl_global_init");
         find(g_curl.multi_init, "curl_multi_init");

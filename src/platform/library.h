@@ -16,6 +16,15 @@ void* LibrarySymbol(void* library, const char* name);
 // for the libraries the runner opens at their first use rather than at
 // start. Null, with the loader's reason, when it is missing.
 void* OpenSystemLibrary(const char* name, std::string* reason);
+// Sets `entry` to the address of `name` in `library`, typed as the entry;
+// when the library lacks it and no earlier symbol was missing, `failure`
+// says so ("LIBRARY has no NAME").
+template <typename Entry>
+void FindLibrarySymbol(void* library, const char* libraryName, Entry& entry, const char* name, std::string& failure)
+{
+    entry = reinterpret_cast<Entry>(LibrarySymbol(library, name));
+    if (entry == nullptr && failure.empty()) failure = std::string(libraryName) + " has no " + name;
+}
 // Closes a library opened by OpenLibrary; null does nothing.
 void CloseLibrary(void* library);
 
