@@ -154,6 +154,13 @@ bool CDS_List::Reserve(int32_t count)
     return GrowBlock(m_cells, m_capacity, count, "ds_list");
 }
 
+void CDS_List::ExpectCells(int n)
+{
+    if (m_cells != nullptr || n <= 0 || n > kDsMaxCells) return;
+    m_cells = NewBlock(n);
+    m_capacity = n;
+}
+
 void CDS_List::Add(const RValue* value)
 {
     if (!Reserve(m_count)) return;

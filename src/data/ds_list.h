@@ -51,6 +51,10 @@ public:
     bool Empty() const { return m_count == 0; }
     int Size() const { return m_count; }
     int Capacity() const { return m_capacity; }
+    // Sizes the block for n cells while the list has none: a caller that
+    // knows how many values come (a decoded array) spares a short list the
+    // usual 16 cells of room.
+    void ExpectCells(int n);
 
     // Destroys the nested structures the list owns and releases every cell;
     // the block stays.

@@ -384,6 +384,8 @@ void* DsIndexAllocate(size_t bytes)
     return block;
 }
 
+static_assert(sizeof(CDS_Map) <= 128, "a map record is two lines of the small blocks' slabs");
+
 static_assert(std::is_trivially_default_constructible_v<MapStore> && std::is_trivially_destructible_v<MapStore>,
               "entry blocks are raw storage: an entry needs no constructor or destructor");
 
@@ -436,12 +438,13 @@ RValue RealValue(double d)
 }
 
 // Keys of one hash that are surely equal without comparing them: the same
-// string record, or reals with the same bits.
+// string record, or numbers of one kind with the same bits.
 inline bool SameKey(const RValue& stored, const RValue& key)
 {
     if (stored.kind != key.kind) return false;
     if (stored.kind == VALUE_STRING) return stored.pRefString == key.pRefString && key.pRefString != nullptr;
-    return stored.kind == VALUE_REAL && stored.v64 == key.v64;
+    if (stored.kind == VALUE_INT32) return stored.v32 == key.v32;
+    return (stored.kind == VALUE_REAL || stored.kind == VALUE_INT64) && stored.v64 == key.v64;
 }
 
 inline bool KeysEqual(const RValue& stored, const RValue& key)
@@ -483,12 +486,13 @@ inline MapStore& CDS_Map::Entry(int32_t index) const
     // Block k starts at index (2^k - 1) << m_firstBits.
     const uint32_t j = static_cast<uint32_t>(index) + (1u << m_firstBits);
     const int block = std::bit_width(j) - 1 - m_firstBits;
-    return m_blocks[static_cast<size_t>(block)][j - ((1u << m_firstBits) << block)];
+    MapStore* entries = block == 0 ? m_firstBlock.get() : m_moreBlocks[static_cast<size_t>(block) - 1].get();
+    return entries[j - ((1u << m_firstBits) << block)];
 }
 
 void CDS_Map::ExpectEntries(int n)
 {
-    if (!m_blocks.empty()) return;
+    if (m_firstBlock) return;
     uint8_t bits = 0;
     while (bits < kFirstBlockBits && (1 << bits) < n) ++bits;
     m_firstBits = bits;
@@ -510,6 +514,7 @@ int32_t CDS_Map::Lookup(const RValue* key, uint32_t place, uint32_t* empty) cons
     if (m_buckets.empty()) {
         // A small map: the key's bucket chain, in the order its keys came.
         const uint32_t hash = DsMapKeyHash(*key);
+        if ((m_smallBuckets & SmallBit(hash & m_bucketMask)) == 0) return -1;
         for (int32_t i = BucketFirst(hash & m_bucketMask); i >= 0; i = Entry(i).next) {
             const MapStore& e = Entry(i);
             if (e.hash == hash && KeysEqual(e.key, *key)) return i;
@@ -666,10 +671,15 @@ MapStore* CDS_Map::Append(const RValue* key, const RValue* value, uint32_t hash,
         m_free = Entry(index).next;
     } else {
         index = m_used;
-        const size_t block = m_blocks.size();
-        if (static_cast<uint32_t>(index) + (1u << m_firstBits) >= ((1u << m_firstBits) << block))
-            m_blocks.emplace_back(static_cast<MapStore*>(
-                DsIndexAllocate(sizeof(MapStore) * ((size_t{1} << m_firstBits) << block))));
+        const size_t block = m_firstBlock ? 1 + m_moreBlocks.size() : 0;
+        if (static_cast<uint32_t>(index) + (1u << m_firstBits) >= ((1u << m_firstBits) << block)) {
+            std::unique_ptr<MapStore[], BlockFree> entries(
+                static_cast<MapStore*>(DsIndexAllocate(sizeof(MapStore) * ((size_t{1} << m_firstBits) << block))));
+            if (block == 0)
+                m_firstBlock = std::move(entries);
+            else
+                m_moreBlocks.push_back(std::move(entries));
+        }
         ++m_used;
     }
     MapStore& e = Entry(index);
@@ -680,7 +690,8 @@ MapStore* CDS_Map::Append(const RValue* key, const RValue* value, uint32_t hash,
     const uint32_t bucket = BucketOf(e);
     // The bucket's last entry is looked for before this one counts as live.
     e.self = -1;
-    e.prev = BucketLast(bucket);
+    e.prev = !small || (m_smallBuckets & SmallBit(bucket)) != 0 ? BucketLast(bucket) : -1;
+    m_smallBuckets |= SmallBit(bucket);
     e.next = -1;
     e.self = index;
     if (e.prev >= 0) Entry(e.prev).next = index;
@@ -952,7 +963,12 @@ void CDS_Map::Clear()
     if (busy) return;
     DS_AutoMutex lock;
     busy = true;
-    ForEach([](MapStore& e) { DsDestroyNested(e.value); });
+    // Which structures go does not depend on the order: the entries as
+    // they lie, without working out the iteration order.
+    for (int32_t i = 0; i < m_used; ++i) {
+        const MapStore& e = Entry(i);
+        if (e.self >= 0) DsDestroyNested(e.value);
+    }
     ReleaseAll();
     busy = false;
 }
@@ -967,12 +983,14 @@ void CDS_Map::ReleaseAll()
         FREE_RValue(&e.value);
     }
     std::vector<Bucket>().swap(m_buckets);  // small again
-    m_blocks.clear();
+    m_moreBlocks.clear();
+    m_firstBlock.reset();
     m_firstBits = kFirstBlockBits;
     decltype(m_index)().swap(m_index);
     m_indexShift = 31;
     m_indexMask = 0;
     m_scattered = false;
+    m_smallBuckets = 0;
     m_tag = NewTag();  // entry numbers start again: old hints must not match
     m_used = 0;
     m_free = -1;
@@ -986,7 +1004,8 @@ void CDS_Map::TakeContents(CDS_Map& other)
     ReleaseAll();
     std::swap(m_buckets, other.m_buckets);
     std::swap(m_bucketMask, other.m_bucketMask);
-    std::swap(m_blocks, other.m_blocks);
+    std::swap(m_firstBlock, other.m_firstBlock);
+    std::swap(m_moreBlocks, other.m_moreBlocks);
     std::swap(m_firstBits, other.m_firstBits);
     std::swap(m_used, other.m_used);
     std::swap(m_free, other.m_free);
@@ -995,6 +1014,7 @@ void CDS_Map::TakeContents(CDS_Map& other)
     std::swap(m_indexShift, other.m_indexShift);
     std::swap(m_indexMask, other.m_indexMask);
     std::swap(m_scattered, other.m_scattered);
+    std::swap(m_smallBuckets, other.m_smallBuckets);
 }
 
 void CDS_Map::Assign(const CDS_Map* source)

@@ -259,17 +259,25 @@ private:
     static constexpr int32_t kSmallEntries = 16;
     std::vector<Bucket> m_buckets;
     uint32_t m_bucketMask;  // the bucket count - 1
+    // A small map's buckets that may hold entries: bit (bucket mod 32) is
+    // set when an entry is added and left set when it goes. A clear bit
+    // means an empty bucket, so adding a key of a new bucket or missing one
+    // scans nothing.
+    uint32_t m_smallBuckets = 0;
+    static uint32_t SmallBit(uint32_t bucket) { return 1u << (bucket & 31u); }
     // Entry blocks: block k holds (1 << m_firstBits) << k entries. The
     // first block is small enough for a small map's few entries to cost
     // little; ExpectEntries makes it smaller still.
     static constexpr int kFirstBlockBits = 3;
-    uint8_t m_firstBits = kFirstBlockBits;
     // Entry blocks come from the index's allocator too: large ones sit on
     // huge pages, so a find's visit to its entry costs no page-table walk.
     struct BlockFree {
         void operator()(MapStore* block) const noexcept { DsIndexFree(block); }
     };
-    std::vector<std::unique_ptr<MapStore[], BlockFree>> m_blocks;
+    // Block 0 here, block k at m_moreBlocks[k - 1]: most maps keep one
+    // block, and then no list of blocks is allocated at all.
+    std::unique_ptr<MapStore[], BlockFree> m_firstBlock;
+    std::vector<std::unique_ptr<MapStore[], BlockFree>> m_moreBlocks;
     int32_t m_used = 0;   // entry indices handed out so far
     int32_t m_free = -1;  // first removed entry to reuse, chained by next
     int32_t m_count = 0;
@@ -279,6 +287,7 @@ private:
     mutable uint32_t m_indexShift = 31;  // 32 - log2 of the table size (31 while it is empty)
     mutable uint32_t m_indexMask = 0;    // the table size - 1
     mutable bool m_scattered = false;
+    uint8_t m_firstBits = kFirstBlockBits;  // see the entry blocks above
     // Names this map and its entry numbering in hints; renewed whenever the
     // entries are released, so no hint outlives the entry it names.
     uint32_t m_tag;

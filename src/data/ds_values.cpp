@@ -186,7 +186,7 @@ void DoOperation(int operation, RValue* destination, const RValue* source)
 // ---------------------------------------------------------------------------
 // Cells
 
-void DsCopyOut(RValue& result, const RValue* cell)
+void DsCopyOutAny(RValue& result, const RValue* cell)
 {
     if (cell == nullptr) {
         FREE_RValue(&result);
@@ -203,14 +203,6 @@ void DsCopyOut(RValue& result, const RValue* cell)
         MOVE_RValue(&result, &copy);
     else
         result = copy;
-}
-
-Mutex& DsMutex()
-{
-    // A function-local static: made once, on first use, by whichever thread
-    // comes first.
-    static Mutex mutex("DsMutex");
-    return mutex;
 }
 
 // ---------------------------------------------------------------------------

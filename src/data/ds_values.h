@@ -61,15 +61,35 @@ inline void DsRelease(RValue* cell)
 }
 // A read built-in's result: what the result held is released, then it takes
 // a copy of the cell without the marks; a null cell gives undefined.
-void DsCopyOut(RValue& result, const RValue* cell);
+void DsCopyOutAny(RValue& result, const RValue* cell);
+inline void DsCopyOut(RValue& result, const RValue* cell)
+{
+    // A number (a nested mark too) holds no reference: stored as it is.
+    if (cell != nullptr) {
+        const uint32_t kind = cell->kind & MASK_KIND_RVALUE;
+        if (kind == VALUE_REAL || kind == VALUE_INT64 || kind == VALUE_BOOL) {
+            FREE_RValue(&result);
+            result.v64 = cell->v64;
+            result.flags = cell->flags;
+            result.kind = kind;
+            return;
+        }
+    }
+    DsCopyOutAny(result, cell);
+}
 
 // ---------------------------------------------------------------------------
 // The data-structure lock
 
 // The recursive lock around the map table and every map operation (maps are
-// also filled by code that completes asynchronous work). Made on first use,
-// once, whichever thread comes first.
-Mutex& DsMutex();
+// also filled by code that completes asynchronous work, and the collector's
+// thread reads them). Made on first use, once; the thread that makes it
+// (the main thread, at start) takes it cheaply.
+inline HomeMutex& DsMutex()
+{
+    static HomeMutex mutex("DsMutex");
+    return mutex;
+}
 
 class DS_AutoMutex {
 public:
@@ -79,7 +99,7 @@ public:
     DS_AutoMutex& operator=(const DS_AutoMutex&) = delete;
 
 private:
-    Mutex& m_mutex;
+    HomeMutex& m_mutex;
 };
 
 // ---------------------------------------------------------------------------

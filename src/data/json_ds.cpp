@@ -805,6 +805,15 @@ private:
         }
     }
 
+    // Two member names of one object: the reader's names are string records
+    // with text.
+    static bool SameName(const RValue& a, const RValue& b)
+    {
+        return a.pRefString == b.pRefString ||
+               (a.pRefString->size() == b.pRefString->size() &&
+                std::memcmp(a.pRefString->get(), b.pRefString->get(), static_cast<size_t>(a.pRefString->size())) == 0);
+    }
+
     bool ObjectBody(RValue* out)
     {
         const size_t base = m_members.size();
@@ -812,43 +821,40 @@ private:
             DropMembers(base);
             return false;
         }
+        const auto isNull = [this](size_t i) { return KIND_RValue(&m_members[i].second) == VALUE_UNDEFINED; };
+        size_t nulls = 0;
+        for (size_t i = base; i < m_members.size(); ++i) nulls += isNull(i) ? 1 : 0;
         auto map = std::make_unique<CDS_Map>();
-        map->ExpectEntries(static_cast<int>(m_members.size() - base));
-        // A null member (undefined here) is left out, but it is held until
-        // the end so that a later member of its name is seen as the
-        // duplicate it is.
-        bool nulls = false;
+        map->ExpectEntries(static_cast<int>(m_members.size() - base - nulls));
+        // A null member is left out; its name still counts, so that another
+        // member of that name is seen as the duplicate it is.
         size_t i = base;
         for (; i < m_members.size(); ++i) {
+            if (isNull(i)) continue;
             RValue& key = m_members[i].first;
             RValue& value = m_members[i].second;
-            nulls = nulls || KIND_RValue(&value) == VALUE_UNDEFINED;
             if (!map->Add(&key, &value)) break;
             FREE_RValue(&key);
             FREE_RValue(&value);
         }
-        if (i < m_members.size()) {
-            // A duplicate name: the map, and what its values name, go too.
+        bool duplicate = i < m_members.size();
+        for (size_t j = base; j < m_members.size() && !duplicate && nulls > 0; ++j) {
+            if (!isNull(j)) continue;
+            duplicate = map->Exists(&m_members[j].first);
+            for (size_t k = base; k < j && !duplicate; ++k)
+                duplicate = isNull(k) && SameName(m_members[k].first, m_members[j].first);
+        }
+        // The null members' names, up to where the adding stopped.
+        for (size_t j = base; j < i; ++j)
+            if (isNull(j)) FREE_RValue(&m_members[j].first);
+        if (duplicate) {
+            // The map, and what its values name, go too.
             m_members.erase(m_members.begin() + static_cast<std::ptrdiff_t>(base),
                             m_members.begin() + static_cast<std::ptrdiff_t>(i));
             DropMembers(base);
             return false;
         }
         m_members.resize(base);
-        if (nulls) {
-            std::vector<RValue> keys;
-            map->ForEach([&keys](MapStore& e) {
-                if (KIND_RValue(&e.value) != VALUE_UNDEFINED) return;
-                RValue k;
-                SET_Undefined(&k);
-                COPY_RValue(&k, &e.key);
-                keys.push_back(k);
-            });
-            for (RValue& k : keys) {
-                map->Delete(&k);
-                FREE_RValue(&k);
-            }
-        }
         *out = MarkedId(StoreMap(std::move(map)), kDsMarkMap);
         return true;
     }
@@ -860,34 +866,63 @@ private:
         return ok;
     }
 
-    bool ArrayBody(RValue* out)
+    // The elements of the arrays being read: a list is made once its
+    // elements are counted, with room for exactly them.
+    std::vector<RValue> m_elements;
+
+    // Releases the elements from base on, with what they name.
+    void DropElements(size_t base)
     {
-        auto list = std::make_unique<CDS_List>();
+        for (size_t i = base; i < m_elements.size(); ++i) {
+            DsDestroyNested(m_elements[i]);
+            FREE_RValue(&m_elements[i]);
+        }
+        m_elements.resize(base);
+    }
+
+    // An array's elements onto m_elements, m_p just inside its bracket.
+    bool Elements()
+    {
         SkipBlanks();
         if (*m_p == ']') {
             ++m_p;
-        } else {
-            for (;;) {
-                RValue value;
-                bool isNull = false;
-                if (!Value(&value, &isNull)) return false;
-                if (isNull) {
-                    value.val = 0.0;
-                    value.flags = 0;
-                    value.kind = VALUE_REAL;
-                }
-                list->Add(&value);
-                FREE_RValue(&value);
-                SkipBlanks();
-                if (*m_p == ']') {
-                    ++m_p;
-                    break;
-                }
-                if (*m_p != ',') return false;
-                ++m_p;
-                SkipBlanks();
-            }
+            return true;
         }
+        for (;;) {
+            RValue value;
+            bool isNull = false;
+            if (!Value(&value, &isNull)) return false;
+            if (isNull) {
+                value.val = 0.0;
+                value.flags = 0;
+                value.kind = VALUE_REAL;
+            }
+            m_elements.push_back(value);
+            SkipBlanks();
+            if (*m_p == ']') {
+                ++m_p;
+                return true;
+            }
+            if (*m_p != ',') return false;
+            ++m_p;
+            SkipBlanks();
+        }
+    }
+
+    bool ArrayBody(RValue* out)
+    {
+        const size_t base = m_elements.size();
+        if (!Elements()) {
+            DropElements(base);
+            return false;
+        }
+        auto list = std::make_unique<CDS_List>();
+        list->ExpectCells(static_cast<int>(m_elements.size() - base));
+        for (size_t i = base; i < m_elements.size(); ++i) {
+            list->Add(&m_elements[i]);
+            FREE_RValue(&m_elements[i]);
+        }
+        m_elements.resize(base);
         *out = MarkedId(DsLists().Add(std::move(list)), kDsMarkList);
         return true;
     }

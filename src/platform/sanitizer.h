@@ -13,3 +13,16 @@
 #ifndef ENGINE_ASAN
 #define ENGINE_ASAN 0
 #endif
+
+// ENGINE_TSAN likewise under the thread sanitizer: a lock whose fast path
+// relies on a barrier the sanitizer cannot see takes its plain path there.
+#if defined(__SANITIZE_THREAD__)
+#define ENGINE_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ENGINE_TSAN 1
+#endif
+#endif
+#ifndef ENGINE_TSAN
+#define ENGINE_TSAN 0
+#endif

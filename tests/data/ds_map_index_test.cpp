@@ -144,60 +144,64 @@ TEST_F(DsMapIndex, SmallMapsWalkInBucketOrderThroughGrowthAndClearing)
     // its first entries; the order (buckets up, insertion order within one)
     // is the same before, across and after that change, and after a clear.
     // The first entry block is sized for one entry, then after each clear
-    // for a few: every block layout grows the same.
-    CDS_Map map;
-    map.ExpectEntries(1);
-    std::map<int, double> model;
-    std::vector<int> order;
-    std::mt19937 random(11);
-    constexpr int kPool = 24;  // around the point where the map grows
-    auto bucket = [](int n) { return DsMapKeyHash(KeyOf(n)) & 255u; };
-    for (int round = 0; round < 6000; ++round) {
-        const int n = static_cast<int>(random() % kPool);
-        const QXRValue key = KeyOf(n);
-        const QXRValue value(static_cast<double>(round));
-        switch (random() % 5) {
-            case 0:
-            case 1:
-                EXPECT_EQ(map.Add(&key, &value), model.count(n) == 0);
-                if (model.emplace(n, value.val).second) order.push_back(n);
-                break;
-            case 2:
-                map.Set(&key, &value, nullptr);
-                if (model.count(n) == 0) order.push_back(n);
-                model[n] = value.val;
-                break;
-            case 3:
-                EXPECT_EQ(map.Delete(&key), model.erase(n) == 1);
-                order.erase(std::remove(order.begin(), order.end(), n), order.end());
-                break;
-            default:
-                if (random() % 50 == 0) {
-                    map.Clear();
-                    map.ExpectEntries(static_cast<int>(random() % 6));
-                    model.clear();
-                    order.clear();
+    // for a few: every block layout grows the same. Few buckets make keys
+    // share them; many make buckets 32 apart share a small map's summary.
+    for (const int buckets : {256, 64, 4}) {
+        SCOPED_TRACE(buckets);
+        CDS_Map map(buckets);
+        map.ExpectEntries(1);
+        std::map<int, double> model;
+        std::vector<int> order;
+        std::mt19937 random(11);
+        constexpr int kPool = 24;  // around the point where the map grows
+        auto bucket = [&map](int n) { return DsMapKeyHash(KeyOf(n)) & static_cast<uint32_t>(map.BucketCount() - 1); };
+        for (int round = 0; round < 6000; ++round) {
+            const int n = static_cast<int>(random() % kPool);
+            const QXRValue key = KeyOf(n);
+            const QXRValue value(static_cast<double>(round));
+            switch (random() % 5) {
+                case 0:
+                case 1:
+                    EXPECT_EQ(map.Add(&key, &value), model.count(n) == 0);
+                    if (model.emplace(n, value.val).second) order.push_back(n);
+                    break;
+                case 2:
+                    map.Set(&key, &value, nullptr);
+                    if (model.count(n) == 0) order.push_back(n);
+                    model[n] = value.val;
+                    break;
+                case 3:
+                    EXPECT_EQ(map.Delete(&key), model.erase(n) == 1);
+                    order.erase(std::remove(order.begin(), order.end(), n), order.end());
+                    break;
+                default:
+                    if (random() % 50 == 0) {
+                        map.Clear();
+                        map.ExpectEntries(static_cast<int>(random() % 6));
+                        model.clear();
+                        order.clear();
+                    }
+                    break;
+            }
+            std::vector<int> expected = order;
+            std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) { return bucket(a) < bucket(b); });
+            for (int& k : expected) k = static_cast<int>(model[k]);
+            std::vector<int> forward, backward, stepped;
+            map.ForEach([&](MapStore& e) { forward.push_back(static_cast<int>(e.value.val)); });
+            for (MapStore* e = map.FindLast(); e != nullptr; e = map.FindPrevious(&e->key))
+                backward.insert(backward.begin(), static_cast<int>(e->value.val));
+            for (MapStore* e = map.FindFirst(); e != nullptr; e = map.FindNext(&e->key))
+                stepped.push_back(static_cast<int>(e->value.val));
+            ASSERT_EQ(forward, expected) << round;
+            ASSERT_EQ(backward, expected) << round;
+            ASSERT_EQ(stepped, expected) << round;
+            for (int k = 0; k < kPool; ++k) {
+                const QXRValue probe = KeyOf(k);
+                const MapStore* e = map.Find(&probe);
+                ASSERT_EQ(e != nullptr, model.count(k) == 1) << round << " " << k;
+                if (e != nullptr) {
+                    ASSERT_EQ(e->value.val, model[k]);
                 }
-                break;
-        }
-        std::vector<int> expected = order;
-        std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) { return bucket(a) < bucket(b); });
-        for (int& k : expected) k = static_cast<int>(model[k]);
-        std::vector<int> forward, backward, stepped;
-        map.ForEach([&](MapStore& e) { forward.push_back(static_cast<int>(e.value.val)); });
-        for (MapStore* e = map.FindLast(); e != nullptr; e = map.FindPrevious(&e->key))
-            backward.insert(backward.begin(), static_cast<int>(e->value.val));
-        for (MapStore* e = map.FindFirst(); e != nullptr; e = map.FindNext(&e->key))
-            stepped.push_back(static_cast<int>(e->value.val));
-        ASSERT_EQ(forward, expected) << round;
-        ASSERT_EQ(backward, expected) << round;
-        ASSERT_EQ(stepped, expected) << round;
-        for (int k = 0; k < kPool; ++k) {
-            const QXRValue probe = KeyOf(k);
-            const MapStore* e = map.Find(&probe);
-            ASSERT_EQ(e != nullptr, model.count(k) == 1) << round << " " << k;
-            if (e != nullptr) {
-                ASSERT_EQ(e->value.val, model[k]);
             }
         }
     }

@@ -228,6 +228,8 @@ TEST_F(Json, DecodingAndEncodingAgreeWithTheLibrarysTree)
         R"({"dup": 1, "dup": null})",
         R"({"dup": null, "k": 0, "dup": {"m": [1]}})",
         R"({"dup": [1], "dup": [2]})",
+        R"({"n": null, "x": [1], "n": null})",
+        R"({"l": [[1, 2], {"m": [3]}, bad]})",
         R"({"big": 18446744073709551615, "huge": 1e400, "tiny": 1e-400})",
         R"({"c": /* a comment */ 1, "d": [1, 2, ]})",
         R"({"zero": "a\u0000b", "lone": "\ud800"})",

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
+#include <thread>
+#include <vector>
 
 #include "platform/mutex.h"
 
@@ -167,4 +170,62 @@ TEST(Thread, SleepOfOneSecondOrMoreReallySleeps)
 TEST(Thread, SleepThreadSleepsAHundredthOfASecond)
 {
     EXPECT_GE(SecondsFor([] { SleepThread(); }), 0.0099);
+}
+
+// The home thread (the maker) and three others take one HomeMutex, nested,
+// many times each: no two are ever inside at once and no increment of the
+// shared plain counter is lost.
+TEST(Thread, HomeMutexExcludesTheHomeThreadAndOthers)
+{
+    HomeMutex mutex("HomeTest");
+    constexpr int kRounds = 20000;
+    constexpr int kOthers = 3;
+    long counter = 0;
+    int inside = 0;
+    bool overlap = false;
+    auto work = [&](int rounds) {
+        for (int i = 0; i < rounds; ++i) {
+            mutex.Lock();
+            mutex.Lock();
+            if (inside++ != 0) overlap = true;
+            const long seen = counter;
+            counter = seen + 1;
+            --inside;
+            mutex.Unlock();
+            mutex.Unlock();
+        }
+    };
+    std::vector<std::thread> others;
+    for (int t = 0; t < kOthers; ++t) others.emplace_back(work, kRounds / 20);
+    work(kRounds);
+    for (std::thread& t : others) t.join();
+    EXPECT_FALSE(overlap);
+    EXPECT_EQ(counter, kRounds + kOthers * (kRounds / 20));
+}
+
+// A thread other than the maker holds the lock: the home thread waits for
+// it rather than going in.
+TEST(Thread, HomeMutexHomeThreadWaitsForAnotherHolder)
+{
+    HomeMutex mutex("HomeTest");
+    std::promise<void> held;
+    std::promise<void> release;
+    std::atomic<bool> released{false};
+    std::thread other([&] {
+        mutex.Lock();
+        held.set_value();
+        release.get_future().wait();
+        released = true;
+        mutex.Unlock();
+    });
+    held.get_future().wait();
+    std::thread opener([&] {
+        CThread::Sleep(50);
+        release.set_value();
+    });
+    mutex.Lock();
+    EXPECT_TRUE(released.load());
+    mutex.Unlock();
+    other.join();
+    opener.join();
 }
