@@ -126,6 +126,10 @@ struct QALCdevice {
     float panning[kPanRows][kChannelSlots] = {};
 
     std::unique_ptr<platform::AudioOutput> output;
+    // The system output that did not start, kept until the device closes:
+    // letting it go at once shuts the system audio layer down, which waits
+    // out its device watcher's sleep in the middle of start-up.
+    std::unique_ptr<platform::AudioOutput> unstarted;
     bool started = false;
     // Held by each render call for its whole length and by whoever changes
     // or frees the current context, so that no pass runs on a freed one.

@@ -104,6 +104,7 @@ QALCdevice* qalcOpenDevice(std::unique_ptr<platform::AudioOutput> output)
     qalcInitPanning(device.get());
     if (!OpenOutput(device.get()) && system) {
         rel_csol->Output("%s\n", "Audio: no sound output could be opened; sound is silent");
+        device->unstarted = std::move(device->output);
         device->output = platform::MakeNullAudioOutput();
         OpenOutput(device.get());
     }

@@ -283,6 +283,9 @@ void Mac_RunnerAppDelegate::performGameStep()
             enterState(kEngineSplashLeadIn);
             break;
         case kEngineSplashLeadIn:
+            // The lead-in only waits: the shader compiler's one-time set-up
+            // fits in it.
+            if (!noSplash) glView->warmShaderCompiler();
             if (noSplash || beenInStateForSecs(kSplashLeadIn)) {
                 if (!noSplash) presentSplash(kSplashFirst);
                 enterState(kEngineSplash);

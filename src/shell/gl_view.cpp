@@ -8,6 +8,7 @@
 #include "platform/os.h"
 #include "platform/platform.h"
 #include "render/gl_api.h"
+#include "render/gl_shader_util.h"
 #include "render/graphics_window.h"
 #include "render/render_states.h"
 #include "render/render_target.h"
@@ -173,6 +174,7 @@ void QXGLView::close()
     m_prepared = false;
     m_noDisplay = false;
     m_presentationMeasured = false;
+    m_compilerWarmed = false;
     g_PresentWaitsForVBlank = false;
     m_pushed = false;
     m_swapInterval = -1;
@@ -190,6 +192,15 @@ void QXGLView::setSplashFile(const char* path)
     glBindTexture(GL_TEXTURE_2D, 0);
     QXOpenGLUtility::freeTexture(&splash);
     QXOpenGLUtility::loadTextureFile(path, &splash);
+}
+
+void QXGLView::warmShaderCompiler()
+{
+    if (m_compilerWarmed || !hasContext()) return;
+    m_compilerWarmed = true;
+    platform::MakeCurrent();
+    const unsigned int shader = LoadShader(GL_VERTEX_SHADER, "void main() { gl_Position = vec4(0.0); }\n", nullptr);
+    if (shader != 0) glDeleteShader(shader);
 }
 
 void QXGLView::setWaitForVBlank(bool wait)

@@ -72,6 +72,12 @@ public:
     // loop leave its pacing to the display. Outside a frame only.
     void measurePresentation();
 
+    // Compiles one small shader and lets it go: the driver sets its shader
+    // compiler up at the first compile of the process (tens of milliseconds
+    // on a software driver), which the splash's waits can take instead of
+    // the first game frame. Once per view.
+    void warmShaderCompiler();
+
     // The frame bracket (see the .cpp for the steps).
     void beginRender(bool drawSplash);
     void endRender(bool flip);
@@ -103,6 +109,7 @@ private:
     bool m_prepared = false;
     bool m_noDisplay = false;
     bool m_presentationMeasured = false;
+    bool m_compilerWarmed = false;
     bool m_pushed = false;
     int m_swapInterval = -1;  // as last applied; -1 unknown
 };
