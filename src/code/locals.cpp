@@ -22,7 +22,13 @@ void QXEmptyLocals(QXObjectBase* locals)
         v->flags = 0;
         v->kind = VALUE_UNSET;
     };
-    for (uint32_t i = 0; i < locals->m_capacity; ++i) empty(&locals->m_denseValues[i]);
+    for (uint32_t i = 0; i < locals->m_capacity; ++i) {
+        const RValue& v = locals->m_denseValues[i];
+        // The arguments slot's "no arguments object" holds nothing, and the
+        // next run would write it again.
+        if (i == 0 && KIND_RValue(&v) == VALUE_OBJECT && v.pObj == nullptr) continue;
+        empty(&locals->m_denseValues[i]);
+    }
     if (locals->m_pPropertyMap != nullptr)
         for (auto& e : *locals->m_pPropertyMap) empty(e.m_value);
 }

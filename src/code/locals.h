@@ -9,6 +9,7 @@ class QXObjectBase;
 QXObjectBase* QXAllocLocalStackNew(int count);
 
 // Makes a locals object read as a new one again: every value it holds is
-// released and left unset, payload and flags zero. Its blocks and scope link
-// stay.
+// released and left unset, payload and flags zero, except an object value
+// holding no object in the dense arguments slot (slot 0), which a run
+// without an arguments object writes there. Its blocks and scope link stay.
 void QXEmptyLocals(QXObjectBase* locals);

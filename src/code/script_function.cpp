@@ -1,5 +1,6 @@
 #include "code/script_function.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -29,7 +30,21 @@ constexpr int32_t kCodeFlagArguments = 1;
 // Bit 1: the code's locals outlive its return.
 constexpr int32_t kCodeFlagKeepLocals = 2;
 
-QXObjectBase* NoFrameLocals() { return nullptr; }
+// Loans of a frame's locals object to a function object made while it runs
+// (its scope), counted over the whole game: a series keeps no locals object
+// that one of its calls lent out.
+uint64_t s_localsLoans = 0;
+
+// g_pfnBorrowFrameLocals of the interpreter: the running frame counts the
+// loan, so it keeps its locals object when it ends.
+QXObjectBase* BorrowRunningFrameLocals()
+{
+    VMExec* frame = g_pCurrentExec;
+    if (frame == nullptr) return nullptr;
+    ++frame->m_localsBorrowed;
+    ++s_localsLoans;
+    return frame->m_pLocals;
+}
 
 // Releases a cell and leaves it undefined.
 void Consume(RValue& cell)
@@ -88,13 +103,30 @@ void RunInFrame(CCode* code, QXObjectBase* self, RValue* result, QXObjectBase* l
     --s_frameLevel;
 }
 
+}  // namespace
+
+// See function_call.h. The frame is the series' own: a call of the series
+// made while another is running (running set) uses the frames of RunInFrame.
+struct CallSeries {
+    QXObjectBase* spare = nullptr;  // the emptied locals object, or null
+    VMExec frame;
+    VMCodeRef ref;                  // of the code, once made
+    int32_t startIndex = -1;        // see VMExec_BeginAgain
+    bool haveRef = false;
+    bool running = false;
+};
+
+namespace {
+
 // The call of a script function object with its locals object (whose scope
 // link is the function's scope): the arguments object when the code reads
 // it, then the code with self on the context stack. A script of the
 // compiled game runs natively; byte code runs in the interpreter with those
-// locals, the arguments and the arguments object.
-void RunScriptFunction(CScriptRef* fn, QXObjectBase* self, RValue* result, int argc, RValue* args,
-                       QXObjectBase* locals)
+// locals, the arguments and the arguments object, in the series' frame
+// when series is given and free. Inline: a series calls it for every call.
+[[gnu::always_inline]] inline void RunScriptFunction(CScriptRef* fn, QXObjectBase* self, RValue* result, int argc,
+                                                     RValue* args, QXObjectBase* locals,
+                                                     CallSeries* series = nullptr)
 {
     CScript* script = fn->m_pScript;
     CCode* code = fn->m_pCode;
@@ -109,7 +141,18 @@ void RunScriptFunction(CScriptRef* fn, QXObjectBase* self, RValue* result, int a
         // The locals stay the call's (borrowed by the run); the arguments
         // are copied onto the run's stack.
         QXObjectBase* argumentsObject = KIND_RValue(&arguments) == VALUE_OBJECT ? arguments.pObj : nullptr;
-        RunInFrame(code, self, result, locals, argc, args, argumentsObject);
+        if (series != nullptr && !series->running) {
+            if (!series->haveRef) {
+                series->ref = VM::CodeRef(code);
+                series->haveRef = true;
+            }
+            series->running = true;
+            VM::ExecInFrameAgain(series->frame, series->ref, &series->startIndex, self, self, result, locals, argc,
+                                 args, argumentsObject);
+            series->running = false;
+        } else {
+            RunInFrame(code, self, result, locals, argc, args, argumentsObject);
+        }
     } else if (code == nullptr && script->m_compiled != nullptr && script->m_compiled->pFunc != nullptr) {
         // The table stores every function as PFUNC_ZVL; a script's entry is
         // in the script form (void (*)() is the sanctioned in-between type).
@@ -120,10 +163,10 @@ void RunScriptFunction(CScriptRef* fn, QXObjectBase* self, RValue* result, int a
     if (profiled) g_Profiler.Pop();
 }
 
-// A fresh locals object for a call of fn.
-QXObjectBase* NewLocals(CScriptRef* fn)
+// A fresh locals object for a call of fn, with a dense block of count slots.
+QXObjectBase* NewLocals(CScriptRef* fn, int count = g_nLocalVariables)
 {
-    QXObjectBase* locals = QXAllocLocalStackNew(g_nLocalVariables);
+    QXObjectBase* locals = QXAllocLocalStackNew(count);
     if (KIND_RValue(&fn->m_scope) == VALUE_OBJECT && fn->m_scope.pObj != nullptr)
         locals->m_pScopeLink = fn->m_scope.pObj;
     return locals;
@@ -136,20 +179,37 @@ void ExecScriptFunction(CScriptRef* fn, QXObjectBase* self, RValue* result, int 
 
 // A call of a series (g_pfnExecScriptFunctionReusing): the series' kept
 // locals object when it has one, emptied after the call and kept again
-// unless the code keeps its locals past the return. Taken from *spare for
-// the call, so a call of the same series inside this one gets its own.
+// unless the code keeps its locals past the return or the call lent a
+// frame's locals to a function object it made. Taken from the series
+// for the call, so a call of the same series inside this one gets its own.
 void ExecScriptFunctionReusing(CScriptRef* fn, QXObjectBase* self, RValue* result, int argc, RValue* args,
-                               QXObjectBase** spare)
+                               CallSeries** series)
 {
+    if (*series == nullptr) *series = new CallSeries;
+    CallSeries* kept = *series;
     const CCode* code = fn->m_pCode;
     const bool keepable = code == nullptr || (code->m_flags & kCodeFlagKeepLocals) == 0;
-    QXObjectBase* locals = *spare != nullptr ? *spare : NewLocals(fn);
-    *spare = nullptr;
-    RunScriptFunction(fn, self, result, argc, args, locals);
-    if (keepable && *spare == nullptr) {
+    // The kept object is emptied after every call: its dense block covers
+    // the slots the code itself uses (the arguments slot at least) rather
+    // than the game's count of local names, so the emptying walks only
+    // those. Any other slot lives in its property map, as it would past a
+    // block of any size.
+    QXObjectBase* locals = kept->spare != nullptr
+                               ? kept->spare
+                               : NewLocals(fn, code != nullptr ? std::max(code->m_localsCount, 1) : g_nLocalVariables);
+    kept->spare = nullptr;
+    const uint64_t loans = s_localsLoans;
+    RunScriptFunction(fn, self, result, argc, args, locals, kept);
+    if (keepable && kept->spare == nullptr && s_localsLoans == loans) {
         QXEmptyLocals(locals);
-        *spare = locals;
+        kept->spare = locals;
     }
+}
+
+// A kept locals object holds nothing; the collector frees it.
+void EndCallSeries(CallSeries* series)
+{
+    delete series;
 }
 
 // Every function object's call reaches the code layer through the hook as
@@ -159,12 +219,13 @@ struct ScriptFunctionExec {
     {
         g_pfnExecScriptFunction = ExecScriptFunction;
         g_pfnExecScriptFunctionReusing = ExecScriptFunctionReusing;
+        g_pfnEndCallSeries = EndCallSeries;
     }
 } s_scriptFunctionExec;
 
 }  // namespace
 
-QXObjectBase* (*g_pfnBorrowFrameLocals)() = NoFrameLocals;
+QXObjectBase* (*g_pfnBorrowFrameLocals)() = BorrowRunningFrameLocals;
 
 void F_JSScriptRef(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {

@@ -12,6 +12,5 @@ void F_JSScriptRef(RValue& result, CInstance* self, CInstance* other, int argc, 
 // The locals object of the running interpreter frame, lent to a function
 // object made while the frame runs (it becomes the function's scope): the
 // frame counts the loan in its locals-borrowed count and so keeps its locals
-// when it ends. Null when no frame runs. The interpreter installs its own;
-// until it exists no frame ever runs.
+// when it ends. Null when no frame runs.
 extern QXObjectBase* (*g_pfnBorrowFrameLocals)();

@@ -119,7 +119,7 @@ void VM::ExecRelease(VMExec& frame, RValue* result)
     g_pCurrentExec = &frame;
     const int savedCount = g_ArgumentCount;
     uint8_t* sp = frame.m_pFrameRecord;
-    frame.m_instructionIndex = frame.IndexAt(frame.m_pc);
+    // The start left the instruction index at the program counter's.
     for (;;) {
         bool handedBack = true;
         if (!g_VMReferenceLoop) sp = VMRunTranslated(frame, sp, handedBack);
@@ -170,6 +170,12 @@ uint8_t* VMStackFault(VMExec& frame, uint8_t* sp)
 void VMSetArgumentsSlot(QXObjectBase* locals, QXObjectBase* argumentsObject)
 {
     if (!g_fJSGarbageCollection || locals == nullptr) return;
+    // A locals object used again (a series of calls) may hold the same "no
+    // arguments object" there already.
+    if (argumentsObject == nullptr && locals->m_denseValues != nullptr && locals->m_capacity > 0) {
+        const RValue& held = locals->m_denseValues[0];
+        if (KIND_RValue(&held) == VALUE_OBJECT && held.pObj == nullptr && held.flags == 5) return;
+    }
     PushContextStack(locals);
     if (RValue* slot = JS_SlotValue(locals, 0)) {
         FREE_RValue(slot);
@@ -189,32 +195,61 @@ void VM::Exec(CCode* code, QXObjectBase* self, QXObjectBase* other, RValue* resu
     ExecInFrame(frame, code, self, other, result, locals, argc, args, argumentsObject);
 }
 
-void VM::ExecInFrame(VMExec& frame, CCode* code, QXObjectBase* self, QXObjectBase* other, RValue* result,
-                     QXObjectBase* locals, int argc, RValue* args, QXObjectBase* argumentsObject)
+VMCodeRef VM::CodeRef(CCode* code)
 {
-    if (code == nullptr || code->m_pVM == nullptr) return;
     VMCodeRef ref;
     ref.m_pBuffer = code->m_pVM;
     ref.m_startOffset = code->m_subFunctionOffset;
     ref.m_pDebugInfo = code->m_pVMDebugInfo;
     ref.m_pScriptText = code->GetText();
     ref.m_pScriptName = code->m_pName;
-    if (g_fVMTrace) dbg_csol->Output("script = %s\n", ref.m_pScriptName != nullptr ? ref.m_pScriptName : "");
-
     code->m_pVM->convertBuffer();
+    return ref;
+}
+
+namespace {
+
+// ExecInFrame's run once the code's reference is known; startIndex is the
+// series' (VMExec_BeginAgain), or null for a run that takes its buffer.
+// Inline: a series runs its code for every call.
+[[gnu::always_inline]] inline void RunCode(VMExec& frame, const VMCodeRef& ref, int32_t* startIndex,
+                                           QXObjectBase* self, QXObjectBase* other, RValue* result,
+                                           QXObjectBase* locals, int argc, RValue* args,
+                                           QXObjectBase* argumentsObject)
+{
+    if (g_fVMTrace) dbg_csol->Output("script = %s\n", ref.m_pScriptName != nullptr ? ref.m_pScriptName : "");
     const bool borrowed = locals != nullptr;
     if (locals == nullptr) locals = QXAllocLocalStackNew(g_nLocalVariables);
 
     frame.m_currentInstruction = 0;  // the one field the start leaves
-    VMExec_Begin(&frame, ref, self, other, locals, borrowed, argc, args);
+    if (startIndex != nullptr)
+        VMExec_BeginAgain(&frame, ref, startIndex, self, other, locals, borrowed, argc, args);
+    else
+        VMExec_Begin(&frame, ref, self, other, locals, borrowed, argc, args);
 
     VMSetArgumentsSlot(locals, argumentsObject);
 
     if (DebuggerIsConnected())
-        ExecDebug(frame, result, false);
+        VM::ExecDebug(frame, result, false);
     else
-        ExecRelease(frame, result);
+        VM::ExecRelease(frame, result);
     VMExec_End(&frame);
+}
+
+}  // namespace
+
+void VM::ExecInFrame(VMExec& frame, CCode* code, QXObjectBase* self, QXObjectBase* other, RValue* result,
+                     QXObjectBase* locals, int argc, RValue* args, QXObjectBase* argumentsObject)
+{
+    if (code == nullptr || code->m_pVM == nullptr) return;
+    RunCode(frame, CodeRef(code), nullptr, self, other, result, locals, argc, args, argumentsObject);
+}
+
+void VM::ExecInFrameAgain(VMExec& frame, const VMCodeRef& ref, int32_t* startIndex, QXObjectBase* self,
+                          QXObjectBase* other, RValue* result, QXObjectBase* locals, int argc, RValue* args,
+                          QXObjectBase* argumentsObject)
+{
+    RunCode(frame, ref, startIndex, self, other, result, locals, argc, args, argumentsObject);
 }
 
 void VMReleaseSlot(int type, uint8_t* at)

@@ -9,6 +9,7 @@ class CCode;
 class QXObjectBase;
 class VMBuffer;
 class VMExec;
+struct VMCodeRef;
 struct RValue;
 
 // One debug-info pair: the byte offset of an instruction and the character
@@ -42,6 +43,15 @@ void Exec(CCode* code, QXObjectBase* self, QXObjectBase* other, RValue* result, 
 // the run sets every field of it afresh, so it need not be a new one.
 void ExecInFrame(VMExec& frame, CCode* code, QXObjectBase* self, QXObjectBase* other, RValue* result,
                  QXObjectBase* locals, int argc, RValue* args, QXObjectBase* argumentsObject);
+// The reference of a code object's byte code for a run (its buffer made
+// ready to run); code and its byte code must exist.
+VMCodeRef CodeRef(CCode* code);
+// ExecInFrame for the calls of a series (see VMExec_BeginAgain): frame is
+// kept for them alone, ref is CodeRef of their code object, *startIndex is
+// -1 before the first call and kept by the caller between calls.
+void ExecInFrameAgain(VMExec& frame, const VMCodeRef& ref, int32_t* startIndex, QXObjectBase* self,
+                      QXObjectBase* other, RValue* result, QXObjectBase* locals, int argc, RValue* args,
+                      QXObjectBase* argumentsObject);
 // The plain loop and the debug loop over a frame VM::Exec has begun.
 void ExecRelease(VMExec& frame, RValue* result);
 void ExecDebug(VMExec& frame, RValue* result, bool freeLocals);

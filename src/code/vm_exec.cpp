@@ -142,8 +142,13 @@ void VMExec::TakeBuffer(VMBuffer* buffer)
     m_instructionIndex = map == nullptr || pc < 0 || pc / 4 >= length / 4 ? 0 : std::max(map[pc / 4], 0);
 }
 
-uint8_t* VMExec_Begin(VMExec* frame, const VMCodeRef& code, QXObjectBase* self, QXObjectBase* other,
-                      QXObjectBase* locals, bool localsBorrowed, int argc, const RValue* args)
+namespace {
+
+// VMExec_Begin up to taking the code's buffer (inline: a series starts a
+// run for every call).
+[[gnu::always_inline]] inline void StartRun(VMExec* frame, const VMCodeRef& code, QXObjectBase* self,
+                                            QXObjectBase* other, QXObjectBase* locals, bool localsBorrowed, int argc,
+                                            const RValue* args)
 {
     if (argc < 0 || args == nullptr) argc = 0;
     // The block holds the arguments, the first record and the reserve in
@@ -187,8 +192,31 @@ uint8_t* VMExec_Begin(VMExec* frame, const VMCodeRef& code, QXObjectBase* self, 
     frame->m_pCaller = g_pCurrentExec;
     if (g_pCurrentExec != nullptr) g_pCurrentExec->m_pCallee = frame;
     g_pCurrentExec = frame;
+}
 
+}  // namespace
+
+uint8_t* VMExec_Begin(VMExec* frame, const VMCodeRef& code, QXObjectBase* self, QXObjectBase* other,
+                      QXObjectBase* locals, bool localsBorrowed, int argc, const RValue* args)
+{
+    StartRun(frame, code, self, other, locals, localsBorrowed, argc, args);
     frame->TakeBuffer(code.m_pBuffer);
+    return frame->m_pFrameRecord;
+}
+
+uint8_t* VMExec_BeginAgain(VMExec* frame, const VMCodeRef& code, int32_t* startIndex, QXObjectBase* self,
+                           QXObjectBase* other, QXObjectBase* locals, bool localsBorrowed, int argc,
+                           const RValue* args)
+{
+    StartRun(frame, code, self, other, locals, localsBorrowed, argc, args);
+    // Only TakeBuffer sets the buffer's fields of a frame, so they are still
+    // code's when the last run ended in its buffer.
+    if (*startIndex >= 0 && frame->m_pBuffer == code.m_pBuffer) {
+        frame->m_instructionIndex = *startIndex;
+    } else {
+        frame->TakeBuffer(code.m_pBuffer);
+        *startIndex = frame->m_instructionIndex;
+    }
     return frame->m_pFrameRecord;
 }
 

@@ -139,6 +139,16 @@ extern VMExec* g_pCurrentExec;
 uint8_t* VMExec_Begin(VMExec* frame, const VMCodeRef& code, QXObjectBase* self, QXObjectBase* other,
                       QXObjectBase* locals, bool localsBorrowed, int argc, const RValue* args);
 
+// VMExec_Begin for a frame kept for the calls of one code object (a series
+// of calls from native code, the frame used by nothing else): when the
+// frame's last run ended in code's buffer, the buffer's words, handlers and
+// index map are still the frame's and *startIndex (the index of code's
+// start, -1 before the first run) is taken as the instruction index without
+// a look-up; otherwise the buffer is taken and *startIndex set.
+uint8_t* VMExec_BeginAgain(VMExec* frame, const VMCodeRef& code, int32_t* startIndex, QXObjectBase* self,
+                           QXObjectBase* other, QXObjectBase* locals, bool localsBorrowed, int argc,
+                           const RValue* args);
+
 // Ends a run (after the loop): unlinks the frame (its caller becomes
 // current again), restores Argument and g_ArgumentCount as they were before
 // VMExec_Begin, frees the stack block and, when the frame made its locals

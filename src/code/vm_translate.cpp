@@ -431,17 +431,44 @@ uint8_t* VMRunTranslated(VMExec& frame, uint8_t* sp, bool& handedBack)
     VMTOp* ops = nullptr;
     VMTOp* op = nullptr;
     VMTOp* next = nullptr;
+    // What the inline ops read of the frame, kept in registers: only the
+    // stored handlers, calls and returns change it, and each of them is
+    // followed by VMT_RELOAD. The stack bounds of the stored loop's guard
+    // (its limit on the block's size changes only with the block, which an
+    // inline op never grows), and the dense locals (null when there are
+    // none: every local op then goes to its handler).
+    const uint8_t* stackLow = nullptr;
+    const uint8_t* stackHigh = nullptr;
+    RValue* denseLocals = nullptr;
+    uint64_t localCount = 0;
 
-#define VMT_DISPATCH() goto* kLabels[op->m_kind]
+#define VMT_RELOAD()                                                                                    \
+    do {                                                                                                \
+        stackLow = frame.m_pStack + kVMStackReserve;                                                    \
+        stackHigh = frame.m_pFrameRecord;                                                               \
+        QXObjectBase* const heldLocals = frame.m_pLocals;                                               \
+        const bool dense = heldLocals != nullptr && heldLocals->m_slotCount != 0 &&                     \
+                           heldLocals->m_denseValues != nullptr;                                        \
+        denseLocals = dense ? heldLocals->m_denseValues : nullptr;                                      \
+        localCount = dense ? heldLocals->m_capacity : 0;                                                \
+    } while (0)
+#define VMT_DISPATCH() goto* op->m_pLabel
 // After an inline op: the stack guard of the stored loop, then the op next.
-#define VMT_GUARD_THEN(nextOp)                                                                          \
+// An op that only pushed can only have gone below the reserve, one that only
+// popped only above the frame record; one that left sp as it was needs none.
+#define VMT_CHECKED_THEN(nextOp, BAD)                                                                   \
     do {                                                                                                \
         next = (nextOp);                                                                                \
-        if (__builtin_expect(sp - frame.m_pStack < kVMStackReserve || sp > frame.m_pFrameRecord ||      \
-                                 frame.m_stackSize > kVMStackLimit,                                     \
-                             0))                                                                        \
-            goto fault;                                                                                 \
+        if (__builtin_expect(BAD, 0)) goto fault;                                                       \
         op = next;                                                                                      \
+        VMT_DISPATCH();                                                                                 \
+    } while (0)
+#define VMT_GUARD_THEN(nextOp) VMT_CHECKED_THEN(nextOp, sp < stackLow || sp > stackHigh)
+#define VMT_PUSHED_THEN(nextOp) VMT_CHECKED_THEN(nextOp, sp < stackLow)
+#define VMT_POPPED_THEN(nextOp) VMT_CHECKED_THEN(nextOp, sp > stackHigh)
+#define VMT_NEXT(nextOp)                                                                                \
+    do {                                                                                                \
+        op = (nextOp);                                                                                  \
         VMT_DISPATCH();                                                                                 \
     } while (0)
 
@@ -452,10 +479,15 @@ resync:
         buffer = frame.m_pBuffer;
         ops = buffer != nullptr ? static_cast<VMTOp*>(buffer->m_pTranslated) : nullptr;
         if (ops == nullptr) goto handBack;
+        // The buffer's first run: each op gets its code's address.
+        const int count = buffer->m_translatedCount;
+        if (ops[count].m_pLabel == nullptr)
+            for (int i = 0; i <= count; ++i) ops[i].m_pLabel = kLabels[ops[i].m_kind];
     }
     if (frame.m_instructionIndex < 0 || frame.m_instructionIndex > buffer->m_translatedCount) goto handBack;
     op = ops + frame.m_instructionIndex;
     if (op->m_pc != frame.m_pc) goto handBack;
+    VMT_RELOAD();
     VMT_DISPATCH();
 
 handBack:
@@ -478,30 +510,30 @@ L_End:
 L_Push8:
     sp -= 8;
     std::memcpy(sp, &op->m_bits, 8);
-    VMT_GUARD_THEN(op + 1);
+    VMT_PUSHED_THEN(op + 1);
 
 L_Push4: {
     sp -= 4;
     const uint32_t low = static_cast<uint32_t>(op->m_bits);
     std::memcpy(sp, &low, 4);
-    VMT_GUARD_THEN(op + 1);
+    VMT_PUSHED_THEN(op + 1);
 }
 
 L_Branch:
-    VMT_GUARD_THEN(ops + op->m_target);
+    VMT_NEXT(ops + op->m_target);
 
 L_BranchTrue: {
     int32_t condition;
     std::memcpy(&condition, sp, 4);
     sp += 4;
-    VMT_GUARD_THEN(condition != 0 ? ops + op->m_target : op + 1);
+    VMT_POPPED_THEN(condition != 0 ? ops + op->m_target : op + 1);
 }
 
 L_BranchFalse: {
     int32_t condition;
     std::memcpy(&condition, sp, 4);
     sp += 4;
-    VMT_GUARD_THEN(condition == 0 ? ops + op->m_target : op + 1);
+    VMT_POPPED_THEN(condition == 0 ? ops + op->m_target : op + 1);
 }
 
 // Reads the two number operands on top of the stack (the right one on top)
@@ -544,7 +576,7 @@ L_BranchFalse: {
                 std::memcpy(at, &r, 4); /* two ints: the 4-byte slot */                                  \
         }                                                                                                \
         sp = at;                                                                                         \
-        VMT_GUARD_THEN(op + 1);                                                                          \
+        VMT_POPPED_THEN(op + 1);                                                                         \
     }
 
 #define VMT_COMPARE(RIGHT, LEFT)                                                                         \
@@ -559,15 +591,12 @@ L_BranchFalse: {
         /* a branch on the result follows without a dispatch */                                          \
         next = op + 1;                                                                                   \
         if (next->m_kind == kVMT_BranchFalse || next->m_kind == kVMT_BranchTrue) {                       \
-            if (__builtin_expect(sp - frame.m_pStack < kVMStackReserve || sp > frame.m_pFrameRecord ||   \
-                                     frame.m_stackSize > kVMStackLimit,                                  \
-                                 0))                                                                     \
-                goto fault;                                                                              \
+            if (__builtin_expect(sp > stackHigh, 0)) goto fault;                                         \
             op = next;                                                                                   \
             sp += 4;                                                                                     \
-            VMT_GUARD_THEN(result == (op->m_kind == kVMT_BranchTrue) ? ops + op->m_target : op + 1);     \
+            VMT_POPPED_THEN(result == (op->m_kind == kVMT_BranchTrue) ? ops + op->m_target : op + 1);    \
         }                                                                                                \
-        VMT_GUARD_THEN(op + 1);                                                                          \
+        VMT_POPPED_THEN(op + 1);                                                                         \
     }
 
 L_Arith:
@@ -590,12 +619,9 @@ L_CompareVV:
 // dense, and holding no reference (a store over one goes to the handler,
 // which releases it). Else FALLBACK.
 #define VMT_PLAIN_LOCAL_SLOT(STORE, FALLBACK)                                                          \
-    QXObjectBase* const storeLocals = frame.m_pLocals;                                                 \
     const uint64_t storeSlot = (STORE)->m_bits;                                                        \
-    if (storeLocals == nullptr || storeLocals->m_slotCount == 0 || storeLocals->m_denseValues == nullptr || \
-        storeSlot >= storeLocals->m_capacity)                                                          \
-        goto FALLBACK;                                                                                 \
-    RValue& dst = storeLocals->m_denseValues[storeSlot];                                               \
+    if (storeSlot >= localCount) goto FALLBACK;                                                        \
+    RValue& dst = denseLocals[storeSlot];                                                              \
     const uint32_t held = dst.kind & MASK_KIND_RVALUE;                                                 \
     if (!(PlainKind(held) || held == VALUE_UNSET || held == VALUE_UNDEFINED)) goto FALLBACK;
 
@@ -608,18 +634,17 @@ L_PopLocal: {
     if (!PlainKind(value.kind)) goto L_Handler;
     CopyPlain(reinterpret_cast<uint8_t*>(&dst), value);
     sp += sizeof(RValue);
-    VMT_GUARD_THEN(op + 1);
+    VMT_POPPED_THEN(op + 1);
 }
 
 L_PushLocal: {
-    QXObjectBase* locals = frame.m_pLocals;
-    const auto slot = static_cast<uint64_t>(static_cast<int64_t>(op->m_bits));
-    if (locals == nullptr || locals->m_denseValues == nullptr || slot >= locals->m_capacity) goto L_Handler;
-    const RValue& value = locals->m_denseValues[slot];
+    const uint64_t slot = op->m_bits;
+    if (slot >= localCount) goto L_Handler;
+    const RValue& value = denseLocals[slot];
     if (!PlainKind(value.kind)) goto L_Handler;
     sp -= sizeof(RValue);
     CopyPlain(sp, value);
-    VMT_GUARD_THEN(op + 1);
+    VMT_PUSHED_THEN(op + 1);
 }
 
 // A comparison's result taken by the branch at next, else pushed as a flag.
@@ -635,12 +660,9 @@ L_PushLocal: {
 // inline operators leave to the handler, or a stack that would need the
 // guard between the parts runs the parts one by one.
 #define VMT_LOCAL_INT_READ()                                                                           \
-    QXObjectBase* locals = frame.m_pLocals;                                                            \
     const uint64_t slot = op->m_bits;                                                                  \
-    if (locals == nullptr || locals->m_denseValues == nullptr || slot >= locals->m_capacity ||         \
-        sp - 20 - frame.m_pStack < kVMStackReserve || frame.m_stackSize > kVMStackLimit)               \
-        goto L_PushLocal;                                                                              \
-    const RValue& local = locals->m_denseValues[slot];                                                 \
+    if (slot >= localCount || sp - 20 < stackLow) goto L_PushLocal;                                    \
+    const RValue& local = denseLocals[slot];                                                           \
     const uint32_t kind = local.kind & MASK_KIND_RVALUE;                                               \
     const bool isDouble = kind == VALUE_REAL || kind == VALUE_BOOL;                                    \
     if (!isDouble && kind != VALUE_INT32) goto L_PushLocal;                                            \
@@ -651,7 +673,7 @@ L_LocalIntArith: {
     VMT_LOCAL_INT_READ()
     if (!NumberIntOp(last->m_op, local, isDouble, ri, sp - sizeof(RValue))) goto L_PushLocal;
     sp -= sizeof(RValue);
-    VMT_GUARD_THEN(op + 3);
+    VMT_PUSHED_THEN(op + 3);
 }
 
 L_LocalIntArithStore: {
@@ -660,7 +682,7 @@ L_LocalIntArithStore: {
     if (!NumberIntOp(last->m_op, local, isDouble, ri, reinterpret_cast<uint8_t*>(&result))) goto L_PushLocal;
     VMT_PLAIN_LOCAL_SLOT(op + 3, L_PushLocal)
     CopyPlain(reinterpret_cast<uint8_t*>(&dst), result);
-    VMT_GUARD_THEN(op + 4);
+    VMT_NEXT(op + 4);
 }
 
 L_LocalIntCompare: {
@@ -674,9 +696,7 @@ L_LocalIntCompare: {
 // The int pushed and the value beneath it (16 bytes at sp); the same
 // fallbacks as above, to the push.
 #define VMT_TOP_INT_READ()                                                                             \
-    if (sp - 4 - frame.m_pStack < kVMStackReserve || sp + sizeof(RValue) > frame.m_pFrameRecord ||      \
-        frame.m_stackSize > kVMStackLimit)                                                             \
-        goto L_Push4;                                                                                  \
+    if (sp - 4 < stackLow || sp + sizeof(RValue) > stackHigh) goto L_Push4;                            \
     RValue top;                                                                                        \
     std::memcpy(&top, sp, sizeof top);                                                                 \
     const uint32_t kind = top.kind & MASK_KIND_RVALUE;                                                 \
@@ -688,7 +708,7 @@ L_LocalIntCompare: {
 L_IntArithTop: {
     VMT_TOP_INT_READ()
     if (!NumberIntOp(last->m_op, top, isDouble, ri, sp)) goto L_Push4;
-    VMT_GUARD_THEN(op + 2);
+    VMT_NEXT(op + 2);
 }
 
 L_IntArithTopStore: {
@@ -698,7 +718,7 @@ L_IntArithTopStore: {
     VMT_PLAIN_LOCAL_SLOT(op + 2, L_Push4)
     CopyPlain(reinterpret_cast<uint8_t*>(&dst), result);
     sp += sizeof(RValue);
-    VMT_GUARD_THEN(op + 3);
+    VMT_POPPED_THEN(op + 3);
 }
 
 L_IntCompareTop: {
@@ -721,7 +741,7 @@ L_PushSelf: {
     g_fIndexOutOfRange = false;
     sp -= sizeof(RValue);
     CopyPlain(sp, *value);
-    VMT_GUARD_THEN(op + 1);
+    VMT_PUSHED_THEN(op + 1);
 }
 
 L_PushSelfBuiltin: {
@@ -743,7 +763,8 @@ L_PushSelfBuiltin: {
     // The stack slot never owns an array (its address is no value's).
     if ((value.kind & MASK_KIND_RVALUE) == VALUE_ARRAY && value.pRefArray != nullptr)
         value.pRefArray->ClearOwnerIfMe(&value);
-    VMT_GUARD_THEN(op + 1);
+    VMT_RELOAD();  // a getter is a call out: nothing it may have moved is kept
+    VMT_PUSHED_THEN(op + 1);
 }
 
 L_PopSelf: {
@@ -762,7 +783,7 @@ L_PopSelf: {
     CopyPlain(reinterpret_cast<uint8_t*>(&dst), value);
     g_fIndexOutOfRange = false;
     sp += sizeof(RValue);
-    VMT_GUARD_THEN(op + 1);
+    VMT_POPPED_THEN(op + 1);
 }
 
 L_PushArgument: {
@@ -773,7 +794,7 @@ L_PushArgument: {
     if (!PlainKind(value.kind)) goto L_Handler;
     sp -= sizeof(RValue);
     CopyPlain(sp, value);
-    VMT_GUARD_THEN(op + 1);
+    VMT_PUSHED_THEN(op + 1);
 }
 
 L_CallScript: {
@@ -838,7 +859,10 @@ L_CallBuiltin: {
     // A built-in that ended the run or moved it goes on where the frame says.
     if (frame.m_pBuffer == buffer && frame.m_pc == op->m_next) {
         op = ops + frame.m_instructionIndex;
-        if (op->m_pc == frame.m_pc && frame.m_pc < frame.m_codeLength) VMT_DISPATCH();
+        if (op->m_pc == frame.m_pc && frame.m_pc < frame.m_codeLength) {
+            VMT_RELOAD();
+            VMT_DISPATCH();
+        }
     }
     goto resync;
 }
@@ -861,10 +885,18 @@ L_Handler: {
     if (!VMAfterInstruction(frame, sp)) return sp;
     if (frame.m_pBuffer == buffer && frame.m_pc == op->m_next) {
         op = ops + frame.m_instructionIndex;
-        if (op->m_pc == frame.m_pc && frame.m_pc < frame.m_codeLength) VMT_DISPATCH();
+        if (op->m_pc == frame.m_pc && frame.m_pc < frame.m_codeLength) {
+            VMT_RELOAD();
+            VMT_DISPATCH();
+        }
     }
     goto resync;
 }
 #undef VMT_DISPATCH
+#undef VMT_RELOAD
+#undef VMT_CHECKED_THEN
 #undef VMT_GUARD_THEN
+#undef VMT_PUSHED_THEN
+#undef VMT_POPPED_THEN
+#undef VMT_NEXT
 }

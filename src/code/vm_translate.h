@@ -16,6 +16,7 @@ class VMBuffer;
 class VMExec;
 
 struct VMTOp {
+    void* m_pLabel;        // the loop's code for the op (set at the buffer's first run)
     void* m_pHandler;      // the stored form's handler (a VMHandler)
     uint32_t m_word;
     int32_t m_pc;          // stored byte offset of the instruction

@@ -335,8 +335,16 @@ private:
     int Compare(uint32_t i, uint32_t pivot)
     {
         RValue args[2] = {MakeUnsetValue(), MakeUnsetValue()};
-        if (const RValue* x = StoreElement(m_store, i)) COPY_RValue(&args[0], x);
-        if (const RValue* y = StoreElement(m_store, pivot)) COPY_RValue(&args[1], y);
+        const RValue* x = StoreElement(m_store, i);
+        const RValue* y = StoreElement(m_store, pivot);
+        // Two numbers (what most sorts see) are copied and dropped as bytes.
+        if (x != nullptr && y != nullptr && KIND_RValue(x) == VALUE_REAL && KIND_RValue(y) == VALUE_REAL) {
+            args[0] = *x;
+            args[1] = *y;
+            return m_comparator ? CompareProvided(args) : CompareDefault(args);
+        }
+        if (x != nullptr) COPY_RValue(&args[0], x);
+        if (y != nullptr) COPY_RValue(&args[1], y);
         const int r = m_comparator ? CompareProvided(args) : CompareDefault(args);
         FREE_RValue(&args[0]);
         FREE_RValue(&args[1]);
@@ -347,6 +355,7 @@ private:
     {
         OwnedValue r;
         if (m_comparator->Call(&r, args) == 2) return kSortThrown;
+        if (KIND_RValue(&r) == VALUE_REAL) return r.val > 0.0 ? 1 : (r.val < 0.0 ? -1 : 0);
         return ComparisonSign(r);
     }
 
@@ -410,6 +419,8 @@ void WalkElements(Walk walk, const char* message, RValue& result, CInstance* sel
             made = NewArrayInto(result);
             break;
     }
+    // The callback's calls are set up once for the whole walk.
+    RepeatedCall calls(thisArg, callback, 3);
     uint32_t kept = 0;
     for (uint32_t k = 0; k < length; ++k) {
         // Looked up again each time: the callback may change the Array.
@@ -424,7 +435,7 @@ void WalkElements(Walk walk, const char* message, RValue& result, CInstance* sel
         RValue callArgs[3] = {MakeUnsetValue(), MakeRealValue(k), ObjectValue(array)};
         COPY_RValue(&callArgs[0], element);
         OwnedValue r;
-        const int status = Call_ScriptRef(thisArg, &r, callback, 3, callArgs);
+        const int status = calls.Call(&r, callArgs);
         if (status == 2) {
             FREE_RValue(&callArgs[0]);
             return;

@@ -143,7 +143,8 @@ void NoScriptExec(CScriptRef*, QXObjectBase*, RValue*, int, RValue*) {}
 }  // namespace
 
 void (*g_pfnExecScriptFunction)(CScriptRef*, QXObjectBase*, RValue*, int, RValue*) = NoScriptExec;
-void (*g_pfnExecScriptFunctionReusing)(CScriptRef*, QXObjectBase*, RValue*, int, RValue*, QXObjectBase**) = nullptr;
+void (*g_pfnExecScriptFunctionReusing)(CScriptRef*, QXObjectBase*, RValue*, int, RValue*, CallSeries**) = nullptr;
+void (*g_pfnEndCallSeries)(CallSeries*) = nullptr;
 
 void JS_ForgetCallSlots()
 {
@@ -201,7 +202,7 @@ int Call_ScriptRef(QXObjectBase* self, RValue* result, CScriptRef* fn, int argc,
 }
 
 RepeatedCall::RepeatedCall(QXObjectBase* self, CScriptRef* fn, int argc)
-    : m_self(self), m_fn(fn), m_argc(std::max(argc, 0)), m_passed(m_argc), m_padded(nullptr), m_spare(nullptr)
+    : m_self(self), m_fn(fn), m_argc(std::max(argc, 0)), m_passed(m_argc), m_padded(nullptr), m_series(nullptr)
 {
     if (QXObjectBase* bound = HeldObject(&fn->m_boundThis)) m_self = bound;
     if (fn->m_pScript == nullptr) return;
@@ -216,13 +217,16 @@ RepeatedCall::RepeatedCall(QXObjectBase* self, CScriptRef* fn, int argc)
 RepeatedCall::~RepeatedCall()
 {
     if (m_padded != nullptr) MemoryManager::Free(m_padded);
-    // A kept locals object holds nothing now; the collector frees it.
+    if (m_series != nullptr && g_pfnEndCallSeries != nullptr) g_pfnEndCallSeries(m_series);
 }
 
 int RepeatedCall::Call(RValue* result, RValue* args)
 {
-    QXRValue scratch;
-    RValue* out = result != nullptr ? result : &scratch;
+    if (result == nullptr) {
+        QXRValue scratch;
+        return Call(&scratch, args);
+    }
+    RValue* out = result;
     if (m_fn->m_pScript == nullptr) return Call_ScriptRef(m_self, out, m_fn, m_argc, args);
     RValue* block = args;
     if (m_padded != nullptr) {
@@ -232,7 +236,7 @@ int RepeatedCall::Call(RValue* result, RValue* args)
         block = m_padded;
     }
     if (g_pfnExecScriptFunctionReusing != nullptr)
-        g_pfnExecScriptFunctionReusing(m_fn, m_self, out, m_passed, block, &m_spare);
+        g_pfnExecScriptFunctionReusing(m_fn, m_self, out, m_passed, block, &m_series);
     else
         g_pfnExecScriptFunction(m_fn, m_self, out, m_passed, block);
     return g_fDoExceptionUnwind ? 2 : 0;

@@ -28,19 +28,25 @@ int Call_ScriptRef(QXObjectBase* self, RValue* result, CScriptRef* fn, int argc,
 // the code layer, which runs scripts; the default runs nothing.
 extern void (*g_pfnExecScriptFunction)(CScriptRef* fn, QXObjectBase* self, RValue* result, int argc, RValue* args);
 
-// The same run for one call of a series (see RepeatedCall): *spare is the
-// locals object the series keeps between its calls (null before the first
-// and after one whose locals could not be kept), taken for this call and
-// put back emptied when the code keeps none of its locals past the return.
-// Installed by the code layer; while null, a series calls
-// g_pfnExecScriptFunction for every call.
+// What the code layer keeps from one call of a series (see RepeatedCall) to
+// the next: the locals object to use again, its frame and what it found out
+// about the code. Made by its first call, ended by g_pfnEndCallSeries.
+struct CallSeries;
+
+// The same run for one call of a series: *series is null before the first
+// call and is kept by the caller for the next. The locals object is emptied
+// and used again while the code keeps none of its locals past the return.
+// Installed by the code layer with g_pfnEndCallSeries; while null, a series
+// calls g_pfnExecScriptFunction for every call.
 extern void (*g_pfnExecScriptFunctionReusing)(CScriptRef* fn, QXObjectBase* self, RValue* result, int argc,
-                                              RValue* args, QXObjectBase** spare);
+                                              RValue* args, CallSeries** series);
+// Ends what a series kept; series may be null.
+extern void (*g_pfnEndCallSeries)(CallSeries* series);
 
 // Many calls of one function object with the same this and argument count
 // (a sort's comparator): the bound this, the declared argument count and the
-// padding block are worked out once, and a script's locals object is reused
-// from call to call. Each call returns what Call_ScriptRef would. The
+// padding block are worked out once, and a script's locals object, frame
+// and start are kept from call to call. Each call returns what Call_ScriptRef would. The
 // function object must stay reachable while the series lasts; a series
 // lives within one step (no collection runs between its calls).
 class RepeatedCall {
@@ -59,7 +65,7 @@ private:
     int m_argc;
     int m_passed;            // argc, or the declared count when that is more
     RValue* m_padded;        // m_passed values when padding is needed, else null
-    QXObjectBase* m_spare;   // the kept locals object, or null
+    CallSeries* m_series;    // the code layer's, or null before the first call
 };
 
 // Calls keep the slot id of "length" once they have looked it up. The name

@@ -5,6 +5,7 @@
 
 #include "value/console.h"
 #include "platform/mutex.h"
+#include "value/memory_manager.h"
 #include "value/rvalue.h"
 
 constinit CRValueBucket _rvalue;
@@ -86,7 +87,7 @@ bool CRValueBucket::AddPage()
 {
     void* page = std::malloc(kPageBlockBytes);
     if (page == nullptr) return false;
-    std::memset(static_cast<unsigned char*>(page) + 8, kPageFill, kPageBlockBytes - 8);
+    if (kFillFreshPages) std::memset(static_cast<unsigned char*>(page) + 8, kPageFill, kPageBlockBytes - 8);
     SetLink(page, m_pHead);
     m_pHead = page;
     // The first cell ends the chain and every further cell links the one

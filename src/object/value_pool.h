@@ -15,9 +15,10 @@ struct RValue;
 class Mutex;
 
 // The pool's bucket: pages of 1 MB + 24 bytes from the C heap, chained
-// through their first word; bytes 8 onward are filled with 0x78 when the
-// page is made. The cells begin at the page address + 24 rounded down to a
-// multiple of 16. Free cells are chained through their first word.
+// through their first word; in debug builds bytes 8 onward are filled with
+// 0x78 when the page is made (kFillFreshPages). The cells begin at the page
+// address + 24 rounded down to a multiple of 16. Free cells are chained
+// through their first word.
 class CRValueBucket {
 public:
     static constexpr size_t kItemSize = 16;

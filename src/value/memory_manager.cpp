@@ -629,7 +629,8 @@ bool CBucketBase::AddPage()
         return false;
     }
     auto* page = static_cast<PageHeader*>(block);
-    std::memset(static_cast<unsigned char*>(block) + sizeof(PageHeader), kPageFill, c.pageBytes + c.itemSize);
+    if (kFillFreshPages)
+        std::memset(static_cast<unsigned char*>(block) + sizeof(PageHeader), kPageFill, c.pageBytes + c.itemSize);
     std::memset(static_cast<unsigned char*>(block) + c.flagsOffset, 0, c.blockBytes - c.flagsOffset);
     page->owner = this;
 

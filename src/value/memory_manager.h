@@ -17,6 +17,15 @@ struct MemoryBucketStats {
     int32_t freeItems;
 };
 
+// Fresh pages (the buckets' and the value pool's) are filled with 0x78 in
+// debug builds, so a read of memory never written shows up; a release build
+// leaves them as the system gives them (no item is read before written).
+#ifdef NDEBUG
+inline constexpr bool kFillFreshPages = false;
+#else
+inline constexpr bool kFillFreshPages = true;
+#endif
+
 // Bucket items are 8, 16, 32, 64, 128 and 256 bytes (1..256-byte requests
 // after Init); anything else, and every request before Init, is a large block.
 // Free of an address the manager did not give out (or already took back)

@@ -11,6 +11,7 @@
 #include "code/script_function.h"
 #include "code/variable_names.h"
 #include "code/vm_buffer.h"
+#include "code/vm_exec.h"
 #include "code_exec_fixture.h"
 #include "object/function_call.h"
 #include "object/object_base.h"
@@ -135,6 +136,22 @@ TEST_F(ScriptFunctions, ScriptRefBorrowsTheRunningFramesLocals)
     ASSERT_NE(fn, nullptr);
     EXPECT_EQ(fn->m_scope.pObj, s_locals);
     EXPECT_EQ(s_borrowed, 1);
+}
+
+// The interpreter's own loan: the running frame's locals become the scope,
+// and the frame counts the loan so it keeps them when it ends.
+TEST_F(ScriptFunctions, ScriptRefTakesTheRunningInterpreterFramesLocals)
+{
+    QXObjectBase* locals = QXObjectBase::Alloc(0, VALUE_UNSET, false);
+    VMExec frame;
+    frame.m_pLocals = locals;
+    VMExec* const saved = g_pCurrentExec;
+    g_pCurrentExec = &frame;
+    CScriptRef* fn = ScriptRef();
+    g_pCurrentExec = saved;
+    ASSERT_NE(fn, nullptr);
+    EXPECT_EQ(fn->m_scope.pObj, locals);
+    EXPECT_EQ(frame.m_localsBorrowed, 1);
 }
 
 TEST_F(ScriptFunctions, CompiledScriptRunsWithItsArgumentsAndSelf)
