@@ -218,7 +218,11 @@ void F_DsMapExists(RValue& result, CInstance*, CInstance*, int, RValue* args)
 void F_DsMapFindValue(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     DS_AutoMutex lock;
-    if (CDS_Map* map = MapArg(args)) {
+    // The id is nearly always a real within the ids' range: truncated as
+    // the general conversion does, without the call.
+    const bool real = KIND_RValue(&args[0]) == VALUE_REAL && args[0].val >= 0.0 && args[0].val < 2147483648.0;
+    const int id = real ? static_cast<int>(args[0].val) : QXGetInt32(args, 0);
+    if (CDS_Map* map = DsFind(DsMaps(), id)) {
         MapStore* entry = map->Find(&args[1]);
         DsCopyOut(result, entry != nullptr ? &entry->value : nullptr);
     }

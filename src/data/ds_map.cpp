@@ -279,6 +279,10 @@ struct SlabPool {
             if (s == nullptr) {
                 s = static_cast<Slab*>(platform::AllocateAligned(kSlabBytes, kSlabBytes));
                 if (s == nullptr) return nullptr;
+                // Its blocks are written soon: the pages are made in one
+                // call instead of a fault each (a decoded document fills
+                // slab after slab).
+                platform::PrefaultPages(s, kSlabBytes);
                 try {
                     slabs.insert(reinterpret_cast<uintptr_t>(s));
                 } catch (const std::bad_alloc&) {

@@ -80,8 +80,8 @@ void HomeMutex::WaitHome()
 void HomeMutex::LockAway()
 {
     m_away.Lock();
-    if (m_awayDepth++ > 0) return;
-#if !ENGINE_TSAN
+    // Under ThreadSanitizer no thread is home: the plain lock is the lock.
+    if (m_awayDepth++ > 0 || ENGINE_TSAN) return;
     m_awayWants.store(1, std::memory_order_seq_cst);
     std::atomic_thread_fence(std::memory_order_seq_cst);
     // After the barrier the home thread either shows itself in, or sees
@@ -91,15 +91,10 @@ void HomeMutex::LockAway()
         if (spins < 64) sched_yield();
         else usleep(50);
     }
-#endif
 }
 
 void HomeMutex::UnlockAway()
 {
-#if !ENGINE_TSAN
     if (--m_awayDepth == 0) m_awayWants.store(0, std::memory_order_release);
-#else
-    --m_awayDepth;
-#endif
     m_away.Unlock();
 }

@@ -97,6 +97,10 @@ std::string OsReleaseVersionId(const std::string& osRelease);
 // Asks the system to back a large block with huge pages. Only advice: false
 // when the system refuses, and the block works the same on small pages.
 bool AdviseHugePages(void* block, size_t bytes);
+// Makes the system back the whole pages of a block now, in one call, rather
+// than one fault at a time as they are first written. Only advice: false
+// when the system cannot; the block works the same either way.
+bool PrefaultPages(void* block, size_t bytes);
 
 }  // namespace platform
 
