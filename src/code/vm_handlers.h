@@ -195,6 +195,9 @@ extern bool g_fJSIgnoreBadRefs;
 // The game data's string table entry of an index as a new string with one
 // reference; null when the index is outside the table.
 RefString* VMGameString(uint32_t index);
+// The same entry's text read in place in the game data (zero-terminated);
+// null when the index is outside the table.
+const char* VMGameText(uint32_t index);
 
 // ---------------------------------------------------------------------------
 // Calls, returns, branches and with-blocks (vm_call.cpp, vm_with.cpp).

@@ -682,7 +682,7 @@ CachedString s_cachedStrings[kCachedStrings];
 
 }  // namespace
 
-RefString* VMGameString(uint32_t index)
+const char* VMGameText(uint32_t index)
 {
     if (g_ppQXString == nullptr || g_pWADBaseAddress == nullptr || g_QXStringCount <= 0 ||
         index >= static_cast<uint32_t>(g_QXStringCount))
@@ -692,7 +692,13 @@ RefString* VMGameString(uint32_t index)
     // The load checked every entry; a table changed since is still not
     // followed outside the data.
     if (g_WADLength != 0 && (static_cast<uint64_t>(offset) + 4 >= g_WADLength)) return nullptr;
-    const char* text = reinterpret_cast<const char*>(g_pWADBaseAddress + offset + 4);
+    return reinterpret_cast<const char*>(g_pWADBaseAddress + offset + 4);
+}
+
+RefString* VMGameString(uint32_t index)
+{
+    const char* text = VMGameText(index);
+    if (text == nullptr) return nullptr;
     CachedString& cached = s_cachedStrings[index % kCachedStrings];
     // strncmp stops at the data's zero: a shorter text is never read past.
     if (cached.record != nullptr && cached.index == index &&

@@ -16,6 +16,7 @@
 #include "value/make_value.h"
 #include "value/memory_manager.h"
 #include "value/object_hooks.h"
+#include "value/ref_string_build.h"
 #include "value/rvalue.h"
 #include "value/value_ops.h"
 
@@ -413,6 +414,26 @@ VMTOp* VMTranslate(const VMBuffer& buffer, int count)
             op.m_kind = kVMT_LocalIntArithStore;
         if (op.m_kind == kVMT_IntArithTop && ops[i + 2].m_kind == kVMT_PopLocal) op.m_kind = kVMT_IntArithTopStore;
     }
+    for (int i = 0; i + 3 < count; ++i) {
+        VMTOp& op = ops[i];
+        const VMTOp& piece = ops[i + 1];
+        const VMTOp& add = ops[i + 2];
+        if (op.m_kind != kVMT_PushLocal || ops[i + 3].m_kind != kVMT_PopLocal || ops[i + 3].m_bits != op.m_bits)
+            continue;
+        const bool gameString = piece.m_kind == kVMT_Handler && piece.m_pHandler == reinterpret_cast<void*>(DoPush) &&
+                                VMFirstType(piece.m_word) == eVMT_String;
+        if (!gameString && piece.m_kind != kVMT_PushLocal) continue;
+        if (add.m_pHandler != reinterpret_cast<void*>(DoAdd) || VMOpcode(add.m_word) != eVMI_ADD ||
+            VMModeBits(add.m_word) != 0 || VMSecondType(add.m_word) != eVMT_Variable ||
+            VMFirstType(add.m_word) != (gameString ? eVMT_String : eVMT_Variable))
+            continue;
+        // The game string's index, kept in its op, which runs its handler.
+        if (gameString) {
+            if ((piece.m_word & kVMOperandFlag) != 0 && code + piece.m_pc + 8 > end) continue;
+            ops[i + 1].m_bits = (piece.m_word & kVMOperandFlag) != 0 ? VMRead<uint32_t>(code + piece.m_pc + 4) : 0u;
+        }
+        op.m_kind = kVMT_LocalAppend;
+    }
     return ops;
 }
 
@@ -425,7 +446,7 @@ uint8_t* VMRunTranslated(VMExec& frame, uint8_t* sp, bool& handedBack)
         &&L_ArithIV, &&L_ArithVV, &&L_CompareIV, &&L_CompareVV, &&L_PushSelf, &&L_PopSelf,
         &&L_LocalIntArith, &&L_LocalIntCompare, &&L_PushSelfBuiltin, &&L_IntArithTop, &&L_IntCompareTop,
         &&L_CallScript, &&L_Return, &&L_Exit, &&L_PopLocal, &&L_LocalIntArithStore, &&L_IntArithTopStore,
-        &&L_CallBuiltin,
+        &&L_CallBuiltin, &&L_LocalAppend,
     };
     VMBuffer* buffer = frame.m_pBuffer;
     VMTOp* ops = nullptr;
@@ -641,10 +662,41 @@ L_PushLocal: {
     const uint64_t slot = op->m_bits;
     if (slot >= localCount) goto L_Handler;
     const RValue& value = denseLocals[slot];
+    if ((value.kind & MASK_KIND_RVALUE) == VALUE_STRING) {
+        sp -= sizeof(RValue);
+        RValue copy;
+        COPY_RValue(&copy, &value);
+        std::memcpy(sp, &copy, sizeof copy);
+        VMT_PUSHED_THEN(op + 1);
+    }
     if (!PlainKind(value.kind)) goto L_Handler;
     sp -= sizeof(RValue);
     CopyPlain(sp, value);
     VMT_PUSHED_THEN(op + 1);
+}
+
+L_LocalAppend: {
+    // Anything but two texts whose sum the local alone will hold runs the
+    // parts one by one.
+    const uint64_t slot = op->m_bits;
+    if (slot >= localCount) goto L_PushLocal;
+    RValue& local = denseLocals[slot];
+    if ((local.kind & MASK_KIND_RVALUE) != VALUE_STRING || local.pRefString == nullptr) goto L_PushLocal;
+    bool appended = false;
+    if (op[1].m_kind == kVMT_PushLocal) {
+        const uint64_t from = op[1].m_bits;
+        if (from >= localCount) goto L_PushLocal;
+        const RValue& piece = denseLocals[from];
+        if ((piece.kind & MASK_KIND_RVALUE) != VALUE_STRING) goto L_PushLocal;
+        appended = RefString_AppendUnique(local.pRefString, piece.pRefString);
+    } else {
+        // Read where it lies in the game data: no record is made for it.
+        const char* piece = VMGameText(static_cast<uint32_t>(op[1].m_bits));
+        if (piece == nullptr) goto L_PushLocal;
+        appended = RefString_AppendBytesUnique(local.pRefString, piece, std::strlen(piece));
+    }
+    if (!appended) goto L_PushLocal;
+    VMT_NEXT(op + 4);
 }
 
 // A comparison's result taken by the branch at next, else pushed as a flag.

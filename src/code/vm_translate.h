@@ -72,6 +72,10 @@ enum VMTKind : uint8_t {
     kVMT_LocalIntArithStore,
     kVMT_IntArithTopStore,
     kVMT_CallBuiltin,  // a built-in by id (m_bits), its arguments read in place
+    // A local, a game string or another local pushed after it, their sum
+    // and its store back into the first local (the parts stay behind it):
+    // the text grows in place when the local holds the only reference to it.
+    kVMT_LocalAppend,
     kVMT_Count,
 };
 

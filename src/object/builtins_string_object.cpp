@@ -215,9 +215,10 @@ void JS_String_prototype_concat(RValue& result, CInstance* self, CInstance*, int
     if (ok) {
         RefString* joined = RefString_Concat(receiver.value().pRefString, nullptr);
         for (RValue& part : parts) {
-            RefString* next = RefString_Concat(joined, part.pRefString);
-            joined->dec();
-            joined = next;
+            // The result so far is held only here once it is new: it
+            // grows in place.
+            if (part.pRefString != nullptr) part.pRefString->inc();
+            joined = RefString_ConcatTaking(joined, part.pRefString);
         }
         RValue out = MakeUnsetValue();
         QXCreateString(&out, joined);

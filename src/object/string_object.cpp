@@ -177,6 +177,9 @@ void JS_String_GetOwnProperty(QXObjectBase* obj, RValue* out, const char* name)
             return;
         }
     }
+    // Only a name in decimal digits can be an index ("toString", read by
+    // every conversion of the wrapper, is not worth a number parse).
+    if (name == nullptr || name[0] < '0' || name[0] > '9') return;
     const int64_t index = NameIndex(name);
     char canonical[32];
     std::snprintf(canonical, sizeof canonical, "%lld", static_cast<long long>(index));

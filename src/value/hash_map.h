@@ -88,6 +88,12 @@ public:
     CHashMap(const CHashMap&) = delete;
     CHashMap& operator=(const CHashMap&) = delete;
 
+    // A map made on its own (an object's property map) is a bucket item of
+    // the memory manager too: one per parsed JSON object would otherwise go
+    // through the general allocator.
+    static void* operator new(size_t size) { return MemoryManager::Alloc(size, __FILE__, __LINE__, false); }
+    static void operator delete(void* map) { MemoryManager::Free(map); }
+
     // The stored hash of a key: the computed hash's low 31 bits, with 0
     // (the empty mark) replaced by 1.
     static uint32_t StoredHash(const K& key) {

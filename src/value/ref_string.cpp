@@ -65,6 +65,14 @@ int32_t CountChars(const char* text, size_t n, bool* whole)
     int32_t count = 0;
     size_t i = 0;
     *whole = true;
+    // Runs of plain ASCII eight bytes at a time.
+    while (i + 8 <= n) {
+        uint64_t word;
+        std::memcpy(&word, p + i, sizeof word);
+        if ((word & 0x8080808080808080u) != 0) break;
+        count += 8;
+        i += 8;
+    }
     while (i < n) {
         const unsigned lead = p[i];
         const size_t need = lead < 0x80 ? 1 : (lead & 0x20) ? 3 : 2;
@@ -165,6 +173,12 @@ RefString* RefString_ConcatTaking(RefString* left, RefString* right)
         if (right != nullptr) right->dec();
         return left;
     }
+    // Nothing else can see a left text held only by the caller: it grows
+    // where it is.
+    if (RefString_AppendUnique(left, right)) {
+        right->dec();
+        return left;
+    }
     // The right record is never a join, so a chain of joins runs down its
     // left side only, and is walked there without recursion. The join
     // keeps the references taken.
@@ -180,6 +194,73 @@ RefString* RefString_ConcatTaking(RefString* left, RefString* right)
     if (left != nullptr) left->dec();
     if (right != nullptr) right->dec();
     return joined;
+}
+
+namespace {
+
+// Appends lb bytes at add to left, which the caller alone holds and which
+// is long or growing already; rightChars (-1: count them here when needed)
+// and rightEnd describe the added text's characters.
+void AppendOwned(RefString* left, const char* add, size_t lb, int32_t rightChars, bool rightEnd)
+{
+    // A text counted before (its length read as it grows) stays counted:
+    // only the new part is counted. Any other is counted when first asked.
+    constexpr uint32_t kCounted = RefString::kCharsKnown | RefString::kCharsEnd;
+    int32_t chars = 0;
+    uint32_t counted = 0;
+    if ((left->m_state & kCounted) == kCounted) {
+        if (rightChars < 0) rightChars = CountChars(add, lb, &rightEnd);
+        chars = left->m_chars + rightChars;
+        counted = RefString::kCharsKnown | (rightEnd ? RefString::kCharsEnd : 0u);
+    }
+    const char* text = left->get();  // a pending join made whole
+    const auto la = static_cast<size_t>(left->m_size);
+    const size_t total = la + lb;
+    char* block = const_cast<char*>(text);
+    if (text == nullptr || !(left->m_state & RefString::kRoomy) || RoomOf(text) < static_cast<int64_t>(total)) {
+        block = MakeRoomy(total);
+        if (la != 0) std::memcpy(block, text, la);
+        if (text != nullptr) MemoryManager::Free((left->m_state & RefString::kRoomy) ? text - kRoomHeader : text);
+        left->m_thing = block;
+    }
+    std::memcpy(block + la, add, lb);
+    block[total] = '\0';
+    left->m_size = static_cast<int32_t>(total);
+    left->m_hint.store(0, std::memory_order_relaxed);
+    left->m_chars = chars;
+    left->m_state = (left->m_state & ~(kCounted | RefString::kJoin)) | RefString::kRoomy | counted;
+}
+
+// Whether left may grow in place by lb bytes: the caller holds the only
+// reference, the sum stays below 2 GiB, and the text is long or growing
+// already (a short sum is joined into a block of its size: most such sums
+// are kept, not appended to again).
+bool GrowsInPlace(const RefString* left, int64_t lb)
+{
+    return left != nullptr && left->m_refCount.load(std::memory_order_acquire) == 1 &&
+           int64_t{left->m_size} + lb <= INT32_MAX && (left->m_size >= kJoinFrom || (left->m_state & RefString::kRoomy));
+}
+
+}  // namespace
+
+bool RefString_AppendUnique(RefString* left, const RefString* right)
+{
+    if (right == nullptr || left == right || !GrowsInPlace(left, right->m_size)) return false;
+    const char* add = right->m_size != 0 ? right->get() : nullptr;
+    if (add == nullptr) return true;
+    // The added record keeps its count for the next append of it.
+    const bool counted = (left->m_state & RefString::kCharsKnown) != 0;
+    const int32_t rightChars = counted ? right->chars() : -1;
+    AppendOwned(left, add, static_cast<size_t>(right->m_size), rightChars,
+                (right->m_state & RefString::kCharsEnd) != 0);
+    return true;
+}
+
+bool RefString_AppendBytesUnique(RefString* left, const char* text, size_t length)
+{
+    if (length > INT32_MAX || !GrowsInPlace(left, static_cast<int64_t>(length))) return false;
+    if (length != 0 && text != nullptr) AppendOwned(left, text, length, -1, true);
+    return true;
 }
 
 void RefString::flatten() const

@@ -3,13 +3,16 @@
 //
 // A string value points to a record that holds its text; values share the
 // record and each holds one reference. What a record reads as never changes
-// once made. The record and its text block come from the memory manager;
+// once it is shared. The record and its text block come from the memory manager;
 // the record deletes itself when its last reference is dropped; the values
 // that hold references are its owners.
 //
-// Appending to a long text makes a pending join: a record that holds its
-// left and right records and their total length, and joins them into one
-// block only when its text is first read (get()). A join reads as its
+// A text held only by the code appending to it (one reference) grows where
+// it is: its block, made with room to spare, takes the new bytes, and its
+// character count, when known, stays known. Every other append to a long
+// text makes a pending join: a record that holds its left and right records
+// and their total length, and joins them into one block only when its text
+// is first read (get()). A join reads as its
 // left text followed by its right one from the start. When the records
 // below a join are held by nothing else, the join reuses their block, which
 // was made with room to spare, and writes only the new bytes: building a

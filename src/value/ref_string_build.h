@@ -23,3 +23,12 @@ RefString* RefString_Concat(RefString* left, RefString* right);
 // caller's go with the call): an append whose operands are dropped at once
 // touches no reference count for them.
 RefString* RefString_ConcatTaking(RefString* left, RefString* right);
+// Appends right's text to left's own when the caller holds the only
+// reference to left (then true); false, with nothing changed, when anything
+// else holds left, when right is left, or when the result would reach
+// 2 GiB. The block grows by half again when full, so a text built by
+// appending copies each byte about once; a known character count stays
+// known.
+bool RefString_AppendUnique(RefString* left, const RefString* right);
+// The same for the first length bytes of text (no zero among them).
+bool RefString_AppendBytesUnique(RefString* left, const char* text, size_t length);

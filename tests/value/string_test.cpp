@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "value/array.h"
 #include "value/ref_string.h"
@@ -13,6 +14,11 @@
 #include "value_test_support.h"
 
 using namespace value_test;
+
+namespace {
+// A text long enough that appends to it grow it rather than join it.
+constexpr int kLongText = 100;
+}  // namespace
 
 TEST(RefStringCreate, NullTextGivesRecordWithoutText)
 {
@@ -294,6 +300,82 @@ TEST(RefStringConcat, LongUnreadChainIsReleased)
     s->dec();
     piece->dec();
     EXPECT_EQ(LiveBlocks(), before);
+}
+
+// Appends that hand over the only reference to the growing text, as the
+// byte-code + does with its operands: the text grows in its own record,
+// except after a second holder took it, whose text must stay as it was.
+// Character counts read after every append (or only at the end) agree with
+// counting the text, also where pieces cut characters in two.
+TEST(RefStringAppend, SoleHolderGrowsInPlaceAndOthersKeepTheirText)
+{
+    const int64_t before = LiveBlocks();
+    struct Case {
+        std::vector<const char*> pieces;  // appended in turn, round and round
+        int appends;
+        bool readEvery;  // the length read after every append
+        int keepAt;      // a second holder takes the text after this many (-1: none)
+    };
+    const Case cases[] = {
+        {{"abcdefgh"}, 3000, false, -1},
+        {{"abcdefgh"}, 3000, true, 1500},
+        {{"\xC3\xA9t\xE2\x82\xAC"}, 800, true, 10},
+        {{"\xC3", "\xA9", "\xE2\x82", "\xAC", "x"}, 1000, true, 333},
+        {{"\xE2", "\x82\xAC" "a"}, 1000, false, 7},
+    };
+    for (const Case& c : cases) {
+        RefString* s = RefString::assign(std::string(kLongText, 'h').c_str());
+        std::string expected(kLongText, 'h');
+        RefString* kept = nullptr;
+        std::string keptText;
+        for (int i = 1; i <= c.appends; ++i) {
+            const char* text = c.pieces[static_cast<size_t>(i) % c.pieces.size()];
+            RefString* piece = RefString::assign(text);
+            const bool shared = kept == s;
+            RefString* was = s;
+            s = RefString_ConcatTaking(s, piece);  // both references handed over
+            expected += text;
+            EXPECT_EQ(s == was, !shared) << "append " << i;
+            if (c.readEvery) ASSERT_EQ(s->chars(), utf8_strlen(expected.c_str())) << "append " << i;
+            if (i == c.keepAt) {
+                kept = s;
+                kept->inc();
+                keptText = expected;
+            }
+        }
+        EXPECT_EQ(std::string(s->get()), expected);
+        EXPECT_EQ(s->size(), static_cast<int>(expected.size()));
+        EXPECT_EQ(s->chars(), utf8_strlen(expected.c_str()));
+        if (kept != nullptr) {
+            EXPECT_EQ(std::string(kept->get()), keptText);
+            EXPECT_EQ(kept->chars(), utf8_strlen(keptText.c_str()));
+            kept->dec();
+        }
+        s->dec();
+    }
+    EXPECT_EQ(LiveBlocks(), before);
+}
+
+// The byte-form append refuses what the record form refuses: a shared
+// text, a short one that is not growing, and a sum of 2 GiB or more.
+TEST(RefStringAppend, BytesOnlyIntoASoleLongText)
+{
+    RefString* shortText = RefString::assign("abc");
+    EXPECT_FALSE(RefString_AppendBytesUnique(shortText, "de", 2));
+    RefString* s = RefString::assign(std::string(kLongText, 'a').c_str());
+    EXPECT_EQ(s->chars(), kLongText);
+    EXPECT_TRUE(RefString_AppendBytesUnique(s, "\xC3\xA9xyz", 3));  // the first three bytes
+    EXPECT_EQ(std::string(s->get()), std::string(kLongText, 'a') + "\xC3\xA9x");
+    EXPECT_EQ(s->chars(), kLongText + 2);
+    EXPECT_FALSE(RefString_AppendBytesUnique(s, "x", size_t{INT32_MAX}));
+    s->inc();
+    EXPECT_FALSE(RefString_AppendBytesUnique(s, "x", 1));
+    EXPECT_FALSE(RefString_AppendUnique(s, shortText));
+    s->dec();
+    EXPECT_FALSE(RefString_AppendUnique(s, s));
+    EXPECT_EQ(s->size(), kLongText + 3);
+    s->dec();
+    shortText->dec();
 }
 
 TEST(RefStringText, Strnlen)

@@ -363,6 +363,28 @@ TEST_F(VMProgramGame, AppendingKeepsAnEarlierCopyOfTheText)
     RunRows({{"appends", program, expected.c_str()}});
 }
 
+// The same in a loop that reads the length after every append, with
+// pieces of two- and three-byte characters: the length counts characters,
+// the copy taken half-way keeps its own, and the text reads whole.
+TEST_F(VMProgramGame, AppendingInALoopCountsCharacters)
+{
+    const std::string piece = "a\xC3\xA9\xE2\x82\xAC";  // 3 characters, 6 bytes
+    const std::string loop =
+        "push.s \"\" / pop.v.s local.s / push.i 0 / pop.v.i local.n / push.i 0 / pop.v.i local.i / "
+        "top: pushloc.v i / push.i 50 / cmp.i.v lt / bf end / "
+        "pushloc.v s / push.s \"" + piece + "\" / add.s.v / pop.v.v local.s / "
+        "pushloc.v n / pushloc.v s / call.i string_length 1 / add.v.v / pop.v.v local.n / "
+        "pushloc.v i / push.i 25 / cmp.i.v eq / bf keep / pushloc.v s / pop.v.v local.t / "
+        "keep: pushloc.v i / push.i 1 / add.i.v / pop.v.v local.i / b top / end: ";
+    std::string whole;
+    for (int i = 0; i < 50; ++i) whole += piece;
+    // The lengths 3, 6 ... 150 add up to 3825; the copy holds 26 pieces.
+    const std::string text = "string \"" + whole + "\"";
+    RunRows({{"lengths", loop + "pushloc.v n / push.i 1000 / mul.i.v / pushloc.v t / call.i string_length 1 / add.v.v",
+              "real 3825078"},
+             {"text", loop + "pushloc.v s", text.c_str()}});
+}
+
 TEST_F(VMProgramGame, WithBlocksOverTargets)
 {
     const std::string count = "push.i 0 / pop.v.i global.n / push.i 0 / pop.v.i global.s / ";

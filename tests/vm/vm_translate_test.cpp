@@ -648,6 +648,19 @@ TEST(VMTranslated, EdgeCasesAgree)
         "push.v arg.4 / push.i 2000000000 / conv.i.v / mul.v.v",
         "push.i 2000000000 / conv.i.v / push.v arg.4 / mul.v.v",
         "push.s \"\" / conv.s.v / push.i 2000000000 / conv.i.v / mul.v.v",
+        // Texts appended to a local (one op when the local alone holds its
+        // text): a copy taken in the middle keeps its text, a local appended
+        // to itself or another local's text, a local that holds no text.
+        ("push.s \"0123456789012345678901234567890123456789012345678901234567890123456789\" / conv.s.v / "
+         "pop.v.v local.l0 / push.i 30 / pop.v.i local.l4 / t: pushloc.v l0 / push.s \"x y\" / add.s.v / "
+         "pop.v.v local.l0 / pushloc.v l4 / push.i 12 / cmp.i.v eq / bf k / pushloc.v l0 / pop.v.v local.l1 / "
+         "k: pushloc.v l4 / push.i 1 / sub.i.v / pop.v.v local.l4 / pushloc.v l4 / push.i 0 / cmp.i.v gt / bt t / "
+         "pushloc.v l1 / pushloc.v l0"),
+        ("push.v arg.4 / pop.v.v local.l2 / push.s \"0123456789012345678901234567890123456789012345678901234567890123456789\" / "
+         "conv.s.v / pop.v.v local.l0 / pushloc.v l0 / pushloc.v l2 / add.v.v / pop.v.v local.l0 / "
+         "pushloc.v l0 / pushloc.v l0 / add.v.v / pop.v.v local.l0 / pushloc.v l0 / pushloc.v l2"),
+        "push.i 3 / conv.i.v / pop.v.v local.l0 / pushloc.v l0 / push.s \"ab\" / add.s.v / pop.v.v local.l0 / pushloc.v l0",
+        "pushloc.v l0 / push.s \"ab\" / add.s.v / pop.v.v local.l0 / pushloc.v l0",
         // An exit at the outermost level, with a whole variable and with an int.
         "push.v arg.4 / exit.i / popz.v",
         "push.i 4 / exit.i",
