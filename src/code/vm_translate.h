@@ -72,6 +72,12 @@ enum VMTKind : uint8_t {
     kVMT_LocalIntArithStore,
     kVMT_IntArithTopStore,
     kVMT_CallBuiltin,  // a built-in by id (m_bits), its arguments read in place
+    // An element of an array a local slot (m_bits) owns, its index an int on
+    // the stack: read, or written with the value beneath the index; a plain
+    // number inside the row (or within its block, when written) inline.
+    kVMT_PushLocalElement,
+    kVMT_PopLocalElement,
+    kVMT_ConvVarInt,   // a whole value to an int, when it holds a number
     kVMT_Count,
 };
 
