@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "code/code.h"
+#include "code/locals.h"
 #include "code/vm_buffer.h"
 #include "code/vm_exceptions.h"
 #include "diag/profiler.h"
@@ -28,7 +29,7 @@ void FreeOwnLocals(QXObjectBase* locals)
     if (locals == nullptr || g_fJSGarbageCollection) return;
     const int oldest = std::clamp(locals->m_generation, 0, kGCGenerations - 1);
     for (int g = 0; g <= oldest; ++g) g_GCGens[g].RemoveRoot(locals);
-    QXObjectBase::Free(locals);
+    if (!QXKeepLocals(locals)) QXObjectBase::Free(locals);
 }
 
 // Stack blocks of the first size, kept when a run ends for the next runs:

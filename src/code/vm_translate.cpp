@@ -180,6 +180,11 @@ void Decode(VMTOp& op, const uint8_t* operand, const uint8_t* end)
                    (operand32 & kRefInstanceInWord) != 0 && (operand32 & kRefAddInstanceBase) == 0) {
             op.m_kind = kVMT_PushLocalElement;
             op.m_bits = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int>(operand32 & kRefIdMask) - kVariableIdBase));
+        } else if (first == eVMT_Variable && hasOperand && operand + 4 <= end &&
+                   static_cast<int16_t>(word & 0xFFFFu) == kLocalInstance && (operand32 & kRefNoIndex) != 0 &&
+                   (operand32 & kRefInstanceInWord) != 0 && (operand32 & kRefAddInstanceBase) == 0) {
+            op.m_kind = kVMT_PushLocalNamed;
+            op.m_bits = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int>(operand32 & kRefIdMask) - kVariableIdBase));
         } else if (first == eVMT_Short) {
             op.m_kind = kVMT_Push4;
             op.m_bits = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(word & 0xFFFFu)));
@@ -444,6 +449,7 @@ uint8_t* VMRunTranslated(VMExec& frame, uint8_t* sp, bool& handedBack)
         &&L_LocalIntArith, &&L_LocalIntCompare, &&L_PushSelfBuiltin, &&L_IntArithTop, &&L_IntCompareTop,
         &&L_CallScript, &&L_Return, &&L_Exit, &&L_PopLocal, &&L_LocalIntArithStore, &&L_IntArithTopStore,
         &&L_CallBuiltin, &&L_PushLocalElement, &&L_PopLocalElement, &&L_ConvVarInt,
+        &&L_PushLocalNamed,
     };
     VMBuffer* buffer = frame.m_pBuffer;
     VMTOp* ops = nullptr;
@@ -655,6 +661,19 @@ L_PopLocal: {
     VMT_POPPED_THEN(op + 1);
 }
 
+L_PushLocalNamed: {
+    // DoPush's read of a local: a number copied, the read flags cleared.
+    const uint64_t slot = op->m_bits;
+    if (slot >= localCount) goto L_Handler;
+    const RValue& value = denseLocals[slot];
+    if (!PlainKind(value.kind)) goto L_Handler;
+    g_fInstanceNotFound = false;
+    g_fIndexOutOfRange = false;
+    sp -= sizeof(RValue);
+    CopyPlain(sp, value);
+    VMT_PUSHED_THEN(op + 1);
+}
+
 L_PushLocal: {
     const uint64_t slot = op->m_bits;
     if (slot >= localCount) goto L_Handler;
@@ -815,16 +834,16 @@ L_PushArgument: {
     VMT_PUSHED_THEN(op + 1);
 }
 
-// The row cell of a local's array for the int index at sp: the array one
-// the slot owns (a read or write through it neither copies it nor changes
-// its owner), the index inside its first row. Else FALLBACK.
+// The row cell of a local's array for the int index at sp: an array with
+// an owner (a read through it leaves the owner as it is), the index inside
+// its first row. Else FALLBACK.
 #define VMT_LOCAL_ELEMENT(FALLBACK)                                                                    \
     const uint64_t arraySlot = op->m_bits;                                                             \
     if (arraySlot >= localCount || sp + 4 > stackHigh) goto FALLBACK;                                   \
     RValue& holder = denseLocals[arraySlot];                                                           \
     if ((holder.kind & MASK_KIND_RVALUE) != VALUE_ARRAY || holder.pRefArray == nullptr) goto FALLBACK;  \
     RefDynamicArrayOfRValue* const array = holder.pRefArray;                                           \
-    if (array->owner.load(std::memory_order_relaxed) != &holder || array->rowCount < 1) goto FALLBACK;  \
+    if (array->owner.load(std::memory_order_relaxed) == nullptr || array->rowCount < 1) goto FALLBACK;  \
     int32_t column;                                                                                    \
     std::memcpy(&column, sp, 4);                                                                       \
     if (column < 0 || column >= ARRAY_ROW_STRIDE) goto FALLBACK;                                       \
@@ -848,6 +867,8 @@ L_PopLocalElement: {
     // past the length but inside the row's block is a zero the write
     // lengthens the row to, as its growth does.
     VMT_LOCAL_ELEMENT(L_Handler)
+    // Only the owner writes in place; any other holder copies first.
+    if (array->owner.load(std::memory_order_relaxed) != &holder) goto L_Handler;
     if (sp + 4 + sizeof(RValue) > stackHigh) goto L_Handler;
     RValue value;
     std::memcpy(&value, sp + 4, sizeof value);

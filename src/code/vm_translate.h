@@ -78,6 +78,7 @@ enum VMTKind : uint8_t {
     kVMT_PushLocalElement,
     kVMT_PopLocalElement,
     kVMT_ConvVarInt,   // a whole value to an int, when it holds a number
+    kVMT_PushLocalNamed,  // push.v of a local without an index: kVMT_PushLocal as a variable read
     kVMT_Count,
 };
 

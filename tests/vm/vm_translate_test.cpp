@@ -338,7 +338,14 @@ private:
             case 3: Emit(std::string("push.b ") + (Pick(0, 1) ? "true" : "false")); m_stack.push_back('b'); break;
             case 4: Emit(std::string("push.s \"") + OneOf<std::string>({"ab", "", "7", "x y"}) + "\""); m_stack.push_back('s'); break;
             case 5: Emit("pushi.e " + Number()); m_stack.push_back('i'); break;
-            case 6: Emit("pushloc.v " + Local()); m_stack.push_back('v'); break;
+            case 6: {
+                // A local by its own instruction, or (without calls) as a
+                // variable of the local instance.
+                const bool named = !m_calls && Pick(0, 1) == 0;
+                Emit((named ? "push.v local." : "pushloc.v ") + Local());
+                m_stack.push_back('v');
+                break;
+            }
             case 7: Emit("push.v " + SelfVariable()); m_stack.push_back('v'); break;
             case 8: Emit("push.v " + SelfBuiltin()); m_stack.push_back('v'); break;
             case 12:
@@ -681,6 +688,10 @@ TEST(VMTranslated, EdgeCasesAgree)
          "pop.v.v local.out[] / push.d 3.5 / conv.d.v / push.i 9 / pop.v.v local.out[] / push.i 2 / "
          "push.v local.out[] / push.i 9 / push.v local.out[]"),
         "push.i 2 / push.v local.l1[]",
+        "push.v arg.6 / pop.v.v local.l0 / push.i 0 / push.v local.l0[] / push.i 1 / push.v local.l0[]",
+        "push.v arg.6 / pop.v.v local.l0 / push.i 7 / conv.i.v / push.i 0 / pop.v.v local.l0[] / push.v local.l0",
+        // A local read as a variable: a number, then one never set.
+        "push.i 3 / conv.i.v / pop.v.v local.l0 / push.v local.l0 / push.v local.l3",
         // Whole values to ints: huge, negative, broken and not-a-number
         // doubles, a long, a bool and a string.
         "push.d 3000000000.0 / conv.d.v / conv.v.i / conv.i.v",
