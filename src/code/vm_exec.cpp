@@ -246,7 +246,7 @@ uint8_t* VMExec_CallScript(VMExec* frame, uint8_t* sp, int argc, const VMCodeRef
                            bool localsBorrowed)
 {
     if (argc < 0) argc = 0;
-    sp = VMExec_GrowStack(frame, sp);
+    if (sp - frame->m_pStack < kVMStackReserve) sp = VMExec_GrowStack(frame, sp);
     // Values lie at 4-byte positions, but the callee reads its arguments in
     // place as RValues (Argument[i]): an argument block 4 bytes off an
     // 8-byte boundary moves down by 4, and the record keeps the gap so that

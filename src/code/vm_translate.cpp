@@ -256,6 +256,10 @@ void Decode(VMTOp& op, const uint8_t* operand, const uint8_t* end)
         op.m_kind = kVMT_ConvVarInt;
         return;
     }
+    if (opcode == eVMI_CONV && handler == DoConvIntToVariable) {
+        op.m_kind = kVMT_ConvIntVar;
+        return;
+    }
     if (opcode == eVMI_CALL && handler == DoCallVAZ && hasOperand && operand + 4 <= end) {
         // The handler is chosen only for ids of the script range.
         op.m_kind = kVMT_CallScript;
@@ -420,6 +424,7 @@ VMTOp* VMTranslate(const VMBuffer& buffer, int count)
         if (op.m_kind != kVMT_Push4) continue;
         if (ops[i + 1].m_kind == kVMT_ArithIV) op.m_kind = kVMT_IntArithTop;
         if (ops[i + 1].m_kind == kVMT_CompareIV) op.m_kind = kVMT_IntCompareTop;
+        if (ops[i + 1].m_kind == kVMT_ConvIntVar) op.m_kind = kVMT_PushIntAsVar;
     }
     for (int i = 0; i + 2 < count; ++i) {
         VMTOp& op = ops[i];
@@ -449,7 +454,7 @@ uint8_t* VMRunTranslated(VMExec& frame, uint8_t* sp, bool& handedBack)
         &&L_LocalIntArith, &&L_LocalIntCompare, &&L_PushSelfBuiltin, &&L_IntArithTop, &&L_IntCompareTop,
         &&L_CallScript, &&L_Return, &&L_Exit, &&L_PopLocal, &&L_LocalIntArithStore, &&L_IntArithTopStore,
         &&L_CallBuiltin, &&L_PushLocalElement, &&L_PopLocalElement, &&L_ConvVarInt,
-        &&L_PushLocalNamed,
+        &&L_PushLocalNamed, &&L_ConvIntVar, &&L_PushIntAsVar,
     };
     VMBuffer* buffer = frame.m_pBuffer;
     VMTOp* ops = nullptr;
@@ -903,6 +908,23 @@ L_ConvVarInt: {
     std::memcpy(sp, &n, 4);
     VMT_POPPED_THEN(op + 1);
 }
+
+L_ConvIntVar: {
+    // DoConvIntToVariable: the int's number over its slot and 12 bytes more.
+    int32_t n;
+    std::memcpy(&n, sp, 4);
+    sp -= sizeof(RValue) - 4;
+    WriteReal(sp, static_cast<double>(n));
+    VMT_PUSHED_THEN(op + 1);
+}
+
+L_PushIntAsVar:
+    // Both parts' guards at once: a stack the push or the conversion would
+    // take below the reserve runs them one by one.
+    if (sp - sizeof(RValue) < stackLow) goto L_Push4;
+    sp -= sizeof(RValue);
+    WriteReal(sp, static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(op->m_bits))));
+    VMT_NEXT(op + 2);
 
 L_CallScript: {
     // The stored call's checks and its script entry (DoCallScript writes the

@@ -79,6 +79,8 @@ enum VMTKind : uint8_t {
     kVMT_PopLocalElement,
     kVMT_ConvVarInt,   // a whole value to an int, when it holds a number
     kVMT_PushLocalNamed,  // push.v of a local without an index: kVMT_PushLocal as a variable read
+    kVMT_ConvIntVar,   // an int to a whole value (a number)
+    kVMT_PushIntAsVar,  // kVMT_Push4 and the kVMT_ConvIntVar after it (which stays) as one op
     kVMT_Count,
 };
 
