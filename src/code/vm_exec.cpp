@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "code/code.h"
+#include "code/locals.h"
 #include "code/vm_buffer.h"
 #include "code/vm_exceptions.h"
 #include "diag/profiler.h"
@@ -28,7 +29,7 @@ void FreeOwnLocals(QXObjectBase* locals)
     if (locals == nullptr || g_fJSGarbageCollection) return;
     const int oldest = std::clamp(locals->m_generation, 0, kGCGenerations - 1);
     for (int g = 0; g <= oldest; ++g) g_GCGens[g].RemoveRoot(locals);
-    QXObjectBase::Free(locals);
+    if (!QXKeepLocals(locals)) QXObjectBase::Free(locals);
 }
 
 // Stack blocks of the first size, kept when a run ends for the next runs:
@@ -273,7 +274,7 @@ uint8_t* VMExec_CallScript(VMExec* frame, uint8_t* sp, int argc, const VMCodeRef
                            bool localsBorrowed)
 {
     if (argc < 0) argc = 0;
-    sp = VMExec_GrowStack(frame, sp);
+    if (sp - frame->m_pStack < kVMStackReserve) sp = VMExec_GrowStack(frame, sp);
     // Values lie at 4-byte positions, but the callee reads its arguments in
     // place as RValues (Argument[i]): an argument block 4 bytes off an
     // 8-byte boundary moves down by 4, and the record keeps the gap so that

@@ -13,6 +13,8 @@
 #include "code/vm_exec.h"
 #include "code/vm_handlers.h"
 #include "object/object_base.h"
+#include "value/array.h"
+#include "value/conversion.h"
 #include "value/make_value.h"
 #include "value/memory_manager.h"
 #include "value/object_hooks.h"
@@ -31,6 +33,7 @@ constexpr uint32_t kRefNoIndex = 1u << 31;
 constexpr uint32_t kRefAddInstanceBase = 1u << 30;
 constexpr int kArgumentInstance = -13;
 constexpr int kSelfInstance = -1;
+constexpr int kLocalInstance = -7;
 
 // The id of a variable of self named in the word alone (no index, no
 // instance on the stack), or -1.
@@ -173,6 +176,16 @@ void Decode(VMTOp& op, const uint8_t* operand, const uint8_t* end)
         } else if (first == eVMT_Variable && hasOperand && operand + 4 <= end && SelfBuiltin(word, operand32)) {
             op.m_kind = kVMT_PushSelfBuiltin;
             op.m_bits = static_cast<uint64_t>(SelfId(word, operand32));
+        } else if (first == eVMT_Variable && hasOperand && operand + 4 <= end &&
+                   static_cast<int16_t>(word & 0xFFFFu) == kLocalInstance && (operand32 & kRefNoIndex) == 0 &&
+                   (operand32 & kRefInstanceInWord) != 0 && (operand32 & kRefAddInstanceBase) == 0) {
+            op.m_kind = kVMT_PushLocalElement;
+            op.m_bits = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int>(operand32 & kRefIdMask) - kVariableIdBase));
+        } else if (first == eVMT_Variable && hasOperand && operand + 4 <= end &&
+                   static_cast<int16_t>(word & 0xFFFFu) == kLocalInstance && (operand32 & kRefNoIndex) != 0 &&
+                   (operand32 & kRefInstanceInWord) != 0 && (operand32 & kRefAddInstanceBase) == 0) {
+            op.m_kind = kVMT_PushLocalNamed;
+            op.m_bits = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int>(operand32 & kRefIdMask) - kVariableIdBase));
         } else if (first == eVMT_Short) {
             op.m_kind = kVMT_Push4;
             op.m_bits = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(word & 0xFFFFu)));
@@ -198,6 +211,11 @@ void Decode(VMTOp& op, const uint8_t* operand, const uint8_t* end)
     }
     if (handler == DoPopLocalVariable) {
         if (operand + 4 > end) return;
+        if ((operand32 & kRefNoIndex) == 0 && (operand32 & kRefInstanceInWord) != 0) {
+            op.m_kind = kVMT_PopLocalElement;
+            op.m_bits = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int>(operand32 & kRefIdMask) - kVariableIdBase));
+            return;
+        }
         // Only the plain store of a whole value without an index or an
         // instance on the stack goes inline.
         if ((operand32 & kRefNoIndex) == 0 || (operand32 & kRefInstanceInWord) == 0) return;
@@ -232,6 +250,15 @@ void Decode(VMTOp& op, const uint8_t* operand, const uint8_t* end)
         op.m_left = static_cast<uint8_t>(second);
         if (second == eVMT_Variable && first == eVMT_Int) op.m_kind = kVMT_CompareIV;
         if (second == eVMT_Variable && first == eVMT_Variable) op.m_kind = kVMT_CompareVV;
+        return;
+    }
+    if (opcode == eVMI_CONV && handler == DoConv && (VMModeBits(word) & 3) == 0 && first == eVMT_Variable &&
+        second == eVMT_Int) {
+        op.m_kind = kVMT_ConvVarInt;
+        return;
+    }
+    if (opcode == eVMI_CONV && handler == DoConvIntToVariable) {
+        op.m_kind = kVMT_ConvIntVar;
         return;
     }
     if (opcode == eVMI_CALL && handler == DoCallVAZ && hasOperand && operand + 4 <= end) {
@@ -398,6 +425,7 @@ VMTOp* VMTranslate(const VMBuffer& buffer, int count)
         if (op.m_kind != kVMT_Push4) continue;
         if (ops[i + 1].m_kind == kVMT_ArithIV) op.m_kind = kVMT_IntArithTop;
         if (ops[i + 1].m_kind == kVMT_CompareIV) op.m_kind = kVMT_IntCompareTop;
+        if (ops[i + 1].m_kind == kVMT_ConvIntVar) op.m_kind = kVMT_PushIntAsVar;
     }
     for (int i = 0; i + 2 < count; ++i) {
         VMTOp& op = ops[i];
@@ -446,7 +474,8 @@ uint8_t* VMRunTranslated(VMExec& frame, uint8_t* sp, bool& handedBack)
         &&L_ArithIV, &&L_ArithVV, &&L_CompareIV, &&L_CompareVV, &&L_PushSelf, &&L_PopSelf,
         &&L_LocalIntArith, &&L_LocalIntCompare, &&L_PushSelfBuiltin, &&L_IntArithTop, &&L_IntCompareTop,
         &&L_CallScript, &&L_Return, &&L_Exit, &&L_PopLocal, &&L_LocalIntArithStore, &&L_IntArithTopStore,
-        &&L_CallBuiltin, &&L_LocalAppend,
+        &&L_CallBuiltin, &&L_LocalAppend, &&L_PushLocalElement, &&L_PopLocalElement, &&L_ConvVarInt,
+        &&L_PushLocalNamed, &&L_ConvIntVar, &&L_PushIntAsVar,
     };
     VMBuffer* buffer = frame.m_pBuffer;
     VMTOp* ops = nullptr;
@@ -658,6 +687,19 @@ L_PopLocal: {
     VMT_POPPED_THEN(op + 1);
 }
 
+L_PushLocalNamed: {
+    // DoPush's read of a local: a number copied, the read flags cleared.
+    const uint64_t slot = op->m_bits;
+    if (slot >= localCount) goto L_Handler;
+    const RValue& value = denseLocals[slot];
+    if (!PlainKind(value.kind)) goto L_Handler;
+    g_fInstanceNotFound = false;
+    g_fIndexOutOfRange = false;
+    sp -= sizeof(RValue);
+    CopyPlain(sp, value);
+    VMT_PUSHED_THEN(op + 1);
+}
+
 L_PushLocal: {
     const uint64_t slot = op->m_bits;
     if (slot >= localCount) goto L_Handler;
@@ -848,6 +890,93 @@ L_PushArgument: {
     CopyPlain(sp, value);
     VMT_PUSHED_THEN(op + 1);
 }
+
+// The row cell of a local's array for the int index at sp: an array with
+// an owner (a read through it leaves the owner as it is), the index inside
+// its first row. Else FALLBACK.
+#define VMT_LOCAL_ELEMENT(FALLBACK)                                                                    \
+    const uint64_t arraySlot = op->m_bits;                                                             \
+    if (arraySlot >= localCount || sp + 4 > stackHigh) goto FALLBACK;                                   \
+    RValue& holder = denseLocals[arraySlot];                                                           \
+    if ((holder.kind & MASK_KIND_RVALUE) != VALUE_ARRAY || holder.pRefArray == nullptr) goto FALLBACK;  \
+    RefDynamicArrayOfRValue* const array = holder.pRefArray;                                           \
+    if (array->owner.load(std::memory_order_relaxed) == nullptr || array->rowCount < 1) goto FALLBACK;  \
+    int32_t column;                                                                                    \
+    std::memcpy(&column, sp, 4);                                                                       \
+    if (column < 0 || column >= ARRAY_ROW_STRIDE) goto FALLBACK;                                       \
+    ArrayRow& row = array->rows[0];
+
+L_PushLocalElement: {
+    // DoPush's read of it: a number cell copied onto the stack.
+    VMT_LOCAL_ELEMENT(L_Handler)
+    if (column >= row.length) goto L_Handler;
+    const RValue& cell = row.cells[column];
+    if (!PlainKind(cell.kind)) goto L_Handler;
+    g_fInstanceNotFound = false;
+    g_fIndexOutOfRange = false;
+    sp -= sizeof(RValue) - 4;
+    CopyPlain(sp, cell);
+    VMT_PUSHED_THEN(op + 1);
+}
+
+L_PopLocalElement: {
+    // DoPopLocalVariable's write of a number over a number cell; a cell
+    // past the length but inside the row's block is a zero the write
+    // lengthens the row to, as its growth does.
+    VMT_LOCAL_ELEMENT(L_Handler)
+    // Only the owner writes in place; any other holder copies first.
+    if (array->owner.load(std::memory_order_relaxed) != &holder) goto L_Handler;
+    if (sp + 4 + sizeof(RValue) > stackHigh) goto L_Handler;
+    RValue value;
+    std::memcpy(&value, sp + 4, sizeof value);
+    if (!PlainKind(value.kind)) goto L_Handler;
+    if (column >= row.length && column >= row.capacity) goto L_Handler;
+    RValue& cell = row.cells[column];
+    if (!PlainKind(cell.kind)) goto L_Handler;
+    if (column >= row.length) row.length = column + 1;
+    CopyPlain(reinterpret_cast<uint8_t*>(&cell), value);
+    sp += 4 + sizeof(RValue);
+    VMT_POPPED_THEN(op + 1);
+}
+#undef VMT_LOCAL_ELEMENT
+
+L_ConvVarInt: {
+    // StandardConv of a number: a double truncated, a long cut to its low
+    // 32 bits.
+    if (sp + sizeof(RValue) > stackHigh) goto L_Handler;
+    RValue value;
+    std::memcpy(&value, sp, sizeof value);
+    const uint32_t kind = value.kind & MASK_KIND_RVALUE;
+    int32_t n;
+    if (kind == VALUE_REAL || kind == VALUE_BOOL)
+        n = value.val > -0x1p31 - 1.0 && value.val < 0x1p31 ? static_cast<int32_t>(value.val) : TruncToInt32(value.val);
+    else if (kind == VALUE_INT32)
+        n = value.v32;
+    else if (kind == VALUE_INT64)
+        n = static_cast<int32_t>(value.v64);
+    else
+        goto L_Handler;
+    sp += sizeof(RValue) - 4;
+    std::memcpy(sp, &n, 4);
+    VMT_POPPED_THEN(op + 1);
+}
+
+L_ConvIntVar: {
+    // DoConvIntToVariable: the int's number over its slot and 12 bytes more.
+    int32_t n;
+    std::memcpy(&n, sp, 4);
+    sp -= sizeof(RValue) - 4;
+    WriteReal(sp, static_cast<double>(n));
+    VMT_PUSHED_THEN(op + 1);
+}
+
+L_PushIntAsVar:
+    // Both parts' guards at once: a stack the push or the conversion would
+    // take below the reserve runs them one by one.
+    if (sp - sizeof(RValue) < stackLow) goto L_Push4;
+    sp -= sizeof(RValue);
+    WriteReal(sp, static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(op->m_bits))));
+    VMT_NEXT(op + 2);
 
 L_CallScript: {
     // The stored call's checks and its script entry (DoCallScript writes the

@@ -76,6 +76,15 @@ enum VMTKind : uint8_t {
     // and its store back into the first local (the parts stay behind it):
     // the text grows in place when the local holds the only reference to it.
     kVMT_LocalAppend,
+    // An element of an array a local slot (m_bits) owns, its index an int on
+    // the stack: read, or written with the value beneath the index; a plain
+    // number inside the row (or within its block, when written) inline.
+    kVMT_PushLocalElement,
+    kVMT_PopLocalElement,
+    kVMT_ConvVarInt,   // a whole value to an int, when it holds a number
+    kVMT_PushLocalNamed,  // push.v of a local without an index: kVMT_PushLocal as a variable read
+    kVMT_ConvIntVar,   // an int to a whole value (a number)
+    kVMT_PushIntAsVar,  // kVMT_Push4 and the kVMT_ConvIntVar after it (which stays) as one op
     kVMT_Count,
 };
 

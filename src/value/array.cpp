@@ -47,7 +47,9 @@ void GrowRows(RefDynamicArrayOfRValue* array, int row)
 // read as the number 0). column is below 32000.
 RValue* GrowCells(ArrayRow* row, int column)
 {
-    if (column >= row->length) {
+    if (column >= row->length && column < row->capacity) {
+        row->length = column + 1;  // the block's cells past the length are zero
+    } else if (column >= row->length) {
         // The block is asked for in whole powers of two of cells (at least
         // 4, at most a row's 32000): the memory manager keeps a block that
         // is already large enough, so a row that grows one cell at a time
@@ -59,6 +61,7 @@ RValue* GrowCells(ArrayRow* row, int column)
         MemoryManager::SetLength(&block, cells * sizeof(RValue), __FILE__, __LINE__);
         row->cells = static_cast<RValue*>(block);
         row->length = column + 1;
+        row->capacity = static_cast<int32_t>(cells);
     }
     return &row->cells[column];
 }

@@ -24,8 +24,12 @@ struct RValue;
 
 struct ArrayRow {
     int32_t length;   // cells in the block
+    // Cells the block is known to hold (a block growth asked for); 0 when
+    // not known. Growth within it needs no call to the memory manager.
+    int32_t capacity;
     RValue* cells;    // memory-manager block, or null
 };
+static_assert(sizeof(ArrayRow) == 16, "a row's capacity lies in what was padding");
 
 struct RefDynamicArrayOfRValue {
     std::atomic<int32_t> refcount;  // values that hold the record

@@ -319,6 +319,9 @@ private:
     std::string SelfVariable() { return "self.s" + std::to_string(Pick(0, 3)); }
     std::string SelfBuiltin() { return "self.b" + std::to_string(Pick(0, 3)); }
     std::string Number() { return std::to_string(Pick(-6, 9)); }
+    // An array index: mostly inside a row's first cells, now and then
+    // negative or in the second row.
+    std::string Element() { return Pick(0, 9) == 0 ? OneOf<std::string>({"-1", "32001"}) : std::to_string(Pick(0, 6)); }
 
     void Push()
     {
@@ -326,16 +329,37 @@ private:
             ScriptPush();
             return;
         }
-        switch (Pick(0, 11)) {
+        // Array elements only in the programs without calls (the programs
+        // with calls stay the ones they were).
+        switch (Pick(0, m_calls ? 11 : 12)) {
             case 0: Emit("push.d " + Number() + ".5"); m_stack.push_back('d'); break;
             case 1: Emit("push.i " + Number()); m_stack.push_back('i'); break;
             case 2: Emit("push.l " + Number()); m_stack.push_back('l'); break;
             case 3: Emit(std::string("push.b ") + (Pick(0, 1) ? "true" : "false")); m_stack.push_back('b'); break;
             case 4: Emit(std::string("push.s \"") + OneOf<std::string>({"ab", "", "7", "x y"}) + "\""); m_stack.push_back('s'); break;
             case 5: Emit("pushi.e " + Number()); m_stack.push_back('i'); break;
-            case 6: Emit("pushloc.v " + Local()); m_stack.push_back('v'); break;
+            case 6: {
+                // A local by its own instruction, or (without calls) as a
+                // variable of the local instance.
+                const bool named = !m_calls && Pick(0, 1) == 0;
+                Emit((named ? "push.v local." : "pushloc.v ") + Local());
+                m_stack.push_back('v');
+                break;
+            }
             case 7: Emit("push.v " + SelfVariable()); m_stack.push_back('v'); break;
             case 8: Emit("push.v " + SelfBuiltin()); m_stack.push_back('v'); break;
+            case 12:
+                // An element of the local array the stores fill (none yet at
+                // first), now and then by an index that is a whole value.
+                if (Pick(0, 2) == 0) {
+                    Emit("pushloc.v " + Local());
+                    Emit("conv.v.i");
+                } else {
+                    Emit("push.i " + Element());
+                }
+                Emit("push.v local.out[]");
+                m_stack.push_back('v');
+                break;
             default: {
                 // Now and then an argument beyond the call's count.
                 const int n = Pick(0, kArgumentCount);
@@ -399,7 +423,10 @@ private:
             Emit(std::string("conv.") + top + ".v");
             m_stack.back() = 'v';
         }
-        if (Pick(0, 3) == 0)
+        if (!m_calls && m_stack.back() == 'v' && Pick(0, 4) == 0) {
+            Emit("push.i " + Element());
+            Emit("pop.v.v local.out[]");
+        } else if (Pick(0, 3) == 0)
             Emit(std::string("pop.v.") + m_stack.back() + " " + SelfVariable());
         else
             Emit(std::string("pop.v.") + m_stack.back() + " local." + Local());
@@ -661,6 +688,29 @@ TEST(VMTranslated, EdgeCasesAgree)
          "pushloc.v l0 / pushloc.v l0 / add.v.v / pop.v.v local.l0 / pushloc.v l0 / pushloc.v l2"),
         "push.i 3 / conv.i.v / pop.v.v local.l0 / pushloc.v l0 / push.s \"ab\" / add.s.v / pop.v.v local.l0 / pushloc.v l0",
         "pushloc.v l0 / push.s \"ab\" / add.s.v / pop.v.v local.l0 / pushloc.v l0",
+        // Array elements of a local: a copy shares the array until a write
+        // through either copies it; a string cell; reads past the row and of
+        // a second row; a write that lengthens the row inside its block, and
+        // one past it.
+        ("push.i 1 / conv.i.v / push.i 0 / pop.v.v local.out[] / pushloc.v out / pop.v.v local.l0 / "
+         "push.i 5 / conv.i.v / push.i 0 / pop.v.v local.l0[] / push.i 0 / push.v local.out[] / "
+         "push.i 0 / push.v local.l0[] / add.v.v"),
+        ("push.i 1 / conv.i.v / push.i 0 / pop.v.v local.out[] / push.v arg.4 / push.i 1 / pop.v.v local.out[] / "
+         "push.i 1 / push.v local.out[] / push.i 2 / push.v local.out[] / push.i 32000 / push.v local.out[]"),
+        ("push.i 1 / conv.i.v / push.i 0 / pop.v.v local.out[] / push.d 2.5 / conv.d.v / push.i 3 / "
+         "pop.v.v local.out[] / push.d 3.5 / conv.d.v / push.i 9 / pop.v.v local.out[] / push.i 2 / "
+         "push.v local.out[] / push.i 9 / push.v local.out[]"),
+        "push.i 2 / push.v local.l1[]",
+        "push.v arg.6 / pop.v.v local.l0 / push.i 0 / push.v local.l0[] / push.i 1 / push.v local.l0[]",
+        "push.v arg.6 / pop.v.v local.l0 / push.i 7 / conv.i.v / push.i 0 / pop.v.v local.l0[] / push.v local.l0",
+        // A local read as a variable: a number, then one never set.
+        "push.i 3 / conv.i.v / pop.v.v local.l0 / push.v local.l0 / push.v local.l3",
+        // Whole values to ints: huge, negative, broken and not-a-number
+        // doubles, a long, a bool and a string.
+        "push.d 3000000000.0 / conv.d.v / conv.v.i / conv.i.v",
+        "push.d -2.75 / conv.d.v / conv.v.i / conv.i.v",
+        "push.d 0.0 / push.d 0.0 / div.d.d / conv.d.v / conv.v.i / conv.i.v",
+        "push.v arg.2 / conv.v.i / conv.i.v / push.v arg.3 / conv.v.i / conv.i.v / push.v arg.4 / conv.v.i / conv.i.v",
         // An exit at the outermost level, with a whole variable and with an int.
         "push.v arg.4 / exit.i / popz.v",
         "push.i 4 / exit.i",
