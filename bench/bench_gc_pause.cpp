@@ -5,8 +5,9 @@
 // its usual budget per step), with the worker thread
 // releasing dead objects, and then makes 10,000 objects: 100 replace
 // leaves of the tree (the old leaves become garbage), the rest are linked
-// in pairs and dropped. The memory manager is started first, as the runner
-// starts it.
+// in pairs and dropped. The memory manager is started first, and the C heap
+// keeps what it frees for the next step, as the runner sets both up before
+// its first frame.
 //
 // One benchmark iteration is one step. Counters:
 //   made_per_s        objects made per second of the loop
@@ -32,6 +33,7 @@
 #include "object/gc_context.h"
 #include "object/object_base.h"
 #include "object/slot_table.h"
+#include "platform/memory.h"
 #include "value/memory_manager.h"
 
 namespace {
@@ -114,7 +116,7 @@ struct Loop {
 
 void BM_GCPausePerStep(benchmark::State& state)
 {
-    static const bool started = (MemoryManager::Init(), true);
+    static const bool started = (MemoryManager::Init(), platform::HoldFreedMemoryForFrames(), true);
     (void)started;
     for (const char* name : {"v", "c0", "c1", "c2", "c3", "tree"}) Code_Variable_FindAlloc_Slot_From_Name(nullptr, name);
     g_fJSGarbageCollection = true;

@@ -1,11 +1,17 @@
 #include "object/object_base.h"
 
+#include <cstdint>
+#include <new>
+#include <vector>
+
 #include "object/function_call.h"
 #include "object/gc_context.h"
 #include "object/gc_lists.h"
 #include "object/property.h"
 #include "object/slot_table.h"
 #include "object/value_pool.h"
+#include "platform/memory.h"
+#include "platform/os.h"
 #include "value/hash_map.h"
 #include "value/memory_manager.h"
 #include "value/variable_count.h"
@@ -25,6 +31,75 @@ namespace {
 bool IsFunctionValue(const RValue& v)
 {
     return KIND_RValue(&v) == VALUE_OBJECT && JS_IsCallable_Object(v.pObj);
+}
+
+// Plain objects come from chunks kept for the program's life: a freed one
+// waits on the object free list and is made again there, so a chunk never
+// goes back to the heap. Past the first few small chunks each one is a
+// whole number of huge pages with the system advised so: a heap that grows
+// by thousands of objects in a step then takes a fault per huge page, not
+// one per small page (each of those costs tens of microseconds on a virtual
+// machine). Main thread only, like the object free list.
+constexpr size_t kObjectBytes = (sizeof(QXObjectBase) + 15) & ~size_t{15};
+constexpr size_t kSmallChunkBytes = size_t{256} << 10;
+constexpr int kSmallChunks = 8;
+constexpr size_t kHugePageBytes = size_t{2} << 20;
+constexpr size_t kHugeChunkBytes = size_t{4} << 20;
+
+struct ObjectChunk {
+    uintptr_t first;
+    uintptr_t end;
+};
+
+struct ObjectChunks {
+    std::vector<ObjectChunk> chunks;  // never freed: reachable to the end
+    uintptr_t next = 0;               // bump pointer in the newest chunk
+    uintptr_t end = 0;
+    void* spare = nullptr;            // storage of destroyed objects, linked through their first word
+};
+ObjectChunks& s_objectChunks = *new ObjectChunks();
+
+void* TakeObjectStorage()
+{
+    ObjectChunks& c = s_objectChunks;
+    if (c.spare != nullptr) {
+        void* storage = c.spare;
+        c.spare = *static_cast<void**>(storage);
+        return storage;
+    }
+    if (c.next + kObjectBytes > c.end) {
+        const bool huge = c.chunks.size() >= static_cast<size_t>(kSmallChunks);
+        const size_t bytes = huge ? kHugeChunkBytes : kSmallChunkBytes;
+        void* block = platform::AllocateAligned(huge ? kHugePageBytes : 64, bytes);
+        if (block == nullptr) return nullptr;
+        if (huge) platform::AdviseHugePages(block, bytes);  // only advice
+        c.chunks.push_back({reinterpret_cast<uintptr_t>(block), reinterpret_cast<uintptr_t>(block) + bytes});
+        c.next = reinterpret_cast<uintptr_t>(block);
+        c.end = c.next + bytes;
+    }
+    void* storage = reinterpret_cast<void*>(c.next);
+    c.next += kObjectBytes;
+    return storage;
+}
+
+bool InObjectChunk(const void* obj)
+{
+    const uintptr_t addr = reinterpret_cast<uintptr_t>(obj);
+    for (const ObjectChunk& chunk : s_objectChunks.chunks)
+        if (addr >= chunk.first && addr < chunk.end) return true;
+    return false;
+}
+
+// Deletes an object made by Alloc or by new alike.
+void DestroyObject(QXObjectBase* obj)
+{
+    if (!InObjectChunk(obj)) {
+        delete obj;
+        return;
+    }
+    obj->~QXObjectBase();
+    *reinterpret_cast<void**>(obj) = s_objectChunks.spare;
+    s_objectChunks.spare = obj;
 }
 
 }  // namespace
@@ -77,6 +152,15 @@ void QXObjectBase::ResetAsNew(unsigned slotCount, int defaultKind)
     m_visitMark = 0;
 }
 
+static_assert(sizeof(CPropertyMap) <= sizeof(QXObjectBase::m_propertyMapRoom) && alignof(CPropertyMap) <= 8,
+              "the property map fits the room the object keeps for it");
+
+CPropertyMap* QXObjectBase::PropertyMap()
+{
+    if (m_pPropertyMap == nullptr) m_pPropertyMap = new (m_propertyMapRoom) CPropertyMap();  // 8 buckets
+    return m_pPropertyMap;
+}
+
 template <typename Give>
 void QXObjectBase::ReleasePropertyMap(Give&& give)
 {
@@ -87,7 +171,7 @@ void QXObjectBase::ReleasePropertyMap(Give&& give)
         SET_Undefined(v);
         give(v);
     }
-    delete m_pPropertyMap;
+    m_pPropertyMap->~CPropertyMap();
     m_pPropertyMap = nullptr;
 }
 
@@ -113,7 +197,9 @@ QXObjectBase* QXObjectBase::Alloc(unsigned slotCount, int defaultKind, bool dens
     } else {
         // Owned by the collector through the slot table (and at shutdown by
         // FINALIZE_ObjectRuntime).
-        obj = new QXObjectBase(static_cast<int>(slotCount), defaultKind);
+        void* storage = TakeObjectStorage();
+        if (storage == nullptr) throw std::bad_alloc();
+        obj = new (storage) QXObjectBase(static_cast<int>(slotCount), defaultKind);
     }
     if (dense && slotCount > 0) {
         auto* values = static_cast<RValue*>(
@@ -180,7 +266,7 @@ void QXObjectBase::FreeAll()
     while (ms_pFreeList != nullptr) {
         QXObjectBase* obj = ms_pFreeList;
         ms_pFreeList = obj->m_pNextFree;
-        delete obj;
+        DestroyObject(obj);
     }
 }
 
@@ -203,8 +289,8 @@ RValue QXObjectBase::GetDispose(QXObjectBase* obj)
 
 RValue* QXObjectBase::InternalGetQXVar(int slot)
 {
-    if (m_pPropertyMap == nullptr) m_pPropertyMap = new CPropertyMap();  // 8 buckets
-    RValue** found = m_pPropertyMap->Find(slot);
+    CPropertyMap* map = PropertyMap();
+    RValue** found = map->Find(slot);
     if (found != nullptr) return *found;
     RValue* v = RValuePool_Take();
     if (v == nullptr) return nullptr;
@@ -213,13 +299,13 @@ RValue* QXObjectBase::InternalGetQXVar(int slot)
     v->v64 = 0;
     v->flags = 0;
     v->kind = m_defaultKind;
-    m_pPropertyMap->Insert(slot, v);
+    map->Insert(slot, v);
     return v;
 }
 
 void QXObjectBase::ReserveProperties(int count)
 {
-    if (m_pPropertyMap == nullptr) m_pPropertyMap = new CPropertyMap();  // 8 buckets
+    PropertyMap();
     // Insert grows a map that holds more entries than its threshold, so
     // count entries fit without growing while count - 1 is within it.
     while (count - 1 > m_pPropertyMap->GrowThreshold()) m_pPropertyMap->Grow();
@@ -341,7 +427,7 @@ void QXObjectBase::Add(const char* name, RValue& v, int flags)
 void QXObjectBase::AssignVars(QXObjectBase* other)
 {
     if (other == nullptr || other == this || other->m_pPropertyMap == nullptr) return;
-    if (m_pPropertyMap == nullptr) m_pPropertyMap = new CPropertyMap();  // 8 buckets
+    PropertyMap();
     for (auto& entry : *other->m_pPropertyMap) {
         const RValue* source = entry.m_value;
         RValue** existing = m_pPropertyMap->Find(entry.m_key);
@@ -434,7 +520,7 @@ void FINALIZE_ObjectRuntime()
             // pooled values must go now, before the pool's pages do.
             QXObjectBase::FreeVars(obj, nullptr, nullptr);
         } else {
-            delete obj;
+            DestroyObject(obj);
         }
     }
     QXObjectBase::FreeAll();

@@ -143,15 +143,21 @@ public:
     DeletePropertyFunc m_deleteProperty;
     DefineOwnPropertyFunc m_defineOwnProperty;
     uint32_t m_defaultKind;                 // kind of a value a lookup creates
-    CPropertyMap* m_pPropertyMap;           // owned; made on first use, null until then
+    CPropertyMap* m_pPropertyMap;           // made on first use in m_propertyMapRoom, null until then
     // Text conversion's cycle guard (see STRING_RValue).
     int64_t m_visitMark;
+    // The property map lives in the object: an object with properties costs
+    // one block (the map's slots) besides itself, not a second one for the
+    // map's own fields.
+    alignas(8) unsigned char m_propertyMapRoom[24];
 
     static uint32_t ms_currentCounter;      // the collection counter
     static QXObjectBase* ms_pFreeList;
 
 private:
     void ResetAsNew(unsigned slotCount, int defaultKind);
+    // The property map, made in the object when missing.
+    CPropertyMap* PropertyMap();
     // The value of slot id `id`: the dense element when the block covers it,
     // else the property-map value (made when missing). Null for a negative id.
     RValue* SlotValue(int id);

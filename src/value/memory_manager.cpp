@@ -40,7 +40,8 @@
 //   block too small for the request.
 // - Pages are taken as aligned blocks at the power of two above their size
 //   (rather than the general `new`), so that the page, and its in-use flags,
-//   of an item is found with a mask.
+//   of an item is found with a mask; a bucket's later pages are carved, at
+//   the same alignment, from chunks of huge pages (see TakePageBlock).
 // - Under AddressSanitizer, free bucket items and large blocks' guard headers
 //   are poisoned.
 #include "value/memory_manager.h"
@@ -56,6 +57,7 @@
 
 #include "value/console.h"
 #include "platform/memory.h"
+#include "platform/os.h"
 #include "platform/mutex.h"
 #include "platform/sanitizer.h"
 
@@ -516,9 +518,14 @@ public:
     std::atomic<int32_t> m_freeCount{0};  // items in the depot
     std::atomic<int32_t> m_numPages{0};
     const unsigned m_class;
+    // The huge-page chunk the bucket's later pages are carved from.
+    uintptr_t m_chunkNext = 0;
+    uintptr_t m_chunkEnd = 0;
 
 private:
     bool AddPage();
+    void* TakePageBlock(bool* carved);
+    void ReturnPageBlock(void* block, bool carved);
 };
 
 template <size_t ItemSize, size_t PageBytes, bool Registered>
@@ -617,15 +624,56 @@ bool CBucketBase::Free(void* item)
 
 // Adds a page and puts its items in its runs, so that the page's last item
 // is handed out first and each item after the one above it.
+// A bucket's first pages are blocks of their own. Once it holds
+// kPagesBeforeChunks of them (a heap of tens of thousands of items), its
+// pages are carved from chunks of huge pages, with the system advised to
+// back them so: a heap that grows by thousands of items a step then takes a
+// fault per huge page rather than one per small page, each of which costs
+// tens of microseconds on a virtual machine. A page keeps its alignment in
+// the chunk, so the end of its alignment's span stays unused.
+constexpr int32_t kPagesBeforeChunks = 16;
+constexpr size_t kPageChunkBytes = size_t{4} << 20;
+
+void* CBucketBase::TakePageBlock(bool* carved)
+{
+    const SizeClass& c = Geometry();
+    *carved = false;
+    if (m_numPages.load(std::memory_order_relaxed) < kPagesBeforeChunks || c.pageAlign > kPageChunkBytes)
+        return platform::AllocateAligned(c.pageAlign, c.blockBytes);
+    if (m_chunkNext + c.pageAlign > m_chunkEnd) {
+        // Chunks are never returned, like the pages themselves.
+        void* chunk = platform::AllocateAligned(kPageChunkBytes, kPageChunkBytes);
+        if (chunk == nullptr) return nullptr;
+        platform::AdviseHugePages(chunk, kPageChunkBytes);  // only advice
+        m_chunkNext = reinterpret_cast<uintptr_t>(chunk);
+        m_chunkEnd = m_chunkNext + kPageChunkBytes;
+    }
+    void* block = reinterpret_cast<void*>(m_chunkNext);
+    m_chunkNext += c.pageAlign;
+    *carved = true;
+    return block;
+}
+
+// A page that could not be added: a carved one goes back to its chunk.
+void CBucketBase::ReturnPageBlock(void* block, bool carved)
+{
+    if (!carved) {
+        platform::FreeAligned(block);
+        return;
+    }
+    m_chunkNext = reinterpret_cast<uintptr_t>(block);
+}
+
 bool CBucketBase::AddPage()
 {
     const SizeClass& c = Geometry();
-    void* block = platform::AllocateAligned(c.pageAlign, c.blockBytes);
+    bool carved = false;
+    void* block = TakePageBlock(&carved);
     if (block == nullptr) return false;
     const uintptr_t first = reinterpret_cast<uintptr_t>(block);
     const uintptr_t last = first + c.dataEnd - 1;  // header and data area
     if (((first + c.blockBytes) >> kAddressBits) != 0) {
-        platform::FreeAligned(block);
+        ReturnPageBlock(block, carved);
         return false;
     }
     auto* page = static_cast<PageHeader*>(block);
@@ -641,7 +689,7 @@ bool CBucketBase::AddPage()
         int32_t capacity = std::max<int32_t>(m_runCapacity * 2, m_runCapacity + lines);
         void* grown = std::realloc(m_runs, sizeof(Run*) * static_cast<size_t>(capacity));
         if (grown == nullptr) {
-            platform::FreeAligned(block);
+            ReturnPageBlock(block, carved);
             return false;
         }
         m_runs = static_cast<Run**>(grown);
@@ -650,7 +698,7 @@ bool CBucketBase::AddPage()
     {
         Hold pages(s_pageLock);
         if (!MakeLeaves(first, last) || !PageTableRoom()) {
-            platform::FreeAligned(block);
+            ReturnPageBlock(block, carved);
             return false;
         }
         InsertPagePair(first, last);
@@ -983,10 +1031,26 @@ uint32_t LargeSizeWord(const void* block)
     return size;
 }
 
+// A block of a huge page or more is taken at a huge page's alignment, with
+// the system advised to back it so: a big table that grows (the object slot
+// table) is then faulted in a huge page at a time, not hundreds of small
+// pages, each of which costs tens of microseconds on a virtual machine.
+constexpr size_t kHugePageBytes = size_t{2} << 20;
+
+void* AllocRaw(size_t bytes, bool clear)
+{
+    if (bytes < kHugePageBytes) return clear ? std::calloc(1, bytes) : std::malloc(bytes);
+    void* raw = platform::AllocateAligned(kHugePageBytes, bytes);
+    if (raw == nullptr) return nullptr;
+    platform::AdviseHugePages(raw, bytes);  // only advice
+    if (clear) std::memset(raw, 0, bytes);
+    return raw;
+}
+
 void* AllocLarge(size_t size, bool clear)
 {
     if (size >= kLargestRequest) return nullptr;
-    void* raw = clear ? std::calloc(1, size + kGuardSize) : std::malloc(size + kGuardSize);
+    void* raw = AllocRaw(size + kGuardSize, clear);
     if (raw == nullptr) return nullptr;
     void* block = static_cast<unsigned char*>(raw) + kGuardSize;
     try {
