@@ -157,7 +157,7 @@ static_assert(sizeof(CPropertyMap) <= sizeof(QXObjectBase::m_propertyMapRoom) &&
 
 CPropertyMap* QXObjectBase::PropertyMap()
 {
-    if (m_pPropertyMap == nullptr) m_pPropertyMap = new (m_propertyMapRoom) CPropertyMap();  // 8 buckets
+    if (m_pPropertyMap == nullptr) m_pPropertyMap = ::new (m_propertyMapRoom) CPropertyMap();  // 8 buckets
     return m_pPropertyMap;
 }
 
