@@ -216,6 +216,9 @@ int MainLoop_Process()
                 break;
             default:
                 SwitchRoom(New_Room);
+                // What the old room and the new room's loading left freed
+                // goes back to the system, as after start-up.
+                platform::ReleaseFreedMemory();
                 break;
         }
     }
