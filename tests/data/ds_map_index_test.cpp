@@ -31,6 +31,30 @@ QXRValue KeyOf(int n)
     return QXRValue((std::string(static_cast<size_t>(n % 23), 'k') + std::to_string(n)).c_str());
 }
 
+// One random change applied to the map and to its model: op 0 or 1 adds, 2
+// sets, 3 deletes (order keeps the keys in the order they were first added).
+void ChangeMapAndModel(CDS_Map& map, std::map<int, double>& model, std::vector<int>& order, int n, int op, int round)
+{
+    const QXRValue key = KeyOf(n);
+    const QXRValue value(static_cast<double>(round));
+    switch (op) {
+        case 0:
+        case 1:
+            EXPECT_EQ(map.Add(&key, &value), model.count(n) == 0);
+            if (model.emplace(n, value.val).second) order.push_back(n);
+            break;
+        case 2:
+            map.Set(&key, &value, nullptr);
+            if (model.count(n) == 0) order.push_back(n);
+            model[n] = value.val;
+            break;
+        default:
+            EXPECT_EQ(map.Delete(&key), model.erase(n) == 1);
+            order.erase(std::remove(order.begin(), order.end(), n), order.end());
+            break;
+    }
+}
+
 }  // namespace
 
 TEST_F(DsMapIndex, TextHashesAreTheCrcRegisterOfTheText)
@@ -93,24 +117,7 @@ TEST_F(DsMapIndex, ChurnAgreesWithAModelAndKeepsInsertionOrder)
     constexpr int kPool = 3000;
     for (int round = 0; round < 40000; ++round) {
         const int n = static_cast<int>(random() % kPool);
-        const QXRValue key = KeyOf(n);
-        const QXRValue value(static_cast<double>(round));
-        switch (random() % 4) {
-            case 0:
-            case 1:
-                EXPECT_EQ(map.Add(&key, &value), model.count(n) == 0);
-                if (model.emplace(n, value.val).second) order.push_back(n);
-                break;
-            case 2:
-                map.Set(&key, &value, nullptr);
-                if (model.count(n) == 0) order.push_back(n);
-                model[n] = value.val;
-                break;
-            default:
-                EXPECT_EQ(map.Delete(&key), model.erase(n) == 1);
-                order.erase(std::remove(order.begin(), order.end(), n), order.end());
-                break;
-        }
+        ChangeMapAndModel(map, model, order, n, static_cast<int>(random() % 4), round);
         if (round % 5000 != 4999) continue;
         ASSERT_EQ(map.Size(), static_cast<int>(model.size()));
         for (int k = 0; k < kPool; ++k) {
@@ -157,31 +164,14 @@ TEST_F(DsMapIndex, SmallMapsWalkInBucketOrderThroughGrowthAndClearing)
         auto bucket = [&map](int n) { return DsMapKeyHash(KeyOf(n)) & static_cast<uint32_t>(map.BucketCount() - 1); };
         for (int round = 0; round < 6000; ++round) {
             const int n = static_cast<int>(random() % kPool);
-            const QXRValue key = KeyOf(n);
-            const QXRValue value(static_cast<double>(round));
-            switch (random() % 5) {
-                case 0:
-                case 1:
-                    EXPECT_EQ(map.Add(&key, &value), model.count(n) == 0);
-                    if (model.emplace(n, value.val).second) order.push_back(n);
-                    break;
-                case 2:
-                    map.Set(&key, &value, nullptr);
-                    if (model.count(n) == 0) order.push_back(n);
-                    model[n] = value.val;
-                    break;
-                case 3:
-                    EXPECT_EQ(map.Delete(&key), model.erase(n) == 1);
-                    order.erase(std::remove(order.begin(), order.end(), n), order.end());
-                    break;
-                default:
-                    if (random() % 50 == 0) {
-                        map.Clear();
-                        map.ExpectEntries(static_cast<int>(random() % 6));
-                        model.clear();
-                        order.clear();
-                    }
-                    break;
+            const int op = static_cast<int>(random() % 5);
+            if (op < 4) {
+                ChangeMapAndModel(map, model, order, n, op, round);
+            } else if (random() % 50 == 0) {
+                map.Clear();
+                map.ExpectEntries(static_cast<int>(random() % 6));
+                model.clear();
+                order.clear();
             }
             std::vector<int> expected = order;
             std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) { return bucket(a) < bucket(b); });
