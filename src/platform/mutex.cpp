@@ -72,7 +72,7 @@ void HomeMutex::WaitHome()
         m_away.Unlock();
         m_homeIn.store(1, std::memory_order_relaxed);
         std::atomic_signal_fence(std::memory_order_seq_cst);
-        if (m_fenceHome) std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (m_fenceHome) HomeMutexFence();
         if (m_awayWants.load(std::memory_order_acquire) == 0) return;
     }
 }
@@ -83,7 +83,7 @@ void HomeMutex::LockAway()
     // Under ThreadSanitizer no thread is home: the plain lock is the lock.
     if (m_awayDepth++ > 0 || ENGINE_TSAN) return;
     m_awayWants.store(1, std::memory_order_seq_cst);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    HomeMutexFence();
     // After the barrier the home thread either shows itself in, or sees
     // the announcement before it goes in.
     if (!m_fenceHome) HeavyBarrier();

@@ -25,6 +25,15 @@ private:
     pthread_mutex_t m_mutex;
 };
 
+// A full fence. The thread sanitizer cannot model one (and the compiler
+// refuses it there); under it no path that fences is taken.
+inline void HomeMutexFence()
+{
+#if !ENGINE_TSAN
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+#endif
+}
+
 // A recursive lock that the thread which made it (its home thread) takes
 // and gives back without an atomic read-modify-write or a fence: the
 // data-structure lock is taken on every map look-up a script makes, nearly
@@ -49,7 +58,7 @@ public:
             // The store must precede the load below; the other side's
             // barrier keeps the processor from reordering them.
             std::atomic_signal_fence(std::memory_order_seq_cst);
-            if (m_fenceHome) std::atomic_thread_fence(std::memory_order_seq_cst);
+            if (m_fenceHome) HomeMutexFence();
             if (m_awayWants.load(std::memory_order_acquire) != 0) WaitHome();
             return;
         }
