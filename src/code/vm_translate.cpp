@@ -503,6 +503,14 @@ uint8_t* VMRunTranslated(VMExec& frame, uint8_t* sp, bool& handedBack)
         localCount = dense ? heldLocals->m_capacity : 0;                                                \
     } while (0)
 #define VMT_DISPATCH() goto* op->m_pLabel
+// Before a call out that reads the frame's place: the op running, and the
+// stored and translated positions of the one after it.
+#define VMT_STAND_AFTER_OP()                                                                            \
+    do {                                                                                                \
+        frame.m_currentInstruction = op->m_pc;                                                          \
+        frame.m_pc = op->m_next;                                                                        \
+        frame.m_instructionIndex = static_cast<int32_t>(op - ops) + 1;                                  \
+    } while (0)
 // After an inline op: the stack guard of the stored loop, then the op next.
 // An op that only pushed can only have gone below the reserve, one that only
 // popped only above the frame record; one that left sp as it was needs none.
@@ -989,9 +997,7 @@ L_CallScript: {
     if (code == nullptr || code->m_pVM == nullptr || code->m_pVM->m_size <= 0 ||
         static_cast<int64_t>(argc) * static_cast<int64_t>(sizeof(RValue)) > frame.m_pFrameRecord - sp)
         goto L_Handler;
-    frame.m_currentInstruction = op->m_pc;
-    frame.m_pc = op->m_next;
-    frame.m_instructionIndex = static_cast<int32_t>(op - ops) + 1;
+    VMT_STAND_AFTER_OP();
     sp = DoCallScript(script, argc, sp, &frame, nullptr, nullptr);
     goto L_Resume;
 }
@@ -1000,9 +1006,7 @@ L_Return: {
     // DoRet of a whole value from a called script: the value goes where the
     // call's arguments were.
     if (frame.m_callDepth <= 0) goto L_Handler;
-    frame.m_currentInstruction = op->m_pc;
-    frame.m_pc = op->m_next;
-    frame.m_instructionIndex = static_cast<int32_t>(op - ops) + 1;
+    VMT_STAND_AFTER_OP();
     // The value is copied after the return: it lies below the callee's
     // frame record, which the return leaves alone, and a copy taken at once
     // would wait on the stores that just wrote it.
@@ -1015,9 +1019,7 @@ L_Return: {
 L_Exit: {
     // DoExit from a called script: the number 0 is its value.
     if (frame.m_callDepth <= 0) goto L_Handler;
-    frame.m_currentInstruction = op->m_pc;
-    frame.m_pc = op->m_next;
-    frame.m_instructionIndex = static_cast<int32_t>(op - ops) + 1;
+    VMT_STAND_AFTER_OP();
     sp = PerformReturn(sp, &frame) - sizeof(RValue);
     WriteReal(sp, 0.0);
     goto L_Resume;
@@ -1032,9 +1034,7 @@ L_CallBuiltin: {
     if (id < 0 || id >= the_numb || the_functions == nullptr ||
         static_cast<int64_t>(argc) * static_cast<int64_t>(sizeof(RValue)) > frame.m_pFrameRecord - sp)
         goto L_Handler;
-    frame.m_currentInstruction = op->m_pc;
-    frame.m_pc = op->m_next;
-    frame.m_instructionIndex = static_cast<int32_t>(op - ops) + 1;
+    VMT_STAND_AFTER_OP();
     sp = VMCallBuiltin(id, argc, sp, &frame, true);
     if (!VMAfterInstruction(frame, sp)) return sp;
     // A built-in that ended the run or moved it goes on where the frame says.
@@ -1080,4 +1080,5 @@ L_Handler: {
 #undef VMT_PUSHED_THEN
 #undef VMT_POPPED_THEN
 #undef VMT_NEXT
+#undef VMT_STAND_AFTER_OP
 }
