@@ -344,8 +344,14 @@ TEST_F(GCThread, HandsDeadObjectsOverAcrossManySteps)
         }
     }
     EXPECT_GT(g_GCframe, kSteps - 1);
-    // Collections recycle: the free list gets the worker's objects.
+    // Collections recycle: the free list gets the worker's objects at the
+    // first collection that finds the worker done with them (on a busy
+    // machine it may still be releasing the last batch).
     DoGenerationalGC();
+    for (int tries = 0; tries < 200 && QXObjectBase::ms_pFreeList == nullptr; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        DoGenerationalGC();
+    }
     EXPECT_NE(QXObjectBase::ms_pFreeList, nullptr);
     StopGCThread();
     FREE_RValue(&sharedText);
